@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing MirelTo needs.
+# Idempotent: asks apt only for what is missing, and refreshes the package lists
+# only when something is.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git
+  # Qt 6
+  qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-charts-dev qt6-svg-dev
+  qt6-qpa-plugins libqt6opengl6-dev libgl-dev
+  # libraries
+  libcurl4-openssl-dev libssl-dev libsqlite3-dev libsimdjson-dev libsecret-1-dev
+  libavahi-client-dev
+  # tests
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  postgresql redis-server gnome-keyring dbus dbus-bin libsecret-tools
+  avahi-daemon avahi-utils iproute2 xvfb python3 python3-websockets
+  # fonts and icons the interface draws with
+  fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-noto-cjk
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo=(sudo)
+fi
+
+echo "bootstrap: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -q
+# Services installed here are started by the tests themselves; keep the
+# system copies from starting on install where policy-rc.d allows it.
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

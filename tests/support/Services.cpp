@@ -1,0 +1,297 @@
+#include "support/Services.h"
+
+#include "support/TestSupport.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QUuid>
+
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mirelto::test {
+
+namespace {
+
+QString randomSecret()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).remove(QLatin1Char('-'));
+}
+
+void stopProcess(std::unique_ptr<QProcess>& p, int signal = SIGTERM)
+{
+    if (!p)
+        return;
+    if (p->state() != QProcess::NotRunning) {
+        ::kill(pid_t(p->processId()), signal);
+        if (!p->waitForFinished(10000)) {
+            p->kill();
+            p->waitForFinished(3000);
+        }
+    }
+    p.reset();
+}
+
+QString describe(const QProcess& p)
+{
+    return QString::fromLocal8Bit(const_cast<QProcess&>(p).readAllStandardError()).trimmed();
+}
+
+} // namespace
+
+// PostgreSQL
+
+PostgresServer::PostgresServer()
+{
+    const QString versioned = QStringLiteral("/usr/lib/postgresql");
+    for (const QString& v : QDir(versioned).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed)) {
+        if (QFile::exists(versioned + QLatin1Char('/') + v + QStringLiteral("/bin/postgres"))) {
+            binDir_ = versioned + QLatin1Char('/') + v + QStringLiteral("/bin");
+            break;
+        }
+    }
+}
+
+PostgresServer::~PostgresServer() { stop(); }
+
+void PostgresServer::prepare(QProcess& process) const
+{
+    if (!asPostgresUser_)
+        return;
+    const uid_t uid = uid_;
+    const gid_t gid = gid_;
+    // PostgreSQL refuses to run as root; drop to its system user in the child.
+    process.setChildProcessModifier([uid, gid] {
+        if (setgid(gid) != 0 || setuid(uid) != 0)
+            _exit(127);
+    });
+}
+
+bool PostgresServer::start()
+{
+    if (binDir_.isEmpty()) {
+        error_ = QStringLiteral("PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/postgres); run scripts/bootstrap.sh");
+        return false;
+    }
+    if (!dir_.isValid()) {
+        error_ = QStringLiteral("Could not create a temporary folder for PostgreSQL");
+        return false;
+    }
+    asPostgresUser_ = geteuid() == 0;
+    uid_t& uid = uid_;
+    gid_t& gid = gid_;
+    if (asPostgresUser_) {
+        const passwd* pw = getpwnam("postgres");
+        if (!pw) {
+            error_ = QStringLiteral("Running as root, but there is no postgres system user to run PostgreSQL as");
+            return false;
+        }
+        uid = pw->pw_uid;
+        gid = pw->pw_gid;
+        if (chown(dir_.path().toLocal8Bit().constData(), uid, gid) != 0) {
+            error_ = QStringLiteral("Could not hand the temporary folder to the postgres user");
+            return false;
+        }
+    }
+
+    password_ = randomSecret();
+    const QString pwfile = dir_.filePath(QStringLiteral("pw"));
+    {
+        QFile f(pwfile);
+        if (!f.open(QIODevice::WriteOnly) || f.write(password_.toUtf8() + '\n') < 0) {
+            error_ = QStringLiteral("Could not write the password file");
+            return false;
+        }
+    }
+    if (asPostgresUser_)
+        (void)chown(pwfile.toLocal8Bit().constData(), uid, gid);
+    chmod(pwfile.toLocal8Bit().constData(), 0600);
+
+    const QString data = dir_.filePath(QStringLiteral("data"));
+    QProcess init;
+    prepare(init);
+    init.start(binDir_ + QStringLiteral("/initdb"),
+        {QStringLiteral("-D"), data, QStringLiteral("-U"), user(), QStringLiteral("--pwfile=") + pwfile,
+         QStringLiteral("--auth=scram-sha-256"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+         QStringLiteral("--no-locale"), QStringLiteral("--no-sync")});
+    if (!init.waitForFinished(120000) || init.exitStatus() != QProcess::NormalExit || init.exitCode() != 0) {
+        error_ = QStringLiteral("initdb failed: ")
+            + QString::fromLocal8Bit(init.readAllStandardError() + init.readAllStandardOutput()).trimmed();
+        return false;
+    }
+
+    port_ = freePort();
+    const QStringList serve =
+        {QStringLiteral("-D"), data, QStringLiteral("-p"), QString::number(port_), QStringLiteral("-k"), dir_.path(),
+         QStringLiteral("-c"), QStringLiteral("listen_addresses=127.0.0.1"), QStringLiteral("-c"), QStringLiteral("fsync=off"),
+         QStringLiteral("-c"), QStringLiteral("full_page_writes=off"), QStringLiteral("-c"), QStringLiteral("synchronous_commit=off")};
+    process_ = std::make_unique<QProcess>();
+    prepare(*process_);
+    process_->start(binDir_ + QStringLiteral("/postgres"), serve);
+    if (!process_->waitForStarted(10000) || !waitForPort(port_, 30000)) {
+        error_ = QStringLiteral("PostgreSQL did not start on port %1: %2").arg(port_).arg(describe(*process_));
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void PostgresServer::stop()
+{
+    // SIGINT is PostgreSQL's fast shutdown.
+    stopProcess(process_, SIGINT);
+}
+
+QByteArray PostgresServer::psql(const QString& sql, bool* ok) const
+{
+    const ProcessResult r = run(binDir_ + QStringLiteral("/psql"),
+        {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port_),
+         QStringLiteral("-U"), user(), QStringLiteral("-d"), database(), QStringLiteral("-X"), QStringLiteral("-A"),
+         QStringLiteral("-t"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"), sql},
+        30000, {}, {QStringLiteral("PGPASSWORD=") + password_, QStringLiteral("PGCONNECT_TIMEOUT=10")});
+    if (ok)
+        *ok = r.exitCode == 0;
+    return r.exitCode == 0 ? r.out : r.err;
+}
+
+// Redis
+
+RedisServer::RedisServer(QString password)
+    : password_(std::move(password))
+{
+}
+
+RedisServer::~RedisServer() { stop(); }
+
+bool RedisServer::start()
+{
+    const QString program = findProgram(QStringLiteral("redis-server"), {QStringLiteral("/usr/bin/redis-server")});
+    if (program.isEmpty()) {
+        error_ = QStringLiteral("redis-server is not installed; run scripts/bootstrap.sh");
+        return false;
+    }
+    port_ = freePort();
+    QStringList args = {QStringLiteral("--port"), QString::number(port_), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                        QStringLiteral("--save"), QString(), QStringLiteral("--appendonly"), QStringLiteral("no"),
+                        QStringLiteral("--dir"), dir_.path(), QStringLiteral("--daemonize"), QStringLiteral("no"),
+                        QStringLiteral("--protected-mode"), QStringLiteral("yes")};
+    if (!password_.isEmpty())
+        args << QStringLiteral("--requirepass") << password_;
+    process_ = std::make_unique<QProcess>();
+    process_->start(program, args);
+    if (!process_->waitForStarted(10000) || !waitForPort(port_, 20000)) {
+        error_ = QStringLiteral("Redis did not start on port %1: %2").arg(port_).arg(QString::fromLocal8Bit(process_->readAll()));
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void RedisServer::stop() { stopProcess(process_); }
+
+QByteArray RedisServer::cli(const QStringList& command, bool* ok) const
+{
+    QStringList args = {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port_)};
+    QStringList env;
+    if (!password_.isEmpty())
+        env << QStringLiteral("REDISCLI_AUTH=") + password_;
+    const ProcessResult r = run(QStringLiteral("redis-cli"), args + command, 20000, {}, env);
+    if (ok)
+        *ok = r.exitCode == 0;
+    return r.out;
+}
+
+// Secret Service
+
+PrivateSecretService::PrivateSecretService() = default;
+PrivateSecretService::~PrivateSecretService() { stop(); }
+
+bool PrivateSecretService::start()
+{
+    const QString dbus = findProgram(QStringLiteral("dbus-daemon"), {QStringLiteral("/usr/bin/dbus-daemon")});
+    const QString keyring = findProgram(QStringLiteral("gnome-keyring-daemon"), {QStringLiteral("/usr/bin/gnome-keyring-daemon")});
+    if (dbus.isEmpty() || keyring.isEmpty()) {
+        error_ = QStringLiteral("dbus-daemon or gnome-keyring-daemon is missing; run scripts/bootstrap.sh");
+        return false;
+    }
+    const QString home = dir_.path();
+    const QString runtime = home + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    chmod(runtime.toLocal8Bit().constData(), 0700);
+
+    bus_ = std::make_unique<QProcess>();
+    bus_->start(dbus, {QStringLiteral("--config-file=/usr/share/dbus-1/session.conf"), QStringLiteral("--nofork"),
+                       QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1"),
+                       QStringLiteral("--address=unix:path=") + home + QStringLiteral("/bus")});
+    if (!bus_->waitForStarted(10000)) {
+        error_ = QStringLiteral("dbus-daemon did not start");
+        return false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (!bus_->canReadLine() && timer.elapsed() < 10000)
+        bus_->waitForReadyRead(200);
+    address_ = QString::fromUtf8(bus_->readLine()).trimmed();
+    if (address_.isEmpty()) {
+        error_ = QStringLiteral("dbus-daemon gave no address: ") + describe(*bus_);
+        stop();
+        return false;
+    }
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+    env.remove(QStringLiteral("DISPLAY"));
+    keyring_ = std::make_unique<QProcess>();
+    keyring_->setProcessEnvironment(env);
+    keyring_->start(keyring, {QStringLiteral("--foreground"), QStringLiteral("--components=secrets"), QStringLiteral("--unlock")});
+    if (!keyring_->waitForStarted(10000)) {
+        error_ = QStringLiteral("gnome-keyring-daemon did not start");
+        stop();
+        return false;
+    }
+    // --unlock reads the login keyring's password from standard input.
+    keyring_->write("mirelto-test\n");
+    keyring_->waitForBytesWritten(5000);
+    keyring_->closeWriteChannel();
+
+    const QString connName = QStringLiteral("mirelto-test-secrets-") + QString::number(quintptr(this));
+    bool registered = false;
+    {
+        QDBusConnection conn = QDBusConnection::connectToBus(address_, connName);
+        timer.restart();
+        while (conn.isConnected() && timer.elapsed() < 15000) {
+            if (conn.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets"))) {
+                registered = true;
+                break;
+            }
+            QThread::msleep(50);
+        }
+    }
+    QDBusConnection::disconnectFromBus(connName);
+    if (!registered) {
+        error_ = QStringLiteral("gnome-keyring-daemon did not register org.freedesktop.secrets: ") + describe(*keyring_);
+        stop();
+        return false;
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
+    return true;
+}
+
+void PrivateSecretService::stop()
+{
+    stopProcess(keyring_);
+    stopProcess(bus_);
+}
+
+} // namespace mirelto::test

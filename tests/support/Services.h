@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include <sys/types.h>
+
+namespace mirelto::test {
+
+// A throwaway PostgreSQL server: initdb in a temporary folder, a free port on
+// 127.0.0.1, password (SCRAM) authentication. When the tests run as root the
+// server runs as the "postgres" system user, since PostgreSQL refuses root.
+class PostgresServer {
+public:
+    PostgresServer();
+    ~PostgresServer();
+    PostgresServer(const PostgresServer&) = delete;
+    PostgresServer& operator=(const PostgresServer&) = delete;
+
+    // Starts the server; on failure returns false and sets error().
+    bool start();
+    void stop();
+
+    bool running() const { return process_ && process_->state() == QProcess::Running; }
+    quint16 port() const { return port_; }
+    QString user() const { return QStringLiteral("mirelto"); }
+    QString password() const { return password_; }
+    QString database() const { return QStringLiteral("postgres"); }
+    QString error() const { return error_; }
+    QString binDir() const { return binDir_; }
+
+    // Runs SQL through psql over TCP with the password; returns psql's output.
+    QByteArray psql(const QString& sql, bool* ok = nullptr) const;
+
+private:
+    void prepare(QProcess& process) const;
+
+    QTemporaryDir dir_;
+    std::unique_ptr<QProcess> process_;
+    quint16 port_ = 0;
+    QString password_;
+    QString binDir_;
+    QString error_;
+    bool asPostgresUser_ = false;
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+};
+
+// A throwaway Redis server on a free loopback port, without persistence.
+class RedisServer {
+public:
+    explicit RedisServer(QString password = {});
+    ~RedisServer();
+    RedisServer(const RedisServer&) = delete;
+    RedisServer& operator=(const RedisServer&) = delete;
+
+    bool start();
+    void stop();
+
+    quint16 port() const { return port_; }
+    QString password() const { return password_; }
+    QString error() const { return error_; }
+
+    // Runs one command through redis-cli; returns its output.
+    QByteArray cli(const QStringList& command, bool* ok = nullptr) const;
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<QProcess> process_;
+    quint16 port_ = 0;
+    QString password_;
+    QString error_;
+};
+
+// A Secret Service of its own: a private D-Bus session bus with
+// gnome-keyring-daemon on it, its keyring files in a temporary folder and the
+// login collection unlocked. start() points this process's
+// DBUS_SESSION_BUS_ADDRESS at the private bus, so libsecret uses it; do that
+// before the first keychain call of the process.
+class PrivateSecretService {
+public:
+    PrivateSecretService();
+    ~PrivateSecretService();
+    PrivateSecretService(const PrivateSecretService&) = delete;
+    PrivateSecretService& operator=(const PrivateSecretService&) = delete;
+
+    bool start();
+    void stop();
+
+    QString busAddress() const { return address_; }
+    QString error() const { return error_; }
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<QProcess> bus_;
+    std::unique_ptr<QProcess> keyring_;
+    QString address_;
+    QString error_;
+};
+
+} // namespace mirelto::test

@@ -1,0 +1,61 @@
+#include "support/TestMain.h"
+
+#include "platform/Defaults.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mirelto::test {
+
+namespace {
+std::string& home()
+{
+    static std::string h;
+    return h;
+}
+
+struct RemoveHome {
+    ~RemoveHome()
+    {
+        if (!home().empty())
+            QDir(QString::fromStdString(home())).removeRecursively();
+    }
+};
+} // namespace
+
+void prepareEnvironment()
+{
+    char pattern[] = "/tmp/mirelto-test-XXXXXX";
+    if (char* dir = mkdtemp(pattern))
+        home() = dir;
+    static RemoveHome cleanup;
+    const std::string h = home();
+    setenv("HOME", h.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (h + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (h + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (h + "/cache").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (h + "/runtime").c_str(), 1);
+    QDir().mkpath(QString::fromStdString(h + "/runtime"));
+    chmod((h + "/runtime").c_str(), 0700);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Nothing here may reach the user's session bus or keyring.
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    Defaults::setStandard(std::make_shared<Defaults>());
+}
+
+int runAll(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+const char* scratchHome() { return home().c_str(); }
+
+} // namespace mirelto::test

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace mirelto::test {
+
+// A free TCP port on 127.0.0.1 at the time of asking.
+quint16 freePort();
+
+// Waits until something accepts TCP connections on 127.0.0.1:port.
+bool waitForPort(quint16 port, int timeoutMs);
+
+struct ProcessResult {
+    int exitCode = -1;
+    bool finished = false;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs a program with arguments (no shell) and waits for it, at most timeoutMs.
+ProcessResult run(const QString& program, const QStringList& args, int timeoutMs = 30000,
+                  const QByteArray& input = {}, const QStringList& extraEnv = {});
+
+// The first of the candidates that exists and is executable, else the name
+// looked up on PATH; empty when none is found.
+QString findProgram(const QString& name, const QStringList& candidates = {});
+
+} // namespace mirelto::test
