@@ -1,0 +1,7 @@
+#include "api/ApiClient.h"
+
+namespace mirelto {
+
+ApiClient::ApiClient(QObject* parent) : QObject(parent) {}
+
+} // namespace mirelto

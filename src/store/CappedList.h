@@ -1,0 +1,163 @@
+#pragma once
+
+#include <QObject>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace mirelto {
+
+// Row-level change notices of one list of the store, so that views and models
+// update incrementally instead of rebuilding a table per message. Rows are
+// positions in the list as it stands after the change.
+class ListFeed : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    // Rows first .. first + count - 1 were added at the end.
+    void appended(qsizetype first, qsizetype count);
+    // The row at this position was replaced by a changed copy.
+    void rowChanged(qsizetype row);
+    // The oldest `count` rows were removed from the front.
+    void dropped(qsizetype count);
+    // The list was emptied or replaced as a whole.
+    void reset();
+    // Any of the above; for readers that only want to know "something changed".
+    void changed();
+};
+
+// A list of the store that keeps arrival order, newest last, and drops its
+// oldest entries once it holds more than its cap. Dropping from the front is
+// O(1) per row, and `serial()` gives every row a stable number that survives
+// drops, so a model can keep track of rows while the front moves.
+template <typename T>
+class CappedList {
+public:
+    using const_iterator = typename std::deque<T>::const_iterator;
+
+    explicit CappedList(qsizetype cap) : cap_(cap), feed_(std::make_unique<ListFeed>()) {}
+
+    qsizetype cap() const { return cap_; }
+    qsizetype size() const { return static_cast<qsizetype>(items_.size()); }
+    bool empty() const { return items_.empty(); }
+    const T& operator[](qsizetype row) const { return items_[static_cast<size_t>(row)]; }
+    const T& at(qsizetype row) const { return items_.at(static_cast<size_t>(row)); }
+    const T& front() const { return items_.front(); }
+    const T& back() const { return items_.back(); }
+    const_iterator begin() const { return items_.begin(); }
+    const_iterator end() const { return items_.end(); }
+    std::vector<T> toVector() const { return {items_.begin(), items_.end()}; }
+
+    // The stable number of the row at this position: the count of rows ever
+    // dropped from the front plus the position.
+    qint64 serial(qsizetype row) const { return dropped_ + row; }
+    // The position of the row with this stable number, when it is still held.
+    std::optional<qsizetype> rowOfSerial(qint64 serial) const
+    {
+        const qint64 row = serial - dropped_;
+        if (row < 0 || row >= size())
+            return std::nullopt;
+        return static_cast<qsizetype>(row);
+    }
+
+    ListFeed* feed() const { return feed_.get(); }
+
+    // Appends one row; with `trim` the list returns to its cap at once.
+    void append(T value, bool trim = true)
+    {
+        items_.push_back(std::move(value));
+        Q_EMIT feed_->appended(size() - 1, 1);
+        if (trim)
+            trimInternal();
+        Q_EMIT feed_->changed();
+    }
+
+    // Appends a batch as one change and trims once after it.
+    void appendAll(std::vector<T> values)
+    {
+        if (values.empty())
+            return;
+        const qsizetype first = size();
+        for (T& v : values)
+            items_.push_back(std::move(v));
+        Q_EMIT feed_->appended(first, size() - first);
+        trimInternal();
+        Q_EMIT feed_->changed();
+    }
+
+    void replace(qsizetype row, T value)
+    {
+        items_[static_cast<size_t>(row)] = std::move(value);
+        Q_EMIT feed_->rowChanged(row);
+        Q_EMIT feed_->changed();
+    }
+
+    // Drops the oldest rows beyond the cap.
+    void trim()
+    {
+        if (trimInternal())
+            Q_EMIT feed_->changed();
+    }
+
+    void clear()
+    {
+        if (items_.empty())
+            return;
+        dropped_ += size();
+        items_.clear();
+        Q_EMIT feed_->reset();
+        Q_EMIT feed_->changed();
+    }
+
+    // Keeps the rows for which `keep` holds, each possibly changed by it;
+    // one reset notice.
+    template <typename F>
+    void rebuild(F&& keep)
+    {
+        std::deque<T> kept;
+        for (T& v : items_) {
+            if (keep(v))
+                kept.push_back(std::move(v));
+        }
+        dropped_ += size();
+        items_ = std::move(kept);
+        Q_EMIT feed_->reset();
+        Q_EMIT feed_->changed();
+    }
+
+    // The newest row for which `pred` holds, searched from the back, where a
+    // completion almost always finds its entry.
+    template <typename P>
+    std::optional<qsizetype> findLast(P&& pred) const
+    {
+        for (qsizetype row = size() - 1; row >= 0; --row) {
+            if (pred(items_[static_cast<size_t>(row)]))
+                return row;
+        }
+        return std::nullopt;
+    }
+
+private:
+    bool trimInternal()
+    {
+        const qsizetype surplus = size() - cap_;
+        if (surplus <= 0)
+            return false;
+        items_.erase(items_.begin(), items_.begin() + surplus);
+        dropped_ += surplus;
+        Q_EMIT feed_->dropped(surplus);
+        return true;
+    }
+
+    std::deque<T> items_;
+    qsizetype cap_;
+    qint64 dropped_ = 0;
+    std::unique_ptr<ListFeed> feed_;
+};
+
+} // namespace mirelto
