@@ -1,0 +1,826 @@
+#include "store/JSONValue.h"
+
+#include <QHash>
+
+#include <simdjson.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace mirelto {
+
+namespace {
+
+const JSONArray& emptyArray()
+{
+    static const JSONArray a;
+    return a;
+}
+
+const JSONObject& emptyObject()
+{
+    static const JSONObject o;
+    return o;
+}
+
+bool belowCombiningMarks(QStringView s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 0x300)
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool canonicallyEqual(QStringView a, QStringView b)
+{
+    if (a == b)
+        return true;
+    // Nothing below U+0300 changes under normalisation, so plain text that
+    // differs is different.
+    if (belowCombiningMarks(a) && belowCombiningMarks(b))
+        return false;
+    return a.toString().normalized(QString::NormalizationForm_C)
+        == b.toString().normalized(QString::NormalizationForm_C);
+}
+
+// ---- JSONObject ----
+
+bool JSONObject::keyLess(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        // Surrogates encode code points above U+FFFF: move them above the
+        // rest of the basic plane before comparing code units.
+        if (x >= 0xD800 && y >= 0xD800) {
+            auto rank = [](char16_t c) -> char32_t {
+                if (c >= 0xE000)
+                    return c - 0x800;
+                return c + 0x2000;
+            };
+            return rank(x) < rank(y);
+        }
+        return x < y;
+    }
+    return a.size() < b.size();
+}
+
+JSONObject::JSONObject(std::initializer_list<Member> members)
+    : JSONObject(fromMembers(std::vector<Member>(members)))
+{
+}
+
+JSONObject JSONObject::fromMembers(std::vector<Member> members)
+{
+    JSONObject o;
+    std::stable_sort(members.begin(), members.end(),
+        [](const Member& x, const Member& y) { return keyLess(x.first, y.first); });
+    // Of equal keys keep the last, as a reader that assigns in order would.
+    std::vector<Member> out;
+    out.reserve(members.size());
+    for (auto& m : members) {
+        if (!out.empty() && out.back().first == m.first)
+            out.back().second = std::move(m.second);
+        else
+            out.push_back(std::move(m));
+    }
+    o.members_ = std::move(out);
+    return o;
+}
+
+const JSONValue* JSONObject::find(QStringView key) const
+{
+    auto it = std::lower_bound(members_.begin(), members_.end(), key,
+        [](const Member& m, QStringView k) { return keyLess(m.first, k); });
+    if (it != members_.end() && it->first == key)
+        return &it->second;
+    return nullptr;
+}
+
+JSONValue* JSONObject::find(QStringView key)
+{
+    return const_cast<JSONValue*>(std::as_const(*this).find(key));
+}
+
+JSONValue JSONObject::value(QStringView key) const
+{
+    const JSONValue* v = find(key);
+    return v ? *v : JSONValue();
+}
+
+QStringList JSONObject::keys() const
+{
+    QStringList k;
+    k.reserve(size());
+    for (const auto& m : members_)
+        k.append(m.first);
+    return k;
+}
+
+void JSONObject::insert(const QString& key, JSONValue v)
+{
+    (*this)[key] = std::move(v);
+}
+
+bool JSONObject::remove(QStringView key)
+{
+    auto it = std::lower_bound(members_.begin(), members_.end(), key,
+        [](const Member& m, QStringView k) { return keyLess(m.first, k); });
+    if (it != members_.end() && it->first == key) {
+        members_.erase(it);
+        return true;
+    }
+    return false;
+}
+
+JSONValue& JSONObject::operator[](const QString& key)
+{
+    auto it = std::lower_bound(members_.begin(), members_.end(), key,
+        [](const Member& m, QStringView k) { return keyLess(m.first, k); });
+    if (it != members_.end() && it->first == key)
+        return it->second;
+    return members_.insert(it, Member(key, JSONValue()))->second;
+}
+
+bool operator==(const JSONObject& a, const JSONObject& b)
+{
+    if (a.size() != b.size())
+        return false;
+    bool sameKeys = true;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a.members_[i].first != b.members_[i].first) {
+            sameKeys = false;
+            break;
+        }
+    }
+    if (sameKeys) {
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (!(a.members_[i].second == b.members_[i].second))
+                return false;
+        return true;
+    }
+    // Keys may differ only in normalisation.
+    QHash<QString, const JSONValue*> other;
+    for (const auto& m : b.members_)
+        other.insert(m.first.normalized(QString::NormalizationForm_C), &m.second);
+    if (other.size() != b.size())
+        return false;
+    for (const auto& m : a.members_) {
+        auto it = other.constFind(m.first.normalized(QString::NormalizationForm_C));
+        if (it == other.constEnd() || !(m.second == **it))
+            return false;
+    }
+    return true;
+}
+
+// ---- JSONValue: construction and access ----
+
+JSONValue::JSONValue(JSONArray a) : data_(std::make_shared<JSONArray>(std::move(a))) { }
+
+JSONValue::JSONValue(JSONObject o) : data_(std::make_shared<JSONObject>(std::move(o))) { }
+
+JSONValue JSONValue::array(std::initializer_list<JSONValue> items)
+{
+    return JSONValue(JSONArray(items));
+}
+
+JSONValue JSONValue::object(std::initializer_list<std::pair<QString, JSONValue>> members)
+{
+    return JSONValue(JSONObject(members));
+}
+
+JSONValue JSONValue::numberWithDigits(double value, QByteArray digits)
+{
+    JSONValue v;
+    v.data_ = std::make_shared<const detail::JSONDigits>(detail::JSONDigits { value, std::move(digits) });
+    return v;
+}
+
+JSONValue::Type JSONValue::type() const
+{
+    switch (data_.index()) {
+    case 1:
+        return Type::Bool;
+    case 2:
+    case 4:
+        return Type::Number;
+    case 3:
+        return Type::String;
+    case 5:
+        return Type::Array;
+    case 6:
+        return Type::Object;
+    default:
+        return Type::Null;
+    }
+}
+
+bool JSONValue::toBool(bool fallback) const
+{
+    if (auto b = std::get_if<bool>(&data_))
+        return *b;
+    return fallback;
+}
+
+double JSONValue::toDouble(double fallback) const
+{
+    if (auto n = std::get_if<double>(&data_))
+        return *n;
+    if (auto d = std::get_if<std::shared_ptr<const detail::JSONDigits>>(&data_))
+        return (*d)->value;
+    return fallback;
+}
+
+QString JSONValue::toString(const QString& fallback) const
+{
+    if (auto s = std::get_if<QString>(&data_))
+        return *s;
+    return fallback;
+}
+
+const JSONArray& JSONValue::toArray() const
+{
+    if (auto a = std::get_if<std::shared_ptr<JSONArray>>(&data_))
+        return **a;
+    return emptyArray();
+}
+
+const JSONObject& JSONValue::toObject() const
+{
+    if (auto o = std::get_if<std::shared_ptr<JSONObject>>(&data_))
+        return **o;
+    return emptyObject();
+}
+
+std::optional<QByteArray> JSONValue::numberDigits() const
+{
+    if (auto d = std::get_if<std::shared_ptr<const detail::JSONDigits>>(&data_))
+        return (*d)->digits;
+    return std::nullopt;
+}
+
+QString JSONValue::numberText() const
+{
+    if (auto d = std::get_if<std::shared_ptr<const detail::JSONDigits>>(&data_))
+        return QString::fromLatin1((*d)->digits);
+    return format(toDouble());
+}
+
+qsizetype JSONValue::size() const
+{
+    if (auto a = std::get_if<std::shared_ptr<JSONArray>>(&data_))
+        return qsizetype((*a)->size());
+    if (auto o = std::get_if<std::shared_ptr<JSONObject>>(&data_))
+        return (*o)->size();
+    return 0;
+}
+
+const JSONValue* JSONValue::find(QStringView key) const
+{
+    if (auto o = std::get_if<std::shared_ptr<JSONObject>>(&data_))
+        return (*o)->find(key);
+    return nullptr;
+}
+
+JSONValue JSONValue::value(QStringView key) const
+{
+    const JSONValue* v = find(key);
+    return v ? *v : JSONValue();
+}
+
+JSONValue JSONValue::at(qsizetype i) const
+{
+    const JSONArray& a = toArray();
+    if (i < 0 || i >= qsizetype(a.size()))
+        return JSONValue();
+    return a[size_t(i)];
+}
+
+JSONArray& JSONValue::mutableArray()
+{
+    auto a = std::get_if<std::shared_ptr<JSONArray>>(&data_);
+    if (!a) {
+        data_ = std::make_shared<JSONArray>();
+        a = std::get_if<std::shared_ptr<JSONArray>>(&data_);
+    } else if (a->use_count() > 1) {
+        *a = std::make_shared<JSONArray>(**a);
+    }
+    return **a;
+}
+
+JSONObject& JSONValue::mutableObject()
+{
+    auto o = std::get_if<std::shared_ptr<JSONObject>>(&data_);
+    if (!o) {
+        data_ = std::make_shared<JSONObject>();
+        o = std::get_if<std::shared_ptr<JSONObject>>(&data_);
+    } else if (o->use_count() > 1) {
+        *o = std::make_shared<JSONObject>(**o);
+    }
+    return **o;
+}
+
+void JSONValue::insert(const QString& key, JSONValue v)
+{
+    mutableObject().insert(key, std::move(v));
+}
+
+bool JSONValue::remove(QStringView key)
+{
+    if (!isObject() || !find(key))
+        return false;
+    return mutableObject().remove(key);
+}
+
+void JSONValue::append(JSONValue v)
+{
+    mutableArray().push_back(std::move(v));
+}
+
+bool operator==(const JSONValue& a, const JSONValue& b)
+{
+    const JSONValue::Type t = a.type();
+    if (t != b.type())
+        return false;
+    switch (t) {
+    case JSONValue::Type::Null:
+        return true;
+    case JSONValue::Type::Bool:
+        return a.toBool() == b.toBool();
+    case JSONValue::Type::Number:
+        return a.toDouble() == b.toDouble();
+    case JSONValue::Type::String:
+        return canonicallyEqual(std::get<QString>(a.data_), std::get<QString>(b.data_));
+    case JSONValue::Type::Array: {
+        const JSONArray& x = a.toArray();
+        const JSONArray& y = b.toArray();
+        if (&x == &y)
+            return true;
+        if (x.size() != y.size())
+            return false;
+        for (size_t i = 0; i < x.size(); ++i)
+            if (!(x[i] == y[i]))
+                return false;
+        return true;
+    }
+    case JSONValue::Type::Object: {
+        const JSONObject& x = a.toObject();
+        const JSONObject& y = b.toObject();
+        return &x == &y || x == y;
+    }
+    }
+    return false;
+}
+
+// ---- parsing ----
+
+namespace {
+
+using simdjson::error_code;
+namespace od = simdjson::ondemand;
+
+struct Builder {
+    int maxDepth = 512;
+    bool depthExceeded = false;
+
+    static std::string_view trimToken(std::string_view t)
+    {
+        while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\n' || t.back() == '\r'))
+            t.remove_suffix(1);
+        return t;
+    }
+
+    static bool isIntegerLiteral(std::string_view t)
+    {
+        for (char c : t)
+            if (c == '.' || c == 'e' || c == 'E')
+                return false;
+        return true;
+    }
+
+    // An integer of 16 or more digits keeps its literal text: a double
+    // cannot always hold it, and format() would not spell it as the app did.
+    static error_code number(std::string_view token, bool big, double parsed, JSONValue& out)
+    {
+        token = trimToken(token);
+        double d = parsed;
+        if (big) {
+            std::string s(token);
+            d = std::strtod(s.c_str(), nullptr);
+        }
+        if (token.size() >= 16 && isIntegerLiteral(token)) {
+            out = JSONValue::numberWithDigits(d, QByteArray(token.data(), qsizetype(token.size())));
+            return simdjson::SUCCESS;
+        }
+        if (!std::isfinite(d))
+            return simdjson::NUMBER_ERROR;
+        out = JSONValue(d);
+        return simdjson::SUCCESS;
+    }
+
+    // -?(0|[1-9][0-9]*)
+    static bool isIntegerGrammar(std::string_view t)
+    {
+        size_t i = 0;
+        if (i < t.size() && t[i] == '-')
+            ++i;
+        if (i == t.size())
+            return false;
+        if (t[i] == '0')
+            return i + 1 == t.size();
+        for (; i < t.size(); ++i)
+            if (t[i] < '0' || t[i] > '9')
+                return false;
+        return true;
+    }
+
+    template <typename V>
+    error_code numberOf(V& v, JSONValue& out)
+    {
+        std::string_view token;
+        if (auto e = tokenOf(v, token))
+            return e;
+        double d = 0;
+        if (v.get_double().get(d) != simdjson::SUCCESS) {
+            // Integers too long for the fast path are still JSON.
+            if (!isIntegerGrammar(trimToken(token)))
+                return simdjson::NUMBER_ERROR;
+            return number(token, true, 0, out);
+        }
+        return number(token, false, d, out);
+    }
+
+    static error_code tokenOf(od::value& v, std::string_view& token)
+    {
+        token = v.raw_json_token();
+        return simdjson::SUCCESS;
+    }
+
+    static error_code tokenOf(od::document& d, std::string_view& token) { return d.raw_json_token().get(token); }
+
+    error_code value(od::value v, JSONValue& out, int depth)
+    {
+        od::json_type t;
+        if (auto e = v.type().get(t))
+            return e;
+        switch (t) {
+        case od::json_type::array: {
+            if (depth >= maxDepth) {
+                depthExceeded = true;
+                return simdjson::DEPTH_ERROR;
+            }
+            od::array arr;
+            if (auto e = v.get_array().get(arr))
+                return e;
+            JSONArray items;
+            for (auto element : arr) {
+                od::value child;
+                if (auto e = element.get(child))
+                    return e;
+                JSONValue converted;
+                if (auto e = value(child, converted, depth + 1))
+                    return e;
+                items.push_back(std::move(converted));
+            }
+            out = JSONValue(std::move(items));
+            return simdjson::SUCCESS;
+        }
+        case od::json_type::object: {
+            if (depth >= maxDepth) {
+                depthExceeded = true;
+                return simdjson::DEPTH_ERROR;
+            }
+            od::object obj;
+            if (auto e = v.get_object().get(obj))
+                return e;
+            std::vector<JSONObject::Member> members;
+            for (auto field : obj) {
+                std::string_view key;
+                if (auto e = field.unescaped_key().get(key))
+                    return e;
+                QString k = QString::fromUtf8(key.data(), qsizetype(key.size()));
+                od::value child;
+                if (auto e = field.value().get(child))
+                    return e;
+                JSONValue converted;
+                if (auto e = value(child, converted, depth + 1))
+                    return e;
+                members.emplace_back(std::move(k), std::move(converted));
+            }
+            out = JSONValue(JSONObject::fromMembers(std::move(members)));
+            return simdjson::SUCCESS;
+        }
+        case od::json_type::number:
+            return numberOf(v, out);
+        case od::json_type::string: {
+            std::string_view s;
+            if (auto e = v.get_string().get(s))
+                return e;
+            out = JSONValue(QString::fromUtf8(s.data(), qsizetype(s.size())));
+            return simdjson::SUCCESS;
+        }
+        case od::json_type::boolean: {
+            bool b = false;
+            if (auto e = v.get_bool().get(b))
+                return e;
+            out = JSONValue(b);
+            return simdjson::SUCCESS;
+        }
+        case od::json_type::null: {
+            bool isNull = false;
+            if (auto e = v.is_null().get(isNull))
+                return e;
+            if (!isNull)
+                return simdjson::N_ATOM_ERROR;
+            out = JSONValue();
+            return simdjson::SUCCESS;
+        }
+        }
+        return simdjson::INCORRECT_TYPE;
+    }
+
+    error_code document(od::document& doc, bool allowScalars, JSONValue& out)
+    {
+        od::json_type t;
+        if (auto e = doc.type().get(t))
+            return e;
+        if (t == od::json_type::array || t == od::json_type::object) {
+            od::value root;
+            if (auto e = doc.get_value().get(root))
+                return e;
+            return value(root, out, 0);
+        }
+        if (!allowScalars)
+            return simdjson::SCALAR_DOCUMENT_AS_VALUE;
+        switch (t) {
+        case od::json_type::number:
+            return numberOf(doc, out);
+        case od::json_type::string: {
+            std::string_view s;
+            if (auto e = doc.get_string().get(s))
+                return e;
+            out = JSONValue(QString::fromUtf8(s.data(), qsizetype(s.size())));
+            return simdjson::SUCCESS;
+        }
+        case od::json_type::boolean: {
+            bool b = false;
+            if (auto e = doc.get_bool().get(b))
+                return e;
+            out = JSONValue(b);
+            return simdjson::SUCCESS;
+        }
+        case od::json_type::null: {
+            bool isNull = false;
+            if (auto e = doc.is_null().get(isNull))
+                return e;
+            if (!isNull)
+                return simdjson::N_ATOM_ERROR;
+            out = JSONValue();
+            return simdjson::SUCCESS;
+        }
+        default:
+            return simdjson::INCORRECT_TYPE;
+        }
+    }
+};
+
+} // namespace
+
+JSONParseResult JSONValue::parseUtf8(QByteArrayView utf8, const JSONParseOptions& options)
+{
+    JSONParseResult result;
+    qsizetype begin = 0;
+    qsizetype end = utf8.size();
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (begin < end && space(utf8[begin]))
+        ++begin;
+    while (end > begin && space(utf8[end - 1]))
+        --end;
+    if (begin == end) {
+        result.error = QStringLiteral("The JSON text is empty.");
+        return result;
+    }
+
+    thread_local od::parser parser;
+    simdjson::padded_string padded(utf8.data() + begin, size_t(end - begin));
+    od::document doc;
+    Builder builder;
+    builder.maxDepth = std::max(1, options.maxDepth);
+    JSONValue out;
+    error_code e = parser.iterate(padded).get(doc);
+    if (!e)
+        e = builder.document(doc, options.allowScalars, out);
+    if (!e) {
+        // Only the end of the input may follow the value.
+        const char* rest = nullptr;
+        if (doc.current_location().get(rest) != simdjson::OUT_OF_BOUNDS)
+            e = simdjson::TRAILING_CONTENT;
+    }
+    if (e) {
+        if (builder.depthExceeded)
+            result.error = QStringLiteral("The JSON text is nested deeper than %1 levels.").arg(builder.maxDepth);
+        else if (e == simdjson::SCALAR_DOCUMENT_AS_VALUE)
+            result.error = QStringLiteral("The JSON text is not an object or an array.");
+        else
+            result.error = QStringLiteral("The JSON text is not valid: %1.").arg(QString::fromUtf8(simdjson::error_message(e)));
+        return result;
+    }
+    result.value = std::move(out);
+    return result;
+}
+
+std::optional<JSONValue> JSONValue::parse(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || (trimmed[0] != u'{' && trimmed[0] != u'['))
+        return std::nullopt;
+    return parseUtf8(trimmed.toUtf8()).value;
+}
+
+// ---- formatting and display ----
+
+QString JSONValue::format(double x)
+{
+    if (std::isfinite(x) && std::round(x) == x && std::fabs(x) < 1e15)
+        return QString::number(qint64(x));
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, x);
+    return QString::fromLatin1(buf, qsizetype(r.ptr - buf));
+}
+
+QString JSONValue::preview() const
+{
+    switch (type()) {
+    case Type::Bool:
+        return toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case Type::Number:
+        return numberText();
+    case Type::String:
+        return u'"' + std::get<QString>(data_) + u'"';
+    case Type::Array:
+        return u'[' + QString::number(size()) + u']';
+    case Type::Object:
+        return u'{' + QString::number(size()) + u'}';
+    case Type::Null:
+        break;
+    }
+    return QStringLiteral("null");
+}
+
+namespace {
+
+struct Searcher {
+    QString needle;
+    qsizetype limit;
+    QList<JSONValue::Hit> hits;
+
+    bool keyMatches(const QString& key) const { return !key.isEmpty() && key.toLower().contains(needle); }
+
+    void add(const QString& path, QString value)
+    {
+        hits.append(JSONValue::Hit { hits.size(), path, std::move(value) });
+    }
+
+    void walk(const JSONValue& node, const QString& path, const QString& key)
+    {
+        if (hits.size() >= limit)
+            return;
+        switch (node.type()) {
+        case JSONValue::Type::String: {
+            const QString s = node.toString();
+            if (keyMatches(key) || s.toLower().contains(needle))
+                add(path, s);
+            return;
+        }
+        case JSONValue::Type::Number:
+        case JSONValue::Type::Bool:
+        case JSONValue::Type::Null: {
+            const QString p = node.preview();
+            if (keyMatches(key) || p.toLower().contains(needle))
+                add(path, p);
+            return;
+        }
+        case JSONValue::Type::Array: {
+            if (keyMatches(key))
+                add(path, node.preview());
+            const JSONArray& items = node.toArray();
+            for (size_t i = 0; i < items.size() && hits.size() < limit; ++i)
+                walk(items[i], path + u'[' + QString::number(i) + u']', QString());
+            return;
+        }
+        case JSONValue::Type::Object: {
+            if (keyMatches(key))
+                add(path, node.preview());
+            for (const auto& [k, v] : node.toObject()) {
+                if (hits.size() >= limit)
+                    return;
+                walk(v, path + u'.' + k, k);
+            }
+            return;
+        }
+        }
+    }
+};
+
+// A decimal integer with an optional sign, within 64 bits.
+std::optional<qint64> parseIndex(QStringView s)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) {
+        negative = s[i] == u'-';
+        ++i;
+    }
+    if (i == s.size())
+        return std::nullopt;
+    quint64 value = 0;
+    const quint64 max = negative ? quint64(std::numeric_limits<qint64>::max()) + 1 : quint64(std::numeric_limits<qint64>::max());
+    for (; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        const quint64 digit = c - u'0';
+        if (value > (max - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    if (negative)
+        return value == 0 ? 0 : -qint64(value - 1) - 1;
+    return qint64(value);
+}
+
+} // namespace
+
+QList<JSONValue::Hit> JSONValue::search(const QString& query, qsizetype limit) const
+{
+    // An empty query would match every node; the finder shows nothing then.
+    if (query.isEmpty() || limit <= 0)
+        return {};
+    Searcher s { query.toLower(), limit, {} };
+    s.walk(*this, QStringLiteral("$"), QString());
+    return s.hits;
+}
+
+JSONValue JSONValue::updating(const QStringList& path, const std::optional<JSONValue>& value) const
+{
+    if (path.isEmpty())
+        return value.value_or(JSONValue());
+    if (path.size() > maxPathLength)
+        return *this;
+    JSONValue result = *this;
+    JSONValue* node = &result;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QString& key = path[i];
+        const bool last = i + 1 == path.size();
+        if (!node->isArray() && !node->isObject()) {
+            if (!value)
+                return result;
+            *node = JSONValue(JSONObject());
+        }
+        if (node->isArray()) {
+            const auto index = parseIndex(key);
+            if (!index || *index < 0)
+                return result;
+            const qint64 count = node->size();
+            if (last) {
+                if (value) {
+                    if (*index < count)
+                        node->mutableArray()[size_t(*index)] = *value;
+                    else if (*index == count)
+                        node->mutableArray().push_back(*value);
+                } else if (*index < count) {
+                    JSONArray& a = node->mutableArray();
+                    a.erase(a.begin() + *index);
+                }
+                return result;
+            }
+            if (*index >= count)
+                return result;
+            node = &node->mutableArray()[size_t(*index)];
+            continue;
+        }
+        JSONObject& o = node->mutableObject();
+        if (last) {
+            if (value)
+                o.insert(key, *value);
+            else
+                o.remove(key);
+            return result;
+        }
+        JSONValue* member = o.find(key);
+        if (!member) {
+            member = &o[key];
+            *member = JSONValue(JSONObject());
+        }
+        node = member;
+    }
+    return result;
+}
+
+} // namespace mirelto
