@@ -1,5 +1,10 @@
 #include "network/HeaderText.h"
 
+#include "store/JSONValue.h"
+
+#include <algorithm>
+#include <vector>
+
 namespace mirelto::HeaderText {
 
 namespace {
@@ -55,4 +60,33 @@ std::map<QString, QString> parse(const QString& text)
     return result;
 }
 
+QString format(const std::map<QString, QString>& headers)
+{
+    std::vector<const std::pair<const QString, QString>*> sorted;
+    sorted.reserve(headers.size());
+    for (const auto& entry : headers)
+        sorted.push_back(&entry);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto* a, const auto* b) { return JSONObject::keyLess(a->first, b->first); });
+    QString text;
+    for (const auto* entry : sorted) {
+        if (!text.isEmpty())
+            text += u'\n';
+        text += entry->first + QStringLiteral(": ") + entry->second;
+    }
+    return text;
+}
+
 } // namespace mirelto::HeaderText
+
+namespace mirelto {
+
+std::optional<std::pair<QString, QString>> contentTypeHeader(const std::map<QString, QString>& headers)
+{
+    for (const auto& [name, value] : headers)
+        if (name.toLower() == u"content-type")
+            return std::pair(name, value);
+    return std::nullopt;
+}
+
+} // namespace mirelto

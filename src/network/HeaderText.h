@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <map>
+#include <optional>
+#include <utility>
 
 namespace mirelto::HeaderText {
 
@@ -10,4 +12,16 @@ namespace mirelto::HeaderText {
 // empty name are skipped; a later line with the same name wins.
 std::map<QString, QString> parse(const QString& text);
 
+// One "Name: value" line per header, in code-point order of the names,
+// separated by line feeds; no trailing line feed.
+QString format(const std::map<QString, QString>& headers);
+
 } // namespace mirelto::HeaderText
+
+namespace mirelto {
+
+// The first header, in the map's order, whose name lower-cased is exactly
+// "content-type"; the value as stored.
+std::optional<std::pair<QString, QString>> contentTypeHeader(const std::map<QString, QString>& headers);
+
+} // namespace mirelto
