@@ -1,8 +1,35 @@
+#include "store/AppStore.h"
+
 #include <QApplication>
+#include <QEvent>
 #include <QMainWindow>
 
 #include <cstdio>
 #include <cstring>
+
+namespace {
+
+// Runs the capture store's start the first time the main window is shown, so
+// the debug link listens as soon as there is a window to show it in.
+class StartOnFirstShow : public QObject {
+public:
+    StartOnFirstShow(mirelto::AppStore* store, QObject* parent) : QObject(parent), store_(store) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            store_->start();
+            watched->removeEventFilter(this);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    mirelto::AppStore* store_;
+};
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -19,7 +46,11 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("MirelTo"));
     QApplication::setApplicationDisplayName(QStringLiteral("MirelTo"));
 
+    // The one capture store, for the life of the process.
+    mirelto::AppStore store;
+
     QMainWindow window;
+    window.installEventFilter(new StartOnFirstShow(&store, &window));
     window.setWindowTitle(QStringLiteral("MirelTo"));
     window.resize(1280, 800);
     window.show();

@@ -1,0 +1,273 @@
+#include "store/AppStore.h"
+
+#include "account/DeviceIdentity.h"
+#include "api/ApiClient.h"
+#include "e2e/TestCenter.h"
+#include "link/DebugServer.h"
+#include "localisation/L10n.h"
+#include "mcp/McpService.h"
+#include "performance/NativeSampler.h"
+#include "store/Wire.h"
+#include "updater/Telemetry.h"
+
+#include <QPointer>
+
+namespace mirelto {
+
+namespace {
+
+std::optional<QString> helloText(const JSONValue& message, QStringView key)
+{
+    return Wire::textIfGiven(message.find(key));
+}
+
+} // namespace
+
+AppStore::AppStore(quint16 port, QObject* parent)
+    : QObject(parent)
+    , port_(port)
+    , rules_(loadRules())
+    , tests_(new TestCenter(this))
+    , api_(new ApiClient(this))
+    , server_(std::make_unique<DebugServer>())
+    , sampler_(new NativeSampler(this))
+{
+}
+
+AppStore::~AppStore()
+{
+    // The server's callbacks hold the store weakly; clearing them first keeps
+    // a late post from reaching a half-destroyed store.
+    server_->onStatus = nullptr;
+    server_->onMessage = nullptr;
+    server_->onHandshakeFailed = nullptr;
+    server_->onClose = nullptr;
+}
+
+void AppStore::start()
+{
+    if (started_)
+        return;
+    started_ = true;
+    McpService::shared().attach(this);
+    tests_->setStore(this);
+
+    QPointer<AppStore> self(this);
+    server_->onStatus = [self](bool ok, const QString& text) {
+        if (self)
+            self->serverStatus(ok, text);
+    };
+    server_->onMessage = [self](const QUuid& conn, JSONValue message, bool secure) {
+        if (!self)
+            return;
+        self->handle(conn, message, secure);
+        if (self)
+            self->record(conn, message);
+    };
+    server_->onHandshakeFailed = [self](const QUuid&, bool broken) {
+        if (self)
+            self->handshakeFailed(broken);
+    };
+    server_->onClose = [self](const QUuid& conn) {
+        if (self)
+            self->closed(conn);
+    };
+    server_->start(port_);
+}
+
+void AppStore::setSelectedDevice(std::optional<QUuid> device)
+{
+    if (selectedDevice_ == device)
+        return;
+    selectedDevice_ = device;
+    Q_EMIT selectedDeviceChanged();
+}
+
+void AppStore::setPaused(bool paused)
+{
+    if (paused_ == paused)
+        return;
+    paused_ = paused;
+    Q_EMIT pausedChanged();
+}
+
+void AppStore::setRevealRequest(std::optional<QString> id)
+{
+    if (revealRequest_ == id)
+        return;
+    revealRequest_ = std::move(id);
+    Q_EMIT revealRequestChanged();
+}
+
+QString AppStore::uuidText(const QUuid& id)
+{
+    return mirelto::uuidText(id);
+}
+
+void AppStore::serverStatus(bool ok, const QString& text)
+{
+    if (serverOK_ != ok) {
+        serverOK_ = ok;
+        Q_EMIT serverOKChanged();
+    }
+    if (serverError_ != text) {
+        serverError_ = text;
+        Q_EMIT serverErrorChanged();
+    }
+}
+
+void AppStore::setConnectNotice(const QString& text)
+{
+    if (connectNotice_ == text)
+        return;
+    connectNotice_ = text;
+    Q_EMIT connectNoticeChanged();
+}
+
+void AppStore::notice(const QUuid& device, const QString& level, const QString& text)
+{
+    // Notices come back to the cap with the next log line, so a burst of
+    // reconnects never hides the lines around it.
+    logs_.append(LogEntry::make(device, QDateTime::currentDateTimeUtc(), level, text, QString()), false);
+}
+
+void AppStore::dropBreaksOf(const QUuid& device)
+{
+    const auto before = breaks_.size();
+    std::erase_if(breaks_, [&](const BreakHit& h) { return h.device == device; });
+    if (breaks_.size() != before)
+        Q_EMIT breaksChanged();
+}
+
+void AppStore::hello(const QUuid& conn, const JSONValue& message, bool secure)
+{
+    if (session_ && !replaying_)
+        closeSession();
+
+    const QString app = helloText(message, u"app").value_or(QStringLiteral("App"));
+    const QString platform = helloText(message, u"platform").value_or(QString());
+    const QString model = helloText(message, u"device").value_or(QString());
+    const QString tab = helloText(message, u"tab").value_or(QString());
+    const QString key = Device::makeKey(app, platform, model, tab);
+
+    auto it = std::find_if(devices_.begin(), devices_.end(), [&](const Device& d) { return d.key == key; });
+    QUuid deviceId;
+    if (it == devices_.end()) {
+        Device d;
+        d.id = QUuid::createUuid();
+        d.key = key;
+        d.app = app;
+        d.platform = platform;
+        d.os = helloText(message, u"os").value_or(QString());
+        d.model = model;
+        d.rn = helloText(message, u"rn").value_or(QString());
+        d.connected = true;
+        d.sdk = helloText(message, u"sdk").value_or(QString());
+        d.secure = secure;
+        deviceId = d.id;
+        devices_.push_back(std::move(d));
+    } else {
+        Device& d = *it;
+        d.connected = true;
+        if (auto os = helloText(message, u"os"))
+            d.os = *os;
+        if (auto rn = helloText(message, u"rn"))
+            d.rn = *rn;
+        if (auto sdk = helloText(message, u"sdk"))
+            d.sdk = *sdk;
+        d.secure = secure;
+        deviceId = d.id;
+        const auto old = deviceToConn_.constFind(deviceId);
+        if (old != deviceToConn_.constEnd() && *old != conn)
+            connToDevice_.remove(*old);
+    }
+    // A connection that spoke for another app before now speaks for this one
+    // only: left mapped, the other app would look connected after this
+    // connection closes and its commands would reach this app.
+    const auto previous = connToDevice_.constFind(conn);
+    if (previous != connToDevice_.constEnd() && *previous != deviceId && deviceToConn_.value(*previous) == conn) {
+        const QUuid other = *previous;
+        deviceToConn_.remove(other);
+        for (Device& x : devices_) {
+            if (x.id == other)
+                x.connected = false;
+        }
+    }
+    connToDevice_.insert(conn, deviceId);
+    deviceToConn_.insert(deviceId, conn);
+    Q_EMIT devicesChanged();
+
+    if (secure)
+        setConnectNotice(QString());
+
+    if (!replaying_) {
+        server_->send(JSONValue::object({{QStringLiteral("t"), QStringLiteral("rules")},
+                                         {QStringLiteral("list"), JSONValue(activeRules())}}),
+                      conn);
+        const Device& d = *std::find_if(devices_.begin(), devices_.end(),
+                                        [&](const Device& x) { return x.id == deviceId; });
+        Telemetry::shared().track(QStringLiteral("device.connected"),
+                                  JSONValue::object({{QStringLiteral("sdk"), d.sdk},
+                                                     {QStringLiteral("platform"), platform}}));
+        if (perfDevice_ == deviceId)
+            server_->send(JSONValue::object({{QStringLiteral("t"), QStringLiteral("perf.start")}}), conn);
+    }
+
+    dropBreaksOf(deviceId);
+    notice(deviceId, QStringLiteral("info"), L10n::tr("▸ connected", "▸ подключено"));
+    if (!secure && !replaying_) {
+        notice(deviceId, QStringLiteral("warn"),
+               L10n::tr("▸ This app uses an old MirelTo SDK without encryption. Update the SDK: unencrypted "
+                        "connections will stop working in a future version.",
+                        "▸ Приложение использует старый MirelTo SDK без шифрования. Обновите SDK: "
+                        "незашифрованные подключения перестанут работать в одной из следующих версий."));
+    }
+}
+
+void AppStore::closed(const QUuid& conn)
+{
+    const auto it = connToDevice_.constFind(conn);
+    if (it == connToDevice_.constEnd())
+        return;
+    const QUuid device = *it;
+    connToDevice_.erase(it);
+    if (deviceToConn_.value(device) != conn)
+        return;
+    deviceToConn_.remove(device);
+
+    const auto d = std::find_if(devices_.begin(), devices_.end(), [&](const Device& x) { return x.id == device; });
+    if (d != devices_.end() && d->connected) {
+        d->connected = false;
+        Q_EMIT devicesChanged();
+    }
+    dropBreaksOf(device);
+
+    bool socketsTouched = false;
+    for (WsConnection& s : sockets_) {
+        if (s.device == device && (s.state == u"open" || s.state == u"connecting")) {
+            s.state = QStringLiteral("closed");
+            socketsTouched = true;
+        }
+    }
+    if (socketsTouched)
+        Q_EMIT socketsChanged();
+
+    nativeLogs_[device] = NativeLogState{};
+    Q_EMIT nativeLogsChanged(device);
+}
+
+void AppStore::handshakeFailed(bool broken)
+{
+    if (broken) {
+        setConnectNotice(L10n::tr("An app tried to connect with a broken secure handshake.",
+                                  "Приложение пыталось подключиться с повреждённым защищённым рукопожатием."));
+        return;
+    }
+    DeviceIdentity::shared().fetch();
+    setConnectNotice(L10n::tr("An app is waiting for a secure connection, but MirelTo has no connection certificate "
+                              "yet. Connect to the internet once so MirelTo can get it.",
+                              "Приложение ждёт защищённое подключение, но у MirelTo ещё нет сертификата "
+                              "подключения. Подключитесь к интернету один раз, чтобы MirelTo его получил."));
+}
+
+} // namespace mirelto

@@ -1,0 +1,289 @@
+#pragma once
+
+#include "app/AppMode.h"
+#include "network/NetRule.h"
+#include "store/CappedList.h"
+#include "store/EventRecords.h"
+#include "store/JSONValue.h"
+#include "store/SessionInfo.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUuid>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace mirelto {
+
+class ApiClient;
+class DebugServer;
+class NativeSampler;
+class TestCenter;
+
+// The one capture store of the application: the registry of connected apps,
+// every list and per-device map the message intake fills, and the command
+// back-channel to the apps. Lives on the main thread for the whole process;
+// every field is read and written there only. The link server runs on its own
+// thread and reaches the store only through queued callbacks.
+class AppStore : public QObject {
+    Q_OBJECT
+public:
+    static constexpr quint16 defaultPort = 9797;
+
+    // List caps: each list drops its oldest rows right after an append that
+    // passes its cap.
+    static constexpr qsizetype logsCap = 5000;
+    static constexpr qsizetype requestsCap = 1500;
+    static constexpr qsizetype actionsCap = 2000;
+    static constexpr qsizetype errorsCap = 500;
+    static constexpr qsizetype wsFramesCap = 5000;
+    static constexpr qsizetype navEventsCap = 500;
+    static constexpr qsizetype analyticsCap = 3000;
+
+    // Creates the store, its test centre, API client, link server and native
+    // sampler, and loads the saved rules. Starts nothing. `port` is the link
+    // port; tests pass a free one.
+    explicit AppStore(quint16 port = defaultPort, QObject* parent = nullptr);
+    ~AppStore() override;
+
+    // Wires the link server to the store and starts it; runs once.
+    void start();
+    bool started() const { return started_; }
+    quint16 port() const { return port_; }
+
+    // ---- Published fields -------------------------------------------------
+
+    const std::vector<Device>& devices() const { return devices_; }
+    std::optional<QUuid> selectedDevice() const { return selectedDevice_; }
+    void setSelectedDevice(std::optional<QUuid> device);
+
+    const CappedList<LogEntry>& logs() const { return logs_; }
+    const CappedList<NetEntry>& requests() const { return requests_; }
+    const CappedList<ErrorEntry>& errors() const { return errors_; }
+    const CappedList<StateAction>& actions() const { return actions_; }
+    const CappedList<WsFrame>& wsFrames() const { return wsFrames_; }
+    const CappedList<NavEvent>& navEvents() const { return navEvents_; }
+    const CappedList<AnalyticsEvent>& analytics() const { return analytics_; }
+
+    const std::vector<WsConnection>& sockets() const { return sockets_; }
+    const std::vector<BreakHit>& breaks() const { return breaks_; }
+    const std::map<QUuid, NativeLogState>& nativeLogs() const { return nativeLogs_; }
+    const std::map<QUuid, std::vector<PluginInfo>>& plugins() const { return plugins_; }
+    const std::map<QUuid, std::map<QString, std::vector<PluginEvent>>>& pluginEvents() const
+    {
+        return pluginEvents_;
+    }
+    const std::map<QString, CachePreview>& cachePreviews() const { return cachePreviews_; }
+    const std::map<QString, DbResult>& dbResults() const { return dbResults_; }
+
+    AppMode scope() const { return scope_; }
+    const std::optional<SessionInfo>& session() const { return session_; }
+    QString sessionError() const { return sessionError_; }
+    bool serverOK() const { return serverOK_; }
+    QString serverError() const { return serverError_; }
+    QString connectNotice() const { return connectNotice_; }
+
+    bool paused() const { return paused_; }
+    void setPaused(bool paused);
+
+    // The user's network rules. Every set saves them, sends them to every
+    // registered app and tells the test recorder.
+    const std::vector<NetRule>& rules() const { return rules_; }
+    void setRules(std::vector<NetRule> rules);
+    // The rules of a running test, kept by the test centre; sent first.
+    const std::vector<NetRule>& testRules() const { return testRules_; }
+    void setTestRules(std::vector<NetRule> rules) { testRules_ = std::move(rules); }
+    // The wire form of the test rules, then of the user's rules.
+    std::vector<JSONValue> activeRules() const;
+    // Sends the active rules to every registered connection.
+    void broadcastRules();
+    static std::vector<NetRule> loadRules();
+    static void saveRules(const std::vector<NetRule>& rules);
+    // The applied rule's action of a "net.start" message: its non-empty "action" text.
+    static std::optional<QString> ruleAction(const JSONValue& message);
+
+    std::optional<QString> revealRequest() const { return revealRequest_; }
+    void setRevealRequest(std::optional<QString> id);
+
+    TestCenter* tests() const { return tests_; }
+    ApiClient* api() const { return api_; }
+    DebugServer* server() const { return server_.get(); }
+    NativeSampler* sampler() const { return sampler_; }
+
+    // Registry maps: live connection → device, and device → the one
+    // connection that currently speaks for it.
+    const QHash<QUuid, QUuid>& connToDevice() const { return connToDevice_; }
+    const QHash<QUuid, QUuid>& deviceToConn() const { return deviceToConn_; }
+
+    // Written only by the performance page's sampling.
+    std::optional<QUuid> perfDevice() const { return perfDevice_; }
+    void setPerfDevice(std::optional<QUuid> device) { perfDevice_ = device; }
+    QTimer* perfTimer() const { return perfTimer_; }
+    bool sampling() const { return sampling_; }
+    const std::set<QUuid>& nativeInApp() const { return nativeInApp_; }
+
+    bool replaying() const { return replaying_; }
+    qint64 querySeq() const { return querySeq_; }
+
+    // ---- Registry ----------------------------------------------------------
+
+    // Registers or re-registers the app speaking on `conn`.
+    void hello(const QUuid& conn, const JSONValue& message, bool secure);
+    void closed(const QUuid& conn);
+    void handshakeFailed(bool broken);
+    void serverStatus(bool ok, const QString& text);
+
+    // ---- Intake ------------------------------------------------------------
+
+    // The single entry point of every message of a connection, live or replayed.
+    void handle(const QUuid& conn, const JSONValue& message, bool secure);
+    // The journal's entry point, called right after handle() for every message.
+    void record(const QUuid& conn, const JSONValue& message);
+
+    // "ts"-style milliseconds since 1970; anything but a positive number is now.
+    static QDateTime date(const JSONValue* value);
+    // A header or item object as texts; anything but an object gives an empty map.
+    static std::map<QString, QString> strings(const JSONValue* value);
+    // A device UUID in the canonical upper-case form used in identifiers.
+    static QString uuidText(const QUuid& id);
+
+    // ---- Scope and focus ---------------------------------------------------
+
+    static bool isWebDevice(const Device& device);
+    bool inScope(const Device& device) const;
+    std::vector<Device> scopedDevices() const;
+    std::optional<Device> focusDevice() const;
+    bool matches(const QUuid& device) const;
+    void follow(AppMode mode);
+    std::vector<PluginInfo> visiblePlugins() const;
+
+    // ---- Command back-channel ----------------------------------------------
+
+    // To the focus device; true when handed to the server, not delivered.
+    bool send(const JSONValue& message);
+    // To a named device; refused while a saved session is replayed.
+    bool send(const JSONValue& message, const QUuid& device);
+
+    void run(const QString& name, const QString& arg);
+    void repeatRequest(const QUuid& device, const QString& method, const QString& url,
+                       const std::map<QString, QString>& headers, const QString& body);
+    void setStorage(const QString& storage, const QString& key, const QString& value);
+    void removeStorage(const QString& storage, const QString& key);
+    void deleteCache(const CacheFile& file);
+    void clearCache(const CacheRoot& root);
+    // An error text, or none when the action was sent.
+    std::optional<QString> dispatch(const QString& store, const QString& json);
+    void runPlugin(const QString& plugin, const QString& action, const QString& arg);
+    void clearPlugin(const QString& plugin);
+    void highlight(const std::optional<QString>& node);
+    QString runQuery(const QString& database, const QString& sql);
+    void navigate(const QString& route, const std::optional<JSONValue>& params);
+    void queryAction(const QString& action, const QString& hash);
+
+    // Answers a breakpoint hit and removes it (and its equals) from `breaks`.
+    void resume(const BreakHit& hit, bool abort);
+    void resumeAll();
+
+    // ---- Clearing ----------------------------------------------------------
+
+    void closeSession();
+    void clear();
+    void clearAll();
+
+Q_SIGNALS:
+    void devicesChanged();
+    void selectedDeviceChanged();
+    void socketsChanged();
+    void breaksChanged();
+    void nativeLogsChanged(const QUuid& device);
+    void pluginsChanged(const QUuid& device);
+    void pluginEventsChanged(const QUuid& device);
+    void cachePreviewsChanged();
+    void dbResultsChanged();
+    void scopeChanged();
+    void sessionChanged();
+    void sessionErrorChanged();
+    void serverOKChanged();
+    void serverErrorChanged();
+    void connectNoticeChanged();
+    void pausedChanged();
+    void rulesChanged();
+    void revealRequestChanged();
+
+private:
+    friend struct AppStoreTestAccess;
+
+    using Handler = void (AppStore::*)(const QUuid& device, const JSONValue& message);
+    struct Kind {
+        bool droppedWhilePaused = false;
+        Handler handler = nullptr;
+    };
+    static const QHash<QString, Kind>& kinds();
+
+    void takeLog(const QUuid& device, const JSONValue& message);
+    void takeNativeLog(const QUuid& device, const JSONValue& message);
+    void takeNativeLogStatus(const QUuid& device, const JSONValue& message);
+    void takeError(const QUuid& device, const JSONValue& message);
+    void takeAnalytics(const QUuid& device, const JSONValue& message);
+
+    void notice(const QUuid& device, const QString& level, const QString& text);
+    void dropBreaksOf(const QUuid& device);
+    void setConnectNotice(const QString& text);
+    bool handToServer(const JSONValue& message, const QUuid& device);
+
+    quint16 port_;
+    bool started_ = false;
+
+    std::vector<Device> devices_;
+    std::optional<QUuid> selectedDevice_;
+    CappedList<LogEntry> logs_{logsCap};
+    CappedList<NetEntry> requests_{requestsCap};
+    CappedList<ErrorEntry> errors_{errorsCap};
+    CappedList<StateAction> actions_{actionsCap};
+    CappedList<WsFrame> wsFrames_{wsFramesCap};
+    CappedList<NavEvent> navEvents_{navEventsCap};
+    CappedList<AnalyticsEvent> analytics_{analyticsCap};
+    std::vector<WsConnection> sockets_;
+    std::vector<BreakHit> breaks_;
+    std::map<QUuid, NativeLogState> nativeLogs_;
+    std::map<QUuid, std::vector<PluginInfo>> plugins_;
+    std::map<QUuid, std::map<QString, std::vector<PluginEvent>>> pluginEvents_;
+    std::map<QString, CachePreview> cachePreviews_;
+    std::map<QString, DbResult> dbResults_;
+
+    AppMode scope_ = AppMode::frontend;
+    std::optional<SessionInfo> session_;
+    QString sessionError_;
+    bool serverOK_ = false;
+    QString serverError_;
+    QString connectNotice_;
+    bool paused_ = false;
+    std::vector<NetRule> rules_;
+    std::vector<NetRule> testRules_;
+    std::optional<QString> revealRequest_;
+
+    TestCenter* tests_;
+    ApiClient* api_;
+    std::unique_ptr<DebugServer> server_;
+    NativeSampler* sampler_;
+
+    QHash<QUuid, QUuid> connToDevice_;
+    QHash<QUuid, QUuid> deviceToConn_;
+
+    std::optional<QUuid> perfDevice_;
+    QTimer* perfTimer_ = nullptr;
+    bool sampling_ = false;
+    std::set<QUuid> nativeInApp_;
+
+    bool replaying_ = false;
+    qint64 querySeq_ = 0;
+};
+
+} // namespace mirelto

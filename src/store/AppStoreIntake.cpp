@@ -1,0 +1,164 @@
+#include "store/AppStore.h"
+
+#include "e2e/TestCenter.h"
+#include "store/Wire.h"
+
+namespace mirelto {
+
+using Wire::text;
+
+// Every kind an app may send. The eight kinds that only add to a list are
+// dropped while recording is paused; completions, snapshots and declarations
+// still apply, so a request that started before the pause still completes.
+// A kind without a handler changes nothing in the store; the test centre
+// still sees it (its own "test.result" and "test.event" arrive that way).
+const QHash<QString, AppStore::Kind>& AppStore::kinds()
+{
+    static const QHash<QString, Kind> table = [] {
+        QHash<QString, Kind> t;
+        auto add = [&t](const char* kind, bool dropped, Handler handler) {
+            t.insert(QString::fromLatin1(kind), Kind{dropped, handler});
+        };
+        add("log", true, &AppStore::takeLog);
+        add("net.start", true, nullptr);
+        add("net.update", false, nullptr);
+        add("net.end", false, nullptr);
+        add("bp.hit", false, nullptr);
+        add("state", false, nullptr);
+        add("state.patch", false, nullptr);
+        add("redux.action", true, nullptr);
+        add("perf", false, nullptr);
+        add("plugin", false, nullptr);
+        add("plugin.event", true, nullptr);
+        add("plugin.data", false, nullptr);
+        add("plugin.clear", false, nullptr);
+        add("error", false, &AppStore::takeError);
+        add("storage", false, nullptr);
+        add("cache", false, nullptr);
+        add("cache.file", false, nullptr);
+        add("layout", false, nullptr);
+        add("db.list", false, nullptr);
+        add("db.result", false, nullptr);
+        add("ws.open", false, nullptr);
+        add("ws.state", false, nullptr);
+        add("ws.frame", true, nullptr);
+        add("nav", false, nullptr);
+        add("nav.event", true, nullptr);
+        add("query.list", false, nullptr);
+        add("vitals", false, nullptr);
+        add("analytics", true, &AppStore::takeAnalytics);
+        add("nlog.status", false, &AppStore::takeNativeLogStatus);
+        add("nlog", true, &AppStore::takeNativeLog);
+        add("push.samples", false, nullptr);
+        add("commands", false, nullptr);
+        add("result", false, nullptr);
+        return t;
+    }();
+    return table;
+}
+
+void AppStore::handle(const QUuid& conn, const JSONValue& message, bool secure)
+{
+    const JSONValue* t = message.find(u"t");
+    if (!t || !t->isString())
+        return;
+    const QString kind = t->toString();
+    if (kind == u"hello") {
+        hello(conn, message, secure);
+        return;
+    }
+    const auto dev = connToDevice_.constFind(conn);
+    if (dev == connToDevice_.constEnd())
+        return;
+    const QUuid device = *dev;
+    if (!replaying_)
+        tests_->receive(device, kind, message);
+    const auto it = kinds().constFind(kind);
+    if (it == kinds().constEnd())
+        return;
+    if (it->droppedWhilePaused && paused_)
+        return;
+    if (it->handler)
+        (this->*(it->handler))(device, message);
+}
+
+void AppStore::record(const QUuid&, const JSONValue&)
+{
+    // The journal of received messages arrives with saved sessions; until
+    // then nothing is kept.
+}
+
+QDateTime AppStore::date(const JSONValue* value)
+{
+    return Wire::date(value);
+}
+
+std::map<QString, QString> AppStore::strings(const JSONValue* value)
+{
+    std::map<QString, QString> result;
+    if (!value || !value->isObject())
+        return result;
+    for (const auto& [key, v] : value->toObject()) {
+        switch (v.type()) {
+        case JSONValue::Type::String:
+            result.emplace(key, v.toString());
+            break;
+        case JSONValue::Type::Null:
+            result.emplace(key, QStringLiteral("null"));
+            break;
+        case JSONValue::Type::Array:
+        case JSONValue::Type::Object:
+            result.emplace(key, QString::fromUtf8(v.toPrettyJson()));
+            break;
+        default:
+            result.emplace(key, v.preview());
+            break;
+        }
+    }
+    return result;
+}
+
+void AppStore::takeLog(const QUuid& device, const JSONValue& message)
+{
+    logs_.append(LogEntry::make(device, date(message.find(u"ts")), text(message, u"level", QStringLiteral("log")),
+                                text(message, u"msg"), QString()));
+}
+
+void AppStore::takeNativeLog(const QUuid& device, const JSONValue& message)
+{
+    std::vector<LogEntry> lines;
+    for (const JSONValue& entry : Wire::list(message.find(u"entries"))) {
+        const QString tag = text(entry, u"tag");
+        const QString msg = text(entry, u"msg");
+        lines.push_back(LogEntry::make(device, date(entry.find(u"ts")), NativeLevel::map(text(entry, u"level")),
+                                       tag.isEmpty() ? msg : u'[' + tag + QStringLiteral("] ") + msg,
+                                       QStringLiteral("native")));
+    }
+    logs_.appendAll(std::move(lines));
+}
+
+void AppStore::takeNativeLogStatus(const QUuid& device, const JSONValue& message)
+{
+    NativeLogState state;
+    state.running = Wire::boolean(message.find(u"running"));
+    state.error = text(message, u"error");
+    nativeLogs_[device] = state;
+    Q_EMIT nativeLogsChanged(device);
+}
+
+void AppStore::takeError(const QUuid& device, const JSONValue& message)
+{
+    errors_.append(ErrorEntry::make(device, date(message.find(u"ts")), text(message, u"kind", QStringLiteral("error")),
+                                    text(message, u"name", QStringLiteral("Error")), text(message, u"msg"),
+                                    text(message, u"stack")));
+}
+
+void AppStore::takeAnalytics(const QUuid& device, const JSONValue& message)
+{
+    analytics_.append(AnalyticsEvent::make(device, date(message.find(u"ts")),
+                                           text(message, u"provider", QStringLiteral("?")),
+                                           text(message, u"kind", QStringLiteral("event")), text(message, u"name"),
+                                           message.value(u"params")));
+}
+
+} // namespace mirelto

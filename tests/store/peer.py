@@ -1,0 +1,140 @@
+#!/usr/bin/python3
+"""Plays one or several apps on the debug link for the store tests.
+
+Commands arrive on stdin, one JSON object per line; events leave on stdout,
+one JSON object per line:
+  {"op":"open","name":N,"url":U,"secure":bool}  -> {"op":"opened","name":N}
+  {"op":"send","name":N,"msg":{...}}             -> {"op":"sent","name":N}
+  {"op":"burst","name":N,"msg":{...},"count":C,"field":F}
+                                                 -> sends C copies, F set to "0".."C-1"; then "sent"
+  {"op":"close","name":N}                        -> {"op":"closed","name":N}
+  every frame the desktop writes                 -> {"op":"recv","name":N,"msg":{...},"sealed":bool}
+  failures                                       -> {"op":"error","name":N,"text":T}
+A secure connection runs the X25519/HKDF/ChaCha20-Poly1305 handshake and
+seals and opens every later frame with per-direction counters.
+"""
+import asyncio
+import base64
+import hashlib
+import json
+import os
+import sys
+
+import websockets
+from cryptography.hazmat.primitives import hashes
+from cryptography.hazmat.primitives.asymmetric.x25519 import X25519PrivateKey, X25519PublicKey
+from cryptography.hazmat.primitives.ciphers.aead import ChaCha20Poly1305
+from cryptography.hazmat.primitives.kdf.hkdf import HKDF
+from cryptography.hazmat.primitives.serialization import Encoding, PublicFormat
+
+LABEL = b"mirelto-sec-v1"
+
+
+def emit(obj):
+    sys.stdout.write(json.dumps(obj) + "\n")
+    sys.stdout.flush()
+
+
+def nonce(counter):
+    return b"\0\0\0\0" + counter.to_bytes(8, "big")
+
+
+class Link:
+    def __init__(self, name, ws):
+        self.name = name
+        self.ws = ws
+        self.out_key = None
+        self.in_key = None
+        self.sent = 0
+        self.received = 0
+
+    async def handshake(self):
+        priv = X25519PrivateKey.generate()
+        pub = priv.public_key().public_bytes(Encoding.Raw, PublicFormat.Raw)
+        n = os.urandom(16)
+        await self.ws.send(json.dumps({"t": "sec.init", "v": 1,
+                                       "epk": base64.b64encode(pub).decode(),
+                                       "n": base64.b64encode(n).decode()}))
+        reply = json.loads(await self.ws.recv())
+        if reply.get("t") != "sec.cert":
+            raise RuntimeError("expected sec.cert, got %r" % reply)
+        desk = base64.b64decode(reply["epk"], validate=True)
+        transcript = LABEL + pub + n + desk + reply["cert"].encode()
+        shared = priv.exchange(X25519PublicKey.from_public_bytes(desk))
+        okm = HKDF(algorithm=hashes.SHA256(), length=64, salt=n,
+                   info=LABEL + hashlib.sha256(transcript).digest()).derive(shared)
+        self.out_key = ChaCha20Poly1305(okm[:32])
+        self.in_key = ChaCha20Poly1305(okm[32:])
+
+    async def send(self, msg):
+        text = json.dumps(msg)
+        if self.out_key is not None:
+            sealed = self.out_key.encrypt(nonce(self.sent), text.encode(), None)
+            self.sent += 1
+            text = json.dumps({"t": "enc", "c": base64.b64encode(sealed).decode()})
+        await self.ws.send(text)
+
+    async def pump(self):
+        try:
+            async for frame in self.ws:
+                obj = json.loads(frame)
+                sealed = False
+                if self.in_key is not None:
+                    if obj.get("t") != "enc":
+                        emit({"op": "error", "name": self.name, "text": "plain frame on a secure link"})
+                        continue
+                    plain = self.in_key.decrypt(nonce(self.received),
+                                                base64.b64decode(obj["c"], validate=True), None)
+                    self.received += 1
+                    obj = json.loads(plain)
+                    sealed = True
+                emit({"op": "recv", "name": self.name, "msg": obj, "sealed": sealed})
+        except websockets.ConnectionClosed:
+            pass
+        except Exception as e:  # a failure is an event for the test, not a crash
+            emit({"op": "error", "name": self.name, "text": repr(e)})
+        emit({"op": "closed", "name": self.name})
+
+
+async def main():
+    links = {}
+    loop = asyncio.get_running_loop()
+    while True:
+        line = await loop.run_in_executor(None, sys.stdin.readline)
+        if not line:
+            break
+        line = line.strip()
+        if not line:
+            continue
+        cmd = json.loads(line)
+        name = cmd.get("name", "")
+        try:
+            if cmd["op"] == "open":
+                ws = await websockets.connect(cmd["url"], max_size=None, ping_interval=None)
+                link = Link(name, ws)
+                if cmd.get("secure"):
+                    await link.handshake()
+                links[name] = link
+                asyncio.ensure_future(link.pump())
+                emit({"op": "opened", "name": name})
+            elif cmd["op"] == "send":
+                await links[name].send(cmd["msg"])
+                emit({"op": "sent", "name": name})
+            elif cmd["op"] == "burst":
+                link = links[name]
+                for i in range(cmd["count"]):
+                    msg = dict(cmd["msg"])
+                    msg[cmd["field"]] = str(i)
+                    await link.send(msg)
+                emit({"op": "sent", "name": name})
+            elif cmd["op"] == "close":
+                await links[name].ws.close()
+            elif cmd["op"] == "quit":
+                break
+        except Exception as e:
+            emit({"op": "error", "name": name, "text": repr(e)})
+    for link in links.values():
+        await link.ws.close()
+
+
+asyncio.run(main())
