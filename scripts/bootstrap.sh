@@ -16,7 +16,7 @@ packages=(
   # tests
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   postgresql redis-server gnome-keyring dbus dbus-bin libsecret-tools
-  avahi-daemon avahi-utils iproute2 xvfb python3 python3-websockets python3-cryptography
+  avahi-daemon avahi-utils iproute2 xvfb python3 python3-websockets python3-cryptography python3-cryptography
   # fonts and icons the interface draws with
   fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-noto-cjk fonts-firacode breeze-icon-theme
 )
