@@ -20,6 +20,12 @@ packages=(
   # fonts and icons the interface draws with
   fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-noto-cjk fonts-firacode breeze-icon-theme
 )
+# The HAR test checks exports with the har-validator npm package. A node that
+# came from elsewhere (with its own npm, e.g. NodeSource) is used as it is:
+# Debian's npm would conflict with it.
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

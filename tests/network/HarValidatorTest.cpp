@@ -1,0 +1,140 @@
+#include "NetworkTestSupport.h"
+
+#include "network/HarExport.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QTemporaryDir>
+
+using namespace mirelto;
+using test::json;
+
+namespace {
+
+// har-validator from the npm registry, installed once into the build folder;
+// test processes that start together take turns through a lock file.
+QString harValidatorModules(QString* why)
+{
+    const QString node = test::findProgram(QStringLiteral("node"), {QStringLiteral("/usr/bin/node")});
+    const QString npm = test::findProgram(QStringLiteral("npm"), {QStringLiteral("/usr/bin/npm")});
+    if (node.isEmpty() || npm.isEmpty()) {
+        *why = QStringLiteral("node and npm are needed to check HAR files with har-validator; "
+                              "install Debian's nodejs and npm packages (scripts/bootstrap.sh does)");
+        return {};
+    }
+    const QString prefix = QStringLiteral(MIRELTO_BINARY_DIR "/npm");
+    const QString modules = prefix + QStringLiteral("/node_modules");
+    QDir().mkpath(prefix);
+    QLockFile lock(prefix + QStringLiteral("/install.lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(300000)) {
+        *why = QStringLiteral("another test kept the npm install lock for 5 minutes");
+        return {};
+    }
+    if (QFileInfo::exists(modules + QStringLiteral("/har-validator/package.json")))
+        return modules;
+    const test::ProcessResult r = test::run(
+        npm, {QStringLiteral("install"), QStringLiteral("--prefix"), prefix, QStringLiteral("--no-audit"),
+              QStringLiteral("--no-fund"), QStringLiteral("--no-save"), QStringLiteral("har-validator@5")},
+        240000);
+    if (!r.finished || r.exitCode != 0
+        || !QFileInfo::exists(modules + QStringLiteral("/har-validator/package.json"))) {
+        *why = QStringLiteral("npm install har-validator failed: ") + QString::fromUtf8(r.err + r.out);
+        return {};
+    }
+    return modules;
+}
+
+NetEntry entry(int n, const QString& method, const QString& url)
+{
+    NetEntry e;
+    e.id = QStringLiteral("D:%1").arg(n);
+    e.device = QUuid::createUuid();
+    e.method = method;
+    e.url = url;
+    e.started = QDateTime::fromMSecsSinceEpoch(1738314902347 + n * 1000, Qt::UTC);
+    return e;
+}
+
+// Every byte value once, as the kits hand binary bodies over: one character
+// per byte.
+QString allBytes()
+{
+    QString s;
+    for (int b = 0; b < 256; ++b)
+        s.append(QChar(char16_t(b)));
+    return s;
+}
+
+TEST(HarValidatorPeer, ExportedCaptureIsAValidArchiveThatReadsBackUnchanged)
+{
+    QString why;
+    const QString modules = harValidatorModules(&why);
+    ASSERT_FALSE(modules.isEmpty()) << why.toStdString();
+
+    std::vector<NetEntry> capture;
+
+    NetEntry queries = entry(1, QStringLiteral("GET"),
+                             QStringLiteral("https://api.x.dev/search?q=caf%C3%A9%20au%20lait&tag=a&tag=b&debug&empty=#r"));
+    queries.requestHeaders = {{"Accept", "application/json"}, {"accept", "text/plain"}};
+    queries.status = 200;
+    queries.responseHeaders = {{"Content-Type", "application/json; charset=utf-8"}, {"Content-Length", "18"}};
+    queries.responseBody = QStringLiteral("{\"hits\":[\"/a/b\"]}\n");
+    queries.durationMs = 41.75;
+    queries.size = 18;
+    queries.done = true;
+    capture.push_back(queries);
+
+    NetEntry binary = entry(2, QStringLiteral("PUT"), QStringLiteral("https://cdn.x.dev/upload/7?chunk=1"));
+    binary.requestHeaders = {{"Content-Type", "application/octet-stream"}};
+    binary.requestBody = allBytes();
+    binary.status = 200;
+    binary.responseHeaders = {{"content-type", "image/png"}};
+    binary.responseBody = QStringLiteral("\u0089PNG\r\n\u001a\n\u0000\u0000\u0000\rIHDR") + QChar(0xFFFD)
+        + QStringLiteral("😀");
+    binary.durationMs = 3;
+    binary.done = true;
+    capture.push_back(binary);
+
+    NetEntry open = entry(3, QStringLiteral("POST"), QStringLiteral("http://127.0.0.1:8080/graphql"));
+    open.requestHeaders = {{"Content-Type", "application/json"}};
+    open.requestBody = QStringLiteral("{\"query\":\"{ me { id } }\"}");
+    capture.push_back(open);
+
+    NetEntry failed = entry(4, QStringLiteral("DELETE"), QStringLiteral("https://api.x.dev/items/9?force"));
+    failed.error = QStringLiteral("The network connection was lost.");
+    failed.durationMs = 1200;
+    failed.done = true;
+    capture.push_back(failed);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("capture.har"));
+    const HARExport::WriteResult written = HARExport::write(path, capture);
+    ASSERT_TRUE(written.ok) << written.error.toStdString();
+    EXPECT_TRUE(written.notice.isEmpty()) << written.notice.toStdString();
+
+    const QString node = test::findProgram(QStringLiteral("node"), {QStringLiteral("/usr/bin/node")});
+    const test::ProcessResult r =
+        test::run(node, {QStringLiteral(MIRELTO_SOURCE_DIR "/tests/network/validate_har.js"), modules, path}, 60000);
+    ASSERT_TRUE(r.finished) << "node did not finish";
+    const JSONValue report = json(r.out.trimmed());
+    ASSERT_EQ(r.exitCode, 0) << "har-validator rejected the export: " << r.out.constData() << r.err.constData();
+    ASSERT_EQ(report.value(u"ok"), JSONValue(true));
+
+    const JSONValue bodies = report.value(u"bodies");
+    ASSERT_EQ(bodies.size(), 4);
+    for (qsizetype i = 0; i < 4; ++i) {
+        const NetEntry& e = capture[size_t(i)];
+        const JSONValue b = bodies.at(i);
+        EXPECT_EQ(b.value(u"request"), e.requestBody.isEmpty() ? JSONValue() : JSONValue(e.requestBody)) << i;
+        EXPECT_EQ(b.value(u"response").toString(), e.responseBody) << i;
+    }
+    EXPECT_EQ(bodies.at(0).value(u"query"), json(R"([{"name":"q","value":"café au lait"},{"name":"tag","value":"a"},
+        {"name":"tag","value":"b"},{"name":"debug","value":""},{"name":"empty","value":""}])"));
+    EXPECT_EQ(bodies.at(3).value(u"query"), json(R"([{"name":"force","value":""}])"));
+}
+
+} // namespace
