@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+namespace mirelto {
+
+class IllustrationView;
+class ThemedLabel;
+
+// What a panel shows when it has nothing to show: an illustration (or an
+// icon on a soft disc) over a title and a hint, centred in the space offered.
+class EmptyState : public QWidget {
+    Q_OBJECT
+public:
+    EmptyState(const QString& icon, const QString& title, const QString& hint,
+               std::optional<QString> art = std::nullopt, QWidget* parent = nullptr);
+
+    // The illustration name for an art name and a title (already translated).
+    static std::optional<QString> resolvedArt(const std::optional<QString>& art, const QString& title);
+    // The width an illustration is shown at.
+    static double pictureWidth(const QString& picture);
+
+    std::optional<QString> resolvedArt() const { return resolvedArt(art_, title_); }
+    bool compact() const;
+    // The picture shown, or none when the icon is shown.
+    IllustrationView* illustration() const { return illustration_; }
+    ThemedLabel* titleLabel() const { return titleLabel_; }
+    ThemedLabel* hintLabel() const { return hintLabel_; }
+    int spacing() const;
+
+private:
+    QString icon_;
+    QString title_;
+    QString hint_;
+    std::optional<QString> art_;
+    IllustrationView* illustration_ = nullptr;
+    ThemedLabel* titleLabel_ = nullptr;
+    ThemedLabel* hintLabel_ = nullptr;
+};
+
+// An empty state without a hint.
+class EmptyNote : public EmptyState {
+    Q_OBJECT
+public:
+    EmptyNote(const QString& text, const QString& icon, std::optional<QString> art = std::nullopt,
+              QWidget* parent = nullptr);
+};
+
+} // namespace mirelto

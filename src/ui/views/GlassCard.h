@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ui/views/SurfaceFrame.h"
+
+namespace mirelto {
+
+class ShapeShadowEffect;
+
+// The card surface of panels and pages: a faint vertical gradient, a rim and
+// a gloss rim, and a soft drop shadow when `shadow` is set.
+class GlassCard : public SurfaceFrame {
+    Q_OBJECT
+public:
+    explicit GlassCard(double radius = 14, bool shadow = true, QWidget* parent = nullptr);
+
+    double radius() const { return radius_; }
+    bool shadow() const { return shadow_; }
+    // The colour of the drop shadow as the palette gives it now (clear
+    // without a shadow).
+    QColor shadowColor() const;
+
+protected:
+    void paintSurface(QPainter& painter, const QRectF& rect) override;
+    void paintRim(QPainter& painter, const QRectF& rect) override;
+
+private:
+    double radius_;
+    bool shadow_;
+    ShapeShadowEffect* effect_;
+};
+
+} // namespace mirelto

@@ -1,0 +1,162 @@
+#include "ui/views/GlassPaint.h"
+
+#include "ui/AppearanceSettings.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
+
+#include <QPainter>
+#include <QPaintDevice>
+#include <QPalette>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace mirelto::GlassPaint {
+
+namespace {
+// How far along each edge a corner curve reaches, and where its control
+// points sit, as multiples of the radius. The curve meets a circular arc of
+// the same radius at 45 degrees but leaves the edges more gradually.
+constexpr double kReach = 1.28;
+constexpr double kControl = 0.354;
+} // namespace
+
+bool dark()
+{
+    return Theme::settings().palette().dark;
+}
+
+QColor alpha(const QColor& c, double fraction)
+{
+    QColor out = c;
+    out.setAlphaF(float(std::clamp(c.alphaF() * fraction, 0.0, 1.0)));
+    return out;
+}
+
+QColor white(double fraction)
+{
+    return alpha(QColor(255, 255, 255), fraction);
+}
+
+QColor black(double fraction)
+{
+    return alpha(QColor(0, 0, 0), fraction);
+}
+
+QPainterPath continuousRect(const QRectF& rect, double radius)
+{
+    QPainterPath path;
+    const QRectF r = rect.normalized();
+    const double half = std::min(r.width(), r.height()) / 2;
+    radius = std::clamp(radius, 0.0, half);
+    if (radius <= 0 || half <= 0) {
+        path.addRect(r);
+        return path;
+    }
+    // Small shapes cannot hold the long corner; shorten it so two corners
+    // never overlap on one edge.
+    const double e = std::min(radius * kReach, half);
+    const double c = e * kControl / kReach;
+    const double x0 = r.left(), y0 = r.top(), x1 = r.right(), y1 = r.bottom();
+    path.moveTo(x0 + e, y0);
+    path.lineTo(x1 - e, y0);
+    path.cubicTo(x1 - c, y0, x1, y0 + c, x1, y0 + e);
+    path.lineTo(x1, y1 - e);
+    path.cubicTo(x1, y1 - c, x1 - c, y1, x1 - e, y1);
+    path.lineTo(x0 + e, y1);
+    path.cubicTo(x0 + c, y1, x0, y1 - c, x0, y1 - e);
+    path.lineTo(x0, y0 + e);
+    path.cubicTo(x0, y0 + c, x0 + c, y0, x0 + e, y0);
+    path.closeSubpath();
+    return path;
+}
+
+QPainterPath capsule(const QRectF& rect)
+{
+    QPainterPath path;
+    const double r = std::min(rect.width(), rect.height()) / 2;
+    path.addRoundedRect(rect, r, r);
+    return path;
+}
+
+void fill(QPainter& painter, const QRectF& rect, double radius, const QBrush& brush)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(continuousRect(rect, radius), brush);
+    painter.restore();
+}
+
+void hairline(QPainter& painter, const QRectF& rect, double radius, const QBrush& brush)
+{
+    if (rect.width() < 1 || rect.height() < 1)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(brush, 1);
+    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(continuousRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), std::max(0.0, radius - 0.5)));
+    painter.restore();
+}
+
+void focusRing(QPainter& painter, const QRectF& rect, double radius)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(alpha(Theme::accent(), 0.85), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(continuousRect(rect.adjusted(1, 1, -1, -1), std::max(0.0, radius - 1)));
+    painter.restore();
+}
+
+int symbolPixels(double points)
+{
+    return std::max(8, int(std::lround(points * 1.2)));
+}
+
+void symbol(QPainter& painter, const QRectF& rect, const QString& name, double points, const QColor& tint)
+{
+    const int px = symbolPixels(points);
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap pm = Symbols::pixmap(name, px, tint, dpr);
+    if (pm.isNull())
+        return;
+    const QSizeF size(px, px);
+    const QPointF topLeft(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2);
+    painter.drawPixmap(QRectF(topLeft, size), pm, QRectF(QPointF(0, 0), QSizeF(pm.size())));
+}
+
+void applyPalette(QWidget* widget)
+{
+    QPalette pal = widget->palette();
+    const QColor text = Theme::text();
+    const QColor secondary = Theme::secondaryText();
+    const bool d = dark();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(group, QPalette::WindowText, text);
+        pal.setColor(group, QPalette::Text, text);
+        pal.setColor(group, QPalette::ButtonText, text);
+        pal.setColor(group, QPalette::PlaceholderText, alpha(secondary, 0.7));
+        pal.setColor(group, QPalette::Highlight, Theme::accent());
+        pal.setColor(group, QPalette::HighlightedText, Theme::onAccent());
+        pal.setColor(group, QPalette::Window, Theme::solidSurface());
+        pal.setColor(group, QPalette::Base, Theme::solidElevated());
+        pal.setColor(group, QPalette::AlternateBase, Theme::solidSurface());
+        pal.setColor(group, QPalette::Button, Theme::solidElevated());
+        pal.setColor(group, QPalette::ToolTipBase, Theme::solidElevated());
+        pal.setColor(group, QPalette::ToolTipText, text);
+        pal.setColor(group, QPalette::Light, d ? Theme::solidElevated().lighter(130) : QColor(255, 255, 255));
+        pal.setColor(group, QPalette::Mid, alpha(Theme::fg(), 0.3));
+        pal.setColor(group, QPalette::Dark, Theme::solidWell().darker(120));
+    }
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, secondary);
+    pal.setColor(QPalette::Disabled, QPalette::Text, secondary);
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, secondary);
+    widget->setPalette(pal);
+}
+
+} // namespace mirelto::GlassPaint

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QBrush>
+#include <QColor>
+#include <QPainterPath>
+#include <QRectF>
+
+class QPainter;
+class QWidget;
+
+namespace mirelto::GlassPaint {
+
+// Whether the active palette is dark; every surface picks its opacities by it.
+bool dark();
+
+// `c` with its opacity multiplied by `fraction`.
+QColor alpha(const QColor& c, double fraction);
+QColor white(double fraction);
+QColor black(double fraction);
+
+// A rounded rectangle with continuous (squircle-like) corners: each corner
+// curve starts further along the edges than a circular arc of the same
+// radius and bends more gently into them.
+QPainterPath continuousRect(const QRectF& rect, double radius);
+QPainterPath capsule(const QRectF& rect);
+
+// Fills the continuous rectangle.
+void fill(QPainter& painter, const QRectF& rect, double radius, const QBrush& brush);
+// A one-point border drawn inside the shape's edge.
+void hairline(QPainter& painter, const QRectF& rect, double radius, const QBrush& brush);
+
+// A focus ring for keyboard focus, drawn just inside `rect`.
+void focusRing(QPainter& painter, const QRectF& rect, double radius);
+
+// The pixel size of a symbol drawn "in the system font at `points`".
+int symbolPixels(double points);
+// Draws a tinted symbol centred in `rect`.
+void symbol(QPainter& painter, const QRectF& rect, const QString& name, double points, const QColor& tint);
+
+// Gives `widget` the palette of the active theme (text, base, highlight in
+// the accent) so standard controls follow it.
+void applyPalette(QWidget* widget);
+
+} // namespace mirelto::GlassPaint

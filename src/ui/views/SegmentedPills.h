@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QVariant>
+#include <QWidget>
+
+#include <utility>
+#include <vector>
+
+class QAbstractButton;
+
+namespace mirelto {
+
+// A segmented control of pills, one per (value, title) item; the pill whose
+// value equals the selection is shown selected (none when no item has it).
+// Values must be unique. A click, Space, or the arrow keys pick a pill.
+class SegmentedPills : public QWidget {
+    Q_OBJECT
+public:
+    using Item = std::pair<QVariant, QString>;
+
+    SegmentedPills(std::vector<Item> items, const QVariant& selection, QWidget* parent = nullptr);
+
+    QVariant selection() const { return selection_; }
+    // Shows `value` as selected; emits selectionChanged when it differs.
+    void setSelection(const QVariant& value);
+
+    const std::vector<Item>& items() const { return items_; }
+    QAbstractButton* button(int index) const;
+    int selectedIndex() const;
+
+    void paintEvent(QPaintEvent* event) override;
+
+Q_SIGNALS:
+    void selectionChanged(const QVariant& value);
+    // A pill was picked, also when it was selected already.
+    void activated(const QVariant& value);
+
+private:
+    friend class PillButton;
+    void pick(int index);
+    void move(int from, int delta);
+
+    std::vector<Item> items_;
+    QVariant selection_;
+    std::vector<QAbstractButton*> buttons_;
+};
+
+} // namespace mirelto

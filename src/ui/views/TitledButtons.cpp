@@ -1,0 +1,50 @@
+#include "ui/views/TitledButtons.h"
+
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
+
+#include <QKeySequence>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+
+namespace mirelto::TitledButtons {
+
+namespace {
+QPushButton* make(const QString& title, const QString& icon, QWidget* parent, const QColor& tint)
+{
+    auto* b = new QPushButton(Symbols::icon(icon, tint), title, parent);
+    b->setAccessibleName(title);
+    b->setAutoDefault(false);
+    return b;
+}
+} // namespace
+
+QPushButton* button(const QString& title, const QString& icon, ButtonRole role, std::function<void()> action,
+                    QWidget* parent)
+{
+    const QColor tint = role == ButtonRole::destructive ? Theme::red() : Theme::text();
+    auto* b = make(title, icon, parent, tint);
+    if (role == ButtonRole::destructive) {
+        QPalette pal = b->palette();
+        pal.setColor(QPalette::ButtonText, Theme::red());
+        b->setPalette(pal);
+    }
+    if (role == ButtonRole::cancel) {
+        auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), b);
+        esc->setContext(Qt::WindowShortcut);
+        QObject::connect(esc, &QShortcut::activated, b, &QPushButton::click);
+    }
+    if (action)
+        QObject::connect(b, &QPushButton::clicked, b, [action = std::move(action)] { action(); });
+    return b;
+}
+
+QPushButton* menu(const QString& title, const QString& icon, QMenu* menu, QWidget* parent)
+{
+    auto* b = make(title, icon, parent, Theme::text());
+    b->setMenu(menu);
+    return b;
+}
+
+} // namespace mirelto::TitledButtons
