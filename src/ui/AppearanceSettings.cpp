@@ -125,7 +125,7 @@ AppearanceSettings::AppearanceSettings(Defaults& defaults, std::optional<QDBusCo
     load();
     if (bus_ && bus_->isConnected()) {
         bus_->connect(kPortalService, kPortalPath, kPortalInterface, QStringLiteral("SettingChanged"), this,
-                      SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
+                      SLOT(onPortalSettingChanged(QDBusMessage)));
     }
     if (qGuiApp)
         qGuiApp->installEventFilter(this);
@@ -430,11 +430,12 @@ void AppearanceSettings::updateSystemDark()
     Q_EMIT changed();
 }
 
-void AppearanceSettings::onPortalSettingChanged(const QString& ns, const QString& key, const QDBusVariant& value)
+void AppearanceSettings::onPortalSettingChanged(const QDBusMessage& message)
 {
-    if (ns != kAppearanceNamespace || key != kColorScheme)
+    const QVariantList args = message.arguments();
+    if (args.size() < 3 || args[0].toString() != kAppearanceNamespace || args[1].toString() != kColorScheme)
         return;
-    const auto scheme = unwrapUint(value.variant());
+    const auto scheme = unwrapUint(args[2]);
     announced_ = scheme ? darkFromColorScheme(*scheme) : std::optional<bool>();
     updateSystemDark();
 }

@@ -3,6 +3,7 @@
 #include "ui/ThemePalette.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -11,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-class QDBusVariant;
+
 
 namespace mirelto {
 
@@ -116,7 +117,7 @@ Q_SIGNALS:
     void changed();
 
 private Q_SLOTS:
-    void onPortalSettingChanged(const QString& ns, const QString& key, const QDBusVariant& value);
+    void onPortalSettingChanged(const QDBusMessage& message);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
