@@ -126,9 +126,9 @@ void AppStore::setConnectNotice(const QString& text)
 
 void AppStore::notice(const QUuid& device, const QString& level, const QString& text)
 {
-    // Notices come back to the cap with the next log line, so a burst of
-    // reconnects never hides the lines around it.
-    logs_.append(LogEntry::make(device, QDateTime::currentDateTimeUtc(), level, text, QString()), false);
+    // Notices count toward the cap like any line: an app that only ever
+    // reconnects must not grow the list without bound.
+    logs_.append(LogEntry::make(device, QDateTime::currentDateTimeUtc(), level, text, QString()));
 }
 
 void AppStore::dropBreaksOf(const QUuid& device)

@@ -126,8 +126,14 @@ void AppStore::takeLog(const QUuid& device, const JSONValue& message)
 
 void AppStore::takeNativeLog(const QUuid& device, const JSONValue& message)
 {
+    const std::vector<JSONValue> entries = Wire::list(message.find(u"entries"));
+    // Lines that the cap would drop at once are not built at all, so a huge
+    // batch costs no more than a full list.
+    const size_t first = entries.size() > size_t(logsCap) ? entries.size() - size_t(logsCap) : 0;
     std::vector<LogEntry> lines;
-    for (const JSONValue& entry : Wire::list(message.find(u"entries"))) {
+    lines.reserve(entries.size() - first);
+    for (size_t i = first; i < entries.size(); ++i) {
+        const JSONValue& entry = entries[i];
         const QString tag = text(entry, u"tag");
         const QString msg = text(entry, u"msg");
         lines.push_back(LogEntry::make(device, date(entry.find(u"ts")), NativeLevel::map(text(entry, u"level")),

@@ -67,13 +67,12 @@ public:
 
     ListFeed* feed() const { return feed_.get(); }
 
-    // Appends one row; with `trim` the list returns to its cap at once.
-    void append(T value, bool trim = true)
+    // Appends one row; the list returns to its cap at once.
+    void append(T value)
     {
         items_.push_back(std::move(value));
         Q_EMIT feed_->appended(size() - 1, 1);
-        if (trim)
-            trimInternal();
+        trimInternal();
         Q_EMIT feed_->changed();
     }
 
@@ -95,13 +94,6 @@ public:
         items_[static_cast<size_t>(row)] = std::move(value);
         Q_EMIT feed_->rowChanged(row);
         Q_EMIT feed_->changed();
-    }
-
-    // Drops the oldest rows beyond the cap.
-    void trim()
-    {
-        if (trimInternal())
-            Q_EMIT feed_->changed();
     }
 
     void clear()

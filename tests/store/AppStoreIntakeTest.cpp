@@ -188,21 +188,22 @@ TEST_F(Intake, NativeBatchTrimsOnceAfterTheWholeBatch)
     EXPECT_EQ(store.logs().back().message, u"5999");
     ASSERT_EQ(appended.count(), 1);
     EXPECT_EQ(appended[0][0].value<qsizetype>(), 1);
-    EXPECT_EQ(appended[0][1].value<qsizetype>(), 6000);
+    EXPECT_EQ(appended[0][1].value<qsizetype>(), 5000);
     ASSERT_EQ(dropped.count(), 1);
-    EXPECT_EQ(dropped[0][0].value<qsizetype>(), 1001);
+    EXPECT_EQ(dropped[0][0].value<qsizetype>(), 1);
 }
 
-TEST_F(Intake, NoticesSitAboveTheCapUntilTheNextLogLine)
+TEST_F(Intake, NoticesCountTowardTheCap)
 {
     for (int i = 0; i < 5000; ++i)
         store.handle(conn, JSONValue::object({{"t", "log"}, {"msg", QString::number(i)}}), true);
     ASSERT_EQ(store.logs().size(), 5000);
-    store.handle(QUuid::createUuid(), msg(R"({"t":"hello","app":"B"})"), false);
-    EXPECT_EQ(store.logs().size(), 5002);
-    take(R"({"t":"log","msg":"next"})");
+    // An app that only reconnects cannot grow the list past its cap.
+    for (int i = 0; i < 100; ++i)
+        store.handle(QUuid::createUuid(), msg(R"({"t":"hello","app":"B"})"), false);
     EXPECT_EQ(store.logs().size(), 5000);
-    EXPECT_EQ(store.logs().back().message, u"next");
+    EXPECT_EQ(store.logs().back().level, u"warn");
+    EXPECT_EQ(store.logs().front().message, u"200");
 }
 
 TEST(IntakeConversions, DateTakesPositiveMillisecondsOnly)

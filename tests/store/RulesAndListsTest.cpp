@@ -107,9 +107,7 @@ TEST(CappedListFeed, SerialsSurviveDropsAndSignalsDescribeEachChange)
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed[0][0].value<qsizetype>(), 1);
 
-    list.append(5, false);
-    EXPECT_EQ(list.size(), 4);
-    list.trim();
+    list.append(5);
     EXPECT_EQ(list.toVector(), (std::vector<int>{30, 4, 5}));
 
     list.appendAll({6, 7, 8, 9});
