@@ -106,22 +106,6 @@ public:
         Q_EMIT feed_->changed();
     }
 
-    // Keeps the rows for which `keep` holds, each possibly changed by it;
-    // one reset notice.
-    template <typename F>
-    void rebuild(F&& keep)
-    {
-        std::deque<T> kept;
-        for (T& v : items_) {
-            if (keep(v))
-                kept.push_back(std::move(v));
-        }
-        dropped_ += size();
-        items_ = std::move(kept);
-        Q_EMIT feed_->reset();
-        Q_EMIT feed_->changed();
-    }
-
     // The newest row for which `pred` holds, searched from the back, where a
     // completion almost always finds its entry.
     template <typename P>
