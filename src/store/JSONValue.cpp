@@ -202,6 +202,40 @@ JSONValue JSONValue::numberWithDigits(double value, QByteArray digits)
     return v;
 }
 
+JSONValue::~JSONValue()
+{
+    if (data_.index() < 5)
+        return;
+    std::vector<JSONValue> pending;
+    // Moves the nested containers of a container this value alone holds
+    // into `pending`, leaving it shallow.
+    auto strip = [&pending](Storage& d) {
+        auto keep = [&pending](JSONValue& v) {
+            if (v.data_.index() >= 5)
+                pending.push_back(std::move(v));
+        };
+        if (auto a = std::get_if<std::shared_ptr<JSONArray>>(&d)) {
+            if (a->use_count() == 1) {
+                for (JSONValue& v : **a)
+                    keep(v);
+                (*a)->clear();
+            }
+        } else if (auto o = std::get_if<std::shared_ptr<JSONObject>>(&d)) {
+            if (o->use_count() == 1) {
+                for (auto& m : (*o)->members_)
+                    keep(m.second);
+                (*o)->members_.clear();
+            }
+        }
+    };
+    strip(data_);
+    while (!pending.empty()) {
+        JSONValue v = std::move(pending.back());
+        pending.pop_back();
+        strip(v.data_);
+    }
+}
+
 JSONValue::Type JSONValue::type() const
 {
     switch (data_.index()) {

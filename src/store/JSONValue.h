@@ -89,6 +89,17 @@ public:
     static constexpr int maxPathLength = 512;
 
     JSONValue() = default;
+    JSONValue(const JSONValue&) = default;
+    JSONValue(JSONValue&& other) noexcept : data_(std::exchange(other.data_, Storage())) { }
+    JSONValue& operator=(const JSONValue&) = default;
+    JSONValue& operator=(JSONValue&& other) noexcept
+    {
+        data_ = std::exchange(other.data_, Storage());
+        return *this;
+    }
+    // Frees nested arrays and objects without recursion, so a tree of any
+    // depth can be dropped.
+    ~JSONValue();
     JSONValue(std::nullptr_t) { }
     JSONValue(bool b) : data_(b) { }
     JSONValue(double n) : data_(n) { }
@@ -217,6 +228,7 @@ public:
     friend bool operator==(const JSONObject& a, const JSONObject& b);
 
 private:
+    friend class JSONValue;
     std::vector<Member> members_;
 };
 

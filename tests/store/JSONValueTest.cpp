@@ -391,6 +391,13 @@ TEST(JSONValue, HostileDocumentsNeitherCrashNorHang)
     EXPECT_FALSE(JSONValue::parseUtf8(QByteArray(100000, '[')));
     EXPECT_FALSE(JSONValue::parseUtf8("[" + QByteArray(100000, '{')));
 
+    // A tree far deeper than any parse allows is still freed without recursion.
+    {
+        JSONValue chain = JSONValue::array();
+        for (int i = 0; i < 1000000; ++i)
+            chain = i % 2 ? JSONValue::array({ chain }) : JSONValue::object({ { "k", chain } });
+    }
+
     // A wide array.
     QByteArray wide = "[";
     for (int i = 0; i < 200000; ++i)
