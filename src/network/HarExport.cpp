@@ -1,6 +1,7 @@
 #include "network/HarExport.h"
 
 #include "localisation/L10n.h"
+#include "network/HeaderText.h"
 #include "platform/Files.h"
 #include "store/JSONValue.h"
 
@@ -36,11 +37,8 @@ qint64 utf8Length(QStringView s)
 
 QString contentType(const HeaderMap& headers)
 {
-    for (const auto& [name, value] : headers) {
-        if (name.toLower() == u"content-type")
-            return value;
-    }
-    return {};
+    const auto header = contentTypeHeader(headers);
+    return header ? header->second : QString();
 }
 
 JSONValue pairs(const HeaderMap& headers)

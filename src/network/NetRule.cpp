@@ -1,5 +1,6 @@
 #include "network/NetRule.h"
 
+#include "localisation/L10n.h"
 #include "network/HeaderText.h"
 
 #include <QUuid>
@@ -64,11 +65,100 @@ QString NetRule::rawValue(Action action)
 
 std::optional<NetRule::Action> NetRule::actionFromRaw(const QString& raw)
 {
-    for (Action a : {Action::mock, Action::breakpoint, Action::delay, Action::fail}) {
+    for (Action a : allActions) {
         if (rawValue(a) == raw)
             return a;
     }
     return std::nullopt;
+}
+
+QString NetRule::actionTitle(Action action)
+{
+    switch (action) {
+    case Action::mock:
+        return L10n::tr("Mock response", "Подменить ответ");
+    case Action::breakpoint:
+        return L10n::tr("Breakpoint", "Точка останова");
+    case Action::delay:
+        return L10n::tr("Delay", "Задержка");
+    case Action::fail:
+        return L10n::tr("Fail", "Ошибка");
+    }
+    return {};
+}
+
+QString NetRule::actionGuideText(Action action)
+{
+    switch (action) {
+    case Action::mock:
+        return L10n::tr("The app gets the response below instead of the real one.",
+                        "Приложение получит ответ ниже вместо настоящего.");
+    case Action::breakpoint:
+        return L10n::tr("The request stops and waits for you: change it and continue, or cancel it.",
+                        "Запрос остановится и подождёт вас: измените его и продолжите или отмените.");
+    case Action::delay:
+        return L10n::tr("The request goes as usual but arrives later by the delay below.",
+                        "Запрос уйдёт как обычно, но придёт позже на указанную ниже задержку.");
+    case Action::fail:
+        return L10n::tr("The app gets a network error instead of a response.",
+                        "Приложение получит сетевую ошибку вместо ответа.");
+    }
+    return {};
+}
+
+QString NetRule::title() const
+{
+    if (!name.isEmpty())
+        return name;
+    if (!url.isEmpty())
+        return url;
+    return L10n::tr("Any URL", "Любой URL");
+}
+
+std::vector<IdleHint> NetRule::idleHints() const
+{
+    std::vector<IdleHint> hints;
+    if (url.isEmpty())
+        hints.push_back({QStringLiteral("rule.url"),
+                         L10n::tr("Start with the URL: type a part of it, like `/api/login`. Use * for any piece "
+                                  "(`/users/*/avatar`) or `/regex/` for complex cases.",
+                                  "Начните с URL: введите его часть, например `/api/login`. * заменяет любой "
+                                  "кусок (`/users/*/avatar`), а `/regex/` подойдёт для сложных случаев.")});
+    switch (action) {
+    case Action::mock:
+        hints.push_back({QStringLiteral("rule.mockBody"),
+                         L10n::tr("Copy a real response from the Network tab, paste it into the body and change only "
+                                  "the fields you need. Set Status to 500 or 401 to test errors.",
+                                  "Скопируйте настоящий ответ из вкладки «Сеть», вставьте его в тело и измените "
+                                  "только нужные поля. Статус 500 или 401 поможет проверить ошибки.")});
+        break;
+    case Action::breakpoint:
+        hints.push_back({QStringLiteral("rule.breakpoint"),
+                         L10n::tr("A breakpoint pauses matching requests. Turn on the response stop to edit what the "
+                                  "app receives before it sees it.",
+                                  "Точка останова приостанавливает подходящие запросы. Включите остановку на "
+                                  "ответе, чтобы изменить то, что получит приложение, до того как оно это увидит.")});
+        break;
+    case Action::delay:
+        hints.push_back({QStringLiteral("rule.delay"),
+                         L10n::tr("2000 to 5000 ms is enough to see loaders, skeletons and timeouts in action.",
+                                  "2000–5000 мс достаточно, чтобы увидеть в деле загрузчики, скелетоны и "
+                                  "тайм-ауты.")});
+        break;
+    case Action::fail:
+        hints.push_back({QStringLiteral("rule.fail"),
+                         L10n::tr("Fail is the easiest way to test the offline screen and retry logic without "
+                                  "turning off Wi-Fi.",
+                                  "«Ошибка» — самый простой способ проверить офлайн-экран и повторные попытки, не "
+                                  "выключая Wi-Fi.")});
+        break;
+    }
+    hints.push_back({QStringLiteral("rule.method"),
+                     L10n::tr("Method Any matches every method. Pick one when GET and POST on the same URL should "
+                              "behave differently.",
+                              "Метод «Любой» подходит для всех методов. Выберите конкретный, если GET и POST на "
+                              "один URL должны вести себя по-разному.")});
+    return hints;
 }
 
 JSONValue NetRule::toJson() const
@@ -143,6 +233,23 @@ std::optional<std::vector<NetRule>> NetRule::listFromJson(const JSONValue& value
         rules.push_back(std::move(*rule));
     }
     return rules;
+}
+
+NetRule::Salvaged NetRule::salvageList(const JSONValue& value)
+{
+    Salvaged result;
+    if (!value.isArray()) {
+        result.notAList = true;
+        return result;
+    }
+    result.rules.reserve(size_t(value.size()));
+    for (const JSONValue& item : value.toArray()) {
+        if (auto rule = fromJson(item))
+            result.rules.push_back(std::move(*rule));
+        else
+            ++result.unreadable;
+    }
+    return result;
 }
 
 JSONValue NetRule::listToJson(const std::vector<NetRule>& rules)

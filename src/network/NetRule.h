@@ -1,9 +1,11 @@
 #pragma once
 
+#include "guide/IdleHint.h"
 #include "store/JSONValue.h"
 
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -33,6 +35,16 @@ struct NetRule {
 
     static QString rawValue(Action action);
     static std::optional<Action> actionFromRaw(const QString& raw);
+    // The actions in the order pickers and menus list them.
+    static constexpr std::array<Action, 4> allActions{Action::mock, Action::breakpoint, Action::delay, Action::fail};
+    // Display texts of an action, in the interface language.
+    static QString actionTitle(Action action);
+    static QString actionGuideText(Action action);
+
+    // The name, else the URL pattern, else "Any URL".
+    QString title() const;
+    // The tips the rule editor offers for this rule.
+    std::vector<IdleHint> idleHints() const;
 
     // The stored form: all thirteen members.
     JSONValue toJson() const;
@@ -40,6 +52,15 @@ struct NetRule {
     static std::optional<NetRule> fromJson(const JSONValue& value);
     // A list decodes as a whole: one bad rule makes the list undecodable.
     static std::optional<std::vector<NetRule>> listFromJson(const JSONValue& value);
+    // A list read rule by rule, for stored lists that must not be lost
+    // whole: the rules that decode, in order, and how many did not.
+    struct Salvaged {
+        std::vector<NetRule> rules;
+        qsizetype unreadable = 0;
+        // The value was not an array at all.
+        bool notAList = false;
+    };
+    static Salvaged salvageList(const JSONValue& value);
     static JSONValue listToJson(const std::vector<NetRule>& rules);
 
     // The form sent to apps: no "name", headers as an object.
