@@ -26,6 +26,8 @@ struct AvahiWatch {
     AvahiWatchCallback callback = nullptr;
     void* userdata = nullptr;
     AvahiWatchEvent happened = AvahiWatchEvent(0);
+    bool dispatching = false;
+    bool freed = false;
     QSocketNotifier* read = nullptr;
     QSocketNotifier* write = nullptr;
 };
@@ -33,6 +35,8 @@ struct AvahiWatch {
 struct AvahiTimeout {
     AvahiTimeoutCallback callback = nullptr;
     void* userdata = nullptr;
+    bool dispatching = false;
+    bool freed = false;
     QTimer* timer = nullptr;
 };
 
@@ -40,11 +44,28 @@ namespace mirelto {
 
 namespace {
 
+void destroyWatch(AvahiWatch* w, bool deferred)
+{
+    for (QSocketNotifier* n : {w->read, w->write}) {
+        n->setEnabled(false);
+        QObject::disconnect(n, nullptr, nullptr, nullptr);
+        // A notifier that is emitting right now must not be deleted under itself.
+        if (deferred)
+            n->deleteLater();
+        else
+            delete n;
+    }
+    delete w;
+}
+
 void fireWatch(AvahiWatch* w, AvahiWatchEvent event)
 {
     w->happened = event;
-    // The callback may free the watch; nothing touches it afterwards.
+    w->dispatching = true;
     w->callback(w, w->fd, event, w->userdata);
+    w->dispatching = false;
+    if (w->freed)
+        destroyWatch(w, true);
 }
 
 void updateWatch(AvahiWatch* w, AvahiWatchEvent events)
@@ -74,13 +95,13 @@ AvahiWatchEvent watchEvents(AvahiWatch* w)
 
 void watchFree(AvahiWatch* w)
 {
-    // The notifiers may be in the middle of emitting; let the loop delete them.
-    for (QSocketNotifier* n : {w->read, w->write}) {
-        n->setEnabled(false);
-        QObject::disconnect(n, nullptr, nullptr, nullptr);
-        n->deleteLater();
+    if (w->dispatching) {
+        w->freed = true;
+        w->read->setEnabled(false);
+        w->write->setEnabled(false);
+        return;
     }
-    delete w;
+    destroyWatch(w, false);
 }
 
 void armTimeout(AvahiTimeout* t, const struct timeval* tv)
@@ -102,7 +123,16 @@ AvahiTimeout* timeoutNew(const AvahiPoll*, const struct timeval* tv, AvahiTimeou
     t->userdata = userdata;
     t->timer = new QTimer;
     t->timer->setSingleShot(true);
-    QObject::connect(t->timer, &QTimer::timeout, t->timer, [t] { t->callback(t, t->userdata); });
+    QObject::connect(t->timer, &QTimer::timeout, t->timer, [t] {
+        t->dispatching = true;
+        t->callback(t, t->userdata);
+        t->dispatching = false;
+        if (t->freed) {
+            QObject::disconnect(t->timer, nullptr, nullptr, nullptr);
+            t->timer->deleteLater();
+            delete t;
+        }
+    });
     armTimeout(t, tv);
     return t;
 }
@@ -110,8 +140,12 @@ AvahiTimeout* timeoutNew(const AvahiPoll*, const struct timeval* tv, AvahiTimeou
 void timeoutFree(AvahiTimeout* t)
 {
     t->timer->stop();
+    if (t->dispatching) {
+        t->freed = true;
+        return;
+    }
     QObject::disconnect(t->timer, nullptr, nullptr, nullptr);
-    t->timer->deleteLater();
+    delete t->timer;
     delete t;
 }
 

@@ -39,7 +39,6 @@ public:
         for (auto& [id, connection] : connections_) {
             connection.socket->disconnect(this);
             connection.socket->abort();
-            delete connection.socket;
         }
         connections_.clear();
     }
@@ -118,7 +117,9 @@ void ServerWorker::startLocked(int port)
 void ServerWorker::accept(QTcpSocket* socket)
 {
     const QUuid id = QUuid::createUuid();
-    socket->setParent(nullptr);
+    // Owned by the worker, so sockets still draining when the server goes
+    // away are freed with it.
+    socket->setParent(this);
     Connection& connection = connections_[id];
     connection.socket = socket;
     connection.link = std::make_unique<LinkConnection>(DebugServer::maxMessageSize);
