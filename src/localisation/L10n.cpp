@@ -2,11 +2,11 @@
 
 #include "localisation/L10nStrings.h"
 #include "platform/Defaults.h"
+#include "store/JSONValue.h"
 
 #include <QHash>
 #include <QLocale>
 
-#include <simdjson.h>
 
 #include <mutex>
 
@@ -49,17 +49,13 @@ State& state()
 QHash<QString, QString> parseTable(const QByteArray& json)
 {
     QHash<QString, QString> table;
-    simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    simdjson::padded_string padded(json.constData(), size_t(json.size()));
-    if (parser.parse(padded).get(root) != simdjson::SUCCESS || !root.is_object())
+    const JSONParseResult parsed = JSONValue::parseUtf8(json);
+    if (!parsed || !parsed.value->isObject())
         return {};
-    for (auto field : simdjson::dom::object(root)) {
-        std::string_view value;
-        if (field.value.get_string().get(value) != simdjson::SUCCESS)
+    for (const auto& [key, value] : parsed.value->toObject()) {
+        if (!value.isString())
             return {}; // one non-string value spoils the whole table
-        table.insert(QString::fromUtf8(field.key.data(), qsizetype(field.key.size())),
-                     QString::fromUtf8(value.data(), qsizetype(value.size())));
+        table.insert(key, value.toString());
     }
     return table;
 }

@@ -1,6 +1,7 @@
 #include "platform/Defaults.h"
 
 #include "platform/Files.h"
+#include "store/JSONValue.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <simdjson.h>
 
 #include <cmath>
 
@@ -108,28 +108,23 @@ void Defaults::loadLocked()
     const QByteArray bytes = file.readAll();
     file.close();
 
-    simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    simdjson::padded_string padded(bytes.constData(), size_t(bytes.size()));
-    if (parser.parse(padded).get(root) != simdjson::SUCCESS || !root.is_object()) {
+    const JSONParseResult parsed = JSONValue::parseUtf8(bytes);
+    if (!parsed || !parsed.value->isObject()) {
         const QString aside = Files::setAside(path_);
         notice_ = QStringLiteral("The settings file could not be read and was moved to %1").arg(aside);
         return;
     }
-    for (auto field : simdjson::dom::object(root)) {
-        const QString key = QString::fromUtf8(field.key.data(), qsizetype(field.key.size()));
-        const auto v = field.value;
-        if (v.is_string()) {
-            std::string_view s = v.get_string().value_unsafe();
-            values_[key] = QString::fromUtf8(s.data(), qsizetype(s.size()));
-        } else if (v.is_bool()) {
-            values_[key] = v.get_bool().value_unsafe();
-        } else if (v.is_number()) {
-            values_[key] = v.get_double().value_unsafe();
-        } else if (v.is_object()) {
-            std::string_view b64;
-            if (v["data"].get_string().get(b64) == simdjson::SUCCESS)
-                values_[key] = QByteArray::fromBase64(QByteArray(b64.data(), qsizetype(b64.size())));
+    for (const auto& [key, v] : parsed.value->toObject()) {
+        if (v.isString()) {
+            values_[key] = v.toString();
+        } else if (v.isBool()) {
+            values_[key] = v.toBool();
+        } else if (v.isNumber()) {
+            values_[key] = v.toDouble();
+        } else if (v.isObject()) {
+            const JSONValue* b64 = v.find(u"data");
+            if (b64 && b64->isString())
+                values_[key] = QByteArray::fromBase64(b64->toString().toUtf8());
         }
     }
 }
