@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QMutex>
 #include <QIconEngine>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -267,11 +268,58 @@ QStringList sources()
     return list;
 }
 
+namespace {
+
+// Lists redraw the same few icons over and over; drawing an SVG each time
+// would cost more than the rest of the row.
+constexpr int kCacheLimit = 512;
+
+struct CacheKey {
+    QString symbol;
+    int pixels;
+    QRgb tint;
+    bool operator==(const CacheKey&) const = default;
+};
+
+size_t qHash(const CacheKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.symbol, k.pixels, k.tint);
+}
+
+QMutex cacheMutex;
+QHash<CacheKey, QImage>& imageCache()
+{
+    static QHash<CacheKey, QImage> cache;
+    return cache;
+}
+
+QImage draw(const QString& path, int pixels, const QColor& tint);
+
+} // namespace
+
 QImage image(const QString& symbol, int pixels, const QColor& tint)
 {
     const QString path = resourcePath(symbol);
-    if (path.isEmpty() || pixels <= 0)
+    if (path.isEmpty() || pixels <= 0 || pixels > 4096)
         return {};
+    const CacheKey key{symbol, pixels, tint.rgba()};
+    {
+        QMutexLocker lock(&cacheMutex);
+        if (auto it = imageCache().constFind(key); it != imageCache().constEnd())
+            return *it;
+    }
+    QImage img = draw(path, pixels, tint);
+    QMutexLocker lock(&cacheMutex);
+    if (imageCache().size() >= kCacheLimit)
+        imageCache().clear();
+    imageCache().insert(key, img);
+    return img;
+}
+
+namespace {
+
+QImage draw(const QString& path, int pixels, const QColor& tint)
+{
     QSvgRenderer renderer(path);
     if (!renderer.isValid())
         return {};
@@ -300,6 +348,8 @@ QImage image(const QString& symbol, int pixels, const QColor& tint)
     img.convertTo(QImage::Format_ARGB32_Premultiplied);
     return img;
 }
+
+} // namespace
 
 QPixmap pixmap(const QString& symbol, int logicalSize, const QColor& tint, qreal devicePixelRatio)
 {

@@ -10,6 +10,15 @@ namespace mirelto::Theme {
 namespace {
 AppearanceSettings* testSettings = nullptr;
 
+// A text scale read from a damaged settings file must not ask for fonts
+// thousands of points high.
+double sanePointSize(double size)
+{
+    if (!(size > 0))
+        return 0;
+    return qMin(size, 400.0);
+}
+
 QHash<QString, QString>& resolvedFonts()
 {
     static QHash<QString, QString> fonts;
@@ -136,7 +145,7 @@ QString fontName(const QString& choice)
 
 QFont monoFont(double size, QFont::Weight weight)
 {
-    const double s = size * settings().textScale();
+    const double s = sanePointSize(size * settings().textScale());
     const QString name = fontName(settings().monoFont());
     QFont font = name.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont(name);
     if (!name.isEmpty())
@@ -151,8 +160,8 @@ QFont monoFont(double size, QFont::Weight weight)
 QFont systemFont(double size, QFont::Weight weight)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    if (size > 0)
-        font.setPointSizeF(size);
+    if (const double s = sanePointSize(size); s > 0)
+        font.setPointSizeF(s);
     font.setWeight(weight);
     return font;
 }

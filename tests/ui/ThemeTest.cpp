@@ -3,6 +3,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 
+#include <limits>
+
 using namespace mirelto;
 using mirelto::test::hex;
 using mirelto::test::UiFixture;
@@ -149,4 +151,12 @@ TEST_F(UiFixture, MonoFontScalesWithTextScale)
     EXPECT_DOUBLE_EQ(fallback.pointSizeF(), 11.5);
     EXPECT_TRUE(QFontInfo(fallback).fixedPitch()) << "a missing family gives the system monospaced font";
     EXPECT_DOUBLE_EQ(Theme::systemFont(13).pointSizeF(), 13.0) << "the interface font is not scaled here";
+
+    // A damaged stored scale gives a usable font, not one of absurd size.
+    for (double scale : {1e300, -2.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        settings->setTextScale(scale);
+        const QFont f = Theme::monoFont(12);
+        EXPECT_GT(f.pointSizeF(), 0) << scale;
+        EXPECT_LE(f.pointSizeF(), 400) << scale;
+    }
 }
