@@ -12,7 +12,7 @@ GlassCard::GlassCard(double radius, bool shadow, QWidget* parent)
     : SurfaceFrame(parent), radius_(radius), shadow_(shadow), effect_(new ShapeShadowEffect(this))
 {
     setGraphicsEffect(effect_);
-    effect_->setShape(radius_, shadowColor(), 24, QPointF(0, 14));
+    effect_->setShape(radius_, shadowColor(), 24, QPointF(0, 14), true);
 }
 
 QColor GlassCard::shadowColor() const
@@ -25,7 +25,7 @@ QColor GlassCard::shadowColor() const
 void GlassCard::paintSurface(QPainter& painter, const QRectF& rect)
 {
     // The palette may have changed since the last paint.
-    effect_->setShape(radius_, shadowColor(), 24, QPointF(0, 14));
+    effect_->setShape(radius_, shadowColor(), 24, QPointF(0, 14), true);
     Glass::cardFill(painter, rect, radius_);
 }
 

@@ -46,10 +46,11 @@ void boxBlurAlpha(QImage& img, int radius, bool horizontal)
 
 ShapeShadowEffect::ShapeShadowEffect(QObject* parent) : QGraphicsEffect(parent) {}
 
-void ShapeShadowEffect::setShape(double radius, const QColor& color, double blur, QPointF offset)
+void ShapeShadowEffect::setShape(double radius, const QColor& color, double blur, QPointF offset, bool knockout)
 {
-    if (radius == radius_ && color == color_ && blur == blur_ && offset == offset_)
+    if (radius == radius_ && color == color_ && blur == blur_ && offset == offset_ && knockout == knockout_)
         return;
+    knockout_ = knockout;
     radius_ = radius;
     color_ = color;
     blur_ = std::max(0.0, blur);
@@ -88,6 +89,12 @@ QImage ShapeShadowEffect::shadowImage(QSize size, qreal dpr)
         QPainter p(&img);
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(img.rect(), QColor(color_.red(), color_.green(), color_.blue()));
+        if (knockout_) {
+            p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+            p.scale(dpr, dpr);
+            GlassPaint::fill(p, QRectF(margin - offset_.x(), margin - offset_.y(), size.width(), size.height()),
+                             radius_, QColor(0, 0, 0));
+        }
     }
     img.setDevicePixelRatio(dpr);
     cache_ = img;

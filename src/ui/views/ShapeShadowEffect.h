@@ -14,7 +14,9 @@ class ShapeShadowEffect : public QGraphicsEffect {
 public:
     explicit ShapeShadowEffect(QObject* parent = nullptr);
 
-    void setShape(double radius, const QColor& color, double blur, QPointF offset);
+    // `knockout` leaves the shape's own area free of shadow, so a
+    // translucent surface over it shows exactly its own fill.
+    void setShape(double radius, const QColor& color, double blur, QPointF offset, bool knockout = false);
     double radius() const { return radius_; }
     QColor color() const { return color_; }
 
@@ -30,6 +32,7 @@ private:
     QColor color_;
     double blur_ = 0;
     QPointF offset_;
+    bool knockout_ = false;
     QImage cache_;
     QSize cacheSize_;
     qreal cacheDpr_ = 0;

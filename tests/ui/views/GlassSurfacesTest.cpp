@@ -1,0 +1,180 @@
+#include "ViewFixture.h"
+
+#include "ui/views/Atmosphere.h"
+#include "ui/views/Box.h"
+#include "ui/views/Card.h"
+#include "ui/views/CodeEditor.h"
+#include "ui/views/GlassBackdrop.h"
+#include "ui/views/GlassCard.h"
+#include "ui/views/GlassControl.h"
+#include "ui/views/GlassDivider.h"
+#include "ui/views/GlassPaint.h"
+#include "ui/views/InsetBox.h"
+#include "ui/views/SelectionPlate.h"
+
+#include <QLabel>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace mirelto::test {
+
+namespace {
+
+struct SurfaceCase {
+    const char* theme;
+    std::function<QWidget*()> make;
+    QColor color;  // the fill's colour
+    double opacity;
+    const char* name;
+};
+
+QColor fgOf(const char* theme)
+{
+    return Theme::rgb(ThemePalette::find(QString::fromLatin1(theme)).fg);
+}
+
+} // namespace
+
+using SurfacesTest = ViewTest;
+
+TEST_F(SurfacesTest, FillsUseTheOpacityOfTheActivePalette)
+{
+    const QColor white(255, 255, 255), black(0, 0, 0);
+    const std::vector<SurfaceCase> cases{
+        {"midnight", [] { return new InsetBox(10); }, black, 0.25, "inset"},
+        {"daylight", [] { return new InsetBox(10); }, white, 0.55, "inset"},
+        {"midnight", [] { return new GlassControl(10, false); }, white, 0.07, "control off"},
+        {"midnight", [] { return new GlassControl(10, true); }, white, 0.144, "control on"},
+        {"daylight", [] { return new GlassControl(10, false); }, white, 0.70, "control off"},
+        {"daylight", [] { return new GlassControl(10, true); }, black, 0.096, "control on"},
+        {"midnight", [] { return new GlassCard(14, true); }, white, (0.07 + 0.025) / 2, "card"},
+        {"daylight", [] { return new GlassCard(14, false); }, white, (0.62 + 0.38) / 2, "card"},
+        {"midnight", [] { return new Box; }, fgOf("midnight"), 0.035, "box"},
+        {"paper", [] { return new Box; }, white, 0.36, "box"},
+        {"graphite", [] { return new Card; }, fgOf("graphite"), 0.025, "card"},
+        {"daylight", [] { return new Card; }, white, 0.35, "card"},
+        {"midnight", [] { return new SelectionPlate(true, false, 6); }, white, 0.09, "selected plate"},
+        {"daylight", [] { return new SelectionPlate(true, false, 6); }, black, 0.06, "selected plate"},
+        {"midnight", [] { return new SelectionPlate(false, true, 6); }, fgOf("midnight"), 0.04, "hover plate"},
+        {"midnight", [] { return new CodeEditor; }, black, 0.25, "code editor"},
+        {"daylight", [] { return new CodeEditor; }, white, 0.55, "code editor"},
+    };
+    for (const auto& c : cases) {
+        settings->setTheme(QString::fromLatin1(c.theme));
+        std::unique_ptr<QWidget> w(c.make());
+        const QImage img = renderOver(*w, kGray, QSize(160, 100));
+        EXPECT_TRUE(near(img.pixelColor(80, 50), over(kGray, c.color, c.opacity))) << c.name << " on " << c.theme;
+    }
+}
+
+TEST_F(SurfacesTest, RimsLieInsideTheEdgeAndCornersFollowTheRadius)
+{
+    settings->setTheme(QStringLiteral("midnight"));
+    InsetBox square(0);
+    QImage img = renderOver(square, kGray, QSize(40, 30));
+    // With radius 0 the corner pixel carries the fill and the rim.
+    EXPECT_TRUE(near(img.pixelColor(0, 0), over(over(kGray, Qt::black, 0.25), Qt::white, 0.08)));
+
+    InsetBox round(12);
+    img = renderOver(round, kGray, QSize(40, 30));
+    EXPECT_TRUE(near(img.pixelColor(0, 0), kGray));
+    // The rim is one point wide, inside the shape.
+    EXPECT_TRUE(near(img.pixelColor(20, 0), over(over(kGray, Qt::black, 0.25), Qt::white, 0.08)));
+    EXPECT_TRUE(near(img.pixelColor(20, 1), over(kGray, Qt::black, 0.25)));
+}
+
+TEST_F(SurfacesTest, ContinuousCornersStayInsideTheRectangle)
+{
+    const QRectF r(0, 0, 100, 40);
+    EXPECT_EQ(GlassPaint::continuousRect(r, 0).boundingRect(), r);
+    const QPainterPath rounded = GlassPaint::continuousRect(r, 10);
+    EXPECT_EQ(rounded.boundingRect(), r);
+    EXPECT_FALSE(rounded.contains(QPointF(0.5, 0.5)));
+    EXPECT_TRUE(rounded.contains(QPointF(50, 20)));
+    EXPECT_TRUE(rounded.contains(QPointF(50, 0.5)));
+    // A radius beyond half the height is held to it.
+    EXPECT_EQ(GlassPaint::continuousRect(r, 500).boundingRect(), r);
+}
+
+TEST_F(SurfacesTest, CardShadowFollowsThePaletteAndTheFlag)
+{
+    settings->setTheme(QStringLiteral("midnight"));
+    GlassCard shadowed(14, true), flat(14, false);
+    EXPECT_EQ(shadowed.shadowColor().alphaF(), GlassPaint::black(0.35).alphaF());
+    EXPECT_EQ(flat.shadowColor().alpha(), 0);
+    settings->setTheme(QStringLiteral("daylight"));
+    EXPECT_EQ(shadowed.shadowColor().alphaF(), GlassPaint::black(0.10).alphaF());
+
+    // The shadow reaches below the card without changing its size.
+    settings->setTheme(QStringLiteral("midnight"));
+    QWidget host;
+    host.resize(200, 160);
+    auto* card = new GlassCard(14, true, &host);
+    card->setGeometry(20, 20, 160, 80);
+    QImage img(host.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(kGray);
+    host.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_LT(img.pixelColor(100, 110).red(), 120);
+    EXPECT_EQ(card->size(), QSize(160, 80));
+    GlassCard plain(14, false);
+    plain.resize(160, 80);
+    EXPECT_EQ(plain.size(), card->size());
+}
+
+TEST_F(SurfacesTest, GridLinesStartAtTheOriginOnWholePixels)
+{
+    auto verticals = [](const QPainterPath& p) {
+        std::vector<double> xs;
+        for (int i = 0; i < p.elementCount(); ++i) {
+            const auto e = p.elementAt(i);
+            if (e.isMoveTo() && e.y == 0)
+                xs.push_back(e.x);
+        }
+        return xs;
+    };
+    EXPECT_EQ(verticals(GridPattern::path(QRectF(0, 0, 0, 10), 44)), (std::vector<double>{0.5}));
+    EXPECT_EQ(verticals(GridPattern::path(QRectF(0, 0, 88, 10), 44)), (std::vector<double>{0.5, 44.5, 88.5}));
+    EXPECT_EQ(verticals(GridPattern::path(QRectF(5, 5, 50, 10), 44)), (std::vector<double>{0.5, 44.5}));
+    EXPECT_TRUE(GridPattern::path(QRectF(0, 0, 10, 10), 0).isEmpty());
+}
+
+TEST_F(SurfacesTest, BackdropIsOpaqueWithGlowsAndAnOptionalGrid)
+{
+    settings->setTheme(QStringLiteral("midnight"));
+    GlassBackdrop plain(GlassMaterial::underWindowBackground, false);
+    GlassBackdrop grid(GlassMaterial::underWindowBackground, true);
+    const QImage a = renderOver(plain, QColor(255, 0, 255), QSize(900, 600));
+    const QImage b = renderOver(grid, QColor(255, 0, 255), QSize(900, 600));
+    for (QPoint pt : {QPoint(0, 0), QPoint(450, 300), QPoint(899, 599)})
+        EXPECT_NE(a.pixelColor(pt).red(), 255) << "the background must not show through";
+    // The accent glow lights the top left; far from it the well shows.
+    const QColor well = Theme::solidWell();
+    const QColor glowPx = a.pixelColor(72, 12);
+    EXPECT_GT(glowPx.green(), well.green() + 30);
+    EXPECT_GT(glowPx.blue(), well.blue() + 30);
+    // Grid lines show near the middle (x = 440.5 is the 11th line), not between them.
+    EXPECT_NE(a.pixelColor(440, 240), b.pixelColor(440, 240));
+    EXPECT_EQ(a.pixelColor(460, 250), b.pixelColor(460, 250));
+    keepRender(b, QStringLiteral("backdrop-midnight"));
+    settings->setTheme(QStringLiteral("daylight"));
+    keepRender(renderOver(grid, Qt::black, QSize(900, 600)), QStringLiteral("backdrop-daylight"));
+}
+
+TEST_F(SurfacesTest, DividerIsOnePointHighInEveryLayout)
+{
+    settings->setTheme(QStringLiteral("midnight"));
+    QWidget host;
+    auto* row = new QHBoxLayout(&host);
+    auto* divider = new GlassDivider;
+    row->addWidget(divider);
+    host.resize(300, 40);
+    row->activate();
+    EXPECT_EQ(divider->height(), 1);
+    EXPECT_GT(divider->width(), 200);
+    const QImage img = renderOver(*divider, kGray);
+    EXPECT_TRUE(near(img.pixelColor(5, 0), over(kGray, Theme::fg(), 0.07)));
+    settings->setTheme(QStringLiteral("daylight"));
+    EXPECT_TRUE(near(renderOver(*divider, kGray).pixelColor(5, 0), over(kGray, Theme::fg(), 0.08)));
+}
+
+} // namespace mirelto::test
