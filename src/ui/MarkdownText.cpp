@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QUrl>
 
 namespace mirelto::MarkdownText {
 
@@ -51,6 +52,14 @@ QString inlineOnly(const QString& text)
         }
     }
     return out;
+}
+
+// Release notes and shared items come from outside; a link may only open a
+// web page or a mail, never a local file or another program's scheme.
+bool isSafeLink(const QString& href)
+{
+    const QString scheme = QUrl(href).scheme().toLower();
+    return scheme == QLatin1String("https") || scheme == QLatin1String("http") || scheme == QLatin1String("mailto");
 }
 
 } // namespace
@@ -105,7 +114,8 @@ std::vector<InlineRun> inlineRuns(const QString& text)
             run.italic = f.fontItalic();
             run.code = f.fontFixedPitch() || f.fontFamilies().toStringList().contains(QStringLiteral("monospace"));
             run.strike = f.fontStrikeOut();
-            run.link = f.isAnchor() ? f.anchorHref() : QString();
+            if (f.isAnchor() && isSafeLink(f.anchorHref()))
+                run.link = f.anchorHref();
             out.push_back(std::move(run));
         }
     }

@@ -125,6 +125,15 @@ TEST(MarkdownText, InlineMarkupOnlyAndNeverHtml)
     EXPECT_TRUE(find("code").code);
     EXPECT_EQ(find("docs").link, "https://example.invalid/d");
 
+    // Links from outside may only open web pages and mails.
+    for (const char* href : {"javascript:alert(1)", "file:///etc/passwd", "smb://host/share", "relative/path"}) {
+        const auto unsafe = MarkdownText::inlineRuns(QString("[click](%1)").arg(href));
+        ASSERT_EQ(unsafe.size(), 1u) << href;
+        EXPECT_EQ(unsafe[0].text, "click");
+        EXPECT_TRUE(unsafe[0].link.isEmpty()) << href;
+    }
+    EXPECT_EQ(MarkdownText::inlineRuns("[mail](mailto:a@example.invalid)")[0].link, "mailto:a@example.invalid");
+
     // Raw HTML from outside stays literal text.
     EXPECT_EQ(text(MarkdownText::inlineRuns("<b>x</b> <img src=x onerror=alert(1)>")),
               "<b>x</b> <img src=x onerror=alert(1)>");
