@@ -1,0 +1,253 @@
+#include "ViewFixture.h"
+
+#include "guide/views/IllustrationView.h"
+#include "ui/views/Box.h"
+#include "ui/views/CopyButton.h"
+#include "ui/views/EmptyState.h"
+#include "ui/views/FilterBar.h"
+#include "ui/views/GlassSearchField.h"
+#include "ui/views/InfoTip.h"
+#include "ui/views/Keycap.h"
+#include "ui/views/Pill.h"
+#include "ui/views/Row.h"
+#include "ui/views/SectionLabel.h"
+#include "ui/views/ThemedLabel.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QResource>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace mirelto::test {
+
+namespace {
+
+// Compiles a few empty-state pictures into a resource file and registers it
+// where the application's own pictures live, once per process.
+bool registerPictures()
+{
+    static const bool done = [] {
+        static QTemporaryDir dir;
+        const QStringList files{QStringLiteral("Empty/dark/notfound"), QStringLiteral("Empty/dark/crashes"),
+                                QStringLiteral("Empty/light/crashes"), QStringLiteral("Empty/dark/select")};
+        QString qrc = QStringLiteral("<RCC><qresource prefix=\"/ui/images\">");
+        for (const QString& f : files) {
+            const QString path = dir.filePath(f + QStringLiteral(".png"));
+            QDir().mkpath(QFileInfo(path).path());
+            QImage img(100, 50, QImage::Format_ARGB32);
+            img.fill(f.contains(QLatin1String("light")) ? Qt::yellow : Qt::blue);
+            img.save(path);
+            qrc += QStringLiteral("<file alias=\"%1.png\">%2</file>").arg(f, path);
+        }
+        qrc += QStringLiteral("</qresource></RCC>");
+        QFile q(dir.filePath(QStringLiteral("pictures.qrc")));
+        if (!q.open(QIODevice::WriteOnly))
+            return false;
+        q.write(qrc.toUtf8());
+        q.close();
+        const QString rcc = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/rcc");
+        const QString out = dir.filePath(QStringLiteral("pictures.rcc"));
+        if (QProcess::execute(rcc, {QStringLiteral("--binary"), q.fileName(), QStringLiteral("-o"), out}) != 0)
+            return false;
+        return QResource::registerResource(out);
+    }();
+    return done;
+}
+
+} // namespace
+
+using PanelKitTest = ViewTest;
+
+TEST_F(PanelKitTest, CopyButtonPutsItsTextOnTheClipboardAndRevertsAfterOneAndAHalfSeconds)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+    CopyButton button(QStringLiteral("curl -X GET https://example.test"));
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Copy"));
+    EXPECT_EQ(button.focusPolicy(), Qt::TabFocus);
+    QSignalSpy changes(&button, &CopyButton::copiedChanged);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("curl -X GET https://example.test"));
+    EXPECT_TRUE(button.copied());
+    QTest::qWait(1000);
+    // A second click starts its own timer, but the first still clears the mark.
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_TRUE(button.copied());
+    QTest::qWait(650);
+    EXPECT_FALSE(button.copied());
+    EXPECT_EQ(changes.count(), 2);
+}
+
+TEST_F(PanelKitTest, CopyButtonShowsAGreenCheckWhileCopied)
+{
+    settings->setTheme(QStringLiteral("midnight"));
+    CopyButton button(QStringLiteral("x"));
+    auto greenish = [](const QImage& img) {
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.green() > 150 && c.red() < 120)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_FALSE(greenish(renderOver(button, Qt::black)));
+    button.click();
+    EXPECT_TRUE(greenish(renderOver(button, Qt::black)));
+}
+
+TEST_F(PanelKitTest, EmptyStateArtResolution)
+{
+    struct Case {
+        std::optional<QString> art;
+        QString title;
+        std::optional<QString> resolved;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("search"), QStringLiteral("No results"), QStringLiteral("notfound")},
+        {QStringLiteral("errors"), QStringLiteral("No errors"), QStringLiteral("crashes")},
+        {QStringLiteral("database"), QString(), QStringLiteral("databases")},
+        {QStringLiteral("plugin"), QString(), QStringLiteral("plugins")},
+        {QStringLiteral("charts"), QString(), QStringLiteral("overview")},
+        {QStringLiteral("logs"), QString(), QStringLiteral("logs")},
+        {QString(), QStringLiteral("Select a request"), std::nullopt},
+        {std::nullopt, QStringLiteral("Select a request"), QStringLiteral("select")},
+        {std::nullopt, QStringLiteral("Pick a device"), QStringLiteral("select")},
+        {std::nullopt, QStringLiteral("Выберите запрос"), QStringLiteral("select")},
+        {std::nullopt, QStringLiteral("Wählen Sie eine Anfrage"), std::nullopt},
+        {std::nullopt, QStringLiteral("No requests"), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EmptyState::resolvedArt(c.art, c.title), c.resolved) << c.title.toStdString();
+    EXPECT_EQ(EmptyState::pictureWidth(QStringLiteral("select")), 140);
+    EXPECT_EQ(EmptyState::pictureWidth(QStringLiteral("notfound")), 160);
+    EXPECT_EQ(EmptyState::pictureWidth(QStringLiteral("loading")), 160);
+    EXPECT_EQ(EmptyState::pictureWidth(QStringLiteral("crashes")), 200);
+}
+
+TEST_F(PanelKitTest, EmptyStateShowsAPictureWhenThereIsOneElseTheIcon)
+{
+    ASSERT_TRUE(registerPictures()) << "could not compile the test pictures with rcc";
+    settings->setTheme(QStringLiteral("midnight"));
+    EmptyState search(QStringLiteral("magnifyingglass"), QStringLiteral("No results"), QStringLiteral("Try again"),
+                      QStringLiteral("search"));
+    ASSERT_NE(search.illustration(), nullptr);
+    EXPECT_EQ(search.illustration()->sizeHint(), QSize(160, 80));
+    EXPECT_EQ(search.spacing(), 10);
+
+    // The light picture wins on a light palette with a bright well; a dark
+    // palette never uses it.
+    EmptyState darkErrors(QStringLiteral("exclamationmark.triangle"), QStringLiteral("No errors"), QString(),
+                          QStringLiteral("errors"));
+    ASSERT_NE(darkErrors.illustration(), nullptr);
+    EXPECT_EQ(darkErrors.illustration()->folder(), QStringLiteral("Empty/dark"));
+    EXPECT_EQ(darkErrors.illustration()->sizeHint().width(), 200);
+    EXPECT_EQ(darkErrors.hintLabel(), nullptr);
+    settings->setTheme(QStringLiteral("daylight"));
+    EmptyState lightErrors(QStringLiteral("exclamationmark.triangle"), QStringLiteral("No errors"), QString(),
+                           QStringLiteral("errors"));
+    ASSERT_NE(lightErrors.illustration(), nullptr);
+    EXPECT_EQ(lightErrors.illustration()->folder(), QStringLiteral("Empty/light"));
+    // Only a dark picture exists: it is used on the light palette too.
+    EmptyState lightSearch(QStringLiteral("magnifyingglass"), QStringLiteral("No results"), QString(),
+                           QStringLiteral("search"));
+    EXPECT_EQ(lightSearch.illustration()->folder(), QStringLiteral("Empty/dark"));
+
+    EmptyState select(QStringLiteral("cursorarrow.click.2"), QStringLiteral("Select a request"), QString());
+    ASSERT_NE(select.illustration(), nullptr);
+    EXPECT_EQ(select.illustration()->sizeHint().width(), 140);
+    EXPECT_EQ(select.spacing(), 6);
+    EXPECT_EQ(select.titleLabel()->font().weight(), QFont::DemiBold);
+
+    EmptyState missing(QStringLiteral("tray"), QStringLiteral("Nothing yet"), QStringLiteral("Hint"),
+                       QStringLiteral("plugin"));
+    EXPECT_EQ(missing.illustration(), nullptr);
+    ASSERT_NE(missing.hintLabel(), nullptr);
+    EXPECT_TRUE(missing.hintLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_EQ(missing.titleLabel()->font().weight(), QFont::Bold);
+
+    EmptyNote note(QStringLiteral("No frames"), QStringLiteral("tray"));
+    EXPECT_EQ(note.hintLabel(), nullptr);
+    EXPECT_EQ(note.titleLabel()->text(), QStringLiteral("No frames"));
+}
+
+TEST_F(PanelKitTest, PillIsAsWideAsItsTextOrItsMinimum)
+{
+    const QFontMetricsF fm(Pill::font());
+    Pill plain(QStringLiteral("GET"), Theme::blue());
+    EXPECT_NEAR(plain.sizeHint().width(), fm.horizontalAdvance(QStringLiteral("GET")) + 10, 1);
+    Pill wide(QStringLiteral("GET"), Theme::blue(), 60);
+    EXPECT_EQ(wide.sizeHint().width(), 60);
+    Pill longText(QStringLiteral("A VERY LONG LABEL TEXT"), Theme::blue(), 60);
+    EXPECT_GT(longText.sizeHint().width(), 60);
+    EXPECT_LT(longText.sizeHint().height(), 2 * fm.height());
+
+    settings->setTheme(QStringLiteral("midnight"));
+    const QColor bg = Theme::solidSurface();
+    const QImage img = renderOver(wide, bg);
+    EXPECT_TRUE(near(img.pixelColor(2, img.height() / 2), over(bg, Theme::blue(), 0.14)));
+    EXPECT_TRUE(near(img.pixelColor(0, img.height() / 2), over(over(bg, Theme::blue(), 0.14), Theme::blue(), 0.35)));
+}
+
+TEST_F(PanelKitTest, LabelsRowsAndKeycaps)
+{
+    SectionLabel label(QStringLiteral("Request Headers"));
+    EXPECT_EQ(label.text(), QStringLiteral("REQUEST HEADERS"));
+    EXPECT_EQ(label.accessibleName(), QStringLiteral("Request Headers"));
+
+    Row bare(QStringLiteral("Port"), QString(), new QWidget);
+    EXPECT_EQ(bare.hintLabel(), nullptr);
+    Row hinted(QStringLiteral("Port"), QStringLiteral("Where apps connect"), new QWidget);
+    ASSERT_NE(hinted.hintLabel(), nullptr);
+    EXPECT_TRUE(hinted.hintLabel()->wordWrap());
+    EXPECT_EQ(hinted.content()->accessibleName(), QStringLiteral("Port"));
+
+    Keycap key(QStringLiteral("K"));
+    EXPECT_GE(key.sizeHint().width(), 22);
+    EXPECT_GE(key.sizeHint().height(), 20);
+    settings->setTheme(QStringLiteral("midnight"));
+    const QColor bg = Theme::solidSurface();
+    const QImage img = renderOver(key, bg);
+    EXPECT_TRUE(near(img.pixelColor(3, img.height() / 2), over(bg, Theme::fg(), 0.08)));
+}
+
+TEST_F(PanelKitTest, BoxFollowsTheCornerRadiusSetting)
+{
+    settings->setTheme(QStringLiteral("midnight"));
+    Box box;
+    settings->setRadius(0);
+    EXPECT_FALSE(near(renderOver(box, kGray, QSize(60, 40)).pixelColor(0, 0), kGray, 0));
+    settings->setRadius(12);
+    EXPECT_TRUE(near(renderOver(box, kGray, QSize(60, 40)).pixelColor(0, 0), kGray, 0));
+}
+
+TEST_F(PanelKitTest, InfoTipTooltipAndPopover)
+{
+    InfoTip tip(QStringLiteral("Press `⌘K` to open **search** or run `npm start`."));
+    EXPECT_EQ(tip.toolTip(), QStringLiteral("Press ⌘K to open **search** or run npm start."));
+    tip.show();
+    QTest::mouseClick(&tip, Qt::LeftButton);
+    EXPECT_TRUE(tip.shown());
+    ASSERT_NE(tip.popover(), nullptr);
+    EXPECT_TRUE(tip.popover()->isVisible());
+    EXPECT_GE(tip.popover()->width(), 300 + 28);
+    tip.popover()->close();
+    EXPECT_FALSE(tip.shown());
+}
+
+TEST_F(PanelKitTest, FilterBarHandsOnItsQuery)
+{
+    FilterBar bar(QStringLiteral("Filter requests"));
+    QSignalSpy spy(&bar, &FilterBar::queryChanged);
+    bar.setQuery(QStringLiteral("api"));
+    EXPECT_EQ(bar.query(), QStringLiteral("api"));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(bar.searchField()->accessibleName(), QStringLiteral("Filter requests"));
+}
+
+} // namespace mirelto::test
