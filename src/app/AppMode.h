@@ -36,6 +36,9 @@ inline std::optional<AppMode> fromRawValue(const QString& raw)
     return std::nullopt;
 }
 
+// The mode's display title in the interface language.
+QString title(AppMode mode);
+
 } // namespace AppModes
 
 } // namespace mirelto

@@ -1,0 +1,300 @@
+#include "app/SidebarModel.h"
+
+#include "localisation/FeatureStrings.h"
+#include "localisation/L10n.h"
+#include "store/AppStore.h"
+#include "ui/Symbols.h"
+
+#include <QSet>
+#include <QTimer>
+
+namespace mirelto {
+
+namespace {
+
+SidebarItem section(const QString& title)
+{
+    SidebarItem item;
+    item.kind = SidebarItem::Kind::section;
+    item.key = QStringLiteral("section:") + title;
+    item.title = title;
+    return item;
+}
+
+std::optional<QString> count(qsizetype n)
+{
+    if (n <= 0)
+        return std::nullopt;
+    return QString::number(n);
+}
+
+} // namespace
+
+SidebarModel::SidebarModel(AppStore& store, QObject* parent) : QAbstractListModel(parent), store_(store)
+{
+    const auto later = [this] { schedule(); };
+    connect(&store_, &AppStore::devicesChanged, this, later);
+    connect(&store_, &AppStore::selectedDeviceChanged, this, later);
+    connect(&store_, &AppStore::scopeChanged, this, later);
+    connect(&store_, &AppStore::rulesChanged, this, later);
+    connect(&store_, &AppStore::pluginsChanged, this, later);
+    connect(store_.logs().feed(), &ListFeed::changed, this, later);
+    connect(store_.requests().feed(), &ListFeed::changed, this, later);
+    connect(store_.errors().feed(), &ListFeed::changed, this, later);
+    flush_.setSingleShot(true);
+    flush_.setInterval(0);
+    connect(&flush_, &QTimer::timeout, this, &SidebarModel::refresh);
+    items_ = build(store_, page_);
+    refreshes_ = 1;
+}
+
+void SidebarModel::setPage(const std::optional<Page>& page)
+{
+    if (page == page_)
+        return;
+    page_ = page;
+    refresh();
+}
+
+void SidebarModel::schedule()
+{
+    if (!flush_.isActive())
+        flush_.start();
+}
+
+void SidebarModel::refresh()
+{
+    flush_.stop();
+    ++refreshes_;
+    std::vector<SidebarItem> next = build(store_, page_);
+    bool sameRows = next.size() == items_.size();
+    for (size_t i = 0; sameRows && i < next.size(); ++i)
+        sameRows = next[i].key == items_[i].key;
+    if (!sameRows) {
+        beginResetModel();
+        items_ = std::move(next);
+        endResetModel();
+        return;
+    }
+    for (size_t i = 0; i < next.size(); ++i) {
+        if (next[i] == items_[i])
+            continue;
+        items_[i] = std::move(next[i]);
+        const QModelIndex at = index(static_cast<int>(i));
+        Q_EMIT dataChanged(at, at);
+    }
+}
+
+std::vector<SidebarItem> SidebarModel::build(const AppStore& store, const std::optional<Page>& page)
+{
+    std::vector<SidebarItem> out;
+    const AppMode mode = modeOf(page);
+
+    if (mode == AppMode::backend) {
+        out.push_back(section(BL::t("Backend tools", "Инструменты бэкенда")));
+        for (BackendTool tool : BackendTools::allCases) {
+            SidebarItem item;
+            item.kind = SidebarItem::Kind::backend;
+            item.key = QStringLiteral("backend:") + BackendTools::rawValue(tool);
+            item.icon = BackendTools::icon(tool);
+            item.title = BackendTools::title(tool);
+            item.target = Page::backend(tool);
+            item.selected = page == item.target;
+            out.push_back(std::move(item));
+        }
+        return out;
+    }
+
+    const bool web = mode == AppMode::web;
+    // Which devices pass the filter, worked out once for all three lists.
+    QSet<QUuid> matching;
+    for (const Device& device : store.devices()) {
+        if (store.matches(device.id))
+            matching.insert(device.id);
+    }
+    qsizetype errorLogs = 0;
+    for (const LogEntry& entry : store.logs()) {
+        if (entry.level == u"error" && matching.contains(entry.device))
+            ++errorLogs;
+    }
+    qsizetype requests = 0;
+    for (const NetEntry& entry : store.requests()) {
+        if (matching.contains(entry.device))
+            ++requests;
+    }
+    qsizetype errors = 0;
+    for (const ErrorEntry& entry : store.errors()) {
+        if (matching.contains(entry.device))
+            ++errors;
+    }
+    qsizetype enabledRules = 0;
+    for (const NetRule& rule : store.rules()) {
+        if (rule.enabled)
+            ++enabledRules;
+    }
+
+    out.push_back(section(web ? WL::t("Web tools", "Веб-инструменты") : L10n::tr("Tools", "Инструменты")));
+    for (Tool tool : web ? Tools::webTools() : Tools::frontendTools()) {
+        SidebarItem item;
+        item.kind = SidebarItem::Kind::tool;
+        item.key = QStringLiteral("tool:") + Tools::rawValue(tool);
+        item.icon = Tools::icon(tool);
+        item.title = Tools::title(tool);
+        item.target = web ? Page::web(tool) : Page::tool(tool);
+        item.selected = page == item.target;
+        switch (tool) {
+        case Tool::logs:
+            item.badge = count(errorLogs);
+            item.alert = item.badge.has_value();
+            break;
+        case Tool::network:
+            item.badge = count(requests);
+            break;
+        case Tool::rules:
+            item.badge = count(enabledRules);
+            break;
+        case Tool::errors:
+            item.badge = count(errors);
+            item.alert = item.badge.has_value();
+            break;
+        default:
+            break;
+        }
+        out.push_back(std::move(item));
+    }
+
+    const std::vector<PluginInfo> plugins = store.visiblePlugins();
+    if (!plugins.empty()) {
+        out.push_back(section(L10n::tr("Plugins", "Плагины")));
+        for (const PluginInfo& plugin : plugins) {
+            SidebarItem item;
+            item.kind = SidebarItem::Kind::plugin;
+            item.key = QStringLiteral("plugin:") + plugin.id;
+            item.icon = plugin.icon.isEmpty() ? Symbols::name("puzzlepiece.extension") : plugin.icon;
+            item.title = plugin.title;
+            item.target = Page::plugin(plugin.id);
+            item.selected = page == item.target;
+            out.push_back(std::move(item));
+        }
+    }
+
+    out.push_back(section(web ? WL::t("Browser tabs", "Вкладки браузера") : L10n::tr("Devices", "Устройства")));
+    const std::vector<Device> devices = store.scopedDevices();
+    if (devices.empty()) {
+        SidebarItem item;
+        item.kind = SidebarItem::Kind::empty;
+        item.key = QStringLiteral("empty");
+        item.title = web ? WL::t("No web apps yet", "Веб-приложений пока нет")
+                         : L10n::tr("No connections", "Нет подключений");
+        out.push_back(std::move(item));
+    }
+    for (const Device& device : devices) {
+        SidebarItem item;
+        item.kind = SidebarItem::Kind::device;
+        item.key = QStringLiteral("device:") + device.id.toString(QUuid::WithoutBraces);
+        item.device = device.id;
+        item.icon = deviceIcon(device);
+        item.title = device.app.isEmpty() ? device.title() : device.app;
+        item.detail = deviceDetail(device);
+        item.tooltip = device.subtitle();
+        item.selected = store.selectedDevice() == device.id;
+        item.dimmed = !matching.contains(device.id);
+        item.connected = device.connected;
+        item.secure = device.secure;
+        out.push_back(std::move(item));
+    }
+    return out;
+}
+
+std::optional<Page> SidebarModel::activate(int row)
+{
+    if (row < 0 || row >= static_cast<int>(items_.size()))
+        return std::nullopt;
+    const SidebarItem& item = items_[static_cast<size_t>(row)];
+    if (item.kind == SidebarItem::Kind::device) {
+        const QUuid id = item.device;
+        store_.setSelectedDevice(store_.selectedDevice() == id ? std::nullopt : std::optional<QUuid>(id));
+        return std::nullopt;
+    }
+    return item.target;
+}
+
+QString SidebarModel::deviceIcon(const Device& device)
+{
+    const QString p = device.platform.toLower();
+    if (p == u"android")
+        return Symbols::name("candybarphone");
+    if (p == u"macos" || p == u"mac" || p == u"windows" || p == u"linux" || p == u"desktop")
+        return Symbols::name("desktopcomputer");
+    if (p == u"web")
+        return Symbols::name("globe");
+    return Symbols::name("iphone");
+}
+
+QString SidebarModel::deviceDetail(const Device& device)
+{
+    QStringList parts;
+    if (!device.model.isEmpty())
+        parts.append(device.model);
+    const bool web = device.sdk == u"web" || device.platform.toLower() == u"web";
+    if (!web) {
+        const QString name = Device::platformName(device.platform);
+        if (!name.isEmpty())
+            parts.append(device.os.isEmpty() ? name : name + u' ' + device.os);
+    } else if (!device.os.isEmpty()) {
+        parts.append(device.os);
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
+int SidebarModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(items_.size());
+}
+
+Qt::ItemFlags SidebarModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    const auto kind = items_[static_cast<size_t>(index.row())].kind;
+    if (kind == SidebarItem::Kind::section || kind == SidebarItem::Kind::empty)
+        return Qt::ItemIsEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+QVariant SidebarModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= static_cast<int>(items_.size()))
+        return {};
+    const SidebarItem& item = items_[static_cast<size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return item.title;
+    case Qt::ToolTipRole:
+        return item.tooltip.isEmpty() ? QVariant() : QVariant(item.tooltip);
+    case KindRole:
+        return static_cast<int>(item.kind);
+    case IconRole:
+        return item.icon;
+    case DetailRole:
+        return item.detail;
+    case BadgeRole:
+        return item.badge ? QVariant(*item.badge) : QVariant();
+    case AlertRole:
+        return item.alert;
+    case SelectedRole:
+        return item.selected;
+    case DimmedRole:
+        return item.dimmed;
+    case ConnectedRole:
+        return item.connected;
+    case SecureRole:
+        return item.secure;
+    case KeyRole:
+        return item.key;
+    default:
+        return {};
+    }
+}
+
+} // namespace mirelto
