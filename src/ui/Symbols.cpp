@@ -161,7 +161,7 @@ const Entry kTable[] = {
     {"stop.circle", "actions/16/process-stop"},
     {"stop.fill", "actions/16/media-playback-stop"},
     {"tablecells", "actions/16/table"},
-    {"terminal", "apps/16/utilities-terminal"},
+    {"terminal", "actions/16/dialog-scripts"},
     {"text.alignleft", "actions/16/format-justify-left"},
     {"text.bubble", "actions/16/view-conversation-balloon"},
     {"text.line.first.and.arrowtriangle.forward", "actions/16/format-indent-more"},
@@ -331,6 +331,9 @@ QImage draw(const QString& path, int pixels, const QColor& tint)
         renderer.render(&p, QRectF(0, 0, pixels, pixels));
     }
     img.convertTo(QImage::Format_ARGB32);
+    // The icons are drawn in one dark or signal colour with white details;
+    // the details become holes, as in the system's filled symbols, so they
+    // show whatever lies beneath in any tint.
     const QRgb tinted = tint.rgb();
     const double tintAlpha = tint.alphaF();
     for (int y = 0; y < img.height(); ++y) {
@@ -340,9 +343,10 @@ QImage draw(const QString& path, int pixels, const QColor& tint)
             const int a = qAlpha(px);
             if (a == 0)
                 continue;
-            const bool whiteDetail = qRed(px) >= 0xF0 && qGreen(px) >= 0xF0 && qBlue(px) >= 0xF0;
-            const int alpha = qBound(0, int(a * tintAlpha + 0.5), 255);
-            line[x] = whiteDetail ? qRgba(0xFF, 0xFF, 0xFF, alpha) : qRgba(qRed(tinted), qGreen(tinted), qBlue(tinted), alpha);
+            const double lightness = 0.299 * qRed(px) + 0.587 * qGreen(px) + 0.114 * qBlue(px);
+            const double hole = qBound(0.0, (lightness - 200.0) / 45.0, 1.0);
+            const int alpha = qBound(0, int(a * (1.0 - hole) * tintAlpha + 0.5), 255);
+            line[x] = qRgba(qRed(tinted), qGreen(tinted), qBlue(tinted), alpha);
         }
     }
     img.convertTo(QImage::Format_ARGB32_Premultiplied);

@@ -29,8 +29,8 @@ QStringList names();
 QStringList sources();
 
 // The symbol drawn in `tint` into a square of `pixels` device pixels. White
-// details inside an icon (the check of a filled circle) stay white. An unknown
-// name gives a null image.
+// details inside an icon (the check of a filled circle) are left transparent.
+// An unknown name gives a null image.
 QImage image(const QString& symbol, int pixels, const QColor& tint);
 QPixmap pixmap(const QString& symbol, int logicalSize, const QColor& tint, qreal devicePixelRatio = 1.0);
 QIcon icon(const QString& symbol, const QColor& tint);

@@ -82,28 +82,37 @@ TEST(Symbols, EveryTableEntryIsAnEmbeddedIconThatDraws)
     EXPECT_EQ(QSet<QString>(embedded.begin(), embedded.end()), files) << "run scripts/update-icons.sh";
 }
 
-TEST(Symbols, IconsAreTintedAndKeepTheirWhiteDetails)
+TEST(Symbols, IconsAreTintedAndTheirWhiteDetailsAreHoles)
 {
-    const QImage check = Symbols::image(QStringLiteral("checkmark"), 48, QColor(0xEF, 0x44, 0x44));
-    int red = 0;
-    for (int y = 0; y < check.height(); ++y) {
-        for (int x = 0; x < check.width(); ++x) {
-            const QRgb px = check.pixel(x, y);
-            if (qAlpha(px) == 255) {
-                ++red;
-                EXPECT_EQ(qRgb(qRed(px), qGreen(px), qBlue(px)), qRgb(0xEF, 0x44, 0x44));
+    // Every drawn pixel has the tint's colour, whatever the icon's own.
+    for (const char* name : {"checkmark", "exclamationmark.triangle.fill", "record.circle", "plus.circle"}) {
+        const QImage img = Symbols::image(QString::fromLatin1(name), 48, QColor(0xEF, 0x44, 0x44));
+        int drawn = 0;
+        for (int y = 0; y < img.height(); ++y) {
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb px = img.pixel(x, y);
+                if (qAlpha(px) == 255) {
+                    ++drawn;
+                    EXPECT_EQ(qRgb(qRed(px), qGreen(px), qBlue(px)), qRgb(0xEF, 0x44, 0x44)) << name;
+                }
             }
         }
+        EXPECT_GT(drawn, 20) << name;
     }
-    EXPECT_GT(red, 20);
 
-    // The check inside a filled circle stays visible as white.
-    const QImage filled = Symbols::image(QStringLiteral("checkmark.circle.fill"), 48, QColor(0x22, 0xC5, 0x5E));
-    int white = 0;
-    for (int y = 0; y < filled.height(); ++y)
-        for (int x = 0; x < filled.width(); ++x)
-            white += filled.pixel(x, y) == qRgba(255, 255, 255, 255);
-    EXPECT_GT(white, 20);
+    // The check inside a filled circle is cut out; a plain disc has no hole.
+    auto innerHoles = [](const char* name) {
+        const QImage img = Symbols::image(QString::fromLatin1(name), 48, QColor(0xE6, 0xE8, 0xEB));
+        int holes = 0;
+        for (int y = 16; y < 32; ++y)
+            for (int x = 16; x < 32; ++x)
+                holes += qAlpha(img.pixel(x, y)) == 0;
+        return holes;
+    };
+    EXPECT_GT(innerHoles("checkmark.circle.fill"), 10);
+    EXPECT_GT(innerHoles("xmark.circle.fill"), 10);
+    EXPECT_EQ(innerHoles("circle"), 0);
+    EXPECT_EQ(innerHoles("stop.fill"), 0);
 
     // A translucent tint makes a translucent icon.
     const QImage faint = Symbols::image(QStringLiteral("checkmark"), 48, QColor(0, 0, 0, 100));
