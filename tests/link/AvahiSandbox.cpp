@@ -182,6 +182,18 @@ bool AvahiSandbox::startDaemon()
     return true;
 }
 
+void AvahiSandbox::stopDaemon()
+{
+    if (!daemon_)
+        return;
+    daemon_->terminate();
+    if (!daemon_->waitForFinished(5000)) {
+        daemon_->kill();
+        daemon_->waitForFinished(3000);
+    }
+    daemon_.reset();
+}
+
 QProcess* AvahiSandbox::startTool(const QString& program, const QStringList& args)
 {
     auto process = std::make_unique<QProcess>();

@@ -28,6 +28,7 @@ public:
     bool startBus();
     // avahi-daemon inside the namespace, on the private bus.
     bool startDaemon();
+    void stopDaemon();
 
     QString error() const { return error_; }
     QString busAddress() const;

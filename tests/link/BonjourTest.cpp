@@ -3,6 +3,7 @@
 
 #include "link/Bonjour.h"
 #include "link/DebugServer.h"
+#include "store/JSONValue.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -106,7 +107,7 @@ TEST(Bonjour, NameCollisionTakesAnAlternativeName)
         << describe(seen);
 }
 
-TEST(Bonjour, MissingDaemonNeverAffectsTheListenerAndALateDaemonIsUsed)
+TEST(Bonjour, MissingOrRestartedDaemonNeverAffectsTheListener)
 {
     AvahiSandbox sandbox;
     ASSERT_TRUE(sandbox.startBus()) << sandbox.error().toStdString();
@@ -124,6 +125,20 @@ TEST(Bonjour, MissingDaemonNeverAffectsTheListenerAndALateDaemonIsUsed)
     EXPECT_TRUE(sandbox.waitForService(
         serviceType, [&](const AvahiSandbox::Service& s) { return s.port == port; }, 20000, &seen))
         << describe(seen);
+
+    // A daemon that goes away and comes back gets the service again, and the
+    // open connection never notices.
+    sandbox.stopDaemon();
+    waitFor([] { return false; }, 500);
+    ASSERT_TRUE(sandbox.startDaemon()) << sandbox.error().toStdString();
+    EXPECT_TRUE(sandbox.waitForService(
+        serviceType, [&](const AvahiSandbox::Service& s) { return s.port == port; }, 20000, &seen))
+        << describe(seen);
+    QString echoed;
+    link.server.onMessage = [&](const QUuid& id, JSONValue m, bool) { link.server.send(m, id); };
+    QObject::connect(&client, &QWebSocket::textMessageReceived, [&](const QString& t) { echoed = t; });
+    client.sendTextMessage(R"({"t":"still"})");
+    EXPECT_TRUE(waitFor([&] { return echoed == R"({"t":"still"})"; }));
 }
 
 } // namespace
