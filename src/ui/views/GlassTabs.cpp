@@ -61,15 +61,14 @@ protected:
         const bool selected = isChecked();
         const QFont f = Theme::systemFont(12.5, selected ? QFont::DemiBold : QFont::Normal);
         const QFontMetricsF fm(f);
-        const double contentH = fm.height() + 8 + 2;
-        const double top = r.top() + (r.height() - contentH) / 2;
+        // The underline sits on the bottom edge, the title 8 points above it.
+        const QRectF line(r.left(), r.bottom() - 2, r.width(), 2);
+        const double titleTop = std::max(r.top(), line.top() - 8 - fm.height());
         p.setFont(f);
         p.setPen(selected ? Theme::text() : Theme::secondaryText());
-        p.drawText(QRectF(r.left(), top, r.width(), fm.height()), Qt::AlignCenter | Qt::TextSingleLine, text());
-        if (selected) {
-            const QRectF line(r.left(), top + fm.height() + 8, r.width(), 2);
+        p.drawText(QRectF(r.left(), titleTop, r.width(), fm.height()), Qt::AlignCenter | Qt::TextSingleLine, text());
+        if (selected)
             p.fillPath(GlassPaint::capsule(line), GlassTabs::underlineColor());
-        }
         if (hasFocus())
             GlassPaint::focusRing(p, r.adjusted(-1, 0, 1, 0), 4);
     }
