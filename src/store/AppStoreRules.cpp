@@ -2,7 +2,13 @@
 
 #include "e2e/TestCenter.h"
 #include "link/DebugServer.h"
+#include "localisation/L10n.h"
 #include "platform/Defaults.h"
+#include "platform/Files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace mirelto {
 
@@ -10,17 +16,67 @@ namespace {
 
 const QString rulesKey = QStringLiteral("mirelto.rules");
 
-} // namespace
+// Copies stored rule text that does not decode into a file beside the
+// settings file, once per distinct text; gives its path, or empty.
+QString setRulesAside(const QByteArray& data)
+{
+    const QDir folder = QFileInfo(Defaults::standardPath()).absoluteDir();
+    const QString base = QStringLiteral("mirelto.rules.unreadable-");
+    for (const QString& name : folder.entryList({base + u'*'}, QDir::Files)) {
+        QFile f(folder.filePath(name));
+        if (f.size() == data.size() && f.open(QIODevice::ReadOnly) && f.readAll() == data)
+            return f.fileName();
+    }
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString path = folder.filePath(base + stamp);
+    for (int n = 2; QFile::exists(path); ++n)
+        path = folder.filePath(base + stamp + u'-' + QString::number(n));
+    return Files::writeAtomically(path, data, nullptr, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ? path
+                                                                                                        : QString();
+}
 
-std::vector<NetRule> AppStore::loadRules()
+// The saved rules, keeping every rule that decodes; `notice`, when given,
+// tells the user what could not be read and where its text went.
+std::vector<NetRule> readSavedRules(QString* notice)
 {
     const auto data = Defaults::standard().data(rulesKey);
     if (!data)
         return {};
     const JSONParseResult parsed = JSONValue::parseUtf8(*data);
-    if (!parsed)
-        return {};
-    return NetRule::listFromJson(*parsed.value).value_or(std::vector<NetRule>{});
+    NetRule::Salvaged salvaged;
+    if (parsed)
+        salvaged = NetRule::salvageList(*parsed.value);
+    if (parsed && !salvaged.notAList && salvaged.unreadable == 0)
+        return std::move(salvaged.rules);
+
+    // The next change overwrites the stored list, so what could not be read
+    // is kept elsewhere first.
+    const QString aside = setRulesAside(*data);
+    if (notice) {
+        const QString kept = QString::number(salvaged.rules.size());
+        *notice = aside.isEmpty()
+            ? L10n::tr(L10nText::of("Some saved network rules could not be read; {1} were kept. The saved text could "
+                                    "not be copied aside and is lost at the next change of the rules.",
+                                    kept),
+                       L10nText::of("Часть сохранённых сетевых правил не удалось прочитать; сохранено правил: {1}. "
+                                    "Сохранённый текст не удалось скопировать, он пропадёт при следующем изменении "
+                                    "правил.",
+                                    kept))
+            : L10n::tr(L10nText::of("Some saved network rules could not be read; {1} were kept. The saved text was "
+                                    "copied to {2}.",
+                                    kept, aside),
+                       L10nText::of("Часть сохранённых сетевых правил не удалось прочитать; сохранено правил: {1}. "
+                                    "Сохранённый текст скопирован в {2}.",
+                                    kept, aside));
+    }
+    return std::move(salvaged.rules);
+}
+
+} // namespace
+
+std::vector<NetRule> AppStore::loadRules()
+{
+    return readSavedRules(nullptr);
 }
 
 void AppStore::saveRules(const std::vector<NetRule>& rules)

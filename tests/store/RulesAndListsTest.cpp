@@ -13,7 +13,7 @@ namespace {
 const char* storedRule = R"({"id":"R1","enabled":true,"name":"n","method":"GET","url":"/api","action":"delay",
     "status":200,"headers":"A: 1","body":"","delayMs":2000,"onRequest":true,"onResponse":false,"error":"e"})";
 
-TEST(Rules, SavedListLoadsWholeOrNotAtAll)
+TEST(Rules, SavedListKeepsEveryRuleThatDecodes)
 {
     Defaults& d = Defaults::standard();
     d.remove(QStringLiteral("mirelto.rules"));
@@ -35,7 +35,8 @@ TEST(Rules, SavedListLoadsWholeOrNotAtAll)
         QByteArray text = QByteArray("[") + storedRule + "," + storedRule + "]";
         text.replace(text.lastIndexOf(b.from), qstrlen(b.from), b.to);
         d.setData(QStringLiteral("mirelto.rules"), text);
-        EXPECT_TRUE(AppStore::loadRules().empty()) << b.to;
+        // The good rule survives its broken neighbour.
+        EXPECT_EQ(AppStore::loadRules().size(), 1u) << b.to;
     }
     d.setData(QStringLiteral("mirelto.rules"), QByteArray("{}"));
     EXPECT_TRUE(AppStore::loadRules().empty());
