@@ -1,35 +1,14 @@
+#include "account/Account.h"
+#include "app/SingleInstance.h"
+#include "app/UrlHandler.h"
+#include "app/views/MainWindow.h"
 #include "store/AppStore.h"
 
 #include <QApplication>
-#include <QEvent>
-#include <QMainWindow>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
-
-namespace {
-
-// Runs the capture store's start the first time the main window is shown, so
-// the debug link listens as soon as there is a window to show it in.
-class StartOnFirstShow : public QObject {
-public:
-    StartOnFirstShow(mirelto::AppStore* store, QObject* parent) : QObject(parent), store_(store) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show) {
-            store_->start();
-            watched->removeEventFilter(this);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    mirelto::AppStore* store_;
-};
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -45,14 +24,39 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MirelTo"));
     QApplication::setApplicationDisplayName(QStringLiteral("MirelTo"));
+    QApplication::setDesktopFileName(QStringLiteral("mirelto"));
+
+    // Links the desktop opens arrive as arguments (the .desktop file's %u).
+    QStringList links = QApplication::arguments().mid(1);
+    links.removeIf([](const QString& a) { return a.startsWith(u'-'); });
+    const QString handed = links.value(0);
+
+    // One interface per user: a later start hands its link to the running
+    // one, which comes forward, and ends.
+    const QString name = mirelto::SingleInstance::defaultName();
+    if (mirelto::SingleInstance::handOver(name, handed))
+        return 0;
+    mirelto::SingleInstance instance(name);
+    if (!instance.listen()) {
+        if (mirelto::SingleInstance::handOver(name, handed))
+            return 0;
+        std::fprintf(stderr, "mirelto: links opened later will not reach this window: %s\n",
+                     qPrintable(instance.error()));
+    }
 
     // The one capture store, for the life of the process.
     mirelto::AppStore store;
+    mirelto::MenuCommands commands;
+    commands.quit = [] { QApplication::quit(); };
+    mirelto::MainWindow window(store, commands);
 
-    QMainWindow window;
-    window.installEventFilter(new StartOnFirstShow(&store, &window));
-    window.setWindowTitle(QStringLiteral("MirelTo"));
-    window.resize(1280, 800);
+    QObject::connect(&instance, &mirelto::SingleInstance::received, &window, [&window](const QString& message) {
+        if (!mirelto::UrlHandler::open(message, mirelto::Account::shared()))
+            window.bringForward();
+    });
+
     window.show();
+    for (const QString& link : links)
+        mirelto::UrlHandler::open(link, mirelto::Account::shared());
     return app.exec();
 }

@@ -1,0 +1,77 @@
+#include "app/views/MainWindow.h"
+
+#include "account/Account.h"
+#include "app/LaunchSequence.h"
+#include "app/PageRouter.h"
+#include "app/views/RootView.h"
+#include "guide/GuideCenter.h"
+#include "platform/Defaults.h"
+#include "store/AppStore.h"
+#include "ui/AppearanceSettings.h"
+#include "ui/Theme.h"
+#include "updater/Telemetry.h"
+
+#include <QMenuBar>
+#include <QShortcut>
+#include <QShowEvent>
+
+namespace mirelto {
+
+QFont MainWindow::baseFont()
+{
+    return Theme::systemFont(13 * AppearanceSettings::shared().textScale());
+}
+
+MainWindow::MainWindow(AppStore& store, MenuCommands commands, QWidget* parent)
+    : QMainWindow(parent), store_(store),
+      router_(new PageRouter(store, GuideCenter::shared(), Telemetry::shared(), Defaults::standard(), this))
+{
+    // A fixed title, the product's name in every language.
+    setWindowTitle(QStringLiteral("MirelTo"));
+    setMinimumSize(960, 560);
+    resize(1280, 800);
+    setFont(baseFont());
+    connect(&AppearanceSettings::shared(), &AppearanceSettings::textScaleChanged, this,
+            [this] { setFont(baseFont()); });
+
+    root_ = new RootView(store_, *router_, this);
+    setCentralWidget(root_);
+    AppMenus::build(*menuBar(), store_, commands, this);
+
+    // Ctrl+1, Ctrl+2 and Ctrl+3 pick the modes in their order.
+    int digit = 0;
+    for (AppMode mode : AppModes::allCases) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | (Qt::Key_1 + digit++)), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, mode] { router_->switchMode(mode); });
+    }
+
+    // Until the shares sheet exists, an opened share link brings the window forward.
+    connect(&Account::shared(), &Account::showSharesChanged, this, [this] {
+        if (Account::shared().showShares())
+            bringForward();
+    });
+
+    launch_ = std::make_unique<LaunchSequence>(store_, AppearanceSettings::shared(), Account::shared(),
+                                               GuideCenter::shared(), [this] { bringForward(); });
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::bringForward()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // A window coming back from being minimised is not shown anew.
+    if (!event->spontaneous())
+        launch_->run();
+}
+
+} // namespace mirelto

@@ -1,0 +1,240 @@
+#include "app/views/SidebarDelegate.h"
+
+#include "app/SidebarModel.h"
+#include "localisation/L10n.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
+#include "ui/views/Glass.h"
+#include "ui/views/SelectionPlate.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+
+namespace mirelto {
+
+namespace {
+
+using Kind = SidebarItem::Kind;
+
+Kind kindOf(const QModelIndex& index)
+{
+    return static_cast<Kind>(index.data(SidebarModel::KindRole).toInt());
+}
+
+QColor withAlpha(QColor c, double alpha)
+{
+    c.setAlphaF(c.alphaF() * alpha);
+    return c;
+}
+
+constexpr int rowHeight = 30;
+constexpr int padX = 9;
+
+void drawSymbol(QPainter& p, const QString& name, const QRectF& frame, int size, const QColor& tint)
+{
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QPixmap pm = Symbols::pixmap(name, size, tint, dpr);
+    if (pm.isNull())
+        return;
+    const QSizeF logical(pm.width() / dpr, pm.height() / dpr);
+    p.drawPixmap(QPointF(frame.center().x() - logical.width() / 2, frame.center().y() - logical.height() / 2), pm);
+}
+
+QFont deviceTitleFont()
+{
+    return Theme::systemFont(12.5, QFont::DemiBold);
+}
+
+QFont deviceDetailFont()
+{
+    return Theme::systemFont(10.5);
+}
+
+} // namespace
+
+QFont SidebarDelegate::sectionFont()
+{
+    QFont f = Theme::systemFont(10.5, QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.7);
+    f.setCapitalization(QFont::AllUppercase);
+    return f;
+}
+
+QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const int width = option.rect.width();
+    switch (kindOf(index)) {
+    case Kind::section:
+        return {width, 14 + QFontMetrics(sectionFont()).height() + 5};
+    case Kind::empty:
+        return {width, 4 + QFontMetrics(Theme::systemFont(12)).height() + 4 + spacing};
+    case Kind::device: {
+        int h = QFontMetrics(deviceTitleFont()).height();
+        if (!index.data(SidebarModel::DetailRole).toString().isEmpty())
+            h += 1 + QFontMetrics(deviceDetailFont()).height();
+        return {width, 7 + std::max(h, 20) + 7 + spacing};
+    }
+    case Kind::tool:
+    case Kind::plugin:
+    case Kind::backend:
+        break;
+    }
+    return {width, rowHeight + spacing};
+}
+
+void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QPainter& p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool hover = option.state & QStyle::State_MouseOver;
+    const QRect r = option.rect;
+    switch (kindOf(index)) {
+    case Kind::section:
+        paintSection(p, r, index);
+        break;
+    case Kind::empty:
+        p.setFont(Theme::systemFont(12));
+        p.setPen(Theme::secondaryText());
+        p.drawText(r.adjusted(10, 4, -10, -4 - spacing), Qt::AlignLeft | Qt::AlignVCenter,
+                   index.data(Qt::DisplayRole).toString());
+        break;
+    case Kind::device:
+        paintDevice(p, r, index, hover);
+        break;
+    case Kind::tool:
+    case Kind::plugin:
+    case Kind::backend:
+        paintNavigation(p, r, index, hover);
+        break;
+    }
+    p.restore();
+}
+
+void SidebarDelegate::paintSection(QPainter& p, const QRect& r, const QModelIndex& index) const
+{
+    p.setFont(sectionFont());
+    p.setPen(withAlpha(Theme::secondaryText(), 0.85));
+    p.drawText(r.adjusted(padX, 14, -padX, -5), Qt::AlignLeft | Qt::AlignBottom,
+               index.data(Qt::DisplayRole).toString());
+}
+
+void SidebarDelegate::paintNavigation(QPainter& p, const QRect& full, const QModelIndex& index, bool hover) const
+{
+    const QRectF r(full.x(), full.y(), full.width(), rowHeight);
+    const bool selected = index.data(SidebarModel::SelectedRole).toBool();
+    SelectionPlate::paint(p, r, selected, hover, 8);
+
+    const QRectF iconFrame(r.x() + padX, r.y(), 20, r.height());
+    drawSymbol(p, index.data(SidebarModel::IconRole).toString(), iconFrame, 15,
+               selected ? Glass::selectedIcon() : Theme::secondaryText());
+
+    qreal right = r.right() - padX;
+    const QVariant badge = index.data(SidebarModel::BadgeRole);
+    if (badge.isValid()) {
+        const QString text = badge.toString();
+        const bool alert = index.data(SidebarModel::AlertRole).toBool();
+        const QFont font = Theme::monoFont(10, QFont::DemiBold);
+        const QFontMetricsF fm(font);
+        const qreal w = std::max<qreal>(20, fm.horizontalAdvance(text) + 12);
+        const qreal h = std::max<qreal>(16, fm.height());
+        const QRectF pill(right - w, r.center().y() - h / 2, w, h);
+        QColor fill;
+        QColor ink;
+        if (alert) {
+            fill = withAlpha(Theme::red(), 0.85);
+            ink = Qt::white;
+        } else if (selected) {
+            fill = Theme::accent();
+            ink = Theme::defaultAccent() ? QColor(3, 24, 28) : Theme::onAccent();
+        } else {
+            fill = withAlpha(Theme::fg(), 0.1);
+            ink = Theme::secondaryText();
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(pill, h / 2, h / 2);
+        p.setFont(font);
+        p.setPen(ink);
+        p.drawText(pill, Qt::AlignCenter, text);
+        right = pill.left() - 4;
+    }
+
+    const qreal left = iconFrame.right() + 10;
+    p.setFont(Theme::systemFont(13, selected ? QFont::Medium : QFont::Normal));
+    p.setPen(selected ? Theme::text() : withAlpha(Theme::text(), 0.85));
+    const QRectF titleRect(left, r.y(), std::max<qreal>(0, right - left), r.height());
+    p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+               p.fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                          int(titleRect.width())));
+}
+
+QRect SidebarDelegate::lockRect(const QRect& row)
+{
+    const int h = row.height() - spacing;
+    // Right of the title, left of the status dot.
+    return QRect(row.right() - padX - 7 - 10 - 12, row.y() + (h - 12) / 2, 12, 12);
+}
+
+void SidebarDelegate::paintDevice(QPainter& p, const QRect& full, const QModelIndex& index, bool hover) const
+{
+    const QRectF r(full.x(), full.y(), full.width(), full.height() - spacing);
+    if (index.data(SidebarModel::DimmedRole).toBool())
+        p.setOpacity(0.5);
+    SelectionPlate::paint(p, r, index.data(SidebarModel::SelectedRole).toBool(), hover, 10);
+
+    const QRectF iconFrame(r.x() + padX, r.y(), 20, r.height());
+    drawSymbol(p, index.data(SidebarModel::IconRole).toString(), iconFrame, 16, Theme::secondaryText());
+
+    // Status dot, then the open lock of a link without encryption.
+    const qreal dot = 7;
+    const QRectF dotRect(r.right() - padX - dot, r.center().y() - dot / 2, dot, dot);
+    p.setPen(Qt::NoPen);
+    p.setBrush(index.data(SidebarModel::ConnectedRole).toBool() ? Theme::green() : withAlpha(Theme::gray(), 0.6));
+    p.drawEllipse(dotRect);
+    qreal right = dotRect.left() - 10;
+    if (!index.data(SidebarModel::SecureRole).toBool()) {
+        const QRect lock = lockRect(full);
+        drawSymbol(p, Symbols::name("lock.open"), lock, 11, Theme::orange());
+        right = lock.left() - 4;
+    }
+
+    const qreal left = iconFrame.right() + 10;
+    const qreal width = std::max<qreal>(0, right - left);
+    const QString title = index.data(Qt::DisplayRole).toString();
+    const QString detail = index.data(SidebarModel::DetailRole).toString();
+    const QFontMetricsF tm(deviceTitleFont());
+    const QFontMetricsF dm(deviceDetailFont());
+    const qreal block = tm.height() + (detail.isEmpty() ? 0 : 1 + dm.height());
+    qreal y = r.center().y() - block / 2;
+    p.setFont(deviceTitleFont());
+    p.setPen(Theme::text());
+    p.drawText(QRectF(left, y, width, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               tm.elidedText(title, Qt::ElideRight, width));
+    if (!detail.isEmpty()) {
+        y += tm.height() + 1;
+        p.setFont(deviceDetailFont());
+        p.setPen(Theme::secondaryText());
+        p.drawText(QRectF(left, y, width, dm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   dm.elidedText(detail, Qt::ElideRight, width));
+    }
+}
+
+bool SidebarDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                const QModelIndex& index)
+{
+    if (event && index.isValid() && kindOf(index) == Kind::device && !index.data(SidebarModel::SecureRole).toBool()
+        && lockRect(option.rect).adjusted(-3, -3, 3, 3).contains(event->pos())) {
+        QToolTip::showText(event->globalPos(),
+                           L10n::tr("Old SDK without encryption. Update the MirelTo SDK in this app.",
+                                    "Старый SDK без шифрования. Обновите MirelTo SDK в этом приложении."),
+                           view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+} // namespace mirelto

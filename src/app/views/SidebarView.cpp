@@ -1,0 +1,123 @@
+#include "app/views/SidebarView.h"
+
+#include "app/PageRouter.h"
+#include "app/SidebarModel.h"
+#include "app/views/ModePicker.h"
+#include "app/views/SidebarDelegate.h"
+#include "localisation/L10n.h"
+#include "store/AppStore.h"
+#include "ui/Theme.h"
+#include "ui/views/AppIconView.h"
+#include "ui/views/GlassDivider.h"
+#include "ui/views/StatusDot.h"
+#include "ui/views/ThemedLabel.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QListView>
+#include <QVBoxLayout>
+
+namespace mirelto {
+
+QString SidebarView::version()
+{
+    static const QString text = [] {
+        const QString v = QCoreApplication::applicationVersion();
+        return v.isEmpty() ? QStringLiteral("0.4") : v;
+    }();
+    return text;
+}
+
+SidebarView::SidebarView(AppStore& store, PageRouter& router, QWidget* parent)
+    : QWidget(parent), store_(store), router_(router), model_(new SidebarModel(store, this))
+{
+    setFixedWidth(width);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Brand. The window keeps its decorations, so the brand needs no room
+    // for a title bar above it.
+    auto* brand = new QHBoxLayout;
+    brand->setContentsMargins(18, 18, 18, 12);
+    brand->setSpacing(10);
+    brand->addWidget(new AppIconView(30, false, this), 0, Qt::AlignVCenter);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(1);
+    names->addWidget(new ThemedLabel(QStringLiteral("MirelTo"), ThemedLabel::primary(),
+                                     [] { return Theme::systemFont(14.5, QFont::DemiBold); }, this));
+    names->addWidget(new ThemedLabel(QStringLiteral("v") + version(), ThemedLabel::secondary(),
+                                     [] { return Theme::monoFont(10); }, this));
+    brand->addLayout(names);
+    brand->addStretch(1);
+    column->addLayout(brand);
+
+    picker_ = new ModePicker(router_, this);
+    auto* pickerRow = new QHBoxLayout;
+    pickerRow->setContentsMargins(14, 0, 14, 4);
+    pickerRow->addWidget(picker_);
+    column->addLayout(pickerRow);
+
+    list_ = new QListView(this);
+    list_->setModel(model_);
+    list_->setItemDelegate(new SidebarDelegate(list_));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->setMouseTracking(true);
+    list_->setAttribute(Qt::WA_Hover);
+    list_->setUniformItemSizes(false);
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    auto* listRow = new QHBoxLayout;
+    listRow->setContentsMargins(10, 0, 10, 10);
+    listRow->addWidget(list_);
+    column->addLayout(listRow, 1);
+
+    connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (const auto page = model_->activate(index.row()))
+            router_.setPage(*page);
+    });
+    model_->setPage(router_.page());
+    connect(&router_, &PageRouter::pageChanged, this, [this] { model_->setPage(router_.page()); });
+
+    auto* divider = new QHBoxLayout;
+    divider->setContentsMargins(12, 0, 12, 0);
+    divider->addWidget(new GlassDivider(this));
+    column->addLayout(divider);
+
+    footer_ = new QHBoxLayout;
+    footer_->setContentsMargins(16, 11, 16, 11);
+    footer_->setSpacing(7);
+    dot_ = new StatusDot(Theme::red(), this);
+    footer_->addWidget(dot_, 0, Qt::AlignVCenter);
+    status_ = new ThemedLabel(QString(), ThemedLabel::secondary(), [] { return Theme::monoFont(11); }, this);
+    status_->setWordWrap(true);
+    status_->setMaximumHeight(QFontMetrics(Theme::monoFont(11)).lineSpacing() * 2 + 2);
+    footer_->addWidget(status_, 1);
+    column->addLayout(footer_);
+
+    connect(&store_, &AppStore::serverOKChanged, this, &SidebarView::updateStatus);
+    connect(&store_, &AppStore::serverErrorChanged, this, &SidebarView::updateStatus);
+    updateStatus();
+}
+
+QString SidebarView::statusText() const
+{
+    if (store_.serverOK())
+        return L10n::tr(L10nText::of("Listening on :{1}", store_.port()), L10nText::of("Слушаю :{1}", store_.port()));
+    if (!store_.serverError().isEmpty())
+        return store_.serverError();
+    return L10n::tr("Starting", "Запуск");
+}
+
+void SidebarView::updateStatus()
+{
+    dot_->setColor(store_.serverOK() ? Theme::green() : Theme::red());
+    status_->setText(statusText());
+}
+
+} // namespace mirelto

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QHBoxLayout;
+class QListView;
+
+namespace mirelto {
+
+class AppStore;
+class ModePicker;
+class PageRouter;
+class SidebarModel;
+class StatusDot;
+class ThemedLabel;
+
+// The left column of the main window: brand, mode picker, the navigation
+// list of the current mode, and the footer with the debug link's status.
+class SidebarView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int width = 236;
+
+    SidebarView(AppStore& store, PageRouter& router, QWidget* parent = nullptr);
+
+    SidebarModel* model() const { return model_; }
+    QListView* list() const { return list_; }
+    ModePicker* modePicker() const { return picker_; }
+    // The footer row after the status; the settings button goes here.
+    QHBoxLayout* footer() const { return footer_; }
+    QString statusText() const;
+
+    // The application's version as the brand shows it.
+    static QString version();
+
+private:
+    void updateStatus();
+
+    AppStore& store_;
+    PageRouter& router_;
+    SidebarModel* model_;
+    QListView* list_;
+    ModePicker* picker_;
+    StatusDot* dot_;
+    ThemedLabel* status_;
+    QHBoxLayout* footer_;
+};
+
+} // namespace mirelto
