@@ -5,6 +5,8 @@
 #include "store/CappedList.h"
 #include "store/EventRecords.h"
 #include "store/JSONValue.h"
+#include "store/PushSamples.h"
+#include "store/RecentMap.h"
 #include "store/SessionInfo.h"
 
 #include <QDateTime>
@@ -14,6 +16,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,6 +49,24 @@ public:
     static constexpr qsizetype wsFramesCap = 5000;
     static constexpr qsizetype navEventsCap = 500;
     static constexpr qsizetype analyticsCap = 3000;
+    static constexpr qsizetype perfCap = 300;
+    static constexpr qsizetype pluginEventsCap = 3000;
+
+    // Bounds of one device's share of the keyed maps and unbounded lists, far
+    // above what a working app produces, so that one app cannot exhaust
+    // memory. Beyond them the oldest item of that device goes: held requests
+    // are let through unchanged, closed sockets go before open ones, and
+    // render totals take no further component names.
+    static constexpr qsizetype breaksPerDevice = 200;
+    static constexpr qsizetype socketsPerDevice = 1000;
+    static constexpr qsizetype statesPerDevice = 200;
+    static constexpr qsizetype renderStatsPerDevice = 5000;
+    static constexpr qsizetype cachePreviewsPerDevice = 100;
+    static constexpr qsizetype dbResultsPerDevice = 200;
+
+    using StateStores = RecentMap<QString, JSONValue>;
+    using CachePreviews = RecentMap<QString, CachePreview>;
+    using DbResults = RecentMap<QString, DbResult>;
 
     // Creates the store, its test centre, API client, link server and native
     // sampler, and loads the saved rules. Starts nothing. `port` is the link
@@ -80,8 +101,31 @@ public:
     {
         return pluginEvents_;
     }
-    const std::map<QString, CachePreview>& cachePreviews() const { return cachePreviews_; }
-    const std::map<QString, DbResult>& dbResults() const { return dbResults_; }
+    const std::map<QUuid, std::map<QString, JSONValue>>& pluginData() const { return pluginData_; }
+    const std::map<QUuid, std::vector<CommandInfo>>& commands() const { return commands_; }
+    // Per device, keyed by store name.
+    const std::map<QUuid, StateStores>& states() const { return states_; }
+    const std::map<QUuid, std::vector<PerfJS>>& perfJS() const { return perfJS_; }
+    const std::map<QUuid, std::vector<PerfNative>>& perfNative() const { return perfNative_; }
+    const std::map<QUuid, std::map<QString, RenderStat>>& renderStats() const { return renderStats_; }
+    QString perfNote() const { return perfNote_; }
+    const std::map<QUuid, WebVitals>& vitals() const { return vitals_; }
+    // Per device, then storage name, then key.
+    const std::map<QUuid, std::map<QString, std::map<QString, QString>>>& storages() const { return storages_; }
+    const std::map<QUuid, CacheSnapshot>& caches() const { return caches_; }
+    const std::map<QUuid, LayoutSnapshot>& layouts() const { return layouts_; }
+    const std::map<QUuid, std::vector<DbInfo>>& databases() const { return databases_; }
+    const std::map<QUuid, NavSnapshot>& navs() const { return navs_; }
+    const std::map<QUuid, QuerySnapshot>& queries() const { return queries_; }
+    const std::map<QUuid, std::vector<PushSample>>& pushSamples() const { return pushSamples_; }
+    // Previews and query results are kept per device, so that one app's answer
+    // never replaces what another app sent or was asked: keyed by the device,
+    // then by "<root>/<path>" or by the query id. A query that could reach no
+    // device keeps its failure under the null UUID.
+    const std::map<QUuid, CachePreviews>& cachePreviews() const { return cachePreviews_; }
+    const std::map<QUuid, DbResults>& dbResults() const { return dbResults_; }
+    const CachePreview* cachePreview(const QUuid& device, const QString& fileKey) const;
+    const DbResult* dbResult(const QUuid& device, const QString& queryId) const;
 
     AppMode scope() const { return scope_; }
     const std::optional<SessionInfo>& session() const { return session_; }
@@ -130,6 +174,12 @@ public:
     const std::set<QUuid>& nativeInApp() const { return nativeInApp_; }
 
     bool replaying() const { return replaying_; }
+
+    // How a breakpoint hit asks for the user's attention; installed by the
+    // interface, which alerts the main window. Nothing happens without one.
+    void setAttentionRequest(std::function<void()> ask) { attention_ = std::move(ask); }
+    // Empties the render totals of the focus device.
+    void resetRenderStats();
     qint64 querySeq() const { return querySeq_; }
 
     // ---- Registry ----------------------------------------------------------
@@ -153,6 +203,8 @@ public:
     static std::map<QString, QString> strings(const JSONValue* value);
     // A device UUID in the canonical upper-case form used in identifiers.
     static QString uuidText(const QUuid& id);
+    // The cache listing of a "cache" message; never fails.
+    static CacheSnapshot cacheSnapshot(const JSONValue& message);
 
     // ---- Scope and focus ---------------------------------------------------
 
@@ -205,8 +257,23 @@ Q_SIGNALS:
     void nativeLogsChanged(const QUuid& device);
     void pluginsChanged(const QUuid& device);
     void pluginEventsChanged(const QUuid& device);
-    void cachePreviewsChanged();
-    void dbResultsChanged();
+    void pluginDataChanged(const QUuid& device);
+    void commandsChanged(const QUuid& device);
+    void statesChanged(const QUuid& device);
+    // perfJS or perfNative of the device.
+    void perfChanged(const QUuid& device);
+    void renderStatsChanged(const QUuid& device);
+    void perfNoteChanged();
+    void vitalsChanged(const QUuid& device);
+    void storagesChanged(const QUuid& device);
+    void cachesChanged(const QUuid& device);
+    void cachePreviewsChanged(const QUuid& device);
+    void layoutsChanged(const QUuid& device);
+    void databasesChanged(const QUuid& device);
+    void dbResultsChanged(const QUuid& device);
+    void navsChanged(const QUuid& device);
+    void queriesChanged(const QUuid& device);
+    void pushSamplesChanged(const QUuid& device);
     void scopeChanged();
     void sessionChanged();
     void sessionErrorChanged();
@@ -233,6 +300,40 @@ private:
     void takeError(const QUuid& device, const JSONValue& message);
     void takeAnalytics(const QUuid& device, const JSONValue& message);
 
+    void takeNetStart(const QUuid& device, const JSONValue& message);
+    void takeNetUpdate(const QUuid& device, const JSONValue& message);
+    void takeNetEnd(const QUuid& device, const JSONValue& message);
+    void takeBreakHit(const QUuid& device, const JSONValue& message);
+    void takeWsOpen(const QUuid& device, const JSONValue& message);
+    void takeWsState(const QUuid& device, const JSONValue& message);
+    void takeWsFrame(const QUuid& device, const JSONValue& message);
+    void takeState(const QUuid& device, const JSONValue& message);
+    void takeStatePatch(const QUuid& device, const JSONValue& message);
+    void takeAction(const QUuid& device, const JSONValue& message);
+    void takePlugin(const QUuid& device, const JSONValue& message);
+    void takePluginEvent(const QUuid& device, const JSONValue& message);
+    void takePluginData(const QUuid& device, const JSONValue& message);
+    void takePluginClear(const QUuid& device, const JSONValue& message);
+    void takeCommands(const QUuid& device, const JSONValue& message);
+    void takeResult(const QUuid& device, const JSONValue& message);
+    void takeStorage(const QUuid& device, const JSONValue& message);
+    void takeCache(const QUuid& device, const JSONValue& message);
+    void takeCacheFile(const QUuid& device, const JSONValue& message);
+    void takeLayout(const QUuid& device, const JSONValue& message);
+    void takeDbList(const QUuid& device, const JSONValue& message);
+    void takeDbResult(const QUuid& device, const JSONValue& message);
+    void takeNav(const QUuid& device, const JSONValue& message);
+    void takeNavEvent(const QUuid& device, const JSONValue& message);
+    void takeQueryList(const QUuid& device, const JSONValue& message);
+    void takePushSamples(const QUuid& device, const JSONValue& message);
+    void takePerf(const QUuid& device, const JSONValue& message);
+    void takeVitals(const QUuid& device, const JSONValue& message);
+
+    void putDbResult(const QUuid& device, DbResult result);
+    // Removes the cache previews of the devices a panel shows for which
+    // pred(key) holds.
+    void dropCachePreviews(const std::function<bool(const QString&)>& pred);
+
     void notice(const QUuid& device, const QString& level, const QString& text);
     void dropBreaksOf(const QUuid& device);
     void setConnectNotice(const QString& text);
@@ -255,8 +356,24 @@ private:
     std::map<QUuid, NativeLogState> nativeLogs_;
     std::map<QUuid, std::vector<PluginInfo>> plugins_;
     std::map<QUuid, std::map<QString, std::vector<PluginEvent>>> pluginEvents_;
-    std::map<QString, CachePreview> cachePreviews_;
-    std::map<QString, DbResult> dbResults_;
+    std::map<QUuid, std::map<QString, JSONValue>> pluginData_;
+    std::map<QUuid, std::vector<CommandInfo>> commands_;
+    std::map<QUuid, StateStores> states_;
+    std::map<QUuid, std::vector<PerfJS>> perfJS_;
+    std::map<QUuid, std::vector<PerfNative>> perfNative_;
+    std::map<QUuid, std::map<QString, RenderStat>> renderStats_;
+    QString perfNote_;
+    std::map<QUuid, WebVitals> vitals_;
+    std::map<QUuid, std::map<QString, std::map<QString, QString>>> storages_;
+    std::map<QUuid, CacheSnapshot> caches_;
+    std::map<QUuid, LayoutSnapshot> layouts_;
+    std::map<QUuid, std::vector<DbInfo>> databases_;
+    std::map<QUuid, NavSnapshot> navs_;
+    std::map<QUuid, QuerySnapshot> queries_;
+    std::map<QUuid, std::vector<PushSample>> pushSamples_;
+    std::map<QUuid, CachePreviews> cachePreviews_;
+    std::map<QUuid, DbResults> dbResults_;
+    std::function<void()> attention_;
 
     AppMode scope_ = AppMode::frontend;
     std::optional<SessionInfo> session_;

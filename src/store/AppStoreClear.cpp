@@ -2,6 +2,22 @@
 
 namespace mirelto {
 
+namespace {
+
+// Empties a per-device map, then tells each device that had an entry.
+template <typename Map, typename Signal>
+void emptyPerDevice(Map& map, Signal signal)
+{
+    std::vector<QUuid> keys;
+    for (const auto& entry : map)
+        keys.push_back(entry.first);
+    map.clear();
+    for (const QUuid& k : keys)
+        signal(k);
+}
+
+} // namespace
+
 void AppStore::closeSession()
 {
     if (session_) {
@@ -31,10 +47,10 @@ void AppStore::clear()
     pluginEvents_.clear();
     for (const QUuid& d : touched)
         Q_EMIT pluginEventsChanged(d);
-    if (!dbResults_.empty()) {
-        dbResults_.clear();
-        Q_EMIT dbResultsChanged();
-    }
+    emptyPerDevice(dbResults_, [this](const QUuid& d) { Q_EMIT dbResultsChanged(d); });
+    emptyPerDevice(perfJS_, [this](const QUuid& d) { Q_EMIT perfChanged(d); });
+    emptyPerDevice(perfNative_, [this](const QUuid& d) { Q_EMIT perfChanged(d); });
+    emptyPerDevice(renderStats_, [this](const QUuid& d) { Q_EMIT renderStatsChanged(d); });
     const auto before = sockets_.size();
     std::erase_if(sockets_, [](const WsConnection& s) { return s.state != u"open" && s.state != u"connecting"; });
     for (WsConnection& s : sockets_) {
@@ -52,20 +68,20 @@ void AppStore::clearAll()
         sockets_.clear();
         Q_EMIT socketsChanged();
     }
-    if (!cachePreviews_.empty()) {
-        cachePreviews_.clear();
-        Q_EMIT cachePreviewsChanged();
-    }
-    auto emptyMap = [](auto& map, auto signal) {
-        std::vector<QUuid> keys;
-        for (const auto& entry : map)
-            keys.push_back(entry.first);
-        map.clear();
-        for (const QUuid& k : keys)
-            signal(k);
-    };
-    emptyMap(plugins_, [this](const QUuid& d) { Q_EMIT pluginsChanged(d); });
-    emptyMap(nativeLogs_, [this](const QUuid& d) { Q_EMIT nativeLogsChanged(d); });
+    emptyPerDevice(states_, [this](const QUuid& d) { Q_EMIT statesChanged(d); });
+    emptyPerDevice(storages_, [this](const QUuid& d) { Q_EMIT storagesChanged(d); });
+    emptyPerDevice(layouts_, [this](const QUuid& d) { Q_EMIT layoutsChanged(d); });
+    emptyPerDevice(databases_, [this](const QUuid& d) { Q_EMIT databasesChanged(d); });
+    emptyPerDevice(navs_, [this](const QUuid& d) { Q_EMIT navsChanged(d); });
+    emptyPerDevice(queries_, [this](const QUuid& d) { Q_EMIT queriesChanged(d); });
+    emptyPerDevice(caches_, [this](const QUuid& d) { Q_EMIT cachesChanged(d); });
+    emptyPerDevice(cachePreviews_, [this](const QUuid& d) { Q_EMIT cachePreviewsChanged(d); });
+    emptyPerDevice(commands_, [this](const QUuid& d) { Q_EMIT commandsChanged(d); });
+    emptyPerDevice(plugins_, [this](const QUuid& d) { Q_EMIT pluginsChanged(d); });
+    emptyPerDevice(pushSamples_, [this](const QUuid& d) { Q_EMIT pushSamplesChanged(d); });
+    emptyPerDevice(pluginData_, [this](const QUuid& d) { Q_EMIT pluginDataChanged(d); });
+    emptyPerDevice(nativeLogs_, [this](const QUuid& d) { Q_EMIT nativeLogsChanged(d); });
+    emptyPerDevice(vitals_, [this](const QUuid& d) { Q_EMIT vitalsChanged(d); });
 }
 
 } // namespace mirelto

@@ -85,8 +85,8 @@ void AppStore::removeStorage(const QString& storage, const QString& key)
 
 void AppStore::deleteCache(const CacheFile& file)
 {
-    if (cachePreviews_.erase(file.root + u'/' + file.path) > 0)
-        Q_EMIT cachePreviewsChanged();
+    const QString key = file.root + u'/' + file.path;
+    dropCachePreviews([&](const QString& k) { return k == key; });
     send(JSONValue::object({{QStringLiteral("t"), QStringLiteral("cache.delete")},
                             {QStringLiteral("root"), file.root},
                             {QStringLiteral("path"), file.path}}));
@@ -95,9 +95,7 @@ void AppStore::deleteCache(const CacheFile& file)
 void AppStore::clearCache(const CacheRoot& root)
 {
     const QString prefix = root.id + u'/';
-    const auto removed = std::erase_if(cachePreviews_, [&](const auto& e) { return e.first.startsWith(prefix); });
-    if (removed > 0)
-        Q_EMIT cachePreviewsChanged();
+    dropCachePreviews([&](const QString& k) { return k.startsWith(prefix); });
     send(JSONValue::object({{QStringLiteral("t"), QStringLiteral("cache.delete")},
                             {QStringLiteral("root"), root.id},
                             {QStringLiteral("path"), QString()}}));
@@ -151,8 +149,10 @@ QString AppStore::runQuery(const QString& database, const QString& sql)
     pending.total = 0;
     pending.truncated = false;
     pending.ms = -1;
-    dbResults_[id] = pending;
-    Q_EMIT dbResultsChanged();
+    // Kept under the device asked, where only its own answer can replace it.
+    const std::optional<Device> focus = focusDevice();
+    const QUuid device = focus ? focus->id : QUuid();
+    putDbResult(device, pending);
     const bool sent = send(JSONValue::object({{QStringLiteral("t"), QStringLiteral("db.query")},
                                               {QStringLiteral("name"), database},
                                               {QStringLiteral("sql"), sql},
@@ -161,8 +161,7 @@ QString AppStore::runQuery(const QString& database, const QString& sql)
         DbResult failed = pending;
         failed.error = notConnectedText();
         failed.ms = 0;
-        dbResults_[id] = failed;
-        Q_EMIT dbResultsChanged();
+        putDbResult(device, failed);
     }
     return id;
 }

@@ -10,7 +10,7 @@ using Wire::text;
 // Every kind an app may send. The eight kinds that only add to a list are
 // dropped while recording is paused; completions, snapshots and declarations
 // still apply, so a request that started before the pause still completes.
-// A kind without a handler changes nothing in the store; the test centre
+// A kind not in the table changes nothing in the store; the test centre
 // still sees it (its own "test.result" and "test.event" arrive that way).
 const QHash<QString, AppStore::Kind>& AppStore::kinds()
 {
@@ -20,38 +20,38 @@ const QHash<QString, AppStore::Kind>& AppStore::kinds()
             t.insert(QString::fromLatin1(kind), Kind{dropped, handler});
         };
         add("log", true, &AppStore::takeLog);
-        add("net.start", true, nullptr);
-        add("net.update", false, nullptr);
-        add("net.end", false, nullptr);
-        add("bp.hit", false, nullptr);
-        add("state", false, nullptr);
-        add("state.patch", false, nullptr);
-        add("redux.action", true, nullptr);
-        add("perf", false, nullptr);
-        add("plugin", false, nullptr);
-        add("plugin.event", true, nullptr);
-        add("plugin.data", false, nullptr);
-        add("plugin.clear", false, nullptr);
+        add("net.start", true, &AppStore::takeNetStart);
+        add("net.update", false, &AppStore::takeNetUpdate);
+        add("net.end", false, &AppStore::takeNetEnd);
+        add("bp.hit", false, &AppStore::takeBreakHit);
+        add("state", false, &AppStore::takeState);
+        add("state.patch", false, &AppStore::takeStatePatch);
+        add("redux.action", true, &AppStore::takeAction);
+        add("perf", false, &AppStore::takePerf);
+        add("plugin", false, &AppStore::takePlugin);
+        add("plugin.event", true, &AppStore::takePluginEvent);
+        add("plugin.data", false, &AppStore::takePluginData);
+        add("plugin.clear", false, &AppStore::takePluginClear);
         add("error", false, &AppStore::takeError);
-        add("storage", false, nullptr);
-        add("cache", false, nullptr);
-        add("cache.file", false, nullptr);
-        add("layout", false, nullptr);
-        add("db.list", false, nullptr);
-        add("db.result", false, nullptr);
-        add("ws.open", false, nullptr);
-        add("ws.state", false, nullptr);
-        add("ws.frame", true, nullptr);
-        add("nav", false, nullptr);
-        add("nav.event", true, nullptr);
-        add("query.list", false, nullptr);
-        add("vitals", false, nullptr);
+        add("storage", false, &AppStore::takeStorage);
+        add("cache", false, &AppStore::takeCache);
+        add("cache.file", false, &AppStore::takeCacheFile);
+        add("layout", false, &AppStore::takeLayout);
+        add("db.list", false, &AppStore::takeDbList);
+        add("db.result", false, &AppStore::takeDbResult);
+        add("ws.open", false, &AppStore::takeWsOpen);
+        add("ws.state", false, &AppStore::takeWsState);
+        add("ws.frame", true, &AppStore::takeWsFrame);
+        add("nav", false, &AppStore::takeNav);
+        add("nav.event", true, &AppStore::takeNavEvent);
+        add("query.list", false, &AppStore::takeQueryList);
+        add("vitals", false, &AppStore::takeVitals);
         add("analytics", true, &AppStore::takeAnalytics);
         add("nlog.status", false, &AppStore::takeNativeLogStatus);
         add("nlog", true, &AppStore::takeNativeLog);
-        add("push.samples", false, nullptr);
-        add("commands", false, nullptr);
-        add("result", false, nullptr);
+        add("push.samples", false, &AppStore::takePushSamples);
+        add("commands", false, &AppStore::takeCommands);
+        add("result", false, &AppStore::takeResult);
         return t;
     }();
     return table;

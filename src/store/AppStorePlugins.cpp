@@ -1,0 +1,100 @@
+#include "store/AppStore.h"
+
+#include "store/IntakeReading.h"
+
+namespace mirelto {
+
+using Wire::text;
+using Wire::textIfGiven;
+
+namespace {
+
+// A list of texts; an array holding anything else counts as absent.
+QStringList textList(const JSONValue* value)
+{
+    QStringList out;
+    if (!value || !value->isArray())
+        return out;
+    for (const JSONValue& element : value->toArray()) {
+        if (!element.isString())
+            return {};
+        out.append(element.toString());
+    }
+    return out;
+}
+
+} // namespace
+
+void AppStore::takePlugin(const QUuid& device, const JSONValue& message)
+{
+    const std::optional<QString> id = textIfGiven(message.find(u"id"));
+    if (!id)
+        return;
+    PluginInfo info;
+    info.id = *id;
+    info.title = text(message, u"title", *id);
+    info.icon = text(message, u"icon");
+    info.columns = textList(message.find(u"columns"));
+    info.actions = detail::commandInfos(message.find(u"actions"));
+    std::vector<PluginInfo>& list = plugins_[device];
+    const auto same = std::find_if(list.begin(), list.end(), [&](const PluginInfo& p) { return p.id == *id; });
+    if (same != list.end())
+        *same = std::move(info);
+    else
+        list.push_back(std::move(info));
+    Q_EMIT pluginsChanged(device);
+}
+
+void AppStore::takePluginEvent(const QUuid& device, const JSONValue& message)
+{
+    const std::optional<QString> id = textIfGiven(message.find(u"id"));
+    if (!id)
+        return;
+    std::vector<PluginEvent>& rows = pluginEvents_[device][*id];
+    rows.push_back(PluginEvent::make(device, date(message.find(u"ts")), message.value(u"row")));
+    if (qsizetype(rows.size()) > pluginEventsCap)
+        rows.erase(rows.begin(), rows.end() - pluginEventsCap);
+    Q_EMIT pluginEventsChanged(device);
+}
+
+void AppStore::takePluginData(const QUuid& device, const JSONValue& message)
+{
+    const std::optional<QString> id = textIfGiven(message.find(u"id"));
+    if (!id)
+        return;
+    pluginData_[device].insert_or_assign(*id, message.value(u"value"));
+    Q_EMIT pluginDataChanged(device);
+}
+
+void AppStore::takePluginClear(const QUuid& device, const JSONValue& message)
+{
+    const std::optional<QString> id = textIfGiven(message.find(u"id"));
+    if (!id)
+        return;
+    const auto rows = pluginEvents_.find(device);
+    if (rows != pluginEvents_.end() && rows->second.erase(*id) > 0)
+        Q_EMIT pluginEventsChanged(device);
+}
+
+void AppStore::takeCommands(const QUuid& device, const JSONValue& message)
+{
+    commands_[device] = detail::commandInfos(message.find(u"list"));
+    Q_EMIT commandsChanged(device);
+}
+
+void AppStore::takeResult(const QUuid& device, const JSONValue& message)
+{
+    const QString name = text(message, u"name");
+    const std::optional<double> okFlag = Wire::numberIfGiven(message.find(u"ok"));
+    const bool ok = okFlag ? *okFlag != 0 : true;
+    const QString detail = text(message, u"msg");
+    QString line = QStringLiteral("▸ ") + name;
+    if (!detail.isEmpty())
+        line += QStringLiteral(": ") + detail;
+    // Counted toward the cap like every line: a peer that sends nothing but
+    // results must not grow the list without bound.
+    logs_.append(LogEntry::make(device, QDateTime::currentDateTimeUtc(), ok ? QStringLiteral("info") : QStringLiteral("error"),
+                                line, QString()));
+}
+
+} // namespace mirelto
