@@ -21,12 +21,6 @@ struct Commands : ::testing::Test {
         store.handle(conn, msg(json), true);
         return conn;
     }
-    static CachePreview preview(const QString& id)
-    {
-        CachePreview p;
-        p.id = id;
-        return p;
-    }
 };
 
 TEST_F(Commands, SendNeedsAConnectedFocusDevice)
@@ -55,18 +49,21 @@ TEST_F(Commands, QueriesAreNumberedForTheProcessAndFailWithoutAnApp)
 {
     const QString q1 = store.runQuery(QStringLiteral("main"), QStringLiteral("select 1"));
     EXPECT_EQ(q1, u"q1");
-    const DbResult& r = store.dbResults().at(q1);
+    // Sent to no device, the failure is kept under the null UUID.
+    ASSERT_TRUE(store.dbResult(QUuid(), q1));
+    const DbResult& r = *store.dbResult(QUuid(), q1);
     EXPECT_EQ(r.name, u"main");
     EXPECT_EQ(r.error, u"The app is not connected");
     EXPECT_EQ(r.ms, 0);
     EXPECT_TRUE(r.columns.empty());
     EXPECT_TRUE(r.rows.empty());
 
-    connect();
+    const QUuid device = store.connToDevice().value(connect());
     const QString q2 = store.runQuery(QStringLiteral("main"), QStringLiteral("select 2"));
     EXPECT_EQ(q2, u"q2");
-    EXPECT_EQ(store.dbResults().at(q2).ms, -1);
-    EXPECT_TRUE(store.dbResults().at(q2).error.isEmpty());
+    ASSERT_TRUE(store.dbResult(device, q2));
+    EXPECT_EQ(store.dbResult(device, q2)->ms, -1);
+    EXPECT_TRUE(store.dbResult(device, q2)->error.isEmpty());
 
     store.clear();
     EXPECT_TRUE(store.dbResults().empty());
@@ -86,20 +83,27 @@ TEST_F(Commands, DispatchParsesFragmentsAndSaysWhyItDidNotSend)
 
 TEST_F(Commands, CachePreviewsGoBeforeTheSendWhetherOrNotItIsSent)
 {
-    auto& previews = AppStoreTestAccess::cachePreviews(store);
-    previews = {{"A/x.png", preview("A/x.png")}, {"A/y.png", preview("A/y.png")}, {"AB/z.png", preview("AB/z.png")}};
+    const QUuid conn = connect();
+    const QUuid device = store.connToDevice().value(conn);
+    for (const char* json : {R"({"t":"cache.file","root":"A","path":"x.png"})",
+                             R"({"t":"cache.file","root":"A","path":"y.png"})",
+                             R"({"t":"cache.file","root":"AB","path":"z.png"})"})
+        store.handle(conn, msg(json), true);
+    store.closed(conn);
+    const auto& previews = store.cachePreviews().at(device);
+    ASSERT_EQ(previews.size(), 3);
     CacheFile file;
     file.root = QStringLiteral("A");
     file.path = QStringLiteral("x.png");
     store.deleteCache(file);
-    EXPECT_EQ(store.cachePreviews().count("A/x.png"), 0u);
-    EXPECT_EQ(store.cachePreviews().size(), 2u);
+    EXPECT_FALSE(previews.contains(QStringLiteral("A/x.png")));
+    EXPECT_EQ(previews.size(), 2);
 
     CacheRoot root;
     root.id = QStringLiteral("A");
     store.clearCache(root);
-    ASSERT_EQ(store.cachePreviews().size(), 1u);
-    EXPECT_EQ(store.cachePreviews().begin()->first, u"AB/z.png");
+    ASSERT_EQ(previews.size(), 1);
+    EXPECT_EQ(previews.begin()->first, u"AB/z.png");
 }
 
 TEST_F(Commands, ClearPluginClearsTheMatchingDevicesRowsOfThatPluginOnly)

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "StorePeer.h"
+#include "StoreTestSupport.h"
+
+#include "localisation/L10n.h"
+#include "support/TestSupport.h"
+
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace mirelto::test {
+
+// The real store and link server on a free loopback port, with an
+// independent client playing the apps.
+struct StoreLink : ::testing::Test {
+    quint16 port = test::freePort();
+    std::unique_ptr<AppStore> store;
+    std::unique_ptr<StorePeer> peer;
+
+    void SetUp() override
+    {
+        L10n::setLanguageForTesting(QStringLiteral("en"));
+        store = std::make_unique<AppStore>(port);
+        store->start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return store->serverOK(); }, 10000))
+            << "link server not listening: " << store->serverError().toStdString();
+        peer = std::make_unique<StorePeer>(port);
+        ASSERT_TRUE(peer->running()) << peer->error().toStdString();
+    }
+    void TearDown() override
+    {
+        peer.reset();
+        store.reset();
+    }
+
+    // Opens a link that says hello and returns the device it registered as.
+    QUuid app(const QString& name, const JSONValue& hello, bool secure = false)
+    {
+        EXPECT_TRUE(peer->open(name, secure)) << peer->error().toStdString();
+        EXPECT_TRUE(peer->send(name, hello)) << peer->error().toStdString();
+        // The rules answer is written while the store registers the app.
+        EXPECT_TRUE(peer->waitForKind(name, QStringLiteral("rules"))) << "no rules answer on " << name.toStdString();
+        const QString key = hello.value(u"app").toString(QStringLiteral("App")) + u'|'
+            + hello.value(u"platform").toString() + u'|' + hello.value(u"device").toString()
+            + (hello.value(u"tab").toString().isEmpty() ? QString() : u'|' + hello.value(u"tab").toString());
+        for (const Device& d : store->devices()) {
+            if (d.key == key)
+                return d.id;
+        }
+        ADD_FAILURE() << "no device with key " << key.toStdString();
+        return {};
+    }
+    // Sends and waits until the store has taken the message in.
+    void deliver(const QString& name, const JSONValue& message, const std::function<bool()>& arrived)
+    {
+        ASSERT_TRUE(peer->send(name, message)) << peer->error().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor(arrived, 10000)) << message.minified().toStdString();
+    }
+    // A marker error line: once it is in the store, everything sent before it is too.
+    void sync(const QString& name)
+    {
+        const QString marker = QUuid::createUuid().toString();
+        deliver(name, JSONValue::object({{"t", "error"}, {"msg", marker}}),
+                [&] { return !store->errors().empty() && store->errors().back().message == marker; });
+    }
+};
+
+} // namespace mirelto::test
