@@ -25,7 +25,7 @@ void ThemeMini::paint(QPainter& p, const QRectF& rect, const ThemePalette& palet
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setClipRect(rect);
+    p.setClipRect(rect, Qt::IntersectClip);
     const QColor dim = GlassPaint::alpha(Theme::rgb(palette.fg), 0.14);
 
     const QRectF side(rect.left(), rect.top(), std::min(34.0, rect.width()), rect.height());
