@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace mirelto {
 
@@ -78,19 +79,33 @@ JSONObject::JSONObject(std::initializer_list<Member> members)
 
 JSONObject JSONObject::fromMembers(std::vector<Member> members)
 {
-    JSONObject o;
-    std::stable_sort(members.begin(), members.end(),
-        [](const Member& x, const Member& y) { return keyLess(x.first, y.first); });
-    // Of equal keys keep the last, as a reader that assigns in order would.
-    std::vector<Member> out;
-    out.reserve(members.size());
-    for (auto& m : members) {
-        if (!out.empty() && out.back().first == m.first)
-            out.back().second = std::move(m.second);
-        else
-            out.push_back(std::move(m));
+    auto less = [](const Member& x, const Member& y) { return keyLess(x.first, y.first); };
+    if (!std::is_sorted(members.begin(), members.end(), less)) {
+        // Sorting positions moves each member once instead of at every swap.
+        std::vector<quint32> order(members.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = quint32(i);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](quint32 a, quint32 b) { return keyLess(members[a].first, members[b].first); });
+        std::vector<Member> sorted;
+        sorted.reserve(members.size());
+        for (quint32 i : order)
+            sorted.push_back(std::move(members[i]));
+        members = std::move(sorted);
     }
-    o.members_ = std::move(out);
+    // Of equal keys keep the last, as a reader that assigns in order would.
+    size_t out = 0;
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (out > 0 && members[out - 1].first == members[i].first)
+            members[out - 1].second = std::move(members[i].second);
+        else if (out != i)
+            members[out++] = std::move(members[i]);
+        else
+            ++out;
+    }
+    members.resize(out);
+    JSONObject o;
+    o.members_ = std::move(members);
     return o;
 }
 
@@ -202,10 +217,8 @@ JSONValue JSONValue::numberWithDigits(double value, QByteArray digits)
     return v;
 }
 
-JSONValue::~JSONValue()
+void JSONValue::releaseNested()
 {
-    if (data_.index() < 5)
-        return;
     std::vector<JSONValue> pending;
     // Moves the nested containers of a container this value alone holds
     // into `pending`, leaving it shallow.
@@ -278,16 +291,23 @@ QString JSONValue::toString(const QString& fallback) const
     return fallback;
 }
 
+QStringView JSONValue::stringView() const
+{
+    if (auto s = std::get_if<QString>(&data_))
+        return *s;
+    return QStringView();
+}
+
 const JSONArray& JSONValue::toArray() const
 {
-    if (auto a = std::get_if<std::shared_ptr<JSONArray>>(&data_))
+    if (auto a = std::get_if<std::shared_ptr<JSONArray>>(&data_); a && *a)
         return **a;
     return emptyArray();
 }
 
 const JSONObject& JSONValue::toObject() const
 {
-    if (auto o = std::get_if<std::shared_ptr<JSONObject>>(&data_))
+    if (auto o = std::get_if<std::shared_ptr<JSONObject>>(&data_); o && *o)
         return **o;
     return emptyObject();
 }
@@ -308,16 +328,16 @@ QString JSONValue::numberText() const
 
 qsizetype JSONValue::size() const
 {
-    if (auto a = std::get_if<std::shared_ptr<JSONArray>>(&data_))
-        return qsizetype((*a)->size());
-    if (auto o = std::get_if<std::shared_ptr<JSONObject>>(&data_))
-        return (*o)->size();
+    if (isArray())
+        return qsizetype(toArray().size());
+    if (isObject())
+        return toObject().size();
     return 0;
 }
 
 const JSONValue* JSONValue::find(QStringView key) const
 {
-    if (auto o = std::get_if<std::shared_ptr<JSONObject>>(&data_))
+    if (auto o = std::get_if<std::shared_ptr<JSONObject>>(&data_); o && *o)
         return (*o)->find(key);
     return nullptr;
 }
@@ -339,7 +359,7 @@ JSONValue JSONValue::at(qsizetype i) const
 JSONArray& JSONValue::mutableArray()
 {
     auto a = std::get_if<std::shared_ptr<JSONArray>>(&data_);
-    if (!a) {
+    if (!a || !*a) {
         data_ = std::make_shared<JSONArray>();
         a = std::get_if<std::shared_ptr<JSONArray>>(&data_);
     } else if (a->use_count() > 1) {
@@ -351,7 +371,7 @@ JSONArray& JSONValue::mutableArray()
 JSONObject& JSONValue::mutableObject()
 {
     auto o = std::get_if<std::shared_ptr<JSONObject>>(&data_);
-    if (!o) {
+    if (!o || !*o) {
         data_ = std::make_shared<JSONObject>();
         o = std::get_if<std::shared_ptr<JSONObject>>(&data_);
     } else if (o->use_count() > 1) {
@@ -422,6 +442,48 @@ namespace od = simdjson::ondemand;
 struct Builder {
     int maxDepth = 512;
     bool depthExceeded = false;
+    // Records repeat their keys; sharing one QString per distinct key saves
+    // an allocation per member. The views point into the parser's buffer,
+    // which lives until the parse ends.
+    std::unordered_map<std::string_view, QString> keys;
+    std::vector<JSONValue> itemStack;
+    std::vector<JSONObject::Member> memberStack;
+
+    // The members gathered since `base`, in key order.
+    std::vector<JSONObject::Member> takeMembers(size_t base)
+    {
+        const auto first = memberStack.begin() + qsizetype(base);
+        const auto last = memberStack.end();
+        auto less = [](const JSONObject::Member& x, const JSONObject::Member& y) { return JSONObject::keyLess(x.first, y.first); };
+        std::vector<JSONObject::Member> members;
+        members.reserve(size_t(last - first));
+        if (std::is_sorted(first, last, less)) {
+            members.assign(std::make_move_iterator(first), std::make_move_iterator(last));
+        } else {
+            std::vector<quint32> order(size_t(last - first));
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i] = quint32(i);
+            std::stable_sort(order.begin(), order.end(),
+                             [&](quint32 a, quint32 b) { return less(first[a], first[b]); });
+            for (quint32 i : order)
+                members.push_back(std::move(first[i]));
+        }
+        memberStack.resize(base);
+        return members;
+    }
+
+    QString key(std::string_view k)
+    {
+        if (k.size() > 64)
+            return QString::fromUtf8(k.data(), qsizetype(k.size()));
+        auto it = keys.find(k);
+        if (it != keys.end())
+            return it->second;
+        QString s = QString::fromUtf8(k.data(), qsizetype(k.size()));
+        if (keys.size() < 4096)
+            keys.emplace(k, s);
+        return s;
+    }
 
     static std::string_view trimToken(std::string_view t)
     {
@@ -512,7 +574,9 @@ struct Builder {
             od::array arr;
             if (auto e = v.get_array().get(arr))
                 return e;
-            JSONArray items;
+            // Elements gather on a stack shared by all levels, so each array
+            // is allocated once at its final size.
+            const size_t base = itemStack.size();
             for (auto element : arr) {
                 od::value child;
                 if (auto e = element.get(child))
@@ -520,8 +584,10 @@ struct Builder {
                 JSONValue converted;
                 if (auto e = value(child, converted, depth + 1))
                     return e;
-                items.push_back(std::move(converted));
+                itemStack.push_back(std::move(converted));
             }
+            JSONArray items(std::make_move_iterator(itemStack.begin() + base), std::make_move_iterator(itemStack.end()));
+            itemStack.resize(base);
             out = JSONValue(std::move(items));
             return simdjson::SUCCESS;
         }
@@ -533,21 +599,21 @@ struct Builder {
             od::object obj;
             if (auto e = v.get_object().get(obj))
                 return e;
-            std::vector<JSONObject::Member> members;
+            const size_t base = memberStack.size();
             for (auto field : obj) {
                 std::string_view key;
                 if (auto e = field.unescaped_key().get(key))
                     return e;
-                QString k = QString::fromUtf8(key.data(), qsizetype(key.size()));
                 od::value child;
                 if (auto e = field.value().get(child))
                     return e;
+                QString k = this->key(key);
                 JSONValue converted;
                 if (auto e = value(child, converted, depth + 1))
                     return e;
-                members.emplace_back(std::move(k), std::move(converted));
+                memberStack.emplace_back(std::move(k), std::move(converted));
             }
-            out = JSONValue(JSONObject::fromMembers(std::move(members)));
+            out = JSONValue(JSONObject::fromMembers(takeMembers(base)));
             return simdjson::SUCCESS;
         }
         case od::json_type::number:

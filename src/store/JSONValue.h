@@ -90,16 +90,17 @@ public:
 
     JSONValue() = default;
     JSONValue(const JSONValue&) = default;
-    JSONValue(JSONValue&& other) noexcept : data_(std::exchange(other.data_, Storage())) { }
+    // A moved-from value reads as an empty array or object, or as before.
+    JSONValue(JSONValue&&) noexcept = default;
     JSONValue& operator=(const JSONValue&) = default;
-    JSONValue& operator=(JSONValue&& other) noexcept
-    {
-        data_ = std::exchange(other.data_, Storage());
-        return *this;
-    }
+    JSONValue& operator=(JSONValue&&) noexcept = default;
     // Frees nested arrays and objects without recursion, so a tree of any
     // depth can be dropped.
-    ~JSONValue();
+    ~JSONValue()
+    {
+        if (data_.index() >= 5)
+            releaseNested();
+    }
     JSONValue(std::nullptr_t) { }
     JSONValue(bool b) : data_(b) { }
     JSONValue(double n) : data_(n) { }
@@ -140,6 +141,8 @@ public:
     bool toBool(bool fallback = false) const;
     double toDouble(double fallback = 0) const;
     QString toString(const QString& fallback = {}) const;
+    // The string without a copy; empty when not a string.
+    QStringView stringView() const;
     const JSONArray& toArray() const;
     const JSONObject& toObject() const;
 
@@ -182,6 +185,8 @@ public:
     friend bool operator!=(const JSONValue& a, const JSONValue& b) { return !(a == b); }
 
 private:
+    void releaseNested();
+
     using Storage = std::variant<std::monostate, bool, double, QString, std::shared_ptr<const detail::JSONDigits>,
         std::shared_ptr<JSONArray>, std::shared_ptr<JSONObject>>;
     Storage data_;

@@ -5,6 +5,7 @@
 #include <QTextBoundaryFinder>
 
 #include <charconv>
+#include <string>
 #include <cmath>
 
 namespace mirelto {
@@ -25,7 +26,7 @@ public:
         r.validUtf8 = valid_;
         r.truncated = truncated_;
         if (ok_)
-            r.bytes = std::move(out_);
+            r.bytes = QByteArray(out_.data(), qsizetype(out_.size()));
         return r;
     }
 
@@ -34,14 +35,14 @@ private:
 
     void checkBudget()
     {
-        if (o_.stopAfterBytes > 0 && out_.size() > o_.stopAfterBytes)
+        if (o_.stopAfterBytes > 0 && qsizetype(out_.size()) > o_.stopAfterBytes)
             truncated_ = true;
     }
 
     void newline(int depth)
     {
-        out_.append('\n');
-        out_.append(QByteArray(depth * 2, ' '));
+        out_.push_back('\n');
+        out_.append(size_t(depth) * 2, ' ');
     }
 
     void value(const JSONValue& v, int depth)
@@ -59,17 +60,17 @@ private:
             number(v);
             break;
         case JSONValue::Type::String:
-            string(v.toString());
+            string(v.stringView());
             break;
         case JSONValue::Type::Array: {
             const JSONArray& items = v.toArray();
-            out_.append('[');
+            out_.push_back('[');
             bool first = true;
             for (const JSONValue& item : items) {
                 if (stopped())
                     return;
                 if (!first)
-                    out_.append(',');
+                    out_.push_back(',');
                 first = false;
                 if (o_.pretty)
                     newline(depth + 1);
@@ -78,18 +79,18 @@ private:
             }
             if (o_.pretty && !items.empty())
                 newline(depth);
-            out_.append(']');
+            out_.push_back(']');
             break;
         }
         case JSONValue::Type::Object: {
             const JSONObject& members = v.toObject();
-            out_.append('{');
+            out_.push_back('{');
             bool first = true;
             for (const auto& [key, member] : members) {
                 if (stopped())
                     return;
                 if (!first)
-                    out_.append(',');
+                    out_.push_back(',');
                 first = false;
                 if (o_.pretty)
                     newline(depth + 1);
@@ -97,13 +98,13 @@ private:
                 if (o_.pretty)
                     out_.append(o_.spacedColon ? " : " : ": ");
                 else
-                    out_.append(':');
+                    out_.push_back(':');
                 value(member, depth + 1);
                 checkBudget();
             }
             if (o_.pretty && !members.isEmpty())
                 newline(depth);
-            out_.append('}');
+            out_.push_back('}');
             break;
         }
         }
@@ -112,7 +113,7 @@ private:
     void number(const JSONValue& v)
     {
         if (auto digits = v.numberDigits()) {
-            out_.append(*digits);
+            out_.append(digits->constData(), size_t(digits->size()));
             return;
         }
         const double x = v.toDouble();
@@ -129,16 +130,34 @@ private:
             end = std::to_chars(buf, buf + sizeof buf, qint64(x)).ptr;
         else
             end = std::to_chars(buf, buf + sizeof buf, x).ptr;
-        out_.append(buf, end - buf);
+        out_.append(buf, size_t(end - buf));
+    }
+
+    static bool plain(char16_t c, bool escapeSlash)
+    {
+        return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && !(escapeSlash && c == '/');
     }
 
     void string(QStringView s)
     {
         static const char hex[] = "0123456789abcdef";
-        out_.append('"');
+        out_.push_back('"');
         const qsizetype n = s.size();
+        const char16_t* p = s.utf16();
         for (qsizetype i = 0; i < n; ++i) {
-            char32_t c = s[i].unicode();
+            char32_t c = p[i];
+            if (plain(char16_t(c), o_.escapeSlash)) {
+                // Runs of characters that need no escaping go out at once.
+                qsizetype j = i + 1;
+                while (j < n && plain(p[j], o_.escapeSlash))
+                    ++j;
+                const size_t at = out_.size();
+                out_.resize(at + size_t(j - i));
+                for (qsizetype k = i; k < j; ++k)
+                    out_[at + size_t(k - i)] = char(p[k]);
+                i = j - 1;
+                continue;
+            }
             if (c < 0x80) {
                 switch (c) {
                 case '"':
@@ -148,7 +167,7 @@ private:
                     out_.append("\\\\");
                     break;
                 case '/':
-                    out_.append(o_.escapeSlash ? "\\/" : "/");
+                    out_.append("\\/");
                     break;
                 case '\n':
                     out_.append("\\n");
@@ -165,18 +184,15 @@ private:
                 case '\f':
                     out_.append("\\f");
                     break;
-                default:
-                    if (c < 0x20) {
-                        const char esc[] = { '\\', 'u', '0', '0', hex[c >> 4], hex[c & 15] };
-                        out_.append(esc, 6);
-                    } else {
-                        out_.append(char(c));
-                    }
+                default: {
+                    const char esc[] = { '\\', 'u', '0', '0', hex[c >> 4], hex[c & 15] };
+                    out_.append(esc, 6);
+                }
                 }
                 continue;
             }
-            if (QChar::isHighSurrogate(c) && i + 1 < n && s[i + 1].isLowSurrogate()) {
-                c = QChar::surrogateToUcs4(char16_t(c), s[i + 1].unicode());
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+                c = QChar::surrogateToUcs4(char16_t(c), p[i + 1]);
                 ++i;
             } else if (QChar::isSurrogate(c)) {
                 valid_ = false;
@@ -200,13 +216,13 @@ private:
                 utf8[3] = char(0x80 | (c & 0x3F));
                 len = 4;
             }
-            out_.append(utf8, len);
+            out_.append(utf8, size_t(len));
         }
-        out_.append('"');
+        out_.push_back('"');
     }
 
     const JSONWriteOptions& o_;
-    QByteArray out_;
+    std::string out_;
     bool ok_ = true;
     bool valid_ = true;
     bool truncated_ = false;
