@@ -45,8 +45,11 @@ void prepareEnvironment()
     QDir().mkpath(QString::fromStdString(h + "/runtime"));
     chmod((h + "/runtime").c_str(), 0700);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // Nothing here may reach the user's session bus or keyring.
+    // Nothing here may reach the user's session bus or keyring, nor the
+    // machine's system bus (an Avahi client there would advertise on the real
+    // network). Tests that want a bus start a private one.
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + h + "/no-system-bus").c_str(), 1);
     Defaults::setStandard(std::make_shared<Defaults>());
 }
 
