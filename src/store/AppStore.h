@@ -148,10 +148,25 @@ public:
     std::vector<JSONValue> activeRules() const;
     // Sends the active rules to every registered connection.
     void broadcastRules();
+    // The saved rules. Rules that no longer decode do not take the others
+    // with them: the stored text is first copied aside next to the settings
+    // file, and `notice` (when given) says so; empty when all was read.
     static std::vector<NetRule> loadRules();
+    static std::vector<NetRule> loadRules(QString* notice);
     static void saveRules(const std::vector<NetRule>& rules);
+    // What went wrong reading the saved rules at start; empty when nothing.
+    QString rulesNotice() const { return rulesNotice_; }
+    // Appends one rule to the user's rules (saved and sent like any change).
+    void addRule(const NetRule& rule);
     // The applied rule's action of a "net.start" message: its non-empty "action" text.
     static std::optional<QString> ruleAction(const JSONValue& message);
+    // The pattern a rule built from a captured URL uses: the URL without its
+    // query and fragment, or the text unchanged when it is not a URL.
+    static QString urlPattern(const QString& url);
+    // A new mock rule that answers like the captured response.
+    static NetRule mockRule(const NetEntry& request);
+    // A new breakpoint rule on the captured method and URL, stopping both ways.
+    static NetRule breakpointRule(const NetEntry& request);
 
     std::optional<QString> revealRequest() const { return revealRequest_; }
     void setRevealRequest(std::optional<QString> id);
@@ -382,6 +397,8 @@ private:
     QString serverError_;
     QString connectNotice_;
     bool paused_ = false;
+    // Before rules_: the rules' loading fills it.
+    QString rulesNotice_;
     std::vector<NetRule> rules_;
     std::vector<NetRule> testRules_;
     std::optional<QString> revealRequest_;

@@ -3,12 +3,15 @@
 #include "e2e/TestCenter.h"
 #include "link/DebugServer.h"
 #include "localisation/L10n.h"
+#include "network/HeaderText.h"
 #include "platform/Defaults.h"
 #include "platform/Files.h"
+#include "ui/Pretty.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace mirelto {
 
@@ -79,6 +82,11 @@ std::vector<NetRule> AppStore::loadRules()
     return readSavedRules(nullptr);
 }
 
+std::vector<NetRule> AppStore::loadRules(QString* notice)
+{
+    return readSavedRules(notice);
+}
+
 void AppStore::saveRules(const std::vector<NetRule>& rules)
 {
     Defaults::standard().setData(rulesKey, NetRule::listToJson(rules).toCompactJson());
@@ -92,6 +100,13 @@ void AppStore::setRules(std::vector<NetRule> rules)
     saveRules(rules_);
     broadcastRules();
     tests_->noteRules(before, rules_);
+}
+
+void AppStore::addRule(const NetRule& rule)
+{
+    std::vector<NetRule> next = rules_;
+    next.push_back(rule);
+    setRules(std::move(next));
 }
 
 std::vector<JSONValue> AppStore::activeRules() const
@@ -119,6 +134,52 @@ std::optional<QString> AppStore::ruleAction(const JSONValue& message)
     if (!v || !v->isString() || v->toString().isEmpty())
         return std::nullopt;
     return v->toString();
+}
+
+QString AppStore::urlPattern(const QString& url)
+{
+    if (!QUrl(url, QUrl::StrictMode).isValid())
+        return url;
+    // Cut the text itself rather than rebuilding it from parsed parts, so
+    // the scheme, host, port and path stay exactly as captured.
+    const qsizetype question = url.indexOf(u'?');
+    const qsizetype hash = url.indexOf(u'#');
+    qsizetype cut = url.size();
+    if (question >= 0)
+        cut = question;
+    if (hash >= 0 && hash < cut)
+        cut = hash;
+    return url.left(cut);
+}
+
+NetRule AppStore::mockRule(const NetEntry& request)
+{
+    NetRule rule = NetRule::make();
+    rule.method = request.method;
+    rule.url = urlPattern(request.url);
+    rule.action = NetRule::Action::mock;
+    rule.status = request.status.value_or(200);
+    // The made-up body is sent as text, uncompressed and in one piece.
+    HeaderMap headers;
+    for (const auto& [name, value] : request.responseHeaders) {
+        const QString lower = name.toLower();
+        if (lower != u"content-length" && lower != u"content-encoding" && lower != u"transfer-encoding")
+            headers.emplace(name, value);
+    }
+    rule.headers = HeaderText::format(headers);
+    rule.body = Pretty::json(request.responseBody);
+    return rule;
+}
+
+NetRule AppStore::breakpointRule(const NetEntry& request)
+{
+    NetRule rule = NetRule::make();
+    rule.method = request.method;
+    rule.url = urlPattern(request.url);
+    rule.action = NetRule::Action::breakpoint;
+    rule.onRequest = true;
+    rule.onResponse = true;
+    return rule;
 }
 
 } // namespace mirelto

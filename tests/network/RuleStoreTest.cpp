@@ -1,5 +1,6 @@
 #include "NetworkTestSupport.h"
 
+#include "localisation/L10n.h"
 #include "platform/Defaults.h"
 #include "store/AppStore.h"
 
@@ -34,6 +35,7 @@ QByteArray contents(const QString& name)
 struct RuleStore : ::testing::Test {
     void SetUp() override
     {
+        L10n::setLanguageForTesting(QStringLiteral("en"));
         QDir().mkpath(settingsFolder().path());
         for (const QString& name : asideFiles())
             QFile::remove(settingsFolder().filePath(name));
@@ -76,6 +78,9 @@ TEST_F(RuleStore, TheNextChangeSavesWhatWasKeptPlusTheChange)
     AppStore store;
     ASSERT_EQ(store.rules().size(), 1u);
     EXPECT_EQ(store.rules()[0].id, u"R1");
+    ASSERT_EQ(asideFiles().size(), 1);
+    EXPECT_TRUE(store.rulesNotice().contains(settingsFolder().filePath(asideFiles().front())))
+        << store.rulesNotice().toStdString();
     // Nothing is rewritten until the rules change.
     EXPECT_EQ(Defaults::standard().data(QStringLiteral("mirelto.rules")), stored);
 
@@ -99,6 +104,7 @@ TEST_F(RuleStore, ReadableOrMissingRulesSetNothingAside)
     Defaults::standard().setData(QStringLiteral("mirelto.rules"), "[]");
     EXPECT_TRUE(AppStore::loadRules().empty());
     EXPECT_TRUE(asideFiles().isEmpty());
+    EXPECT_TRUE(AppStore().rulesNotice().isEmpty());
 }
 
 } // namespace
