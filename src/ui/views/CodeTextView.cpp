@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyleHints>
 #include <QTextBlock>
 
@@ -59,6 +60,17 @@ CodeTextView::CodeTextView(double fontSize, CodeTextController* controller, QWid
         }
     });
     setController(controller);
+    // A thin bar that stays out of the way of the text, in the theme's tint.
+    const QColor fg = Theme::fg();
+    verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px 2px 1px; }"
+                       "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, 70); border-radius: 3px;"
+                       " min-height: 20px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(fg.red())
+            .arg(fg.green())
+            .arg(fg.blue()));
 }
 
 QFont CodeTextView::codeFont(double size)

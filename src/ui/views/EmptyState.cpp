@@ -109,18 +109,27 @@ EmptyState::EmptyState(const QString& icon, const QString& title, const QString&
         this);
     titleLabel_->setAlignment(Qt::AlignHCenter);
     titleLabel_->setWordWrap(true);
-    titleLabel_->setMaximumWidth(460);
+    titleLabel_->setFixedWidth(460);
     column->addWidget(titleLabel_, 0, Qt::AlignHCenter);
 
     if (!hint_.isEmpty()) {
         hintLabel_ = new ThemedLabel(hint_, ThemedLabel::secondary(), [] { return Theme::systemFont(12); }, this);
         hintLabel_->setAlignment(Qt::AlignHCenter);
         hintLabel_->setWordWrap(true);
-        hintLabel_->setMaximumWidth(420);
+        hintLabel_->setFixedWidth(420);
         hintLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         column->addWidget(hintLabel_, 0, Qt::AlignHCenter);
     }
     column->addStretch(1);
+}
+
+void EmptyState::resizeEvent(QResizeEvent* event)
+{
+    const int room = std::max(40, width() - 48);
+    titleLabel_->setFixedWidth(std::min(460, room));
+    if (hintLabel_)
+        hintLabel_->setFixedWidth(std::min(420, room));
+    QWidget::resizeEvent(event);
 }
 
 EmptyNote::EmptyNote(const QString& text, const QString& icon, std::optional<QString> art, QWidget* parent)

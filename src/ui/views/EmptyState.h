@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/views/ThemedLabel.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -7,7 +9,6 @@
 namespace mirelto {
 
 class IllustrationView;
-class ThemedLabel;
 
 // What a panel shows when it has nothing to show: an illustration (or an
 // icon on a soft disc) over a title and a hint, centred in the space offered.
@@ -29,6 +30,10 @@ public:
     ThemedLabel* titleLabel() const { return titleLabel_; }
     ThemedLabel* hintLabel() const { return hintLabel_; }
     int spacing() const;
+
+protected:
+    // Wrapped lines need a definite width to report their height.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString icon_;
