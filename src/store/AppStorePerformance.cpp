@@ -77,22 +77,25 @@ void AppStore::takePerf(const QUuid& device, const JSONValue& message)
     const std::optional<JSONArray> renders = detail::objectList(message.find(u"renders"));
     if (!renders || renders->empty())
         return;
-    std::map<QString, RenderStat>& totals = renderStats_[device];
+    std::map<QString, RenderStat>* totals = nullptr;
     for (const JSONValue& element : *renders) {
         const std::optional<QString> name = Wire::textIfGiven(element.find(u"name"));
         if (!name)
             continue;
-        auto it = totals.find(*name);
-        if (it == totals.end()) {
+        if (!totals)
+            totals = &renderStats_[device];
+        auto it = totals->find(*name);
+        if (it == totals->end()) {
             // Totals take no further names once full; those already counted go on.
-            if (qsizetype(totals.size()) >= renderStatsPerDevice)
+            if (qsizetype(totals->size()) >= renderStatsPerDevice)
                 continue;
-            it = totals.emplace(*name, RenderStat{*name, 0, 0}).first;
+            it = totals->emplace(*name, RenderStat{*name, 0, 0}).first;
         }
         it->second.count = saturatingAdd(it->second.count, Wire::integer(element, u"count", 0));
         it->second.ms += Wire::number(element, u"ms", 0);
     }
-    Q_EMIT renderStatsChanged(device);
+    if (totals)
+        Q_EMIT renderStatsChanged(device);
 }
 
 void AppStore::resetRenderStats()

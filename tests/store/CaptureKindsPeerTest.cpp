@@ -114,6 +114,13 @@ TEST_F(Capture, StateSnapshotsPatchesAndActions)
     ASSERT_EQ(store->actions().size(), 1);
     EXPECT_EQ(store->actions()[0].type, u"ADD");
     EXPECT_EQ(store->actions()[0].changes.at(0).path, u"a");
+    // Nothing is asked of an app while a saved session is replayed.
+    AppStoreTestAccess::setReplaying(*store, true);
+    ASSERT_TRUE(peer->send("a", msg(R"({"t":"state.patch","name":"never","ops":[]})")));
+    sync("a");
+    AppStoreTestAccess::setReplaying(*store, false);
+    ASSERT_TRUE(peer->send("a", msg(R"({"t":"state.patch","name":"main","ops":"bad"})")));
+    sync("a");
     // Only the one patch without a base asked for a refresh.
     int refreshes = 0;
     for (const auto& e : peer->received("a"))

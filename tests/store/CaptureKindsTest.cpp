@@ -642,7 +642,7 @@ TEST_F(Kinds, RenderTotalsAddUp)
     take(R"({"t":"perf","renders":[]})");
     take(R"({"t":"perf","renders":[{"count":1}]})");
     take(R"({"t":"perf","renders":[{"name":"List","count":1},2]})");
-    EXPECT_TRUE(store.renderStats().empty() || store.renderStats().at(device).empty());
+    EXPECT_TRUE(store.renderStats().empty());
     take(R"({"t":"perf","renders":[{"name":"List","count":2,"ms":4.5},{"name":"A"}]})");
     take(R"({"t":"perf","renders":[{"name":"List","count":2.9,"ms":4.5}]})");
     const auto& totals = store.renderStats().at(device);
