@@ -11,9 +11,13 @@
 #include "ui/Theme.h"
 #include "updater/Telemetry.h"
 
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
+
+#include <algorithm>
 
 namespace mirelto {
 
@@ -29,12 +33,16 @@ MainWindow::MainWindow(AppStore& store, MenuCommands commands, QWidget* parent)
     // A fixed title, the product's name in every language.
     setWindowTitle(QStringLiteral("MirelTo"));
     setMinimumSize(960, 560);
-    resize(1280, 800);
+    // Tall enough for the tools and a few devices where the screen allows.
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect();
+    resize(1280, screen.isValid() ? std::clamp(screen.height() - 40, 560, 940) : 900);
     setFont(baseFont());
     connect(&AppearanceSettings::shared(), &AppearanceSettings::textScaleChanged, this,
             [this] { setFont(baseFont()); });
 
     root_ = new RootView(store_, *router_, this);
+    // Holds the focus at first, so that no control opens with a focus ring.
+    root_->setFocusPolicy(Qt::ClickFocus);
     setCentralWidget(root_);
     AppMenus::build(*menuBar(), store_, commands, this);
 
@@ -70,8 +78,11 @@ void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     // A window coming back from being minimised is not shown anew.
-    if (!event->spontaneous())
-        launch_->run();
+    if (event->spontaneous())
+        return;
+    if (!focusWidget())
+        root_->setFocus(Qt::OtherFocusReason);
+    launch_->run();
 }
 
 } // namespace mirelto

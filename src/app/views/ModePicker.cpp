@@ -24,8 +24,7 @@ ModePicker::ModePicker(PageRouter& router, QWidget* parent) : QWidget(parent), r
     pills_ = new SegmentedPills(std::move(items), static_cast<int>(router_.mode()), this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(pills_);
-    row->addStretch(1);
+    row->addWidget(pills_, 1);
     setToolTip(tooltipText());
 
     connect(pills_, &SegmentedPills::selectionChanged, this,

@@ -9,11 +9,13 @@
 #include "ui/AppearanceSettings.h"
 #include "ui/Symbols.h"
 #include "ui/views/EmptyState.h"
+#include "ui/views/ThemedLabel.h"
 #include "ui/views/GlassBackdrop.h"
 #include "ui/views/StyledButton.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -22,23 +24,32 @@ namespace mirelto {
 
 namespace {
 
+// A wrapped label in a centring layout is sized for a guessed width and
+// cuts its second line; a text that fits on one line is not wrapped.
+EmptyState* fitted(EmptyState* state)
+{
+    for (ThemedLabel* label : {state->titleLabel(), state->hintLabel()}) {
+        if (label && QFontMetrics(label->font()).horizontalAdvance(label->text()) + 8 <= label->maximumWidth())
+            label->setWordWrap(false);
+    }
+    return state;
+}
+
 // What a page shows until its panel exists.
 QWidget* placeholder(const PageDetail& detail, const AppStore& store)
 {
     if (detail.kind == PageDetail::Kind::connectHelp) {
         const QString hint =
             detail.webHelp
-                ? L10n::tr(L10nText::of("Add the MirelTo SDK to your web app; it connects to port {1}.", store.port()),
-                           L10nText::of("Добавьте MirelTo SDK в веб-приложение; оно подключится к порту {1}.",
-                                        store.port()))
-                : L10n::tr(L10nText::of("Start an app with the MirelTo SDK; it connects to port {1}.", store.port()),
-                           L10nText::of("Запустите приложение с MirelTo SDK; оно подключится к порту {1}.",
-                                        store.port()));
-        return new EmptyState(Symbols::name("cable.connector"),
-                              L10n::tr("No app connected", "Нет подключённых приложений"), hint);
+                ? L10n::tr(L10nText::of("Web apps with the MirelTo SDK connect to port {1}.", store.port()),
+                           L10nText::of("Веб-приложения с MirelTo SDK подключаются к порту {1}.", store.port()))
+                : L10n::tr(L10nText::of("Apps with the MirelTo SDK connect to port {1}.", store.port()),
+                           L10nText::of("Приложения с MirelTo SDK подключаются к порту {1}.", store.port()));
+        return fitted(new EmptyState(Symbols::name("cable.connector"),
+                                     L10n::tr("No app connected", "Нет подключённых приложений"), hint));
     }
-    return new EmptyState(detail.icon, detail.title,
-                          L10n::tr("This page is not available yet.", "Эта страница пока недоступна."));
+    return fitted(new EmptyState(detail.icon, detail.title,
+                                 L10n::tr("This page is not available yet.", "Эта страница пока недоступна.")));
 }
 
 } // namespace
@@ -74,10 +85,13 @@ void RootView::rebuild()
 {
     if (sidebar_) {
         row_->removeWidget(sidebar_);
+        sidebar_->hide();
         sidebar_->deleteLater();
     }
     sidebar_ = new SidebarView(store_, router_, this);
     row_->insertWidget(0, sidebar_);
+    if (isVisible())
+        sidebar_->show();
     buildDetail();
     backdrop_->update();
 }
@@ -86,6 +100,8 @@ void RootView::buildDetail()
 {
     if (detail_) {
         row_->removeWidget(detail_);
+        // Hidden at once: until it is deleted it would still paint.
+        detail_->hide();
         detail_->deleteLater();
     }
     const PageDetail& detail = router_.detail();
@@ -102,6 +118,8 @@ void RootView::buildDetail()
     }
     pad->addWidget(page_);
     row_->addWidget(detail_, 1);
+    if (isVisible())
+        detail_->show();
     Q_EMIT pageBuilt(page_);
 }
 

@@ -1,0 +1,109 @@
+#include "app/views/AuxWindows.h"
+
+#include "app/views/WindowDragArea.h"
+#include "localisation/L10n.h"
+#include "ui/Symbols.h"
+#include "ui/views/EmptyState.h"
+#include "ui/views/GlassBackdrop.h"
+
+#include <QGuiApplication>
+#include <QHash>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace mirelto::AuxWindows {
+
+namespace {
+
+// The windows live as long as the process; the table is never freed, so
+// they stay reachable until it ends.
+QHash<QString, QPointer<QWidget>>& table()
+{
+    static auto* windows = new QHash<QString, QPointer<QWidget>>;
+    return *windows;
+}
+
+void bringForward(QWidget* w)
+{
+    if (w->isMinimized())
+        w->showNormal();
+    else
+        w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+// A window of its own for pages that another part of the application fills
+// in later.
+QWidget* comingLater(const QString& icon, const QString& title)
+{
+    return new EmptyState(icon, title, L10n::tr("This page is not available yet.", "Эта страница пока недоступна."));
+}
+
+} // namespace
+
+QWidget* show(const QString& id, const QString& title, QSize size, const Content& content)
+{
+    if (QWidget* existing = table().value(id)) {
+        bringForward(existing);
+        return existing;
+    }
+
+    auto* w = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                                       Qt::WindowMinimizeButtonHint);
+    w->setObjectName(QStringLiteral("aux.") + id);
+    w->setWindowTitle(title);
+    // Closing hides; only the main window ends the application.
+    w->setAttribute(Qt::WA_QuitOnClose, false);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->setFixedSize(size);
+
+    auto* backdrop = new GlassBackdrop(GlassMaterial::windowBackground, false, w);
+    backdrop->setGeometry(QRect(QPoint(), size));
+    auto* column = new QVBoxLayout(w);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (QWidget* body = content ? content() : nullptr)
+        column->addWidget(body);
+    backdrop->lower();
+    // Movable by any empty part of its background.
+    WindowDragArea::attach(w);
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), size);
+        frame.moveCenter(screen->availableGeometry().center());
+        w->move(frame.topLeft());
+    }
+
+    table().insert(id, w);
+    bringForward(w);
+    QPointer<QWidget> guard(w);
+    QTimer::singleShot(0, w, [guard] {
+        if (guard && guard->focusWidget())
+            guard->focusWidget()->clearFocus();
+    });
+    return w;
+}
+
+QWidget* window(const QString& id)
+{
+    return table().value(id);
+}
+
+QWidget* showAbout()
+{
+    const QString title = L10n::tr("About MirelTo", "О MirelTo");
+    return show(QStringLiteral("about"), title, QSize(680, 340),
+                [title] { return comingLater(Symbols::name("info.circle"), title); });
+}
+
+QWidget* showFeatures()
+{
+    const QString title = L10n::tr("Everything MirelTo does", "Всё, что умеет MirelTo");
+    return show(QStringLiteral("features"), title, QSize(1100, 800),
+                [title] { return comingLater(Symbols::name("sparkles"), title); });
+}
+
+} // namespace mirelto::AuxWindows

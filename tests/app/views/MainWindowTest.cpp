@@ -1,0 +1,283 @@
+#include "app/PageRouter.h"
+#include "app/SidebarModel.h"
+#include "app/views/AppMenus.h"
+#include "app/views/MainWindow.h"
+#include "app/views/ModePicker.h"
+#include "app/views/PageFrame.h"
+#include "app/views/RootView.h"
+#include "app/views/SidebarView.h"
+#include "localisation/L10n.h"
+#include "platform/Defaults.h"
+#include "store/AppStore.h"
+#include "support/TestSupport.h"
+#include "ui/views/SegmentedPills.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QTest>
+
+using namespace mirelto;
+
+namespace {
+
+// Python's websockets client playing apps on the link.
+class AppPeer {
+public:
+    explicit AppPeer(quint16 port)
+    {
+        process_.setProgram(QStringLiteral("/usr/bin/python3"));
+        process_.setArguments({QStringLiteral(MIRELTO_SOURCE_DIR "/tests/app/views/app_peer.py"), QString::number(port)});
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start();
+    }
+    ~AppPeer()
+    {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+        process_.waitForFinished(2000);
+    }
+    bool started() { return process_.waitForStarted(10000); }
+    // One command; waits for the peer's answer while the event loop runs.
+    QString command(const QByteArray& json)
+    {
+        process_.write(json + '\n');
+        QByteArray line;
+        const bool answered = QTest::qWaitFor(
+            [&] {
+                if (process_.canReadLine())
+                    line = process_.readLine().trimmed();
+                return !line.isEmpty() || process_.state() != QProcess::Running;
+            },
+            10000);
+        if (answered && !line.isEmpty())
+            return QString::fromUtf8(line);
+        return QStringLiteral("no answer: ") + process_.errorString();
+    }
+
+private:
+    QProcess process_;
+};
+
+struct Window : ::testing::Test {
+    void SetUp() override
+    {
+        L10n::setLanguageForTesting(QStringLiteral("en"));
+        Defaults::standard().remove(QStringLiteral("app.mode"));
+        for (const char* m : {"frontend", "backend", "web"})
+            Defaults::standard().remove(QStringLiteral("app.page.") + QString::fromUtf8(m));
+    }
+};
+
+const SidebarItem* rowOf(const SidebarModel& model, const QString& key)
+{
+    for (const SidebarItem& item : model.items()) {
+        if (item.key == key)
+            return &item;
+    }
+    return nullptr;
+}
+
+std::vector<SidebarItem> devicesOf(const SidebarModel& model)
+{
+    std::vector<SidebarItem> out;
+    for (const SidebarItem& item : model.items()) {
+        if (item.kind == SidebarItem::Kind::device)
+            out.push_back(item);
+    }
+    return out;
+}
+
+QString pageTitle(const MainWindow& window)
+{
+    auto* label = window.root()->page()->findChild<QLabel*>(QStringLiteral("pageTitle"));
+    return label ? label->text() : QString();
+}
+
+} // namespace
+
+TEST_F(Window, AppsOnTheLinkAppearInTheSidebarOfTheirModeWithBadges)
+{
+    const quint16 port = test::freePort();
+    AppStore store(port);
+    MainWindow window(store);
+    window.show();
+    ASSERT_TRUE(store.started()) << "showing the window runs the launch sequence";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.serverOK(); }, 10000)) << store.serverError().toStdString();
+    SidebarView* sidebar = window.root()->sidebar();
+    EXPECT_EQ(sidebar->statusText(), QStringLiteral("Listening on :%1").arg(port));
+    EXPECT_EQ(window.router().detail().kind, PageDetail::Kind::connectHelp);
+
+    AppPeer peer(port);
+    ASSERT_TRUE(peer.started()) << "/usr/bin/python3 with websockets is needed";
+    for (const char* name : {"ios", "web"})
+        ASSERT_EQ(peer.command(QByteArray(R"({"op":"open","name":")") + name + R"("})"), QStringLiteral("ok"));
+    const QList<QByteArray> script = {
+        R"({"op":"send","name":"ios","msg":{"t":"hello","app":"Shop","platform":"ios","device":"iPhone 15","os":"17.4","sdk":"rn","rn":"0.74"}})",
+        R"({"op":"send","name":"web","msg":{"t":"hello","app":"Dashboard","platform":"web","device":"Firefox","os":"Linux","sdk":"web","tab":"1"}})",
+        R"({"op":"send","name":"ios","msg":{"t":"log","level":"error","msg":"payment failed"}})",
+        R"({"op":"send","name":"ios","msg":{"t":"log","level":"error","msg":"retry failed"}})",
+        R"({"op":"send","name":"ios","msg":{"t":"log","level":"Error","msg":"not counted"}})",
+        R"({"op":"send","name":"ios","msg":{"t":"log","level":"info","msg":"hello"}})",
+        R"({"op":"send","name":"web","msg":{"t":"log","level":"error","msg":"web failure"}})",
+        R"({"op":"send","name":"ios","msg":{"t":"net.start","id":"1","method":"GET","url":"https://api.test/cart","ts":1}})",
+        R"({"op":"send","name":"ios","msg":{"t":"net.start","id":"2","method":"POST","url":"https://api.test/pay","ts":2}})",
+        R"({"op":"send","name":"ios","msg":{"t":"net.start","id":"3","method":"GET","url":"https://api.test/me","ts":3}})",
+        R"({"op":"send","name":"web","msg":{"t":"net.start","id":"1","method":"GET","url":"https://dash.test/","ts":4}})",
+        R"({"op":"send","name":"web","msg":{"t":"error","msg":"TypeError"}})",
+    };
+    for (const QByteArray& line : script)
+        ASSERT_EQ(peer.command(line), QStringLiteral("ok")) << line.constData();
+
+    SidebarModel& model = *sidebar->model();
+    // Frontend mode: the iOS app only, with its counts.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const SidebarItem* net = rowOf(model, QStringLiteral("tool:network"));
+            const SidebarItem* errs = rowOf(model, QStringLiteral("tool:errors"));
+            return store.errors().size() == 1 && net && net->badge == QStringLiteral("3") && !errs->badge;
+        },
+        10000))
+        << "requests " << store.requests().size() << ", errors " << store.errors().size();
+    auto devices = devicesOf(model);
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].title, QStringLiteral("Shop"));
+    EXPECT_EQ(devices[0].icon, QStringLiteral("iphone"));
+    EXPECT_EQ(devices[0].detail, QStringLiteral("iPhone 15 · iOS 17.4"));
+    EXPECT_TRUE(devices[0].connected);
+    EXPECT_FALSE(devices[0].secure);
+    EXPECT_EQ(rowOf(model, QStringLiteral("tool:logs"))->badge, QStringLiteral("2"));
+    EXPECT_TRUE(rowOf(model, QStringLiteral("tool:logs"))->alert);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.router().detail().kind == PageDetail::Kind::tool; }, 5000));
+    EXPECT_EQ(pageTitle(window), QStringLiteral("Logs"));
+
+    EXPECT_TRUE(window.grab().save(QDir::temp().filePath(QStringLiteral("mirelto-main-frontend.png"))));
+    sidebar->list()->scrollToBottom();
+    EXPECT_TRUE(window.grab().save(QDir::temp().filePath(QStringLiteral("mirelto-main-devices.png"))));
+
+    // Ctrl+3: web mode lists the browser tab with its own counts.
+    QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(window.router().page(), Page::web(Tool::logs));
+    EXPECT_EQ(store.scope(), AppMode::web);
+    EXPECT_EQ(sidebar->modePicker()->pills()->selection().toInt(), static_cast<int>(AppMode::web));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return devicesOf(model).size() == 1 && devicesOf(model)[0].icon == u"globe"; },
+                                5000));
+    devices = devicesOf(model);
+    EXPECT_EQ(devices[0].title, QStringLiteral("Dashboard"));
+    EXPECT_EQ(devices[0].detail, QStringLiteral("Firefox · Linux"));
+    EXPECT_EQ(rowOf(model, QStringLiteral("tool:logs"))->badge, QStringLiteral("1"));
+    EXPECT_EQ(rowOf(model, QStringLiteral("tool:network"))->badge, QStringLiteral("1"));
+    EXPECT_EQ(rowOf(model, QStringLiteral("tool:errors"))->badge, QStringLiteral("1"));
+    EXPECT_TRUE(rowOf(model, QStringLiteral("tool:vitals")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.router().detail().kind == PageDetail::Kind::tool; }, 5000));
+    EXPECT_TRUE(window.grab().save(QDir::temp().filePath(QStringLiteral("mirelto-main-web.png"))));
+
+    // Clicking the device row chooses it; clicking it again lets all devices through.
+    QListView* list = sidebar->list();
+    int deviceRow = -1;
+    for (int i = 0; i < model.rowCount(); ++i) {
+        if (model.items()[size_t(i)].kind == SidebarItem::Kind::device)
+            deviceRow = i;
+    }
+    ASSERT_GE(deviceRow, 0);
+    const QRect rowRect = list->visualRect(model.index(deviceRow));
+    ASSERT_TRUE(rowRect.isValid());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowRect.center());
+    EXPECT_EQ(store.selectedDevice(), devices[0].device);
+    EXPECT_EQ(window.router().page(), Page::web(Tool::logs)) << "a device click keeps the page";
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rowRect.center());
+    EXPECT_FALSE(store.selectedDevice());
+
+    // Ctrl+2 and back: the backend list, then the remembered web page.
+    QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(window.router().page(), Page::backend(BackendTool::http));
+    EXPECT_EQ(pageTitle(window), QStringLiteral("HTTP"));
+    EXPECT_TRUE(rowOf(model, QStringLiteral("backend:http"))->selected);
+    QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(window.router().page(), Page::web(Tool::logs));
+    EXPECT_EQ(Defaults::standard().string(QStringLiteral("app.mode")), QStringLiteral("web"));
+}
+
+TEST_F(Window, ClickingAToolRowOpensItsPageAndTheWindowReopensThere)
+{
+    AppStore store(test::freePort());
+    {
+        MainWindow window(store);
+        window.show();
+        SidebarView* sidebar = window.root()->sidebar();
+        SidebarModel& model = *sidebar->model();
+        int rulesRow = -1;
+        for (int i = 0; i < model.rowCount(); ++i) {
+            if (model.items()[size_t(i)].key == u"tool:rules")
+                rulesRow = i;
+        }
+        ASSERT_GE(rulesRow, 0);
+        QTest::mouseClick(sidebar->list()->viewport(), Qt::LeftButton, {},
+                          sidebar->list()->visualRect(model.index(rulesRow)).center());
+        EXPECT_EQ(window.router().page(), Page::tool(Tool::rules));
+        // No app yet: the connection help under the page's own title.
+        EXPECT_EQ(window.router().detail().kind, PageDetail::Kind::connectHelp);
+        EXPECT_EQ(pageTitle(window), QStringLiteral("Rules"));
+        EXPECT_TRUE(window.grab().save(QDir::temp().filePath(QStringLiteral("mirelto-main-help.png"))));
+    }
+    MainWindow again(store);
+    EXPECT_EQ(again.router().page(), Page::tool(Tool::rules));
+    EXPECT_EQ(again.root()->sidebar()->modePicker()->toolTip(),
+              QStringLiteral("Switch mode: Ctrl+1 Frontend, Ctrl+2 Backend, Ctrl+3 Web"));
+}
+
+TEST_F(Window, SessionMenuFollowsPauseAndSpeaksCtrl)
+{
+    AppStore store(test::freePort());
+    MainWindow window(store);
+    auto* session = window.menuBar()->findChild<QMenu*>(QStringLiteral("sessionMenu"));
+    ASSERT_TRUE(session);
+    QStringList items;
+    QStringList keys;
+    for (QAction* a : session->actions()) {
+        if (a->isSeparator())
+            continue;
+        items.append(a->text());
+        keys.append(a->shortcut().toString(QKeySequence::NativeText));
+        EXPECT_TRUE(a->isEnabled());
+    }
+    EXPECT_EQ(items, QStringList({"Clear", "Pause", "Export network as HAR…", "Reload app"}));
+    EXPECT_EQ(keys, QStringList({"Ctrl+K", "Ctrl+Shift+P", "Ctrl+Shift+E", "Ctrl+R"}));
+
+    QAction* pause = session->findChild<QAction*>(QStringLiteral("pauseAction"));
+    ASSERT_TRUE(pause);
+    pause->trigger();
+    EXPECT_TRUE(store.paused());
+    EXPECT_EQ(pause->text(), QStringLiteral("Resume"));
+    pause->trigger();
+    EXPECT_FALSE(store.paused());
+    EXPECT_EQ(pause->text(), QStringLiteral("Pause"));
+
+    // There is no way to a second main window.
+    for (QAction* a : window.findChildren<QAction*>())
+        EXPECT_NE(a->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N)) << a->text().toStdString();
+
+    // Items of features built elsewhere appear once their commands are given.
+    MenuCommands commands;
+    int guideOpened = 0;
+    commands.howThisTabWorks = [&] { ++guideOpened; };
+    MainWindow withGuide(store, commands);
+    auto* help = withGuide.menuBar()->findChild<QMenu*>(QStringLiteral("helpMenu"));
+    ASSERT_TRUE(help);
+    QAction* guide = nullptr;
+    for (QAction* a : help->actions()) {
+        if (a->text() == u"How This Tab Works")
+            guide = a;
+    }
+    ASSERT_TRUE(guide);
+    EXPECT_EQ(guide->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Ctrl+/"));
+    guide->trigger();
+    EXPECT_EQ(guideOpened, 1);
+}
