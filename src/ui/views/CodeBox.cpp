@@ -14,7 +14,8 @@ CodeBox::CodeBox(CodeTextController* controller, const QString& placeholder, QWi
     // Drawn by the field itself where the first character appears; clicks
     // reach the field.
     view_->setPlaceholderText(placeholder);
-    view_->setAccessibleName(placeholder);
+    if (!placeholder.isEmpty())
+        view_->setAccessibleName(placeholder);
     layout->addWidget(view_);
     setFocusProxy(view_);
     connect(view_, &CodeTextView::textEdited, this, &CodeBox::textEdited);

@@ -1,5 +1,6 @@
 #include "ui/views/CodeTextView.h"
 
+#include "localisation/L10n.h"
 #include "ui/Theme.h"
 #include "ui/views/CodeTextController.h"
 
@@ -17,6 +18,7 @@ CodeTextView::CodeTextView(double fontSize, CodeTextController* controller, QWid
     : QPlainTextEdit(parent), fontSize_(fontSize)
 {
     setFrameShape(QFrame::NoFrame);
+    setAccessibleName(L10n::tr("Code editor", "Редактор кода"));
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setUndoRedoEnabled(true);
     setTabChangesFocus(false);

@@ -29,7 +29,12 @@
 #include "ui/views/StatusDot.h"
 #include "ui/views/StyledButton.h"
 
+#include <QAbstractSlider>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -69,8 +74,12 @@ std::unique_ptr<QWidget> gallery()
     v->addWidget(header);
     auto* bar = new FilterBar(QStringLiteral("Filter requests"), card);
     bar->setQuery(QStringLiteral("api/v1"));
-    bar->addTrailing(new GlassIconMenu(QStringLiteral("ellipsis"), 30, 10, std::nullopt, new QMenu, bar));
-    bar->addTrailing(new StyledButton(QString(), QStringLiteral("pause.fill"), GlassIconButtonStyle{30, true}, bar));
+    auto* more = new GlassIconMenu(QStringLiteral("ellipsis"), 30, 10, std::nullopt, new QMenu, bar);
+    more->setAccessibleName(QStringLiteral("More"));
+    bar->addTrailing(more);
+    auto* pause = new StyledButton(QString(), QStringLiteral("pause.fill"), GlassIconButtonStyle{30, true}, bar);
+    pause->setAccessibleName(QStringLiteral("Pause"));
+    bar->addTrailing(pause);
     v->addWidget(bar);
     v->addWidget(new GlassDivider(card));
 
@@ -93,7 +102,12 @@ std::unique_ptr<QWidget> gallery()
                              new StyledButton(QStringLiteral("Save"), QString(), PrimaryButtonStyle{}, body),
                              new StyledButton(QStringLiteral("Cancel"), QString(), OutlineButtonStyle{}, body),
                              new StyledButton(QStringLiteral("Delete"), QString(), OutlineButtonStyle{Theme::red()}, body),
-                             new StyledButton(QString(), QStringLiteral("plus"), GlassIconButtonStyle{28, false}, body)}));
+                             [body] {
+                                 auto* add = new StyledButton(QString(), QStringLiteral("plus"),
+                                                              GlassIconButtonStyle{28, false}, body);
+                                 add->setAccessibleName(QStringLiteral("Add"));
+                                 return add;
+                             }()}));
     b->addWidget(hbox(body, {new Pill(QStringLiteral("GET"), Theme::method(QStringLiteral("GET")), 48, body),
                              new Pill(QStringLiteral("POST"), Theme::method(QStringLiteral("POST")), 48, body),
                              new Pill(QStringLiteral("DELETE"), Theme::method(QStringLiteral("DELETE")), 48, body),
@@ -149,6 +163,22 @@ std::unique_ptr<QWidget> gallery()
 } // namespace
 
 using GalleryTest = ViewTest;
+
+TEST_F(GalleryTest, EveryControlIsNamedAndReachableFromTheKeyboard)
+{
+    auto g = gallery();
+    AppearanceSettingsView page(*settings);
+    for (QWidget* root : {static_cast<QWidget*>(g.get()), static_cast<QWidget*>(&page)}) {
+        for (QWidget* w : root->findChildren<QWidget*>()) {
+            const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)
+                || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractSlider*>(w) || qobject_cast<QComboBox*>(w);
+            if (!control || qobject_cast<QScrollBar*>(w))
+                continue;
+            EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className();
+            EXPECT_NE(w->focusPolicy() & Qt::TabFocus, 0) << w->metaObject()->className();
+        }
+    }
+}
 
 TEST_F(GalleryTest, EveryComponentRendersInADarkAndALightPalette)
 {
