@@ -1,0 +1,77 @@
+// libFuzzer entry point over JSON parsing, writing and the lenient field
+// reading of app messages. Built with clang by JSONFuzzTest, and linked into
+// tests_store so the same checks run on a fixed corpus there.
+
+#include "store/JSONValue.h"
+#include "store/Wire.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+using mirelto::JSONParseOptions;
+using mirelto::JSONValue;
+namespace Wire = mirelto::Wire;
+
+namespace {
+
+void require(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "fuzz check failed: %s\n", what);
+        std::abort();
+    }
+}
+
+void readFields(const JSONValue& message)
+{
+    for (const auto& [key, field] : message.toObject()) {
+        (void)Wire::date(&field);
+        (void)Wire::boolean(&field);
+        (void)Wire::number(&field, 0);
+        (void)Wire::integer(&field, 0);
+        (void)Wire::text(&field);
+        for (const JSONValue& entry : Wire::list(&field))
+            (void)Wire::integer(entry, u"ts", 0);
+        (void)Wire::strings(&field);
+        (void)mirelto::NativeLevel::map(key);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    (void)JSONValue::parse(QString::fromUtf8(bytes));
+    JSONParseOptions scalars;
+    scalars.allowScalars = true;
+    const auto parsed = JSONValue::parseUtf8(bytes, scalars);
+    if (!parsed) {
+        require(!parsed.error.isEmpty(), "a failed parse says why");
+        return 0;
+    }
+    const JSONValue& v = *parsed.value;
+
+    // Whatever was read is written back as JSON that reads as the same tree.
+    for (bool pretty : { false, true }) {
+        const QByteArray text = pretty ? v.toPrettyJson(true) : v.toCompactJson();
+        const auto again = JSONValue::parseUtf8(text, scalars);
+        require(again.value.has_value(), "written JSON parses");
+        require(*again.value == v, "written JSON reads back equal");
+    }
+    (void)v.preview();
+    require(v.compact().size() <= 400, "compact text is cut");
+    (void)v.compactText();
+    (void)v.minified();
+    require(v.search(QStringLiteral("a"), 5).size() <= 5, "search keeps to its limit");
+
+    QStringList path;
+    for (size_t i = 0; i < size && i < 8; ++i)
+        path << QString::number(data[i] % 4);
+    (void)v.updating(path, JSONValue(1));
+    (void)v.updating(path, std::nullopt);
+
+    readFields(v);
+    return 0;
+}
