@@ -1,24 +1,21 @@
 #include "account/Account.h"
+#include "app/CommandLine.h"
 #include "app/SingleInstance.h"
 #include "app/UrlHandler.h"
 #include "app/views/MainWindow.h"
 #include "store/AppStore.h"
 
 #include <QApplication>
-#include <QTimer>
 
 #include <cstdio>
-#include <cstring>
 
 int main(int argc, char* argv[])
 {
     // The bridge mode must not need a display, so it is decided before any
     // QApplication exists.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--mcp") == 0) {
-            std::fputs("mirelto: the MCP bridge is not available in this build yet.\n", stderr);
-            return 2;
-        }
+    if (mirelto::CommandLine::wantsBridge(argc, argv)) {
+        std::fputs("mirelto: the MCP bridge is not available in this build yet.\n", stderr);
+        return 2;
     }
 
     QApplication app(argc, argv);
@@ -27,9 +24,7 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("mirelto"));
 
     // Links the desktop opens arrive as arguments (the .desktop file's %u).
-    QStringList links = QApplication::arguments().mid(1);
-    links.removeIf([](const QString& a) { return a.startsWith(u'-'); });
-    const QString handed = links.value(0);
+    const QString handed = mirelto::CommandLine::link(QApplication::arguments());
 
     // One interface per user: a later start hands its link to the running
     // one, which comes forward, and ends.
@@ -56,7 +51,7 @@ int main(int argc, char* argv[])
     });
 
     window.show();
-    for (const QString& link : links)
-        mirelto::UrlHandler::open(link, mirelto::Account::shared());
+    if (!handed.isEmpty())
+        mirelto::UrlHandler::open(handed, mirelto::Account::shared());
     return app.exec();
 }
