@@ -3,8 +3,8 @@
 #include "ui/Theme.h"
 #include "ui/views/AppIconView.h"
 #include "ui/views/GlassPaint.h"
+#include "ui/views/ShapeShadowEffect.h"
 
-#include <QBitmap>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
@@ -24,18 +24,20 @@ QFont captionFont(bool selected)
     return Theme::systemFont(11.5, selected ? QFont::DemiBold : QFont::Normal);
 }
 
-// A soft shadow of a rounded square made of stacked translucent outlines.
-void softShadow(QPainter& p, const QRectF& rect, double blur, double opacity)
+// The picture as drawn at `side` points, for its shadow.
+QImage drawnIcon(const QImage& picture, double side, qreal dpr)
 {
-    const int steps = std::max(1, int(std::lround(blur)));
-    p.save();
-    p.setPen(Qt::NoPen);
-    for (int i = steps; i >= 1; --i) {
-        const double grow = blur * i / steps;
-        p.setBrush(GlassPaint::black(opacity / steps));
-        p.drawPath(GlassPaint::continuousRect(rect.adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2), 16 + grow / 2));
-    }
-    p.restore();
+    QImage img(QSize(int(std::ceil(side * dpr)), int(std::ceil(side * dpr))), QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF r(0, 0, side, side);
+    if (picture.isNull())
+        AppIconView::paintIcon(p, r, picture);
+    else
+        p.drawImage(r, picture);
+    return img;
 }
 } // namespace
 
@@ -102,12 +104,15 @@ void AppIconThumb::paintEvent(QPaintEvent*)
     const QRectF image(plate.center().x() - side / 2, plate.center().y() - side / 2, side, side);
     const double blur = 5 + 3 * lift_;
     const double shadow = (selected_ || hover_) ? 0.35 : 0.2;
-    softShadow(p, image.translated(0, 3), blur, shadow);
-    const QImage picture = AppIconView::iconImage(choice_.id);
-    if (picture.isNull())
-        AppIconView::paintIcon(p, image.adjusted(side * 0.1, side * 0.1, -side * 0.1, -side * 0.1), picture);
-    else
-        p.drawImage(image, picture);
+    const qreal dpr = devicePixelRatioF();
+    const QImage icon = drawnIcon(AppIconView::iconImage(choice_.id), side, dpr);
+    const QImage shade = ShapeShadowEffect::blurredAlpha(icon, blur, GlassPaint::black(1));
+    p.save();
+    p.setOpacity(shadow);
+    const int m = ShapeShadowEffect::margin(blur);
+    p.drawImage(image.topLeft() + QPointF(-m, 3 - m), shade);
+    p.restore();
+    p.drawImage(image.topLeft(), icon);
 
     if (selected_) {
         hairline(p, plate, kPlateRadius, Theme::accent());

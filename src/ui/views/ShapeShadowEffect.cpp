@@ -46,6 +46,37 @@ void boxBlurAlpha(QImage& img, int radius, bool horizontal)
 
 ShapeShadowEffect::ShapeShadowEffect(QObject* parent) : QGraphicsEffect(parent) {}
 
+int ShapeShadowEffect::margin(double blur)
+{
+    return int(std::ceil(std::max(0.0, blur) * 1.5)) + 2;
+}
+
+QImage ShapeShadowEffect::blurredAlpha(const QImage& source, double blur, const QColor& color)
+{
+    const qreal dpr = source.devicePixelRatio();
+    const int m = int(std::ceil(margin(blur) * dpr));
+    QImage img(source.width() + 2 * m, source.height() + 2 * m, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        QImage unscaled = source;
+        unscaled.setDevicePixelRatio(1);
+        p.drawImage(QPoint(m, m), unscaled);
+    }
+    const int box = int(std::lround(blur / 2.0 * dpr));
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlurAlpha(img, box, true);
+        boxBlurAlpha(img, box, false);
+    }
+    {
+        QPainter p(&img);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(img.rect(), color);
+    }
+    img.setDevicePixelRatio(dpr);
+    return img;
+}
+
 void ShapeShadowEffect::setShape(double radius, const QColor& color, double blur, QPointF offset, bool knockout)
 {
     if (radius == radius_ && color == color_ && blur == blur_ && offset == offset_ && knockout == knockout_)

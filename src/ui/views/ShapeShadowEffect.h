@@ -22,6 +22,11 @@ public:
 
     QRectF boundingRectFor(const QRectF& rect) const override;
 
+    // The shadow of an image's own pixels: its alpha blurred by `blur` and
+    // filled with `color`, grown by `margin()` on every side.
+    static QImage blurredAlpha(const QImage& source, double blur, const QColor& color);
+    static int margin(double blur);
+
 protected:
     void draw(QPainter* painter) override;
 
