@@ -234,6 +234,29 @@ TEST_F(Store, HelloDropsTheDevicesHeldRequests)
     EXPECT_TRUE(store.breaks().empty());
 }
 
+TEST_F(Store, LiveHelloClosesAShownSessionFirstReplayedOneDoesNot)
+{
+    const QUuid replayed = hello(QUuid::createUuid(), R"({"t":"hello","app":"Saved"})", true);
+    store.handle(store.deviceToConn().value(replayed), msg(R"({"t":"error","msg":"saved"})"), true);
+    AppStoreTestAccess::setSession(store, SessionInfo{QStringLiteral("a.mirelto"), QDateTime::currentDateTimeUtc()});
+    store.setSelectedDevice(replayed);
+
+    AppStoreTestAccess::setReplaying(store, true);
+    hello(QUuid::createUuid(), R"({"t":"hello","app":"Saved too"})", true);
+    AppStoreTestAccess::setReplaying(store, false);
+    EXPECT_TRUE(store.session().has_value());
+    EXPECT_EQ(store.devices().size(), 2u);
+
+    const QUuid live = hello(QUuid::createUuid(), R"({"t":"hello","app":"Live"})", true);
+    EXPECT_FALSE(store.session().has_value());
+    ASSERT_EQ(store.devices().size(), 1u);
+    EXPECT_EQ(store.devices()[0].id, live);
+    EXPECT_FALSE(store.selectedDevice().has_value());
+    EXPECT_TRUE(store.errors().empty());
+    ASSERT_EQ(store.logs().size(), 1);
+    EXPECT_EQ(store.logs()[0].device, live);
+}
+
 TEST_F(Store, ServerStatusMirrorsTheLastReport)
 {
     EXPECT_FALSE(store.serverOK());

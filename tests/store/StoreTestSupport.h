@@ -11,7 +11,6 @@ namespace mirelto {
 // Reaches the store's maps that only later kinds of messages fill, so the
 // commands that act on them can be checked now.
 struct AppStoreTestAccess {
-    static std::map<QString, CachePreview>& cachePreviews(AppStore& s) { return s.cachePreviews_; }
     static std::map<QUuid, std::vector<PluginInfo>>& plugins(AppStore& s) { return s.plugins_; }
     static std::map<QUuid, std::map<QString, std::vector<PluginEvent>>>& pluginEvents(AppStore& s)
     {
@@ -20,6 +19,7 @@ struct AppStoreTestAccess {
     static std::vector<BreakHit>& breaks(AppStore& s) { return s.breaks_; }
     static std::vector<WsConnection>& sockets(AppStore& s) { return s.sockets_; }
     static void setReplaying(AppStore& s, bool on) { s.replaying_ = on; }
+    static void setSession(AppStore& s, SessionInfo info) { s.session_ = std::move(info); }
 };
 
 namespace test {
