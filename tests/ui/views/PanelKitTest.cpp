@@ -236,6 +236,7 @@ TEST_F(PanelKitTest, InfoTipTooltipAndPopover)
     ASSERT_NE(tip.popover(), nullptr);
     EXPECT_TRUE(tip.popover()->isVisible());
     EXPECT_GE(tip.popover()->width(), 300 + 28);
+    keepRender(tip.popover()->grab().toImage(), QStringLiteral("infotip-popover"));
     tip.popover()->close();
     EXPECT_FALSE(tip.shown());
 }
