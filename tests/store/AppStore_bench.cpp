@@ -196,25 +196,59 @@ void BM_LinkIntake(benchmark::State& state)
 BENCHMARK(BM_LinkIntake)->Args({1, 40000})->Args({4, 10000})->Args({16, 2500})->Unit(benchmark::kMillisecond)
     ->Iterations(3)->UseRealTime();
 
-// Memory with every list at its cap, through the intake itself.
+// Memory with every capped list at its cap, through the intake itself, with
+// messages of realistic size.
 void BM_ListsAtCap(benchmark::State& state)
 {
+    const double rssBefore = peakRssMB();
     for (auto _ : state) {
         AppStore store;
         const QUuid conn = QUuid::createUuid();
-        store.handle(conn, JSONValue::object({{"t", "hello"}, {"app", "Bench"}}), true);
+        auto take = [&](JSONValue m) { store.handle(conn, m, true); };
+        take(JSONValue::object({{"t", "hello"}, {"app", "Bench"}}));
         const QString line = QString(120, u'x');
+        const QString requestBody = QString::fromUtf8(listBody(20).toCompactJson());
+        const QString responseBody = QString::fromUtf8(listBody(50).toCompactJson());
+        const JSONValue headers = JSONValue::object({{"Content-Type", "application/json"}, {"Accept", "*/*"}});
         for (int i = 0; i < AppStore::logsCap + 10; ++i)
-            store.handle(conn, JSONValue::object({{"t", "log"}, {"msg", line}}), true);
+            take(JSONValue::object({{"t", "log"}, {"msg", line}}));
         for (int i = 0; i < AppStore::errorsCap + 10; ++i)
-            store.handle(conn, JSONValue::object({{"t", "error"}, {"msg", line}, {"stack", QString(2000, u's')}}),
-                         true);
+            take(JSONValue::object({{"t", "error"}, {"msg", line}, {"stack", QString(2000, u's')}}));
         for (int i = 0; i < AppStore::analyticsCap + 10; ++i)
-            store.handle(conn,
-                         JSONValue::object({{"t", "analytics"}, {"name", "view"}, {"params", listBody(5)}}), true);
+            take(JSONValue::object({{"t", "analytics"}, {"name", "view"}, {"params", listBody(5)}}));
+        for (int i = 0; i < AppStore::requestsCap + 10; ++i) {
+            const QString id = QString::number(i);
+            take(JSONValue::object({{"t", "net.start"},
+                                    {"id", id},
+                                    {"method", "POST"},
+                                    {"url", "https://api.example.test/v1/items?page=" + id},
+                                    {"headers", headers},
+                                    {"body", requestBody}}));
+            take(JSONValue::object(
+                {{"t", "net.end"}, {"id", id}, {"status", 200}, {"headers", headers}, {"body", responseBody}}));
+        }
+        take(JSONValue::object({{"t", "ws.open"}, {"id", "s"}, {"url", "wss://feed.example.test/"}}));
+        for (int i = 0; i < AppStore::wsFramesCap + 10; ++i)
+            take(JSONValue::object({{"t", "ws.frame"}, {"id", "s"}, {"dir", "in"}, {"data", line}}));
+        for (int i = 0; i < AppStore::actionsCap + 10; ++i) {
+            take(JSONValue::object(
+                {{"t", "redux.action"},
+                 {"action", JSONValue::object({{"type", "cart/add"}, {"payload", listBody(2)}})},
+                 {"diff", JSONValue::array({JSONValue::object({{"p", JSONValue::array({"cart", "items"})},
+                                                               {"o", listBody(1)},
+                                                               {"v", listBody(2)}})})}}));
+        }
+        for (int i = 0; i < AppStore::navEventsCap + 10; ++i)
+            take(JSONValue::object({{"t", "nav.event"}, {"from", "Home"}, {"to", "Item"}}));
+        if (store.requests().size() != AppStore::requestsCap || store.wsFrames().size() != AppStore::wsFramesCap
+            || store.actions().size() != AppStore::actionsCap || store.navEvents().size() != AppStore::navEventsCap) {
+            state.SkipWithError("a list did not reach its cap");
+            return;
+        }
         benchmark::DoNotOptimize(store.logs().size());
     }
     state.counters["peak_rss_MB"] = peakRssMB();
+    state.counters["rss_growth_MB"] = peakRssMB() - rssBefore;
 }
 BENCHMARK(BM_ListsAtCap)->Unit(benchmark::kMillisecond)->Iterations(1);
 
