@@ -11,8 +11,10 @@
 #include "ui/Theme.h"
 #include "updater/Telemetry.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
@@ -62,6 +64,15 @@ MainWindow::MainWindow(AppStore& store, MenuCommands commands, QWidget* parent)
 
     launch_ = std::make_unique<LaunchSequence>(store_, AppearanceSettings::shared(), Account::shared(),
                                                GuideCenter::shared(), [this] { bringForward(); });
+
+    // A request held at a breakpoint flags the window briefly when it is not
+    // the active one, as a notice rather than an alarm; the store outlives
+    // the window.
+    QPointer<MainWindow> self(this);
+    store_.setAttentionRequest([self] {
+        if (self)
+            QApplication::alert(self, 1500);
+    });
 }
 
 MainWindow::~MainWindow() = default;
