@@ -227,8 +227,10 @@ void AppStore::hello(const QUuid& conn, const JSONValue& message, bool secure)
 void AppStore::closed(const QUuid& conn)
 {
     const auto it = connToDevice_.constFind(conn);
-    if (it == connToDevice_.constEnd())
+    if (it == connToDevice_.constEnd()) {
+        closedWhileParked(conn);
         return;
+    }
     const QUuid device = *it;
     connToDevice_.erase(it);
     if (deviceToConn_.value(device) != conn)

@@ -4,6 +4,7 @@
 #include "network/NetRule.h"
 #include "store/CappedList.h"
 #include "store/EventRecords.h"
+#include "store/JournalEntry.h"
 #include "store/JSONValue.h"
 #include "store/PushSamples.h"
 #include "store/RecentMap.h"
@@ -51,6 +52,7 @@ public:
     static constexpr qsizetype analyticsCap = 3000;
     static constexpr qsizetype perfCap = 300;
     static constexpr qsizetype pluginEventsCap = 3000;
+    static constexpr qsizetype journalCap = 100000;
 
     // Bounds of one device's share of the keyed maps and unbounded lists, far
     // above what a working app produces, so that one app cannot exhaust
@@ -189,6 +191,19 @@ public:
     const std::set<QUuid>& nativeInApp() const { return nativeInApp_; }
 
     bool replaying() const { return replaying_; }
+
+    // ---- Journal and saved sessions ----------------------------------------
+
+    // Every message of a registered connection as it arrived, oldest first.
+    const CappedList<JournalEntry>& journal() const { return journal_; }
+    // The session file of the journalled messages of the devices in view.
+    std::optional<QByteArray> sessionData() const;
+    // Empties the store and replays the saved session through the intake.
+    // Returns the error text, none on success; on an error nothing of the
+    // store has changed. The apps connected before stay registered behind
+    // the shown session and return when it is closed.
+    std::optional<QString> loadSession(const QByteArray& bytes, const QString& name);
+    void setSessionError(const QString& text);
 
     // How a breakpoint hit asks for the user's attention; installed by the
     // interface, which alerts the main window. Nothing happens without one.
@@ -354,6 +369,17 @@ private:
     void setConnectNotice(const QString& text);
     bool handToServer(const JSONValue& message, const QUuid& device);
 
+    // The live registrations set aside while a saved session is shown.
+    struct ParkedLinks {
+        std::vector<Device> devices;
+        QHash<QUuid, QUuid> connToDevice;
+        QHash<QUuid, QUuid> deviceToConn;
+    };
+    void parkLiveLinks();
+    void restoreLiveLinks();
+    // A parked connection closed: its app does not come back with the live ones.
+    bool closedWhileParked(const QUuid& conn);
+
     quint16 port_;
     bool started_ = false;
 
@@ -418,6 +444,8 @@ private:
 
     bool replaying_ = false;
     qint64 querySeq_ = 0;
+    CappedList<JournalEntry> journal_{journalCap};
+    std::optional<ParkedLinks> parked_;
 };
 
 } // namespace mirelto

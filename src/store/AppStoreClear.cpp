@@ -30,6 +30,9 @@ void AppStore::closeSession()
     }
     setSelectedDevice(std::nullopt);
     clearAll();
+    // The apps that were connected when the session was opened are still
+    // connected: they come back without having to reconnect.
+    restoreLiveLinks();
 }
 
 void AppStore::clear()

@@ -3,6 +3,8 @@
 #include "e2e/TestCenter.h"
 #include "store/Wire.h"
 
+#include <chrono>
+
 namespace mirelto {
 
 using Wire::text;
@@ -82,10 +84,18 @@ void AppStore::handle(const QUuid& conn, const JSONValue& message, bool secure)
         (this->*(it->handler))(device, message);
 }
 
-void AppStore::record(const QUuid&, const JSONValue&)
+void AppStore::record(const QUuid& conn, const JSONValue& message)
 {
-    // The journal of received messages arrives with saved sessions; until
-    // then nothing is kept.
+    // Replayed messages are already in the file they came from; messages of
+    // connections that never said "hello" have no device to be saved under.
+    if (replaying_)
+        return;
+    const auto dev = connToDevice_.constFind(conn);
+    if (dev == connToDevice_.constEnd())
+        return;
+    const double now =
+        std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+    journal_.append(JournalEntry{uuidText(conn), *dev, now, message});
 }
 
 QDateTime AppStore::date(const JSONValue* value)

@@ -1,0 +1,74 @@
+#include "store/SessionFile.h"
+
+#include "localisation/L10n.h"
+#include "platform/Files.h"
+#include "store/AppStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace mirelto::SessionFile {
+
+const QString& type()
+{
+    static const QString name = QStringLiteral("application/x-mirelto-session");
+    return name;
+}
+
+bool open(AppStore& store, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        store.setSessionError(file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        store.setSessionError(file.errorString());
+        return false;
+    }
+    file.close();
+    if (const std::optional<QString> error = store.loadSession(bytes, QFileInfo(path).fileName())) {
+        store.setSessionError(L10n::tr(L10nText::of("Could not open the session: {1}", *error),
+                                       L10nText::of("Не удалось открыть сессию: {1}", *error)));
+        return false;
+    }
+    return true;
+}
+
+bool write(AppStore& store, const QString& path, const QByteArray& bytes)
+{
+    QString error;
+    if (!Files::writeAtomically(path, bytes, &error)) {
+        store.setSessionError(error);
+        return false;
+    }
+    // An earlier failure no longer describes the session.
+    store.setSessionError(QString());
+    return true;
+}
+
+bool save(AppStore& store, const QString& path)
+{
+    const std::optional<QByteArray> bytes = store.sessionData();
+    if (!bytes)
+        return false;
+    return write(store, path, *bytes);
+}
+
+QString proposedName(const AppStore& store, const QDateTime& now)
+{
+    QString app = QStringLiteral("session");
+    if (const std::optional<Device> focus = store.focusDevice()) {
+        app = focus->app;
+        app.replace(u' ', u'_');
+        // An app names itself; its name must not lead the file into another folder.
+        app.replace(u'/', u'_');
+        app.replace(QChar(0), u'_');
+    }
+    QString stamp = now.toUTC().toString(Qt::ISODate).left(19);
+    stamp.replace(u':', u'-');
+    return app + u'-' + stamp + u'.' + QLatin1String(suffix);
+}
+
+} // namespace mirelto::SessionFile
