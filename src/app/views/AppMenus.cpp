@@ -22,10 +22,8 @@ QAction* item(QMenu* menu, const QString& title, const QString& icon, const QKey
               std::function<void()> action)
 {
     QAction* a = menu->addAction(Symbols::icon(icon, Theme::text()), title);
-    if (!keys.isEmpty()) {
+    if (!keys.isEmpty())
         a->setShortcut(keys);
-        a->setShortcutContext(Qt::ApplicationShortcut);
-    }
     QObject::connect(a, &QAction::triggered, a, [action = std::move(action)] { action(); });
     return a;
 }

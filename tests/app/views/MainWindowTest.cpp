@@ -10,6 +10,7 @@
 #include "platform/Defaults.h"
 #include "store/AppStore.h"
 #include "support/TestSupport.h"
+#include "ui/AppearanceSettings.h"
 #include "ui/views/SegmentedPills.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
 
@@ -280,4 +282,32 @@ TEST_F(Window, SessionMenuFollowsPauseAndSpeaksCtrl)
     EXPECT_EQ(guide->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Ctrl+/"));
     guide->trigger();
     EXPECT_EQ(guideOpened, 1);
+}
+
+TEST_F(Window, AppearanceChangesRebuildTheColumnsAndScaleTheBaseFont)
+{
+    AppStore store(test::freePort());
+    MainWindow window(store);
+    window.show();
+    QPointer<SidebarView> before = window.root()->sidebar();
+    AppearanceSettings& appearance = AppearanceSettings::shared();
+    const double scale = appearance.textScale();
+    appearance.setTextScale(1.25);
+    EXPECT_DOUBLE_EQ(window.font().pointSizeF(), 16.25);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.root()->sidebar() != before.data(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return before.isNull(); }, 2000)) << "the old sidebar is gone";
+    appearance.setTextScale(scale);
+}
+
+TEST_F(Window, FooterShowsTheLinkState)
+{
+    AppStore store(test::freePort());
+    MainWindow window(store);
+    SidebarView* sidebar = window.root()->sidebar();
+    EXPECT_EQ(sidebar->statusText(), QStringLiteral("Starting"));
+    store.serverStatus(false, QStringLiteral("The address is already in use"));
+    EXPECT_EQ(sidebar->statusText(), QStringLiteral("The address is already in use"));
+    store.serverStatus(true, QString());
+    EXPECT_EQ(sidebar->statusText(), QStringLiteral("Listening on :%1").arg(store.port()));
+    EXPECT_EQ(SidebarView::version(), QStringLiteral("0.4")) << "no version set for the application";
 }
