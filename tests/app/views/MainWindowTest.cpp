@@ -202,6 +202,7 @@ TEST_F(Window, AppsOnTheLinkAppearInTheSidebarOfTheirModeWithBadges)
     EXPECT_EQ(window.router().page(), Page::backend(BackendTool::http));
     EXPECT_EQ(pageTitle(window), QStringLiteral("HTTP"));
     EXPECT_TRUE(rowOf(model, QStringLiteral("backend:http"))->selected);
+    EXPECT_TRUE(window.grab().save(QDir::temp().filePath(QStringLiteral("mirelto-main-backend.png"))));
     QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
     EXPECT_EQ(window.router().page(), Page::web(Tool::logs));
     EXPECT_EQ(Defaults::standard().string(QStringLiteral("app.mode")), QStringLiteral("web"));
