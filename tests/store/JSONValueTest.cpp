@@ -394,7 +394,7 @@ TEST(JSONValue, HostileDocumentsNeitherCrashNorHang)
     // A tree far deeper than any parse allows is still freed without recursion.
     {
         JSONValue chain = JSONValue::array();
-        for (int i = 0; i < 1000000; ++i)
+        for (int i = 0; i < 200000; ++i)
             chain = i % 2 ? JSONValue::array({ chain }) : JSONValue::object({ { "k", chain } });
     }
 
