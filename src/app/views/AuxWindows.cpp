@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QHash>
+#include <QEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -35,6 +36,40 @@ void bringForward(QWidget* w)
     w->raise();
     w->activateWindow();
 }
+
+// Takes the keyboard focus away once the window is shown and once more
+// after its first activation, where the platform hands the focus to the
+// first control; then it goes.
+class InitialFocus : public QObject {
+public:
+    explicit InitialFocus(QWidget* window) : QObject(window), window_(window)
+    {
+        window->installEventFilter(this);
+        clearSoon();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::WindowActivate) {
+            clearSoon();
+            window_->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    void clearSoon()
+    {
+        QTimer::singleShot(0, window_, [w = window_] {
+            if (QWidget* focus = w->focusWidget())
+                focus->clearFocus();
+        });
+    }
+
+    QWidget* window_;
+};
 
 // A window of its own for pages that another part of the application fills
 // in later.
@@ -71,19 +106,20 @@ QWidget* show(const QString& id, const QString& title, QSize size, const Content
     // Movable by any empty part of its background.
     WindowDragArea::attach(w);
 
+    table().insert(id, w);
+    new InitialFocus(w);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), size);
         frame.moveCenter(screen->availableGeometry().center());
         w->move(frame.topLeft());
     }
-
-    table().insert(id, w);
     bringForward(w);
-    QPointer<QWidget> guard(w);
-    QTimer::singleShot(0, w, [guard] {
-        if (guard && guard->focusWidget())
-            guard->focusWidget()->clearFocus();
-    });
+    // Only a shown window knows its frame; centre that, not the content.
+    if (QScreen* screen = w->screen()) {
+        QRect frame = w->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        w->move(frame.topLeft());
+    }
     return w;
 }
 

@@ -1,0 +1,169 @@
+#include "app/views/AuxWindows.h"
+#include "app/views/FocusRingSuppressor.h"
+#include "app/views/WindowDragArea.h"
+
+#include "ShellViewTest.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTabBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace mirelto;
+using mirelto::test::ShellViewTest;
+
+namespace {
+
+QWidget* plainContent()
+{
+    auto* w = new QWidget;
+    auto* column = new QVBoxLayout(w);
+    column->addWidget(new QLineEdit);
+    column->addWidget(new QPushButton(QStringLiteral("OK")));
+    return w;
+}
+
+} // namespace
+
+TEST_F(ShellViewTest, AnAuxiliaryWindowIsMadeOnceAndComesBackAfterClosing)
+{
+    int made = 0;
+    auto content = [&made] {
+        ++made;
+        return plainContent();
+    };
+    QWidget* first = AuxWindows::show(QStringLiteral("test.one"), QStringLiteral("One"), QSize(680, 340), content);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->size(), QSize(680, 340));
+    EXPECT_EQ(first->minimumSize(), first->maximumSize()) << "not resizable";
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("One"));
+    EXPECT_FALSE(first->testAttribute(Qt::WA_QuitOnClose));
+    const QPoint offCentre =
+        first->frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 2) << "centred when first shown";
+    // No control starts with the keyboard focus.
+    QTest::qWait(20);
+    EXPECT_FALSE(first->focusWidget());
+
+    QWidget* again = AuxWindows::show(QStringLiteral("test.one"), QStringLiteral("Other"), QSize(10, 10), content);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("One")) << "an existing window keeps its title and size";
+    EXPECT_EQ(first->size(), QSize(680, 340));
+
+    first->move(40, 50);
+    const QPoint moved = first->pos();
+    first->close();
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(AuxWindows::window(QStringLiteral("test.one")), first);
+    AuxWindows::show(QStringLiteral("test.one"), QStringLiteral("One"), QSize(680, 340), content);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->pos(), moved) << "at its last position";
+    EXPECT_EQ(made, 1);
+
+    QWidget* second = AuxWindows::show(QStringLiteral("test.two"), QStringLiteral("Two"), QSize(500, 300), content);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(AuxWindows::window(QStringLiteral("nothing")), nullptr);
+    mirelto::test::screenshot(*AuxWindows::showAbout(), "about");
+}
+
+TEST_F(ShellViewTest, DragAreasMoveTheWindowAndADoubleClickZoomsIt)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* strip = new QWidget;
+    strip->setFixedHeight(40);
+    auto* button = new QPushButton(QStringLiteral("Take"), strip);
+    column->addWidget(strip);
+    column->addStretch(1);
+    WindowDragArea* area = WindowDragArea::attach(strip);
+    window.resize(600, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QSignalSpy moves(area, &WindowDragArea::moveStarted);
+    QSignalSpy zooms(area, &WindowDragArea::zoomed);
+    const QPoint empty(300, 20);
+    QTest::mousePress(strip, Qt::LeftButton, {}, empty);
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, empty);
+    EXPECT_EQ(moves.count(), 1);
+    EXPECT_EQ(zooms.count(), 0);
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(moves.count(), 1) << "a press a control takes moves nothing";
+    QTest::mousePress(strip, Qt::RightButton, {}, empty);
+    EXPECT_EQ(moves.count(), 1);
+
+    QTest::mouseDClick(strip, Qt::LeftButton, {}, empty);
+    EXPECT_EQ(zooms.count(), 1);
+    QTRY_VERIFY(window.isMaximized());
+    // The third click of a triple click is a press: a drag, not a zoom.
+    QTest::mousePress(strip, Qt::LeftButton, {}, empty);
+    EXPECT_EQ(zooms.count(), 1);
+    EXPECT_EQ(moves.count(), 2);
+    QTest::mouseDClick(strip, Qt::LeftButton, {}, empty);
+    QTRY_VERIFY(!window.isMaximized());
+}
+
+TEST_F(ShellViewTest, FocusRulesKeepControlsOutOfTheFocusButLeaveTextFields)
+{
+    FocusRingSuppressor::install();
+    ASSERT_TRUE(FocusRingSuppressor::installed());
+
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* button = new QPushButton(QStringLiteral("Go"));
+    auto* check = new QCheckBox(QStringLiteral("On"));
+    auto* picker = new QComboBox;
+    picker->addItems({QStringLiteral("a"), QStringLiteral("b")});
+    auto* editable = new QComboBox;
+    editable->setEditable(true);
+    auto* slider = new QSlider(Qt::Horizontal);
+    auto* tabs = new QTabBar;
+    tabs->addTab(QStringLiteral("One"));
+    auto* field = new QLineEdit;
+    auto* text = new QPlainTextEdit;
+    auto* custom = new QWidget;
+    custom->setFocusPolicy(Qt::StrongFocus);
+    for (QWidget* w : std::initializer_list<QWidget*>{button, check, picker, editable, slider, tabs, field, text, custom})
+        column->addWidget(w);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    for (QWidget* w : std::initializer_list<QWidget*>{button, check, picker, slider, tabs})
+        EXPECT_EQ(w->focusPolicy(), Qt::NoFocus) << w->metaObject()->className();
+    for (QWidget* w : std::initializer_list<QWidget*>{editable, field, text, custom})
+        EXPECT_NE(w->focusPolicy(), Qt::NoFocus) << w->metaObject()->className();
+
+    // Controls added later are cleaned too.
+    auto* later = new QPushButton(QStringLiteral("Later"));
+    column->addWidget(later);
+    later->show();
+    EXPECT_EQ(later->focusPolicy(), Qt::NoFocus);
+
+    // On activation a text field keeps the focus, anything else gives it up.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&window, &activate);
+    QTest::qWait(1);
+    EXPECT_EQ(window.focusWidget(), field);
+
+    custom->setFocus();
+    ASSERT_EQ(window.focusWidget(), custom);
+    QApplication::sendEvent(&window, &activate);
+    QTest::qWait(1);
+    EXPECT_FALSE(custom->hasFocus());
+    EXPECT_NE(window.focusWidget(), custom);
+}
