@@ -312,3 +312,24 @@ TEST_F(Window, FooterShowsTheLinkState)
     EXPECT_EQ(sidebar->statusText(), QStringLiteral("Listening on :%1").arg(store.port()));
     EXPECT_EQ(SidebarView::version(), QStringLiteral("0.4")) << "no version set for the application";
 }
+
+TEST_F(Window, KeepsARenderInALightPaletteForReview)
+{
+    AppStore store(test::freePort());
+    AppearanceSettings& appearance = AppearanceSettings::shared();
+    const QString theme = appearance.theme();
+    appearance.setTheme(QStringLiteral("daylight"));
+    {
+        MainWindow window(store);
+        window.show();
+        QUuid conn = QUuid::createUuid();
+        store.hello(conn, *JSONValue::parseUtf8(R"({"app":"Shop","platform":"android","device":"Pixel 8","os":"14"})").value,
+                    false);
+        store.handle(conn, *JSONValue::parseUtf8(R"({"t":"error","msg":"x"})").value, false);
+        SidebarModel& model = *window.root()->sidebar()->model();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(model, QStringLiteral("tool:errors"))->badge.has_value(); }, 2000));
+        window.root()->sidebar()->list()->scrollToBottom();
+        EXPECT_TRUE(window.grab().save(QDir::temp().filePath(QStringLiteral("mirelto-main-light.png"))));
+    }
+    appearance.setTheme(theme);
+}
