@@ -139,6 +139,25 @@ void AppStore::dropBreaksOf(const QUuid& device)
         Q_EMIT breaksChanged();
 }
 
+Device* AppStore::deviceWithKey(const QString& key)
+{
+    auto valid = [&](size_t i) { return i < devices_.size() && devices_[i].key == key; };
+    const auto hit = deviceIndex_.constFind(key);
+    if (hit != deviceIndex_.constEnd() && valid(*hit))
+        return &devices_[*hit];
+    if (hit == deviceIndex_.constEnd() && size_t(deviceIndex_.size()) == devices_.size())
+        return nullptr;
+    // The list changed behind the index (emptied, or reloaded): rebuild it,
+    // keeping the first device of each key as the linear search would.
+    deviceIndex_.clear();
+    for (size_t i = 0; i < devices_.size(); ++i) {
+        if (!deviceIndex_.contains(devices_[i].key))
+            deviceIndex_.insert(devices_[i].key, i);
+    }
+    const auto again = deviceIndex_.constFind(key);
+    return again != deviceIndex_.constEnd() ? &devices_[*again] : nullptr;
+}
+
 void AppStore::hello(const QUuid& conn, const JSONValue& message, bool secure)
 {
     if (session_ && !replaying_)
@@ -150,9 +169,9 @@ void AppStore::hello(const QUuid& conn, const JSONValue& message, bool secure)
     const QString tab = helloText(message, u"tab").value_or(QString());
     const QString key = Device::makeKey(app, platform, model, tab);
 
-    auto it = std::find_if(devices_.begin(), devices_.end(), [&](const Device& d) { return d.key == key; });
+    Device* found = deviceWithKey(key);
     QUuid deviceId;
-    if (it == devices_.end()) {
+    if (!found) {
         Device d;
         d.id = QUuid::createUuid();
         d.key = key;
@@ -165,9 +184,10 @@ void AppStore::hello(const QUuid& conn, const JSONValue& message, bool secure)
         d.sdk = helloText(message, u"sdk").value_or(QString());
         d.secure = secure;
         deviceId = d.id;
+        deviceIndex_.insert(key, devices_.size());
         devices_.push_back(std::move(d));
     } else {
-        Device& d = *it;
+        Device& d = *found;
         d.connected = true;
         if (auto os = helloText(message, u"os"))
             d.os = *os;

@@ -365,6 +365,7 @@ private:
     void dropCachePreviews(const std::function<bool(const QString&)>& pred);
 
     void notice(const QUuid& device, const QString& level, const QString& text);
+    Device* deviceWithKey(const QString& key);
     void dropBreaksOf(const QUuid& device);
     void setConnectNotice(const QString& text);
     bool handToServer(const JSONValue& message, const QUuid& device);
@@ -384,6 +385,10 @@ private:
     bool started_ = false;
 
     std::vector<Device> devices_;
+    // Position in `devices_` by key, so that registration stays O(1) however
+    // many apps an app pretends to be; checked on every use and rebuilt when
+    // `devices_` was changed without it.
+    QHash<QString, size_t> deviceIndex_;
     std::optional<QUuid> selectedDevice_;
     CappedList<LogEntry> logs_{logsCap};
     CappedList<NetEntry> requests_{requestsCap};

@@ -28,6 +28,7 @@ void AppStore::closeSession()
         devices_.clear();
         Q_EMIT devicesChanged();
     }
+    deviceIndex_.clear();
     setSelectedDevice(std::nullopt);
     clearAll();
     // The apps that were connected when the session was opened are still

@@ -108,6 +108,26 @@ TEST_F(Store, ReturningAppKeepsItsIdAndStoredFieldsUnlessGivenAsText)
     EXPECT_EQ(store.logs()[logsBefore - 3].message, u"before");
 }
 
+TEST_F(Store, ManyAppsEachFindTheirOwnDeviceAgain)
+{
+    std::vector<QUuid> ids;
+    for (int i = 0; i < 2000; ++i)
+        ids.push_back(hello(QUuid::createUuid(), JSONValue::object({{"t", "hello"}, {"app", QString::number(i)}})
+                                                     .minified()
+                                                     .toUtf8()
+                                                     .constData()));
+    EXPECT_EQ(store.devices().size(), 2000u);
+    EXPECT_EQ(hello(QUuid::createUuid(), R"({"t":"hello","app":"1234"})"), ids[1234]);
+    EXPECT_EQ(hello(QUuid::createUuid(), R"({"t":"hello","app":"0"})"), ids[0]);
+    EXPECT_EQ(store.devices().size(), 2000u);
+
+    // Once the list is emptied, a known key is a new device again.
+    store.closeSession();
+    const QUuid again = hello(QUuid::createUuid(), R"({"t":"hello","app":"1234"})");
+    EXPECT_NE(again, ids[1234]);
+    EXPECT_EQ(store.devices().size(), 1u);
+}
+
 TEST_F(Store, OneConnectionSwitchingAppsLeavesTheFirstDisconnected)
 {
     const QUuid conn = QUuid::createUuid();
