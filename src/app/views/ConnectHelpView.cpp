@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mirelto {
 
 namespace {
@@ -25,6 +27,22 @@ ThemedLabel* centredText(const QString& text, ThemedLabel::ColorRole color, doub
     label->setMaximumWidth(maxWidth);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
+}
+
+// `w` at most `maxWidth` wide, centred in the column; unlike an alignment,
+// this keeps wrapped text and card heights following the width they get.
+QWidget* centred(QWidget* w, int maxWidth, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(0);
+    w->setMaximumWidth(maxWidth);
+    w->setSizePolicy(QSizePolicy::Expanding, w->sizePolicy().verticalPolicy());
+    line->addStretch(1);
+    line->addWidget(w, 1000);
+    line->addStretch(1);
+    return row;
 }
 
 } // namespace
@@ -74,41 +92,47 @@ void ConnectHelpView::build(const Texts& texts)
 
     listening_ = centredText(texts.listening, ThemedLabel::secondary(), 13, texts.listeningWidth, body_);
     listening_->setObjectName(QStringLiteral("connectListening"));
-    column->addWidget(listening_, 0, Qt::AlignHCenter);
+    column->addWidget(centred(listening_, texts.listeningWidth, body_));
+    wrapped_.push_back(listening_);
 
-    noticeRow_ = new QWidget(body_);
-    noticeRow_->setMaximumWidth(520);
-    auto* noticeLine = new QHBoxLayout(noticeRow_);
+    auto* noticeBox = new QWidget(body_);
+    auto* noticeLine = new QHBoxLayout(noticeBox);
     noticeLine->setContentsMargins(0, 0, 0, 0);
     noticeLine->setSpacing(6);
-    auto* lock = new QLabel(noticeRow_);
+    auto* lock = new QLabel(noticeBox);
     lock->setPixmap(Symbols::pixmap(Symbols::name("lock.trianglebadge.exclamationmark"), 13, Theme::orange(),
                                     devicePixelRatioF()));
     lock->setAlignment(Qt::AlignTop);
+    noticeLine->addStretch(1);
     noticeLine->addWidget(lock, 0, Qt::AlignTop);
-    notice_ = centredText(QString(), [] { return Theme::orange(); }, 12, 500, noticeRow_);
+    notice_ = centredText(QString(), [] { return Theme::orange(); }, 12, 500, noticeBox);
     notice_->setObjectName(QStringLiteral("connectNotice"));
-    noticeLine->addWidget(notice_, 1);
-    column->addWidget(noticeRow_, 0, Qt::AlignHCenter);
+    notice_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    noticeLine->addWidget(notice_, 1000);
+    noticeLine->addStretch(1);
+    wrapped_.push_back(notice_);
+    noticeRow_ = centred(noticeBox, 520, body_);
+    column->addWidget(noticeRow_);
 
     auto* cardsBox = new QWidget(body_);
     cardsBox->setMaximumWidth(texts.cardsWidth);
     cardRow_ = new QHBoxLayout(cardsBox);
     cardRow_->setContentsMargins(0, 16, 0, 0);
     cardRow_->setSpacing(12);
-    cardRow_->setAlignment(Qt::AlignTop);
-    column->addWidget(cardsBox);
-    column->setAlignment(cardsBox, Qt::AlignHCenter);
+    column->addWidget(centred(cardsBox, texts.cardsWidth, body_));
 
     if (!texts.note.isEmpty()) {
         auto* note = centredText(texts.note, ThemedLabel::secondary(), 11.5, 560, body_);
         note->setObjectName(QStringLiteral("connectNote"));
         note->setContentsMargins(0, 6, 0, 0);
-        column->addWidget(note, 0, Qt::AlignHCenter);
+        column->addWidget(centred(note, 560, body_));
+        wrapped_.push_back(note);
     }
     column->addStretch(1);
     column->addSpacing(30);
     setWidget(body_);
+    // The scroll area fills its page by default; this one shows the card below.
+    body_->setAutoFillBackground(false);
 }
 
 void ConnectHelpView::fillCards()
@@ -126,7 +150,7 @@ void ConnectHelpView::fillCards()
     cards_.clear();
     for (const ConnectHelp::Card& c : specs) {
         auto* card = new ConnectCard(c.icon, c.tint, c.title, c.lines, cardRow_->parentWidget());
-        cardRow_->addWidget(card, 1, Qt::AlignTop);
+        cardRow_->addWidget(card, 1);
         cards_.push_back(card);
     }
     shownLines_ = std::move(lines);
@@ -136,7 +160,28 @@ void ConnectHelpView::showNotice()
 {
     const QString notice = store_.connectNotice();
     notice_->setText(notice);
+    // A short notice stands right beside its symbol; a long one wraps.
+    const int textWidth = notice_->fontMetrics().horizontalAdvance(notice) + 2;
+    notice_->setMaximumWidth(std::min(textWidth, 500));
+    fitTexts();
     noticeRow_->setVisible(!notice.isEmpty());
+}
+
+void ConnectHelpView::fitTexts()
+{
+    // A wrapped label is as high as its lines at the width it will get; the
+    // box layouts would give it the height of its default wrap instead.
+    const int room = std::max(80, viewport()->width() - 48);
+    for (ThemedLabel* label : wrapped_) {
+        const int width = std::min(label->maximumWidth(), room);
+        label->setFixedHeight(label->heightForWidth(width));
+    }
+}
+
+void ConnectHelpView::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    fitTexts();
 }
 
 void ConnectHelpView::showEvent(QShowEvent* event)

@@ -46,8 +46,10 @@ protected:
 
     ConnectHelpView(AppStore& store, Texts texts, CardList cards, QWidget* parent);
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fitTexts();
     void build(const Texts& texts);
     void fillCards();
     void showNotice();
@@ -62,6 +64,7 @@ private:
     QHBoxLayout* cardRow_ = nullptr;
     std::vector<ConnectCard*> cards_;
     std::vector<QStringList> shownLines_;
+    std::vector<ThemedLabel*> wrapped_;
 };
 
 } // namespace mirelto

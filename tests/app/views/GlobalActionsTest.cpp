@@ -13,6 +13,7 @@
 #include "ShellViewTest.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -137,6 +138,8 @@ TEST_F(GlobalActionsTest, ALoadedSessionShowsItsChipAndCloses)
     const QString name = QStringLiteral("checkout-flow-with-a-very-long-name-recorded-on-friday-evening.mirelto");
     AppStoreTestAccess::setSession(store, SessionInfo{name, QDateTime::currentDateTime()});
     EXPECT_EQ(shown(), QStringList({"sessionChip", "pause", "clear", "more"})) << "pause and clear without devices";
+    actions->adjustSize();
+    QApplication::processEvents();
     ThemedLabel* label = actions->sessionName();
     EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
     EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), GlobalActions::kNameWidth);
@@ -159,6 +162,8 @@ TEST_F(GlobalActionsTest, ASessionErrorShowsInRedBesideTheButtons)
     mirelto::test::connectApp(store, iosApp);
     AppStoreTestAccess::setSessionError(store, QStringLiteral("The file is not a MirelTo session."));
     EXPECT_EQ(shown(), QStringList({"sessionError", "pause", "clear", "more"}));
+    actions->adjustSize();
+    QApplication::processEvents();
     EXPECT_EQ(actions->sessionError()->text(), QStringLiteral("The file is not a MirelTo session."));
     EXPECT_EQ(actions->sessionError()->palette().color(QPalette::WindowText), Theme::red());
     mirelto::test::screenshot(*actions, "actions-error");

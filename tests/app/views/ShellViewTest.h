@@ -4,11 +4,14 @@
 #include "platform/Defaults.h"
 #include "store/AppStore.h"
 #include "store/JSONValue.h"
+#include "ui/views/GlassBackdrop.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QUuid>
 #include <QWidget>
 
@@ -50,7 +53,20 @@ inline void screenshot(QWidget& w, const char* name)
     if (dir.isEmpty())
         return;
     QDir().mkpath(dir);
-    w.grab().save(dir + u'/' + QString::fromLatin1(name) + QStringLiteral(".png"));
+    QCoreApplication::processEvents();
+    // Over the window backdrop, as the widget stands in its window.
+    QImage img(w.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter painter(&img);
+    GlassBackdrop::paint(painter, QRectF(QPointF(), QSizeF(w.size())), false);
+    const QPalette own = w.palette();
+    QPalette clear = own;
+    clear.setColor(QPalette::Window, Qt::transparent);
+    w.setPalette(clear);
+    painter.drawPixmap(0, 0, w.grab());
+    w.setPalette(own);
+    painter.end();
+    img.save(dir + u'/' + QString::fromLatin1(name) + QStringLiteral(".png"));
 }
 
 class ShellViewTest : public ::testing::Test {
