@@ -58,7 +58,7 @@ void AppStore::start()
             self->serverStatus(ok, text);
     };
     server_->onMessage = [self](const QUuid& conn, JSONValue message, bool secure) {
-        if (!self)
+        if (!self || self->holdWhileReplaying(conn, message, secure))
             return;
         self->handle(conn, message, secure);
         if (self)
@@ -69,7 +69,7 @@ void AppStore::start()
             self->handshakeFailed(broken);
     };
     server_->onClose = [self](const QUuid& conn) {
-        if (self)
+        if (self && !self->holdWhileReplaying(conn, std::nullopt, false))
             self->closed(conn);
     };
     server_->start(port_);

@@ -203,6 +203,12 @@ public:
     // store has changed. The apps connected before stay registered behind
     // the shown session and return when it is closed.
     std::optional<QString> loadSession(const QByteArray& bytes, const QString& name);
+    // The same, with the checks at once and the messages replayed in slices
+    // from the event loop, so that the window keeps drawing: replayProgress
+    // reports each slice, sessionChanged the end. Live links are held while
+    // it runs and taken in after it; closing the session cancels it.
+    std::optional<QString> beginLoadSession(const QByteArray& bytes, const QString& name);
+    bool loadingSession() const { return bool(replay_); }
     void setSessionError(const QString& text);
 
     // How a breakpoint hit asks for the user's attention; installed by the
@@ -313,6 +319,8 @@ Q_SIGNALS:
     void pausedChanged();
     void rulesChanged();
     void revealRequestChanged();
+    // Saved messages replayed so far of a session being opened in slices.
+    void replayProgress(qsizetype done, qsizetype total);
 
 private:
     friend struct AppStoreTestAccess;
@@ -380,6 +388,30 @@ private:
     void restoreLiveLinks();
     // A parked connection closed: its app does not come back with the live ones.
     bool closedWhileParked(const QUuid& conn);
+
+    // A session file being replayed.
+    struct Replay {
+        JSONValue file;
+        QString name;
+        size_t next = 0;
+        // Saved connection key → the connection it is replayed on.
+        QHash<QString, QUuid> connections;
+
+        const JSONArray& messages() const { return file.find(u"messages")->toArray(); }
+    };
+    std::optional<QString> startReplay(const QByteArray& bytes, const QString& name);
+    // Replays saved messages until the end or, with a budget, until it is spent.
+    void replaySome(qint64 budgetNs);
+    void finishReplay();
+    void cancelReplay();
+    // What live links sent while a replay ran, taken in once it is over.
+    struct HeldEvent {
+        QUuid conn;
+        std::optional<JSONValue> message;
+        bool secure = false;
+    };
+    bool holdWhileReplaying(const QUuid& conn, const std::optional<JSONValue>& message, bool secure);
+    void takeHeldEvents();
 
     quint16 port_;
     bool started_ = false;
@@ -451,6 +483,9 @@ private:
     qint64 querySeq_ = 0;
     CappedList<JournalEntry> journal_{journalCap};
     std::optional<ParkedLinks> parked_;
+    std::unique_ptr<Replay> replay_;
+    QTimer* replayTimer_ = nullptr;
+    std::vector<HeldEvent> held_;
 };
 
 } // namespace mirelto

@@ -20,6 +20,7 @@ void emptyPerDevice(Map& map, Signal signal)
 
 void AppStore::closeSession()
 {
+    cancelReplay();
     if (session_) {
         session_.reset();
         Q_EMIT sessionChanged();
@@ -34,6 +35,7 @@ void AppStore::closeSession()
     // The apps that were connected when the session was opened are still
     // connected: they come back without having to reconnect.
     restoreLiveLinks();
+    takeHeldEvents();
 }
 
 void AppStore::clear()

@@ -2,6 +2,7 @@
 
 #include "localisation/L10n.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 
 #include <algorithm>
@@ -62,7 +63,42 @@ std::optional<QByteArray> AppStore::sessionData() const
 
 std::optional<QString> AppStore::loadSession(const QByteArray& bytes, const QString& name)
 {
-    const JSONParseResult parsed = JSONValue::parseUtf8(bytes);
+    if (std::optional<QString> error = startReplay(bytes, name))
+        return error;
+    replaySome(0);
+    finishReplay();
+    return std::nullopt;
+}
+
+std::optional<QString> AppStore::beginLoadSession(const QByteArray& bytes, const QString& name)
+{
+    if (std::optional<QString> error = startReplay(bytes, name))
+        return error;
+    if (!replayTimer_) {
+        replayTimer_ = new QTimer(this);
+        replayTimer_->setInterval(0);
+        connect(replayTimer_, &QTimer::timeout, this, [this] {
+            // One slice per turn of the event loop, short enough to keep
+            // the window drawing.
+            if (!replay_)
+                return;
+            replaySome(12'000'000);
+            const qsizetype total = qsizetype(replay_->messages().size());
+            const qsizetype done = qsizetype(replay_->next);
+            if (done >= total)
+                finishReplay();
+            else
+                Q_EMIT replayProgress(done, total);
+        });
+    }
+    Q_EMIT replayProgress(0, qsizetype(replay_->messages().size()));
+    replayTimer_->start();
+    return std::nullopt;
+}
+
+std::optional<QString> AppStore::startReplay(const QByteArray& bytes, const QString& name)
+{
+    JSONParseResult parsed = JSONValue::parseUtf8(bytes);
     if (!parsed || !parsed.value->isObject())
         return L10n::tr("The file is not valid JSON", "Файл не JSON");
     const JSONValue& file = *parsed.value;
@@ -72,8 +108,12 @@ std::optional<QString> AppStore::loadSession(const QByteArray& bytes, const QStr
         || !messages->isArray())
         return L10n::tr("This is not a MirelTo session file", "Это не файл сессии MirelTo");
 
-    // Loading over a shown session keeps the live apps parked by the first load.
-    if (!session_)
+    // Loading over a shown (or half-replayed) session keeps the live apps
+    // parked by the first load.
+    const bool showingSaved = session_ || replay_;
+    if (replay_)
+        cancelReplay();
+    if (!showingSaved)
         parkLiveLinks();
     connToDevice_.clear();
     deviceToConn_.clear();
@@ -86,15 +126,23 @@ std::optional<QString> AppStore::loadSession(const QByteArray& bytes, const QStr
     clearAll();
     journal_.clear();
     replaying_ = true;
+    replay_ = std::make_unique<Replay>(Replay{std::move(*parsed.value), name, 0, {}});
+    return std::nullopt;
+}
 
-    QHash<QString, QUuid> connections;
-    for (const JSONValue& element : messages->toArray()) {
+void AppStore::replaySome(qint64 budgetNs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const JSONArray& messages = replay_->messages();
+    while (replay_->next < messages.size()) {
+        const JSONValue& element = messages[replay_->next++];
         if (!element.isObject())
             continue;
         const JSONValue* m = element.find(u"m");
         if (!m || !m->isObject())
             continue;
-        QUuid& conn = connections[connectionKey(element.find(u"c"))];
+        QUuid& conn = replay_->connections[connectionKey(element.find(u"c"))];
         if (conn.isNull())
             conn = QUuid::createUuid();
         const JSONValue* at = element.find(u"at");
@@ -106,8 +154,16 @@ std::optional<QString> AppStore::loadSession(const QByteArray& bytes, const QStr
         } else {
             handle(conn, *m, true);
         }
+        if (budgetNs > 0 && (replay_->next & 63) == 0 && clock.nsecsElapsed() > budgetNs)
+            return;
     }
+}
 
+void AppStore::finishReplay()
+{
+    const std::unique_ptr<Replay> replay = std::move(replay_);
+    if (replayTimer_)
+        replayTimer_->stop();
     replaying_ = false;
     connToDevice_.clear();
     deviceToConn_.clear();
@@ -129,17 +185,61 @@ std::optional<QString> AppStore::loadSession(const QByteArray& bytes, const QStr
         Q_EMIT breaksChanged();
     }
 
-    const JSONValue* saved = file.find(u"saved");
+    const JSONValue* saved = replay->file.find(u"saved");
     QDateTime date = QDateTime::currentDateTimeUtc();
     if (saved && saved->isNumber() && saved->toDouble() > 0) {
         // Clamped to the range a date can hold before it becomes an integer.
         const double ms = std::min(saved->toDouble(), 8.64e15);
         date = QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC);
     }
-    session_ = SessionInfo{name, date};
+    session_ = SessionInfo{replay->name, date};
     Q_EMIT sessionChanged();
     setSessionError(QString());
-    return std::nullopt;
+    takeHeldEvents();
+}
+
+void AppStore::cancelReplay()
+{
+    if (!replay_)
+        return;
+    replay_.reset();
+    if (replayTimer_)
+        replayTimer_->stop();
+    replaying_ = false;
+    connToDevice_.clear();
+    deviceToConn_.clear();
+}
+
+bool AppStore::holdWhileReplaying(const QUuid& conn, const std::optional<JSONValue>& message, bool secure)
+{
+    if (!replay_)
+        return false;
+    // Far more than a live app sends while a file is read; beyond it the
+    // oldest go, like the journal's.
+    if (qsizetype(held_.size()) >= journalCap)
+        held_.erase(held_.begin());
+    held_.push_back(HeldEvent{conn, message, secure});
+    return true;
+}
+
+void AppStore::takeHeldEvents()
+{
+    std::vector<HeldEvent> events = std::move(held_);
+    held_.clear();
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (replay_) {
+            // A new replay began meanwhile: the rest waits for it.
+            held_.insert(held_.begin(), events.begin() + qsizetype(i), events.end());
+            return;
+        }
+        const HeldEvent& e = events[i];
+        if (e.message) {
+            handle(e.conn, *e.message, e.secure);
+            record(e.conn, *e.message);
+        } else {
+            closed(e.conn);
+        }
+    }
 }
 
 void AppStore::parkLiveLinks()

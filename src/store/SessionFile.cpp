@@ -15,7 +15,10 @@ const QString& type()
     return name;
 }
 
-bool open(AppStore& store, const QString& path)
+namespace {
+
+bool openWith(AppStore& store, const QString& path,
+              std::optional<QString> (AppStore::*load)(const QByteArray&, const QString&))
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -28,12 +31,24 @@ bool open(AppStore& store, const QString& path)
         return false;
     }
     file.close();
-    if (const std::optional<QString> error = store.loadSession(bytes, QFileInfo(path).fileName())) {
+    if (const std::optional<QString> error = (store.*load)(bytes, QFileInfo(path).fileName())) {
         store.setSessionError(L10n::tr(L10nText::of("Could not open the session: {1}", *error),
                                        L10nText::of("Не удалось открыть сессию: {1}", *error)));
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool open(AppStore& store, const QString& path)
+{
+    return openWith(store, path, &AppStore::loadSession);
+}
+
+bool begin(AppStore& store, const QString& path)
+{
+    return openWith(store, path, &AppStore::beginLoadSession);
 }
 
 bool write(AppStore& store, const QString& path, const QByteArray& bytes)

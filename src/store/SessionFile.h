@@ -19,6 +19,9 @@ inline constexpr const char* suffix = "mirelto";
 // Reads the file and replays it into the store. On a failure the store is
 // unchanged and its session error says why; returns whether it opened.
 bool open(AppStore& store, const QString& path);
+// The same with the messages replayed in slices from the event loop
+// (AppStore::beginLoadSession); true once the checks have passed.
+bool begin(AppStore& store, const QString& path);
 
 // Writes session bytes taken from the store to `path` through a temporary
 // file, so a failed write leaves any earlier file whole. A failure sets the

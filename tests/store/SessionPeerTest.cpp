@@ -147,4 +147,40 @@ TEST_F(SessionLink, CapturedFromARealClientSavedAndOpenedAgain)
     ASSERT_TRUE(peer->waitForKind(QStringLiteral("shop"), QStringLiteral("reload")));
 }
 
+TEST_F(SessionLink, AppsThatSpeakWhileASessionOpensInSlicesAreTakenInAfterIt)
+{
+    const QUuid shop = app(QStringLiteral("shop"), msg(R"({"t":"hello","app":"Shop","platform":"ios"})"));
+    JSONArray saved;
+    saved.push_back(JSONValue::object({{"c", "1"}, {"m", msg(R"({"t":"hello","app":"Saved","platform":"ios"})")}}));
+    for (int i = 0; i < 10000; ++i)
+        saved.push_back(JSONValue::object({{"c", "1"}, {"m", JSONValue::object({{"t", "log"}, {"msg", i}})}}));
+    const QByteArray file =
+        JSONValue::object({{"format", "mirelto-session"}, {"messages", JSONValue(std::move(saved))}}).toCompactJson();
+
+    ASSERT_FALSE(store->beginLoadSession(file, QStringLiteral("big.mirelto")));
+    ASSERT_TRUE(peer->open(QStringLiteral("late"))) << peer->error().toStdString();
+    ASSERT_TRUE(peer->send(QStringLiteral("late"), msg(R"({"t":"hello","app":"Late","platform":"ios"})")));
+    ASSERT_TRUE(peer->send(QStringLiteral("shop"), msg(R"({"t":"error","msg":"during"})")));
+    EXPECT_TRUE(store->loadingSession()) << "the replay ended before the late app spoke";
+
+    // The held hello comes after the replay and, being live, closes the shown session.
+    ASSERT_TRUE(peer->waitForKind(QStringLiteral("late"), QStringLiteral("rules"), 0, 60000));
+    EXPECT_FALSE(store->loadingSession());
+    EXPECT_FALSE(store->session());
+    QStringList apps;
+    for (const Device& d : store->devices()) {
+        apps << d.app;
+        EXPECT_TRUE(d.connected) << d.app.toStdString();
+    }
+    EXPECT_EQ(apps, QStringList({"Shop", "Late"}));
+    EXPECT_EQ(store->devices()[0].id, shop);
+    // Taken in order: the late hello brought the live apps back, so the
+    // parked app's message after it is captured live.
+    ASSERT_EQ(store->errors().size(), 1);
+    EXPECT_EQ(store->errors()[0].message, u"during");
+    EXPECT_EQ(store->errors()[0].device, shop);
+    sync(QStringLiteral("late"));
+    sync(QStringLiteral("shop"));
+}
+
 } // namespace

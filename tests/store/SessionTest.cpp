@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimeZone>
 
 using namespace mirelto;
@@ -355,6 +356,78 @@ TEST_F(Session, SaveWritesAtomicallyAndReportsAFailedWrite)
     EXPECT_TRUE(store.sessionError().isEmpty());
     ASSERT_EQ(store.devices().size(), 1u);
     EXPECT_EQ(store.devices()[0].app, u"Shop");
+}
+
+} // namespace
+
+namespace {
+
+// A session of `count` log lines from one app.
+QByteArray manyLines(int count)
+{
+    JSONArray messages;
+    messages.push_back(JSONValue::object({{"c", "1"}, {"at", 1}, {"m", JSONValue::object({{"t", "hello"}, {"app", "Big"}})}}));
+    for (int i = 0; i < count; ++i) {
+        messages.push_back(JSONValue::object(
+            {{"c", "1"}, {"at", 1700000000000.0 + i}, {"m", JSONValue::object({{"t", "log"}, {"msg", QString::number(i)}})}}));
+    }
+    return JSONValue::object({{"format", "mirelto-session"}, {"messages", JSONValue(std::move(messages))}}).toCompactJson();
+}
+
+TEST_F(Session, SlicedOpeningEndsAsTheWholeOneDoes)
+{
+    const QByteArray file = manyLines(4000);
+    AppStore whole;
+    ASSERT_FALSE(whole.loadSession(file, QStringLiteral("big.mirelto")));
+
+    std::vector<std::pair<qsizetype, qsizetype>> progress;
+    QObject::connect(&store, &AppStore::replayProgress, [&](qsizetype done, qsizetype total) {
+        progress.emplace_back(done, total);
+    });
+    ASSERT_FALSE(store.beginLoadSession(file, QStringLiteral("big.mirelto")));
+    EXPECT_TRUE(store.loadingSession());
+    EXPECT_TRUE(store.replaying());
+    EXPECT_FALSE(store.session());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.loadingSession(); }, 60000));
+    EXPECT_FALSE(store.replaying());
+    ASSERT_TRUE(store.session());
+    EXPECT_EQ(store.session()->name, u"big.mirelto");
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), std::make_pair(qsizetype(0), qsizetype(4001)));
+    for (size_t i = 1; i < progress.size(); ++i)
+        EXPECT_GT(progress[i].first, progress[i - 1].first);
+
+    ASSERT_EQ(store.logs().size(), whole.logs().size());
+    for (qsizetype i = 0; i < store.logs().size(); ++i) {
+        EXPECT_EQ(store.logs()[i].message, whole.logs()[i].message);
+        if (!store.logs()[i].message.startsWith(u"▸ ")) {
+            EXPECT_EQ(store.logs()[i].date, whole.logs()[i].date);
+        }
+    }
+    ASSERT_EQ(store.devices().size(), 1u);
+    EXPECT_FALSE(store.devices()[0].connected);
+    EXPECT_TRUE(store.connToDevice().isEmpty());
+}
+
+TEST_F(Session, ClosingWhileSlicedOpeningRunsCancelsIt)
+{
+    const QUuid conn = QUuid::createUuid();
+    const QUuid device = app(conn, R"({"t":"hello","app":"Live"})");
+    ASSERT_FALSE(store.beginLoadSession(manyLines(5000), QStringLiteral("big.mirelto")));
+    // A second file replaces the first, still behind the live app.
+    ASSERT_FALSE(store.beginLoadSession(manyLines(5000), QStringLiteral("other.mirelto")));
+    store.closeSession();
+    EXPECT_FALSE(store.loadingSession());
+    EXPECT_FALSE(store.replaying());
+    EXPECT_FALSE(store.session());
+    ASSERT_EQ(store.devices().size(), 1u);
+    EXPECT_EQ(store.devices()[0].id, device);
+    EXPECT_EQ(store.connToDevice().value(conn), device);
+    QTest::qWait(50);
+    EXPECT_FALSE(store.session());
+    take(conn, R"({"t":"log","msg":"after"})");
+    ASSERT_EQ(store.logs().size(), 1);
+    EXPECT_EQ(store.logs()[0].message, u"after");
 }
 
 } // namespace
