@@ -2,7 +2,10 @@
 #include "app/CommandLine.h"
 #include "app/SingleInstance.h"
 #include "app/UrlHandler.h"
+#include "app/views/AuxWindows.h"
+#include "app/views/FocusRingSuppressor.h"
 #include "app/views/MainWindow.h"
+#include "guide/GuideCenter.h"
 #include "store/AppStore.h"
 
 #include <QApplication>
@@ -43,6 +46,11 @@ int main(int argc, char* argv[])
     mirelto::AppStore store;
     mirelto::MenuCommands commands;
     commands.quit = [] { QApplication::quit(); };
+    commands.about = [] { mirelto::AuxWindows::showAbout(); };
+    commands.features = [] { mirelto::AuxWindows::showFeatures(); };
+    commands.tutorial = [] { mirelto::GuideCenter::shared().setShowTour(true); };
+    // For every window, also those opened later.
+    mirelto::FocusRingSuppressor::install();
     mirelto::MainWindow window(store, commands);
 
     QObject::connect(&instance, &mirelto::SingleInstance::received, &window, [&window](const QString& message) {

@@ -4,6 +4,7 @@
 #include "app/LaunchSequence.h"
 #include "app/PageRouter.h"
 #include "app/views/RootView.h"
+#include "app/views/SettingsWindow.h"
 #include "guide/GuideCenter.h"
 #include "platform/Defaults.h"
 #include "store/AppStore.h"
@@ -42,7 +43,7 @@ MainWindow::MainWindow(AppStore& store, MenuCommands commands, QWidget* parent)
     connect(&AppearanceSettings::shared(), &AppearanceSettings::textScaleChanged, this,
             [this] { setFont(baseFont()); });
 
-    root_ = new RootView(store_, *router_, this);
+    root_ = new RootView(store_, *router_, commands, this);
     // Holds the focus at first, so that no control opens with a focus ring.
     root_->setFocusPolicy(Qt::ClickFocus);
     setCentralWidget(root_);
@@ -55,6 +56,10 @@ MainWindow::MainWindow(AppStore& store, MenuCommands commands, QWidget* parent)
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, [this, mode] { router_->switchMode(mode); });
     }
+
+    auto* settings = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+    settings->setContext(Qt::ApplicationShortcut);
+    connect(settings, &QShortcut::activated, this, [] { SettingsWindow::show(); });
 
     // Until the shares sheet exists, an opened share link brings the window forward.
     connect(&Account::shared(), &Account::showSharesChanged, this, [this] {

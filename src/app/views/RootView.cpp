@@ -1,8 +1,12 @@
 #include "app/views/RootView.h"
 
 #include "app/PageRouter.h"
-#include "app/views/PageFrame.h"
+#include "app/views/ConnectHelpView.h"
+#include "app/views/GlobalActions.h"
 #include "app/views/SidebarView.h"
+#include "app/views/ToolHeader.h"
+#include "app/views/ToolPage.h"
+#include "app/views/WebConnectHelpView.h"
 #include "guide/Links.h"
 #include "localisation/L10n.h"
 #include "store/AppStore.h"
@@ -36,17 +40,12 @@ EmptyState* fitted(EmptyState* state)
 }
 
 // What a page shows until its panel exists.
-QWidget* placeholder(const PageDetail& detail, const AppStore& store)
+QWidget* placeholder(const PageDetail& detail, AppStore& store)
 {
     if (detail.kind == PageDetail::Kind::connectHelp) {
-        const QString hint =
-            detail.webHelp
-                ? L10n::tr(L10nText::of("Web apps with the MirelTo SDK connect to port {1}.", store.port()),
-                           L10nText::of("Веб-приложения с MirelTo SDK подключаются к порту {1}.", store.port()))
-                : L10n::tr(L10nText::of("Apps with the MirelTo SDK connect to port {1}.", store.port()),
-                           L10nText::of("Приложения с MirelTo SDK подключаются к порту {1}.", store.port()));
-        return fitted(new EmptyState(Symbols::name("cable.connector"),
-                                     L10n::tr("No app connected", "Нет подключённых приложений"), hint));
+        if (detail.webHelp)
+            return new WebConnectHelpView(store);
+        return new ConnectHelpView(store);
     }
     return fitted(new EmptyState(detail.icon, detail.title,
                                  L10n::tr("This page is not available yet.", "Эта страница пока недоступна.")));
@@ -54,8 +53,8 @@ QWidget* placeholder(const PageDetail& detail, const AppStore& store)
 
 } // namespace
 
-RootView::RootView(AppStore& store, PageRouter& router, QWidget* parent)
-    : QWidget(parent), store_(store), router_(router)
+RootView::RootView(AppStore& store, PageRouter& router, MenuCommands commands, QWidget* parent)
+    : QWidget(parent), store_(store), router_(router), commands_(std::move(commands))
 {
     backdrop_ = new GlassBackdrop(GlassMaterial::underWindowBackground, true, this);
     backdrop_->lower();
@@ -108,13 +107,13 @@ void RootView::buildDetail()
     detail_ = new QWidget(this);
     auto* pad = new QVBoxLayout(detail_);
     pad->setContentsMargins(0, 0, 10, 10);
-    page_ = new PageFrame(detail.title, detail.icon, detail_);
+    page_ = new ToolPage(detail.title, detail.icon, new GlobalActions(store_, commands_), detail_);
     page_->setContent(placeholder(detail, store_));
     if (detail.kind == PageDetail::Kind::connectHelp) {
         auto* docs = new StyledButton(L10n::tr("Docs", "Документация"), Symbols::name("book"), GlassButtonStyle{30},
                                       page_);
         connect(docs, &QAbstractButton::clicked, this, [] { QDesktopServices::openUrl(QUrl(Links::docs())); });
-        page_->actions()->addWidget(docs);
+        page_->header()->actions()->addWidget(docs);
     }
     pad->addWidget(page_);
     row_->addWidget(detail_, 1);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/views/AppMenus.h"
+#include "app/views/ToolPage.h"
+
 #include <QWidget>
 
 class QHBoxLayout;
@@ -9,7 +12,6 @@ namespace mirelto {
 
 class AppStore;
 class GlassBackdrop;
-class PageFrame;
 class PageRouter;
 class SidebarView;
 
@@ -19,14 +21,15 @@ class SidebarView;
 class RootView : public QWidget {
     Q_OBJECT
 public:
-    RootView(AppStore& store, PageRouter& router, QWidget* parent = nullptr);
+    // `commands` carry the session items of the pages' toolbar.
+    RootView(AppStore& store, PageRouter& router, MenuCommands commands = {}, QWidget* parent = nullptr);
 
     SidebarView* sidebar() const { return sidebar_; }
-    PageFrame* page() const { return page_; }
+    ToolPage* page() const { return page_; }
 
 Q_SIGNALS:
     // A new page frame is shown; toolbar actions can be added to it.
-    void pageBuilt(PageFrame* frame);
+    void pageBuilt(ToolPage* frame);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -38,11 +41,12 @@ private:
 
     AppStore& store_;
     PageRouter& router_;
+    MenuCommands commands_;
     GlassBackdrop* backdrop_;
     QHBoxLayout* row_;
     SidebarView* sidebar_ = nullptr;
     QWidget* detail_ = nullptr;
-    PageFrame* page_ = nullptr;
+    ToolPage* page_ = nullptr;
     QString revision_;
 };
 

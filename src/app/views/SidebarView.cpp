@@ -3,6 +3,7 @@
 #include "app/PageRouter.h"
 #include "app/SidebarModel.h"
 #include "app/views/ModePicker.h"
+#include "app/views/SettingsButton.h"
 #include "app/views/SidebarDelegate.h"
 #include "localisation/L10n.h"
 #include "store/AppStore.h"
@@ -98,6 +99,7 @@ SidebarView::SidebarView(AppStore& store, PageRouter& router, QWidget* parent)
     status_->setWordWrap(true);
     status_->setMaximumHeight(QFontMetrics(Theme::monoFont(11)).lineSpacing() * 2 + 2);
     footer_->addWidget(status_, 1);
+    footer_->addWidget(new SettingsButton(this), 0, Qt::AlignVCenter);
     column->addLayout(footer_);
 
     connect(&store_, &AppStore::serverOKChanged, this, &SidebarView::updateStatus);
