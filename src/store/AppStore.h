@@ -203,12 +203,15 @@ public:
     // store has changed. The apps connected before stay registered behind
     // the shown session and return when it is closed.
     std::optional<QString> loadSession(const QByteArray& bytes, const QString& name);
-    // The same, with the checks at once and the messages replayed in slices
-    // from the event loop, so that the window keeps drawing: replayProgress
-    // reports each slice, sessionChanged the end. Live links are held while
-    // it runs and taken in after it; closing the session cancels it.
-    std::optional<QString> beginLoadSession(const QByteArray& bytes, const QString& name);
-    bool loadingSession() const { return bool(replay_); }
+    // The same without stopping the window: the file is read on a worker
+    // thread and checked on return (`checked` gets the error text or none),
+    // then the messages are replayed in slices from the event loop:
+    // replayProgress reports each slice, sessionChanged the end. Until the
+    // checks pass the store is untouched; live links that speak during the
+    // replay are held and taken in after it. Closing the session cancels it.
+    void beginLoadSession(QByteArray bytes, const QString& name,
+                          std::function<void(const std::optional<QString>& error)> checked);
+    bool loadingSession() const { return replay_ || loadPending_; }
     void setSessionError(const QString& text);
 
     // How a breakpoint hit asks for the user's attention; installed by the
@@ -391,17 +394,19 @@ private:
 
     // A session file being replayed.
     struct Replay {
-        JSONValue file;
+        // Each element is released once replayed, so the tree goes in slices too.
+        JSONArray messages;
+        JSONValue saved;
         QString name;
         size_t next = 0;
         // Saved connection key → the connection it is replayed on.
         QHash<QString, QUuid> connections;
-
-        const JSONArray& messages() const { return file.find(u"messages")->toArray(); }
     };
-    std::optional<QString> startReplay(const QByteArray& bytes, const QString& name);
+    std::optional<QString> startReplay(JSONParseResult parsed, const QString& name);
     // Replays saved messages until the end or, with a budget, until it is spent.
     void replaySome(qint64 budgetNs);
+    void replayOne(const JSONValue& element);
+    void sliceReplay();
     void finishReplay();
     void cancelReplay();
     // What live links sent while a replay ran, taken in once it is over.
@@ -484,6 +489,10 @@ private:
     CappedList<JournalEntry> journal_{journalCap};
     std::optional<ParkedLinks> parked_;
     std::unique_ptr<Replay> replay_;
+    // A file being read off the main thread; a newer load or a close makes
+    // an older reading stale.
+    bool loadPending_ = false;
+    quint64 loadSeq_ = 0;
     QTimer* replayTimer_ = nullptr;
     std::vector<HeldEvent> held_;
 };

@@ -20,7 +20,11 @@ void emptyPerDevice(Map& map, Signal signal)
 
 void AppStore::closeSession()
 {
+    // A file still being read has not touched the store yet.
+    const bool onlyReading = loadPending_ && !replay_ && !session_;
     cancelReplay();
+    if (onlyReading)
+        return;
     if (session_) {
         session_.reset();
         Q_EMIT sessionChanged();

@@ -2,12 +2,16 @@
 
 #include "localisation/L10n.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSet>
+#include <QThreadPool>
 
 #include <algorithm>
 
 #include <chrono>
+#include <memory>
 
 namespace mirelto {
 
@@ -63,27 +67,51 @@ std::optional<QByteArray> AppStore::sessionData() const
 
 std::optional<QString> AppStore::loadSession(const QByteArray& bytes, const QString& name)
 {
-    if (std::optional<QString> error = startReplay(bytes, name))
+    if (std::optional<QString> error = startReplay(JSONValue::parseUtf8(bytes), name))
         return error;
     replaySome(0);
     finishReplay();
     return std::nullopt;
 }
 
-std::optional<QString> AppStore::beginLoadSession(const QByteArray& bytes, const QString& name)
+void AppStore::beginLoadSession(QByteArray bytes, const QString& name,
+                                std::function<void(const std::optional<QString>& error)> checked)
 {
-    if (std::optional<QString> error = startReplay(bytes, name))
-        return error;
+    const quint64 seq = ++loadSeq_;
+    loadPending_ = true;
+    Q_EMIT replayProgress(0, 0);
+    QPointer<AppStore> self(this);
+    QThreadPool::globalInstance()->start([self, seq, bytes = std::move(bytes), name, checked = std::move(checked)]() mutable {
+        auto parsed = std::make_shared<JSONParseResult>(JSONValue::parseUtf8(bytes));
+        bytes = QByteArray();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, seq, parsed, name, checked] {
+                if (!self || self->loadSeq_ != seq)
+                    return;
+                self->loadPending_ = false;
+                const std::optional<QString> error = self->startReplay(std::move(*parsed), name);
+                if (!error)
+                    self->sliceReplay();
+                if (checked)
+                    checked(error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AppStore::sliceReplay()
+{
     if (!replayTimer_) {
         replayTimer_ = new QTimer(this);
         replayTimer_->setInterval(0);
         connect(replayTimer_, &QTimer::timeout, this, [this] {
-            // One slice per turn of the event loop, short enough to keep
-            // the window drawing.
             if (!replay_)
                 return;
+            // One slice per turn of the event loop, short enough to keep
+            // the window drawing.
             replaySome(12'000'000);
-            const qsizetype total = qsizetype(replay_->messages().size());
+            const qsizetype total = qsizetype(replay_->messages.size());
             const qsizetype done = qsizetype(replay_->next);
             if (done >= total)
                 finishReplay();
@@ -91,17 +119,15 @@ std::optional<QString> AppStore::beginLoadSession(const QByteArray& bytes, const
                 Q_EMIT replayProgress(done, total);
         });
     }
-    Q_EMIT replayProgress(0, qsizetype(replay_->messages().size()));
+    Q_EMIT replayProgress(0, qsizetype(replay_->messages.size()));
     replayTimer_->start();
-    return std::nullopt;
 }
 
-std::optional<QString> AppStore::startReplay(const QByteArray& bytes, const QString& name)
+std::optional<QString> AppStore::startReplay(JSONParseResult parsed, const QString& name)
 {
-    JSONParseResult parsed = JSONValue::parseUtf8(bytes);
     if (!parsed || !parsed.value->isObject())
         return L10n::tr("The file is not valid JSON", "Файл не JSON");
-    const JSONValue& file = *parsed.value;
+    JSONValue& file = *parsed.value;
     const JSONValue* format = file.find(u"format");
     const JSONValue* messages = file.find(u"messages");
     if (!format || !format->isString() || format->toString() != u"mirelto-session" || !messages
@@ -111,8 +137,7 @@ std::optional<QString> AppStore::startReplay(const QByteArray& bytes, const QStr
     // Loading over a shown (or half-replayed) session keeps the live apps
     // parked by the first load.
     const bool showingSaved = session_ || replay_;
-    if (replay_)
-        cancelReplay();
+    cancelReplay();
     if (!showingSaved)
         parkLiveLinks();
     connToDevice_.clear();
@@ -126,7 +151,11 @@ std::optional<QString> AppStore::startReplay(const QByteArray& bytes, const QStr
     clearAll();
     journal_.clear();
     replaying_ = true;
-    replay_ = std::make_unique<Replay>(Replay{std::move(*parsed.value), name, 0, {}});
+    replay_ = std::make_unique<Replay>();
+    replay_->saved = file.value(u"saved");
+    replay_->name = name;
+    // The only owner of the parsed tree, so this takes the array without a copy.
+    replay_->messages = std::move(file.mutableObject()[QStringLiteral("messages")].mutableArray());
     return std::nullopt;
 }
 
@@ -134,28 +163,35 @@ void AppStore::replaySome(qint64 budgetNs)
 {
     QElapsedTimer clock;
     clock.start();
-    const JSONArray& messages = replay_->messages();
+    JSONArray& messages = replay_->messages;
     while (replay_->next < messages.size()) {
-        const JSONValue& element = messages[replay_->next++];
-        if (!element.isObject())
-            continue;
-        const JSONValue* m = element.find(u"m");
-        if (!m || !m->isObject())
-            continue;
-        QUuid& conn = replay_->connections[connectionKey(element.find(u"c"))];
-        if (conn.isNull())
-            conn = QUuid::createUuid();
-        const JSONValue* at = element.find(u"at");
-        if (at && !m->find(u"ts")) {
-            // The intake dates items from "ts"; the receipt time stands in.
-            JSONValue dated = *m;
-            dated.mutableObject()[QStringLiteral("ts")] = *at;
-            handle(conn, dated, true);
-        } else {
-            handle(conn, *m, true);
-        }
-        if (budgetNs > 0 && (replay_->next & 63) == 0 && clock.nsecsElapsed() > budgetNs)
+        const JSONValue element = std::move(messages[replay_->next++]);
+        if (budgetNs > 0 && (replay_->next & 63) == 0 && clock.nsecsElapsed() > budgetNs) {
+            replayOne(element);
             return;
+        }
+        replayOne(element);
+    }
+}
+
+void AppStore::replayOne(const JSONValue& element)
+{
+    if (!element.isObject())
+        return;
+    const JSONValue* m = element.find(u"m");
+    if (!m || !m->isObject())
+        return;
+    QUuid& conn = replay_->connections[connectionKey(element.find(u"c"))];
+    if (conn.isNull())
+        conn = QUuid::createUuid();
+    const JSONValue* at = element.find(u"at");
+    if (at && !m->find(u"ts")) {
+        // The intake dates items from "ts"; the receipt time stands in.
+        JSONValue dated = *m;
+        dated.mutableObject()[QStringLiteral("ts")] = *at;
+        handle(conn, dated, true);
+    } else {
+        handle(conn, *m, true);
     }
 }
 
@@ -185,11 +221,11 @@ void AppStore::finishReplay()
         Q_EMIT breaksChanged();
     }
 
-    const JSONValue* saved = replay->file.find(u"saved");
+    const JSONValue& saved = replay->saved;
     QDateTime date = QDateTime::currentDateTimeUtc();
-    if (saved && saved->isNumber() && saved->toDouble() > 0) {
+    if (saved.isNumber() && saved.toDouble() > 0) {
         // Clamped to the range a date can hold before it becomes an integer.
-        const double ms = std::min(saved->toDouble(), 8.64e15);
+        const double ms = std::min(saved.toDouble(), 8.64e15);
         date = QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC);
     }
     session_ = SessionInfo{replay->name, date};
@@ -200,6 +236,10 @@ void AppStore::finishReplay()
 
 void AppStore::cancelReplay()
 {
+    if (loadPending_) {
+        ++loadSeq_;
+        loadPending_ = false;
+    }
     if (!replay_)
         return;
     replay_.reset();

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace mirelto::SessionFile {
 
@@ -17,38 +18,52 @@ const QString& type()
 
 namespace {
 
-bool openWith(AppStore& store, const QString& path,
-              std::optional<QString> (AppStore::*load)(const QByteArray&, const QString&))
+std::optional<QByteArray> readAll(AppStore& store, const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         store.setSessionError(file.errorString());
-        return false;
+        return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         store.setSessionError(file.errorString());
-        return false;
+        return std::nullopt;
     }
-    file.close();
-    if (const std::optional<QString> error = (store.*load)(bytes, QFileInfo(path).fileName())) {
-        store.setSessionError(L10n::tr(L10nText::of("Could not open the session: {1}", *error),
-                                       L10nText::of("Не удалось открыть сессию: {1}", *error)));
-        return false;
-    }
-    return true;
+    return bytes;
+}
+
+QString openError(const QString& error)
+{
+    return L10n::tr(L10nText::of("Could not open the session: {1}", error),
+                    L10nText::of("Не удалось открыть сессию: {1}", error));
 }
 
 } // namespace
 
 bool open(AppStore& store, const QString& path)
 {
-    return openWith(store, path, &AppStore::loadSession);
+    const std::optional<QByteArray> bytes = readAll(store, path);
+    if (!bytes)
+        return false;
+    if (const std::optional<QString> error = store.loadSession(*bytes, QFileInfo(path).fileName())) {
+        store.setSessionError(openError(*error));
+        return false;
+    }
+    return true;
 }
 
 bool begin(AppStore& store, const QString& path)
 {
-    return openWith(store, path, &AppStore::beginLoadSession);
+    std::optional<QByteArray> bytes = readAll(store, path);
+    if (!bytes)
+        return false;
+    QPointer<AppStore> guard(&store);
+    store.beginLoadSession(std::move(*bytes), QFileInfo(path).fileName(), [guard](const std::optional<QString>& error) {
+        if (guard && error)
+            guard->setSessionError(openError(*error));
+    });
+    return true;
 }
 
 bool write(AppStore& store, const QString& path, const QByteArray& bytes)

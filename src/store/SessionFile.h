@@ -19,8 +19,9 @@ inline constexpr const char* suffix = "mirelto";
 // Reads the file and replays it into the store. On a failure the store is
 // unchanged and its session error says why; returns whether it opened.
 bool open(AppStore& store, const QString& path);
-// The same with the messages replayed in slices from the event loop
-// (AppStore::beginLoadSession); true once the checks have passed.
+// The same without stopping the window (AppStore::beginLoadSession): false
+// when the file cannot be read; the checks and the replay follow from the
+// event loop, and their failure lands in the session error too.
 bool begin(AppStore& store, const QString& path);
 
 // Writes session bytes taken from the store to `path` through a temporary

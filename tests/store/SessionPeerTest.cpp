@@ -157,7 +157,8 @@ TEST_F(SessionLink, AppsThatSpeakWhileASessionOpensInSlicesAreTakenInAfterIt)
     const QByteArray file =
         JSONValue::object({{"format", "mirelto-session"}, {"messages", JSONValue(std::move(saved))}}).toCompactJson();
 
-    ASSERT_FALSE(store->beginLoadSession(file, QStringLiteral("big.mirelto")));
+    store->beginLoadSession(file, QStringLiteral("big.mirelto"), {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->replaying(); }, 60000));
     ASSERT_TRUE(peer->open(QStringLiteral("late"))) << peer->error().toStdString();
     ASSERT_TRUE(peer->send(QStringLiteral("late"), msg(R"({"t":"hello","app":"Late","platform":"ios"})")));
     ASSERT_TRUE(peer->send(QStringLiteral("shop"), msg(R"({"t":"error","msg":"during"})")));

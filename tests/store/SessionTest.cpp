@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimeZone>
 
 using namespace mirelto;
@@ -191,6 +192,22 @@ TEST_F(Session, FilesThatAreNotSessionsLeaveTheStoreAlone)
     EXPECT_FALSE(store.sessionError().isEmpty());
     EXPECT_FALSE(store.sessionError().contains(u"session"));
     EXPECT_EQ(store.devices().size(), 1u);
+}
+
+TEST_F(Session, SlicedOpeningChecksTheFileBeforeTouchingTheStore)
+{
+    const QUuid conn = QUuid::createUuid();
+    app(conn, R"({"t":"hello","app":"Live"})");
+    for (const char* file : {"array.mirelto", "no-format.mirelto"}) {
+        store.setSessionError(QString());
+        ASSERT_TRUE(SessionFile::begin(store, fixture(file)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !store.loadingSession(); }, 60000));
+        EXPECT_TRUE(store.sessionError().startsWith(u"Could not open the session: ")) << file;
+        EXPECT_FALSE(store.session());
+        ASSERT_EQ(store.devices().size(), 1u);
+        EXPECT_TRUE(store.devices()[0].connected);
+    }
+    EXPECT_FALSE(SessionFile::begin(store, fixture("missing.mirelto")));
 }
 
 TEST(SessionTexts, Russian)
@@ -384,17 +401,24 @@ TEST_F(Session, SlicedOpeningEndsAsTheWholeOneDoes)
     QObject::connect(&store, &AppStore::replayProgress, [&](qsizetype done, qsizetype total) {
         progress.emplace_back(done, total);
     });
-    ASSERT_FALSE(store.beginLoadSession(file, QStringLiteral("big.mirelto")));
+    std::vector<std::optional<QString>> checks;
+    store.beginLoadSession(file, QStringLiteral("big.mirelto"), [&](const std::optional<QString>& e) { checks.push_back(e); });
+    // Read off the main thread: nothing has changed yet.
     EXPECT_TRUE(store.loadingSession());
-    EXPECT_TRUE(store.replaying());
+    EXPECT_FALSE(store.replaying());
+    EXPECT_TRUE(store.devices().empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !checks.empty(); }, 60000));
+    EXPECT_EQ(checks, std::vector<std::optional<QString>>{std::nullopt});
     EXPECT_FALSE(store.session());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !store.loadingSession(); }, 60000));
     EXPECT_FALSE(store.replaying());
     ASSERT_TRUE(store.session());
     EXPECT_EQ(store.session()->name, u"big.mirelto");
     ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.front(), std::make_pair(qsizetype(0), qsizetype(4001)));
-    for (size_t i = 1; i < progress.size(); ++i)
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_EQ(progress[0], std::make_pair(qsizetype(0), qsizetype(0)));
+    EXPECT_EQ(progress[1], std::make_pair(qsizetype(0), qsizetype(4001)));
+    for (size_t i = 2; i < progress.size(); ++i)
         EXPECT_GT(progress[i].first, progress[i - 1].first);
 
     ASSERT_EQ(store.logs().size(), whole.logs().size());
@@ -413,9 +437,23 @@ TEST_F(Session, ClosingWhileSlicedOpeningRunsCancelsIt)
 {
     const QUuid conn = QUuid::createUuid();
     const QUuid device = app(conn, R"({"t":"hello","app":"Live"})");
-    ASSERT_FALSE(store.beginLoadSession(manyLines(5000), QStringLiteral("big.mirelto")));
+    int checked = 0;
+    auto count = [&](const std::optional<QString>&) { ++checked; };
+    // Closed while still being read: the reading is dropped.
+    store.beginLoadSession(manyLines(5000), QStringLiteral("read.mirelto"), count);
+    store.closeSession();
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(50);
+    EXPECT_EQ(checked, 0);
+    EXPECT_FALSE(store.loadingSession());
+    EXPECT_TRUE(store.devices()[0].connected);
+
+    store.beginLoadSession(manyLines(5000), QStringLiteral("big.mirelto"), count);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.replaying(); }, 60000));
     // A second file replaces the first, still behind the live app.
-    ASSERT_FALSE(store.beginLoadSession(manyLines(5000), QStringLiteral("other.mirelto")));
+    store.beginLoadSession(manyLines(5000), QStringLiteral("other.mirelto"), count);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checked == 2; }, 60000));
+    ASSERT_TRUE(store.replaying());
     store.closeSession();
     EXPECT_FALSE(store.loadingSession());
     EXPECT_FALSE(store.replaying());
@@ -425,6 +463,7 @@ TEST_F(Session, ClosingWhileSlicedOpeningRunsCancelsIt)
     EXPECT_EQ(store.connToDevice().value(conn), device);
     QTest::qWait(50);
     EXPECT_FALSE(store.session());
+    EXPECT_EQ(store.devices().size(), 1u);
     take(conn, R"({"t":"log","msg":"after"})");
     ASSERT_EQ(store.logs().size(), 1);
     EXPECT_EQ(store.logs()[0].message, u"after");

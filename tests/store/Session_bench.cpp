@@ -8,6 +8,7 @@
 #include "store/SessionFile.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -122,6 +123,54 @@ void BM_OpenSession(benchmark::State& state)
     state.counters["longest_ms"] = longest;
 }
 BENCHMARK(BM_OpenSession)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Opening as the window does: replayed in slices from the event loop. The
+// longest slice is the longest the window goes without drawing.
+void BM_OpenSessionInSlices(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.mirelto"));
+    {
+        const std::unique_ptr<AppStore> source = fullStore();
+        if (!SessionFile::save(*source, path)) {
+            state.SkipWithError("the session could not be written");
+            return;
+        }
+    }
+    AppStore store(0);
+    double longest = 0;
+    double first = 0;
+    int slices = 0;
+    QElapsedTimer sinceSlice;
+    QObject::connect(&store, &AppStore::replayProgress, [&](qsizetype done, qsizetype) {
+        if (done > 0) {
+            longest = std::max(longest, double(sinceSlice.nsecsElapsed()) / 1e6);
+            ++slices;
+        }
+        sinceSlice.start();
+    });
+    for (auto _ : state) {
+        QEventLoop loop;
+        QObject::connect(&store, &AppStore::sessionChanged, &loop, [&] {
+            if (!store.loadingSession())
+                loop.quit();
+        });
+        // Reading and checking the file happens before the first slice.
+        QElapsedTimer beginning;
+        beginning.start();
+        if (!SessionFile::begin(store, path)) {
+            state.SkipWithError(store.sessionError().toStdString().c_str());
+            return;
+        }
+        first = std::max(first, double(beginning.nsecsElapsed()) / 1e6);
+        loop.exec();
+        longest = std::max(longest, double(sinceSlice.nsecsElapsed()) / 1e6);
+    }
+    state.counters["slices"] = double(slices) / double(state.iterations());
+    state.counters["read_and_check_ms"] = first;
+    state.counters["longest_slice_ms"] = longest;
+}
+BENCHMARK(BM_OpenSessionInSlices)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -76,12 +77,15 @@ void open(QWidget* parent, AppStore& store, const Chooser& choose)
         progress->setMaximum(int(std::min<qsizetype>(total, INT_MAX)));
         progress->setValue(int(std::min<qsizetype>(done, INT_MAX)));
     });
-    auto over = [&store, guard] {
+    // The end comes as a shown session, a failed check or a cancel; each
+    // leaves the store no longer loading.
+    auto* watch = new QTimer(progress);
+    watch->setInterval(100);
+    QObject::connect(watch, &QTimer::timeout, progress, [&store, guard] {
         if (guard && !store.loadingSession())
             guard->close();
-    };
-    QObject::connect(&store, &AppStore::sessionChanged, progress, over);
-    QObject::connect(&store, &AppStore::devicesChanged, progress, over);
+    });
+    watch->start();
     // Cancelling leaves the store as closing a shown session does.
     QObject::connect(progress, &QProgressDialog::canceled, &store, [&store] {
         if (store.loadingSession())
