@@ -8,6 +8,7 @@
 #include "guide/GuideCenter.h"
 #include "platform/Defaults.h"
 #include "store/AppStore.h"
+#include "store/views/SessionFilePanel.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Theme.h"
 #include "updater/Telemetry.h"
@@ -42,6 +43,11 @@ MainWindow::MainWindow(AppStore& store, MenuCommands commands, QWidget* parent)
     setFont(baseFont());
     connect(&AppearanceSettings::shared(), &AppearanceSettings::textScaleChanged, this,
             [this] { setFont(baseFont()); });
+
+    if (!commands.openSession)
+        commands.openSession = [this] { SessionFilePanel::open(this, store_); };
+    if (!commands.saveSession)
+        commands.saveSession = [this] { SessionFilePanel::save(this, store_); };
 
     root_ = new RootView(store_, *router_, commands, this);
     // Holds the focus at first, so that no control opens with a focus ring.

@@ -251,8 +251,9 @@ TEST_F(Window, SessionMenuFollowsPauseAndSpeaksCtrl)
         keys.append(a->shortcut().toString(QKeySequence::NativeText));
         EXPECT_TRUE(a->isEnabled());
     }
-    EXPECT_EQ(items, QStringList({"Clear", "Pause", "Export network as HAR…", "Reload app"}));
-    EXPECT_EQ(keys, QStringList({"Ctrl+K", "Ctrl+Shift+P", "Ctrl+Shift+E", "Ctrl+R"}));
+    EXPECT_EQ(items, QStringList({"Open session…", "Save session…", "Clear", "Pause", "Export network as HAR…",
+                                  "Reload app"}));
+    EXPECT_EQ(keys, QStringList({"Ctrl+O", "Ctrl+Shift+S", "Ctrl+K", "Ctrl+Shift+P", "Ctrl+Shift+E", "Ctrl+R"}));
 
     QAction* pause = session->findChild<QAction*>(QStringLiteral("pauseAction"));
     ASSERT_TRUE(pause);
