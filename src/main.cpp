@@ -7,6 +7,7 @@
 #include "app/views/MainWindow.h"
 #include "guide/GuideCenter.h"
 #include "store/AppStore.h"
+#include "store/views/SessionFilePanel.h"
 
 #include <QApplication>
 
@@ -49,17 +50,25 @@ int main(int argc, char* argv[])
     commands.about = [] { mirelto::AuxWindows::showAbout(); };
     commands.features = [] { mirelto::AuxWindows::showFeatures(); };
     commands.tutorial = [] { mirelto::GuideCenter::shared().setShowTour(true); };
+    // The dialogs belong to the main window, made just below.
+    QWidget* dialogParent = nullptr;
+    commands.openSession = [&] { mirelto::SessionFilePanel::open(dialogParent, store); };
+    commands.saveSession = [&] { mirelto::SessionFilePanel::save(dialogParent, store); };
     // For every window, also those opened later.
     mirelto::FocusRingSuppressor::install();
     mirelto::MainWindow window(store, commands);
+    dialogParent = &window;
 
-    QObject::connect(&instance, &mirelto::SingleInstance::received, &window, [&window](const QString& message) {
-        if (!mirelto::UrlHandler::open(message, mirelto::Account::shared()))
+    // A session file the desktop opens with us arrives like a link.
+    QObject::connect(&instance, &mirelto::SingleInstance::received, &window, [&window, &store](const QString& message) {
+        if (mirelto::SessionFilePanel::openHanded(&window, store, message))
+            window.bringForward();
+        else if (!mirelto::UrlHandler::open(message, mirelto::Account::shared()))
             window.bringForward();
     });
 
     window.show();
-    if (!handed.isEmpty())
+    if (!handed.isEmpty() && !mirelto::SessionFilePanel::openHanded(&window, store, handed))
         mirelto::UrlHandler::open(handed, mirelto::Account::shared());
     return app.exec();
 }

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+#include <ctime>
+
 using namespace mirelto;
 
 namespace {
@@ -126,6 +128,13 @@ BENCHMARK(BM_OpenSession)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Opening as the window does: replayed in slices from the event loop. The
 // longest slice is the longest the window goes without drawing.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 void BM_OpenSessionInSlices(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -139,15 +148,19 @@ void BM_OpenSessionInSlices(benchmark::State& state)
     }
     AppStore store(0);
     double longest = 0;
+    double longestCpu = 0;
     double first = 0;
     int slices = 0;
     QElapsedTimer sinceSlice;
+    double cpuAtSlice = 0;
     QObject::connect(&store, &AppStore::replayProgress, [&](qsizetype done, qsizetype) {
         if (done > 0) {
             longest = std::max(longest, double(sinceSlice.nsecsElapsed()) / 1e6);
+            longestCpu = std::max(longestCpu, threadCpuMs() - cpuAtSlice);
             ++slices;
         }
         sinceSlice.start();
+        cpuAtSlice = threadCpuMs();
     });
     for (auto _ : state) {
         QEventLoop loop;
@@ -165,10 +178,14 @@ void BM_OpenSessionInSlices(benchmark::State& state)
         first = std::max(first, double(beginning.nsecsElapsed()) / 1e6);
         loop.exec();
         longest = std::max(longest, double(sinceSlice.nsecsElapsed()) / 1e6);
+        longestCpu = std::max(longestCpu, threadCpuMs() - cpuAtSlice);
     }
     state.counters["slices"] = double(slices) / double(state.iterations());
     state.counters["read_and_check_ms"] = first;
+    // Wall time includes waits for a busy machine's scheduler; CPU time is
+    // what the replay itself holds the thread for.
     state.counters["longest_slice_ms"] = longest;
+    state.counters["longest_slice_cpu_ms"] = longestCpu;
 }
 BENCHMARK(BM_OpenSessionInSlices)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -6,10 +6,12 @@
 
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <climits>
@@ -50,6 +52,9 @@ QString askSave(QWidget* parent, const QString& proposed)
 
 } // namespace
 
+// Starts the replay behind a progress dialog.
+void openPath(QWidget* parent, AppStore& store, const QString& path);
+
 void open(QWidget* parent, AppStore& store)
 {
     open(parent, store, askOpen);
@@ -60,6 +65,21 @@ void open(QWidget* parent, AppStore& store, const Chooser& choose)
     const QString path = choose(parent, QString());
     if (path.isEmpty())
         return;
+    openPath(parent, store, path);
+}
+
+bool openHanded(QWidget* parent, AppStore& store, const QString& argument)
+{
+    const QUrl url(argument);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
+    if (!path.endsWith(u'.' + QLatin1String(SessionFile::suffix)) || !QFileInfo(path).isFile())
+        return false;
+    openPath(parent, store, path);
+    return true;
+}
+
+void openPath(QWidget* parent, AppStore& store, const QString& path)
+{
     if (!SessionFile::begin(store, path) || !store.loadingSession())
         return;
     // Not modal: a modal progress dialog would run the event loop inside

@@ -23,6 +23,10 @@ using Chooser = std::function<QString(QWidget* parent, const QString& proposed)>
 void open(QWidget* parent, AppStore& store);
 void open(QWidget* parent, AppStore& store, const Chooser& choose);
 
+// Opens a session file the desktop handed over (a path or file URL ending
+// in ".mirelto"); false when the argument names no such file.
+bool openHanded(QWidget* parent, AppStore& store, const QString& argument);
+
 // Takes the session of the devices in view, then asks where to save it.
 // A failed write lands in the store's session error and is shown.
 void save(QWidget* parent, AppStore& store);

@@ -4,6 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProgressDialog>
+#include <QTest>
+#include <QUrl>
+#include <QWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -56,28 +60,47 @@ TEST_F(Panel, SaveProposesTheNameWritesTheChosenFileOrShowsWhyNot)
     EXPECT_FALSE(store.sessionError().isEmpty());
 }
 
-TEST_F(Panel, OpenReplaysTheChosenFileAndCancelChangesNothing)
+TEST_F(Panel, OpenReplaysTheChosenFileBehindProgressAndCancelChangesNothing)
 {
     const QString path = dir.filePath(QStringLiteral("b.mirelto"));
     SessionFilePanel::save(nullptr, store, [&](QWidget*, const QString&) { return path; });
+    QWidget window;
 
-    SessionFilePanel::open(nullptr, store, [](QWidget*, const QString&) { return QString(); });
+    SessionFilePanel::open(&window, store, [](QWidget*, const QString&) { return QString(); });
     EXPECT_FALSE(store.session());
+    EXPECT_FALSE(store.loadingSession());
     ASSERT_EQ(store.devices().size(), 1u);
     EXPECT_TRUE(store.devices()[0].connected);
 
-    SessionFilePanel::open(nullptr, store, [&](QWidget*, const QString& proposed) {
+    SessionFilePanel::open(&window, store, [&](QWidget*, const QString& proposed) {
         EXPECT_TRUE(proposed.isEmpty());
         return path;
     });
-    ASSERT_TRUE(store.session());
+    EXPECT_TRUE(store.loadingSession());
+    EXPECT_TRUE(window.findChild<QProgressDialog*>(QStringLiteral("sessionProgress")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.session().has_value(); }, 30000));
     EXPECT_EQ(store.session()->name, u"b.mirelto");
     ASSERT_EQ(store.devices().size(), 1u);
     EXPECT_FALSE(store.devices()[0].connected);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.findChild<QProgressDialog*>(QStringLiteral("sessionProgress")); }, 5000));
 
-    SessionFilePanel::open(nullptr, store, [&](QWidget*, const QString&) { return dir.filePath("missing.mirelto"); });
+    SessionFilePanel::open(&window, store, [&](QWidget*, const QString&) { return dir.filePath("missing.mirelto"); });
     EXPECT_FALSE(store.sessionError().isEmpty());
     EXPECT_EQ(store.session()->name, u"b.mirelto");
+}
+
+TEST_F(Panel, HandedArgumentsOpenOnlySessionFiles)
+{
+    const QString path = dir.filePath(QStringLiteral("c d.mirelto"));
+    SessionFilePanel::save(nullptr, store, [&](QWidget*, const QString&) { return path; });
+    QFile::copy(path, dir.filePath(QStringLiteral("c.json")));
+    EXPECT_FALSE(SessionFilePanel::openHanded(nullptr, store, QStringLiteral("mirelto://share/abc")));
+    EXPECT_FALSE(SessionFilePanel::openHanded(nullptr, store, dir.filePath(QStringLiteral("c.json"))));
+    EXPECT_FALSE(SessionFilePanel::openHanded(nullptr, store, dir.filePath(QStringLiteral("none.mirelto"))));
+    EXPECT_FALSE(store.loadingSession());
+    EXPECT_TRUE(SessionFilePanel::openHanded(nullptr, store, QUrl::fromLocalFile(path).toString()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.session().has_value(); }, 30000));
+    EXPECT_EQ(store.session()->name, u"c d.mirelto");
 }
 
 } // namespace
