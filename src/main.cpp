@@ -50,14 +50,9 @@ int main(int argc, char* argv[])
     commands.about = [] { mirelto::AuxWindows::showAbout(); };
     commands.features = [] { mirelto::AuxWindows::showFeatures(); };
     commands.tutorial = [] { mirelto::GuideCenter::shared().setShowTour(true); };
-    // The dialogs belong to the main window, made just below.
-    QWidget* dialogParent = nullptr;
-    commands.openSession = [&] { mirelto::SessionFilePanel::open(dialogParent, store); };
-    commands.saveSession = [&] { mirelto::SessionFilePanel::save(dialogParent, store); };
     // For every window, also those opened later.
     mirelto::FocusRingSuppressor::install();
     mirelto::MainWindow window(store, commands);
-    dialogParent = &window;
 
     // A session file the desktop opens with us arrives like a link.
     QObject::connect(&instance, &mirelto::SingleInstance::received, &window, [&window, &store](const QString& message) {
