@@ -146,6 +146,7 @@ std::optional<QString> AppStore::startReplay(JSONParseResult parsed, const QStri
         devices_.clear();
         Q_EMIT devicesChanged();
     }
+    deviceIndex_.clear();
     setSelectedDevice(std::nullopt);
     setPaused(false);
     clearAll();
@@ -305,6 +306,7 @@ void AppStore::restoreLiveLinks()
     ParkedLinks links = std::move(*parked_);
     parked_.reset();
     devices_ = std::move(links.devices);
+    deviceIndex_.clear();
     connToDevice_ = std::move(links.connToDevice);
     deviceToConn_ = std::move(links.deviceToConn);
     Q_EMIT devicesChanged();

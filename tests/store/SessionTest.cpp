@@ -335,9 +335,12 @@ TEST_F(Session, ClosingASessionBringsBackTheAppsStillConnected)
     EXPECT_EQ(store.logs()[0].device, staysId);
     ASSERT_EQ(store.journal().size(), 1);
     EXPECT_EQ(store.journal()[0].device, staysId);
-    // Its close marks it disconnected like any live app.
+    // Its close marks it disconnected like any live app, and it comes back
+    // under its own device when it reconnects.
     store.closed(stays);
     EXPECT_FALSE(store.devices()[0].connected);
+    EXPECT_EQ(app(QUuid::createUuid(), R"({"t":"hello","app":"Stays","platform":"ios"})"), staysId);
+    EXPECT_EQ(store.devices().size(), 1u);
 }
 
 TEST_F(Session, SaveWritesAtomicallyAndReportsAFailedWrite)
