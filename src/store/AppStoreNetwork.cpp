@@ -3,6 +3,7 @@
 #include "network/HeaderText.h"
 #include "store/DisplayHelpers.h"
 #include "store/Wire.h"
+#include "ui/Pretty.h"
 
 namespace mirelto {
 
@@ -10,16 +11,6 @@ using Wire::text;
 using Wire::textIfGiven;
 
 namespace {
-
-// JSON text re-indented with sorted keys; anything that is not an object or
-// array of strict JSON is kept as it came.
-QString prettyBody(const QString& body)
-{
-    const std::optional<JSONValue> parsed = JSONValue::parse(body);
-    if (!parsed)
-        return body;
-    return QString::fromUtf8(parsed->toPrettyJson());
-}
 
 JSONValue objectOrEmpty(const JSONValue& message, QStringView key)
 {
@@ -107,7 +98,7 @@ void AppStore::takeBreakHit(const QUuid& device, const JSONValue& message)
     hit.requestBody = text(request, u"body");
     hit.status = Wire::integer(response, u"status", 200);
     hit.responseHeaders = HeaderText::format(strings(response.find(u"headers")));
-    hit.responseBody = prettyBody(text(response, u"body"));
+    hit.responseBody = Pretty::json(text(response, u"body"));
 
     const QString identity = hit.id();
     std::erase_if(breaks_, [&](const BreakHit& h) { return h.id() == identity; });
