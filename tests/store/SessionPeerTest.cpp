@@ -3,6 +3,7 @@
 #include "store/SessionFile.h"
 
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace mirelto;
 using mirelto::test::msg;
@@ -159,10 +160,15 @@ TEST_F(SessionLink, AppsThatSpeakWhileASessionOpensInSlicesAreTakenInAfterIt)
 
     store->beginLoadSession(file, QStringLiteral("big.mirelto"), {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return store->replaying(); }, 60000));
+    QTimer* slices = AppStoreTestAccess::replayTimer(*store);
+    ASSERT_NE(slices, nullptr);
+    slices->stop();
     ASSERT_TRUE(peer->open(QStringLiteral("late"))) << peer->error().toStdString();
     ASSERT_TRUE(peer->send(QStringLiteral("late"), msg(R"({"t":"hello","app":"Late","platform":"ios"})")));
     ASSERT_TRUE(peer->send(QStringLiteral("shop"), msg(R"({"t":"error","msg":"during"})")));
-    EXPECT_TRUE(store->loadingSession()) << "the replay ended before the late app spoke";
+    QTest::qWait(300); // both reach the store and are held
+    EXPECT_TRUE(store->loadingSession());
+    slices->start();
 
     // The held hello comes after the replay and, being live, closes the shown session.
     ASSERT_TRUE(peer->waitForKind(QStringLiteral("late"), QStringLiteral("rules"), 0, 60000));

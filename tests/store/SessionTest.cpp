@@ -441,7 +441,13 @@ TEST_F(Session, ClosingWhileSlicedOpeningRunsCancelsIt)
     const QUuid conn = QUuid::createUuid();
     const QUuid device = app(conn, R"({"t":"hello","app":"Live"})");
     int checked = 0;
-    auto count = [&](const std::optional<QString>&) { ++checked; };
+    // Each replay is held right after it starts, so it is still running when
+    // the test acts on it, however fast the machine.
+    auto count = [&](const std::optional<QString>&) {
+        ++checked;
+        if (QTimer* slices = AppStoreTestAccess::replayTimer(store))
+            slices->stop();
+    };
     // Closed while still being read: the reading is dropped.
     store.beginLoadSession(manyLines(5000), QStringLiteral("read.mirelto"), count);
     store.closeSession();

@@ -2,6 +2,7 @@
 
 #include "store/AppStore.h"
 
+#include <QTimer>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,9 @@ struct AppStoreTestAccess {
     static std::vector<WsConnection>& sockets(AppStore& s) { return s.sockets_; }
     static void setReplaying(AppStore& s, bool on) { s.replaying_ = on; }
     static void setSession(AppStore& s, SessionInfo info) { s.session_ = std::move(info); }
+    // Holds a sliced replay between two slices, so a test decides what
+    // arrives while it runs instead of racing it.
+    static QTimer* replayTimer(AppStore& s) { return s.replayTimer_; }
 };
 
 namespace test {
