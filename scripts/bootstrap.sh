@@ -16,7 +16,7 @@ packages=(
   # tests
   libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-dev
   postgresql redis-server gnome-keyring dbus dbus-bin libsecret-tools
-  avahi-daemon avahi-utils iproute2 xvfb python3 python3-websockets python3-cryptography python3-cryptography
+  avahi-daemon avahi-utils iproute2 xvfb python3 python3-websockets python3-cryptography
   # fonts and icons the interface draws with
   fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-noto-cjk fonts-firacode breeze-icon-theme
 )
@@ -46,6 +46,6 @@ fi
 echo "bootstrap: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -q
-# Services installed here are started by the tests themselves; keep the
-# system copies from starting on install where policy-rc.d allows it.
+# The tests start their own PostgreSQL, Redis, D-Bus, keyring and Avahi
+# instances; the system copies of those services are not used.
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
