@@ -22,6 +22,10 @@ ModePicker::ModePicker(PageRouter& router, QWidget* parent) : QWidget(parent), r
     for (AppMode mode : AppModes::allCases)
         items.emplace_back(static_cast<int>(mode), AppModes::title(mode));
     pills_ = new SegmentedPills(std::move(items), static_cast<int>(router_.mode()), this);
+    // The sidebar is narrow: smaller titles keep room around each, and the
+    // pills share the whole width, shrinking alike where a language needs it.
+    pills_->setTextSize(11);
+    pills_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(pills_, 1);

@@ -16,9 +16,57 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QListView>
+#include <QPainter>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace mirelto {
+
+namespace {
+
+// The footer's one line: a text too long for it is elided, with the whole
+// text in the tooltip.
+class StatusLabel : public ThemedLabel {
+public:
+    explicit StatusLabel(QWidget* parent)
+        : ThemedLabel(QString(), ThemedLabel::secondary(), [] { return Theme::monoFont(11); }, parent)
+    {
+    }
+
+    void setStatus(const QString& text)
+    {
+        setText(text);
+        updateTip();
+    }
+
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        style()->drawItemText(&p, r, QStyle::visualAlignment(layoutDirection(), alignment()), palette(), isEnabled(),
+                              shown(r.width()), foregroundRole());
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        ThemedLabel::resizeEvent(event);
+        updateTip();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        ThemedLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            updateTip();
+    }
+
+private:
+    QString shown(int room) const { return fontMetrics().elidedText(text(), Qt::ElideRight, room); }
+    void updateTip() { setToolTip(shown(contentsRect().width()) == text() ? QString() : text()); }
+};
+
+} // namespace
 
 QString SidebarView::version()
 {
@@ -91,13 +139,13 @@ SidebarView::SidebarView(AppStore& store, PageRouter& router, QWidget* parent)
     column->addLayout(divider);
 
     footer_ = new QHBoxLayout;
-    footer_->setContentsMargins(16, 11, 16, 11);
-    footer_->setSpacing(7);
+    // The settings glyph is narrower than its button, so the right margin
+    // can be smaller; the room goes to a five-digit port on one line.
+    footer_->setContentsMargins(12, 11, 10, 11);
+    footer_->setSpacing(6);
     dot_ = new StatusDot(Theme::red(), this);
     footer_->addWidget(dot_, 0, Qt::AlignVCenter);
-    status_ = new ThemedLabel(QString(), ThemedLabel::secondary(), [] { return Theme::monoFont(11); }, this);
-    status_->setWordWrap(true);
-    status_->setMaximumHeight(QFontMetrics(Theme::monoFont(11)).lineSpacing() * 2 + 2);
+    status_ = new StatusLabel(this);
     footer_->addWidget(status_, 1);
     footer_->addWidget(new SettingsButton(this), 0, Qt::AlignVCenter);
     column->addLayout(footer_);
@@ -119,7 +167,7 @@ QString SidebarView::statusText() const
 void SidebarView::updateStatus()
 {
     dot_->setColor(store_.serverOK() ? Theme::green() : Theme::red());
-    status_->setText(statusText());
+    static_cast<StatusLabel*>(status_)->setStatus(statusText());
 }
 
 } // namespace mirelto

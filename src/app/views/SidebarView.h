@@ -30,6 +30,8 @@ public:
     // The footer row after the status; the settings button goes here.
     QHBoxLayout* footer() const { return footer_; }
     QString statusText() const;
+    // The footer's status line.
+    ThemedLabel* statusLabel() const { return status_; }
 
     // The application's version as the brand shows it.
     static QString version();

@@ -47,6 +47,38 @@ private:
     QString icon_;
 };
 
+// A wrapped line as wide as its maximum width where there is room, and
+// narrower where there is not. Its height follows the width it is really
+// given: a centring layout asks for the height at the whole row's width.
+class WrappedLabel : public ThemedLabel {
+public:
+    WrappedLabel(const QString& text, ColorRole color, FontRole font, int widest, QWidget* parent)
+        : ThemedLabel(text, std::move(color), std::move(font), parent)
+    {
+        setAlignment(Qt::AlignHCenter);
+        setWordWrap(true);
+        setMaximumWidth(widest);
+    }
+
+    int heightForWidth(int width) const override
+    {
+        return ThemedLabel::heightForWidth(std::min(width, maximumWidth()));
+    }
+    QSize sizeHint() const override
+    {
+        if (!wordWrap())
+            return ThemedLabel::sizeHint();
+        return {maximumWidth(), heightForWidth(maximumWidth())};
+    }
+    QSize minimumSizeHint() const override
+    {
+        if (!wordWrap())
+            return ThemedLabel::minimumSizeHint();
+        const int narrowest = std::min(maximumWidth(), ThemedLabel::minimumSizeHint().width());
+        return {narrowest, heightForWidth(narrowest)};
+    }
+};
+
 } // namespace
 
 std::optional<QString> EmptyState::resolvedArt(const std::optional<QString>& art, const QString& title)
@@ -102,34 +134,18 @@ EmptyState::EmptyState(const QString& icon, const QString& title, const QString&
     }
 
     const bool small = compact();
-    titleLabel_ = new ThemedLabel(
+    titleLabel_ = new WrappedLabel(
         title_, ThemedLabel::primary(),
         // The headline font is the bold one.
-        [small] { return Theme::systemFont(13, small ? QFont::DemiBold : QFont::Bold); },
-        this);
-    titleLabel_->setAlignment(Qt::AlignHCenter);
-    titleLabel_->setWordWrap(true);
-    titleLabel_->setFixedWidth(460);
+        [small] { return Theme::systemFont(13, small ? QFont::DemiBold : QFont::Bold); }, 460, this);
     column->addWidget(titleLabel_, 0, Qt::AlignHCenter);
 
     if (!hint_.isEmpty()) {
-        hintLabel_ = new ThemedLabel(hint_, ThemedLabel::secondary(), [] { return Theme::systemFont(12); }, this);
-        hintLabel_->setAlignment(Qt::AlignHCenter);
-        hintLabel_->setWordWrap(true);
-        hintLabel_->setFixedWidth(420);
+        hintLabel_ = new WrappedLabel(hint_, ThemedLabel::secondary(), [] { return Theme::systemFont(12); }, 420, this);
         hintLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         column->addWidget(hintLabel_, 0, Qt::AlignHCenter);
     }
     column->addStretch(1);
-}
-
-void EmptyState::resizeEvent(QResizeEvent* event)
-{
-    const int room = std::max(40, width() - 48);
-    titleLabel_->setFixedWidth(std::min(460, room));
-    if (hintLabel_)
-        hintLabel_->setFixedWidth(std::min(420, room));
-    QWidget::resizeEvent(event);
 }
 
 EmptyNote::EmptyNote(const QString& text, const QString& icon, std::optional<QString> art, QWidget* parent)

@@ -31,10 +31,6 @@ public:
     ThemedLabel* hintLabel() const { return hintLabel_; }
     int spacing() const;
 
-protected:
-    // Wrapped lines need a definite width to report their height.
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     QString icon_;
     QString title_;

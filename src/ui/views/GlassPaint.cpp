@@ -103,6 +103,13 @@ void hairline(QPainter& painter, const QRectF& rect, double radius, const QBrush
     painter.restore();
 }
 
+void well(QPainter& painter, const QRectF& rect, double radius)
+{
+    const bool d = dark();
+    fill(painter, rect, radius, d ? black(0.25) : white(0.55));
+    hairline(painter, rect, radius, d ? white(0.12) : black(0.10));
+}
+
 void focusRing(QPainter& painter, const QRectF& rect, double radius)
 {
     painter.save();

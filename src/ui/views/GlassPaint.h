@@ -29,6 +29,9 @@ void fill(QPainter& painter, const QRectF& rect, double radius, const QBrush& br
 // A one-point border drawn inside the shape's edge.
 void hairline(QPainter& painter, const QRectF& rect, double radius, const QBrush& brush);
 
+// The recessed well behind a field or a row of segments.
+void well(QPainter& painter, const QRectF& rect, double radius);
+
 // A focus ring for keyboard focus, drawn just inside `rect`.
 void focusRing(QPainter& painter, const QRectF& rect, double radius);
 

@@ -120,12 +120,8 @@ void GlassSearchField::refreshPalette()
 
 void GlassSearchField::paintEvent(QPaintEvent*)
 {
-    using namespace GlassPaint;
     QPainter p(this);
-    const QRectF r(rect());
-    const bool d = dark();
-    fill(p, r, 12, d ? black(0.25) : white(0.55));
-    hairline(p, r, 12, d ? white(0.12) : black(0.10));
+    GlassPaint::well(p, QRectF(rect()), 12);
 }
 
 } // namespace mirelto

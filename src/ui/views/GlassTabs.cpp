@@ -2,26 +2,24 @@
 
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
+#include "ui/views/SegmentButton.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
 
 namespace mirelto {
 
-class TabButton : public QAbstractButton {
+namespace {
+
+class TabButton : public SegmentButton {
 public:
-    TabButton(GlassTabs* owner, int index, const QString& title) : QAbstractButton(owner), owner_(owner), index_(index)
+    TabButton(int index, const QString& title, Pick pick, QWidget* parent)
+        : SegmentButton(index, title, std::move(pick), parent)
     {
-        setText(title);
-        setAccessibleName(title);
-        setCheckable(true);
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     }
 
@@ -33,26 +31,6 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
-    void nextCheckState() override { owner_->pick(index_); }
-
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        switch (event->key()) {
-        case Qt::Key_Left:
-            owner_->move(index_, -1);
-            return;
-        case Qt::Key_Right:
-            owner_->move(index_, +1);
-            return;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            click();
-            return;
-        default:
-            QAbstractButton::keyPressEvent(event);
-        }
-    }
-
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -72,11 +50,9 @@ protected:
         if (hasFocus())
             GlassPaint::focusRing(p, r.adjusted(-1, 0, 1, 0), 4);
     }
-
-private:
-    GlassTabs* owner_;
-    int index_;
 };
+
+} // namespace
 
 GlassTabs::GlassTabs(const QStringList& items, int selection, QWidget* parent)
     : QWidget(parent), items_(items), selection_(selection)
@@ -86,7 +62,7 @@ GlassTabs::GlassTabs(const QStringList& items, int selection, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(18);
     for (int i = 0; i < items_.size(); ++i) {
-        auto* b = new TabButton(this, i, items_[i]);
+        auto* b = new TabButton(i, items_[i], [this](int index) { pick(index); }, this);
         b->setChecked(i == selection_);
         buttons_.push_back(b);
         row->addWidget(b);
@@ -118,15 +94,6 @@ void GlassTabs::pick(int index)
 {
     setSelection(index);
     Q_EMIT activated(index);
-}
-
-void GlassTabs::move(int from, int delta)
-{
-    const int to = from + delta;
-    if (to < 0 || to >= int(buttons_.size()))
-        return;
-    buttons_[to]->setFocus(Qt::TabFocusReason);
-    pick(to);
 }
 
 } // namespace mirelto

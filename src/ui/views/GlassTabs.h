@@ -29,9 +29,7 @@ Q_SIGNALS:
     void activated(int index);
 
 private:
-    friend class TabButton;
     void pick(int index);
-    void move(int from, int delta);
 
     QStringList items_;
     int selection_;

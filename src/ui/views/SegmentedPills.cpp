@@ -2,11 +2,11 @@
 
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
+#include "ui/views/SegmentButton.h"
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -14,49 +14,41 @@
 
 namespace mirelto {
 
-class PillButton : public QAbstractButton {
+namespace {
+
+// The room kept between a pill's title and its edges; a pill squeezed
+// below it elides its title instead.
+constexpr double padding = 10;
+constexpr double minimumPadding = 5;
+
+class PillButton : public SegmentButton {
 public:
-    PillButton(SegmentedPills* owner, int index, const QString& title)
-        : QAbstractButton(owner), owner_(owner), index_(index)
+    PillButton(int index, const QString& title, double points, Pick pick, QWidget* parent)
+        : SegmentButton(index, title, std::move(pick), parent), points_(points)
     {
-        setText(title);
-        setAccessibleName(title);
-        setCheckable(true);
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
         // Pills share any width the control is given beyond its own.
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
+    void setPoints(double points)
+    {
+        points_ = points;
+        updateGeometry();
+        update();
+    }
+
     QSize sizeHint() const override
     {
-        const QFontMetricsF fm(Theme::systemFont(12, QFont::DemiBold));
-        return {int(std::ceil(fm.horizontalAdvance(text()) + 20)), 24};
+        const QFontMetricsF fm(Theme::systemFont(points_, QFont::DemiBold));
+        return {int(std::ceil(fm.horizontalAdvance(text()) + 2 * padding)), 24};
     }
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        const QFontMetricsF fm(Theme::systemFont(points_, QFont::DemiBold));
+        return {int(std::ceil(fm.horizontalAdvance(QStringLiteral("…")) + 2 * minimumPadding)), 24};
+    }
 
 protected:
-    // The owner decides what is selected.
-    void nextCheckState() override { owner_->pick(index_); }
-
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        switch (event->key()) {
-        case Qt::Key_Left:
-            owner_->move(index_, -1);
-            return;
-        case Qt::Key_Right:
-            owner_->move(index_, +1);
-            return;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            click();
-            return;
-        default:
-            QAbstractButton::keyPressEvent(event);
-        }
-    }
-
     void paintEvent(QPaintEvent*) override
     {
         using namespace GlassPaint;
@@ -72,17 +64,21 @@ protected:
             fill(p, r, 9, g);
             hairline(p, r, 9, white(d ? 0.14 : 0.60));
         }
-        p.setFont(Theme::systemFont(12, selected ? QFont::DemiBold : QFont::Normal));
+        const QFont f = Theme::systemFont(points_, selected ? QFont::DemiBold : QFont::Normal);
+        const QRectF textRect = r.adjusted(minimumPadding, 0, -minimumPadding, 0);
+        p.setFont(f);
         p.setPen(selected ? Theme::text() : Theme::secondaryText());
-        p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text());
+        p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine,
+                   QFontMetricsF(f).elidedText(text(), Qt::ElideRight, textRect.width()));
         if (hasFocus())
             focusRing(p, r, 9);
     }
 
 private:
-    SegmentedPills* owner_;
-    int index_;
+    double points_;
 };
+
+} // namespace
 
 SegmentedPills::SegmentedPills(std::vector<Item> items, const QVariant& selection, QWidget* parent)
     : QWidget(parent), items_(std::move(items)), selection_(selection)
@@ -92,7 +88,7 @@ SegmentedPills::SegmentedPills(std::vector<Item> items, const QVariant& selectio
     row->setContentsMargins(3, 3, 3, 3);
     row->setSpacing(2);
     for (int i = 0; i < int(items_.size()); ++i) {
-        auto* b = new PillButton(this, i, items_[i].second);
+        auto* b = new PillButton(i, items_[i].second, 12, [this](int index) { pick(index); }, this);
         b->setChecked(items_[i].first == selection_);
         buttons_.push_back(b);
         row->addWidget(b);
@@ -132,23 +128,16 @@ void SegmentedPills::pick(int index)
     Q_EMIT activated(value);
 }
 
-void SegmentedPills::move(int from, int delta)
+void SegmentedPills::setTextSize(double points)
 {
-    const int to = from + delta;
-    if (to < 0 || to >= int(buttons_.size()))
-        return;
-    buttons_[to]->setFocus(Qt::TabFocusReason);
-    pick(to);
+    for (QAbstractButton* b : buttons_)
+        static_cast<PillButton*>(b)->setPoints(points);
 }
 
 void SegmentedPills::paintEvent(QPaintEvent*)
 {
-    using namespace GlassPaint;
     QPainter p(this);
-    const QRectF r(rect());
-    const bool d = dark();
-    fill(p, r, 12, d ? black(0.25) : white(0.55));
-    hairline(p, r, 12, d ? white(0.12) : black(0.10));
+    GlassPaint::well(p, QRectF(rect()), 12);
 }
 
 } // namespace mirelto

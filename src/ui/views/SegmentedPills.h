@@ -13,6 +13,8 @@ namespace mirelto {
 // A segmented control of pills, one per (value, title) item; the pill whose
 // value equals the selection is shown selected (none when no item has it).
 // Values must be unique. A click, Space, or the arrow keys pick a pill.
+// Given less width than it asks for, the pills shrink alike and elide
+// their titles only when no room is left around them.
 class SegmentedPills : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +29,8 @@ public:
     const std::vector<Item>& items() const { return items_; }
     QAbstractButton* button(int index) const;
     int selectedIndex() const;
+    // The point size of the titles (12 unless set).
+    void setTextSize(double points);
 
     void paintEvent(QPaintEvent* event) override;
 
@@ -36,9 +40,7 @@ Q_SIGNALS:
     void activated(const QVariant& value);
 
 private:
-    friend class PillButton;
     void pick(int index);
-    void move(int from, int delta);
 
     std::vector<Item> items_;
     QVariant selection_;

@@ -11,13 +11,18 @@
 #include "store/AppStore.h"
 #include "support/TestSupport.h"
 #include "ui/AppearanceSettings.h"
+#include "ui/Theme.h"
 #include "ui/views/SegmentedPills.h"
+#include "ui/views/ThemedLabel.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QLayout>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -312,6 +317,45 @@ TEST_F(Window, FooterShowsTheLinkState)
     store.serverStatus(true, QString());
     EXPECT_EQ(sidebar->statusText(), QStringLiteral("Listening on :%1").arg(store.port()));
     EXPECT_EQ(SidebarView::version(), QStringLiteral("0.4")) << "no version set for the application";
+}
+
+TEST_F(Window, SidebarFitsThePillsAndAFiveDigitPortOnOneLine)
+{
+    for (const char* language : {"en", "ru"}) {
+        L10n::setLanguageForTesting(QString::fromLatin1(language));
+        AppStore store(test::freePort());
+        ASSERT_GE(store.port(), 10000) << "a five-digit port";
+        MainWindow window(store);
+        window.show();
+        store.serverStatus(true, QString());
+        QCoreApplication::processEvents();
+        window.layout()->activate();
+        SidebarView* sidebar = window.root()->sidebar();
+
+        // Every pill keeps its whole title with room on both sides.
+        SegmentedPills* pills = sidebar->modePicker()->pills();
+        EXPECT_LE(pills->width(), SidebarView::width - 28) << language;
+        for (int i = 0; i < 3; ++i) {
+            QAbstractButton* pill = pills->button(i);
+            const QFontMetricsF fm(Theme::systemFont(11, QFont::DemiBold));
+            EXPECT_GE(pill->width(), fm.horizontalAdvance(pill->text()) + 10) << language << " " << i;
+        }
+
+        ThemedLabel* status = sidebar->statusLabel();
+        const QFontMetrics fm(status->font());
+        EXPECT_EQ(status->text(), sidebar->statusText());
+        EXPECT_LT(status->height(), 2 * fm.lineSpacing()) << language;
+        EXPECT_GE(status->contentsRect().width(), fm.horizontalAdvance(status->text())) << language << " elided";
+        EXPECT_TRUE(status->toolTip().isEmpty());
+
+        // What cannot fit stays on one line too, whole in the tooltip.
+        const QString error = QStringLiteral("The address 127.0.0.1:65535 is already in use by another program");
+        store.serverStatus(false, error);
+        EXPECT_LT(status->height(), 2 * fm.lineSpacing());
+        EXPECT_EQ(status->toolTip(), error);
+        store.serverStatus(true, QString());
+        EXPECT_TRUE(status->toolTip().isEmpty());
+    }
 }
 
 TEST_F(Window, KeepsARenderInALightPaletteForReview)

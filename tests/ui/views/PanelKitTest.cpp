@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace mirelto::test {
 
@@ -249,6 +250,32 @@ TEST_F(PanelKitTest, FilterBarHandsOnItsQuery)
     EXPECT_EQ(bar.query(), QStringLiteral("api"));
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(bar.searchField()->accessibleName(), QStringLiteral("Filter requests"));
+}
+
+
+TEST_F(PanelKitTest, EmptyStateShowsAWrappedHintWhole)
+{
+    // Wider than the hint's 420 but narrower than the row: the row's width
+    // alone would fit it on one line.
+    const QString hint = QStringLiteral("Connect an app over the debug link to see its traffic here, then pick a row.");
+    for (int width : {260, 420, 700, 900}) {
+        QWidget host;
+        auto* column = new QVBoxLayout(&host);
+        auto* state = new EmptyState(QStringLiteral("tray"), QStringLiteral("No requests yet"), hint, std::nullopt, &host);
+        column->addWidget(state);
+        host.resize(width, 400);
+        host.show();
+        column->activate();
+        QCoreApplication::processEvents();
+        ThemedLabel* label = state->hintLabel();
+        const int lineHeight = label->fontMetrics().lineSpacing();
+        EXPECT_EQ(host.width(), width) << "the state narrows with its pane";
+        EXPECT_LE(label->width(), std::min(420, width)) << width;
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << width;
+        EXPECT_GE(label->height(), 2 * lineHeight) << width;
+        EXPECT_LE(state->titleLabel()->width(), width) << width;
+        EXPECT_GE(state->titleLabel()->height(), state->titleLabel()->heightForWidth(state->titleLabel()->width()));
+    }
 }
 
 } // namespace mirelto::test
