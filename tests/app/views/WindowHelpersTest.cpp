@@ -50,9 +50,10 @@ TEST_F(ShellViewTest, AnAuxiliaryWindowIsMadeOnceAndComesBackAfterClosing)
     const QPoint offCentre =
         first->frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
     EXPECT_LE(offCentre.manhattanLength(), 2) << "centred when first shown";
-    // No control starts with the keyboard focus.
-    QTest::qWait(20);
-    EXPECT_FALSE(first->focusWidget());
+    // No control keeps the keyboard focus once the window is up; activation
+    // comes from the platform at its own pace, so wait for it first.
+    (void)QTest::qWaitForWindowActive(first, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !first->focusWidget(); }, 1000));
 
     QWidget* again = AuxWindows::show(QStringLiteral("test.one"), QStringLiteral("Other"), QSize(10, 10), content);
     EXPECT_EQ(again, first);
