@@ -12,6 +12,18 @@ using Wire::textIfGiven;
 
 namespace {
 
+// The newest captured request of the device with the message's "id"; an
+// update or end names the request it completes that way.
+template <typename Requests>
+std::optional<qsizetype> newestRequestRow(const Requests& requests, const QUuid& device, const JSONValue& message)
+{
+    const std::optional<QString> id = textIfGiven(message.find(u"id"));
+    if (!id)
+        return std::nullopt;
+    const QString key = NetEntry::makeId(device, *id);
+    return requests.findLast([&](const NetEntry& e) { return e.id == key; });
+}
+
 JSONValue objectOrEmpty(const JSONValue& message, QStringView key)
 {
     const JSONValue* v = message.find(key);
@@ -40,11 +52,7 @@ void AppStore::takeNetStart(const QUuid& device, const JSONValue& message)
 
 void AppStore::takeNetUpdate(const QUuid& device, const JSONValue& message)
 {
-    const std::optional<QString> id = textIfGiven(message.find(u"id"));
-    if (!id)
-        return;
-    const QString key = NetEntry::makeId(device, *id);
-    const auto row = requests_.findLast([&](const NetEntry& e) { return e.id == key; });
+    const auto row = newestRequestRow(requests_, device, message);
     if (!row)
         return;
     NetEntry e = requests_[*row];
@@ -62,11 +70,7 @@ void AppStore::takeNetUpdate(const QUuid& device, const JSONValue& message)
 
 void AppStore::takeNetEnd(const QUuid& device, const JSONValue& message)
 {
-    const std::optional<QString> id = textIfGiven(message.find(u"id"));
-    if (!id)
-        return;
-    const QString key = NetEntry::makeId(device, *id);
-    const auto row = requests_.findLast([&](const NetEntry& e) { return e.id == key; });
+    const auto row = newestRequestRow(requests_, device, message);
     if (!row)
         return;
     NetEntry e = requests_[*row];
