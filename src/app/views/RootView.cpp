@@ -13,7 +13,6 @@
 #include "ui/AppearanceSettings.h"
 #include "ui/Symbols.h"
 #include "ui/views/EmptyState.h"
-#include "ui/views/ThemedLabel.h"
 #include "ui/views/GlassBackdrop.h"
 #include "ui/views/StyledButton.h"
 
@@ -28,17 +27,6 @@ namespace mirelto {
 
 namespace {
 
-// A wrapped label in a centring layout is sized for a guessed width and
-// cuts its second line; a text that fits on one line is not wrapped.
-EmptyState* fitted(EmptyState* state)
-{
-    for (ThemedLabel* label : {state->titleLabel(), state->hintLabel()}) {
-        if (label && QFontMetrics(label->font()).horizontalAdvance(label->text()) + 8 <= label->maximumWidth())
-            label->setWordWrap(false);
-    }
-    return state;
-}
-
 // What a page shows until its panel exists.
 QWidget* placeholder(const PageDetail& detail, AppStore& store)
 {
@@ -47,8 +35,8 @@ QWidget* placeholder(const PageDetail& detail, AppStore& store)
             return new WebConnectHelpView(store);
         return new ConnectHelpView(store);
     }
-    return fitted(new EmptyState(detail.icon, detail.title,
-                                 L10n::tr("This page is not available yet.", "Эта страница пока недоступна.")));
+    return new EmptyState(detail.icon, detail.title,
+                          L10n::tr("This page is not available yet.", "Эта страница пока недоступна."));
 }
 
 } // namespace
