@@ -4,6 +4,9 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -286,6 +289,38 @@ bool PrivateSecretService::start()
     }
     qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
     return true;
+}
+
+bool PrivateSecretService::lock()
+{
+    const QString connName = QStringLiteral("mirelto-test-lock-") + QString::number(quintptr(this));
+    bool locked = false;
+    {
+        QDBusConnection conn = QDBusConnection::connectToBus(address_, connName);
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+            QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("Lock"));
+        call << QVariant::fromValue(QList<QDBusObjectPath>{
+            QDBusObjectPath(QStringLiteral("/org/freedesktop/secrets/collection/login"))});
+        const QDBusMessage reply = conn.call(call, QDBus::Block, 10000);
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            const auto paths = qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().first());
+            locked = !paths.isEmpty();
+        }
+        if (!locked)
+            error_ = QStringLiteral("the login collection did not lock: ") + reply.errorMessage();
+    }
+    QDBusConnection::disconnectFromBus(connName);
+    return locked;
+}
+
+QByteArray PrivateSecretService::secretTool(const QStringList& args, bool* ok, const QByteArray& input) const
+{
+    const ProcessResult r = run(findProgram(QStringLiteral("secret-tool")), args, 20000, input,
+                                {QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + address_});
+    if (ok)
+        *ok = r.finished && r.exitCode == 0;
+    return r.out;
 }
 
 void PrivateSecretService::stop()

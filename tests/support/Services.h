@@ -94,6 +94,14 @@ public:
     QString busAddress() const { return address_; }
     QString error() const { return error_; }
 
+    // Locks the login collection, as a screen lock or a session without the
+    // login password leaves it; reads and writes then need an unlock prompt.
+    bool lock();
+
+    // Runs secret-tool against this service ("lookup", "store", "search"…);
+    // `input` is the secret for "store".
+    QByteArray secretTool(const QStringList& args, bool* ok = nullptr, const QByteArray& input = {}) const;
+
 private:
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> bus_;

@@ -1,6 +1,7 @@
 #include "support/TestMain.h"
 
 #include "platform/Defaults.h"
+#include "platform/KeychainStore.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,9 @@ void prepareEnvironment()
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + h + "/no-system-bus").c_str(), 1);
     Defaults::setStandard(std::make_shared<Defaults>());
+    // Tests that want a real keyring start a PrivateSecretService and install
+    // the Secret Service backend themselves.
+    KeychainStore::setBackend(std::make_shared<MemoryKeychain>());
 }
 
 int runAll(int argc, char** argv)
