@@ -17,6 +17,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-dev
   postgresql redis-server gnome-keyring dbus dbus-bin libsecret-tools
   avahi-daemon avahi-utils iproute2 xvfb python3 python3-websockets python3-cryptography
+  zlib1g-dev openssl
   # fonts and icons the interface draws with
   fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-noto-cjk fonts-firacode breeze-icon-theme
 )

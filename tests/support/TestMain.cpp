@@ -51,6 +51,9 @@ void prepareEnvironment()
     // network). Tests that want a bus start a private one.
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + h + "/no-system-bus").c_str(), 1);
+    // Loopback requests must not be handed to a proxy of the machine's.
+    for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
+        unsetenv(name);
     Defaults::setStandard(std::make_shared<Defaults>());
     // Tests that want a real keyring start a PrivateSecretService and install
     // the Secret Service backend themselves.

@@ -1,0 +1,101 @@
+// Sequential keep-alive GETs through the HTTP engine on loopback (requests/s),
+// and the longest main-loop turn while 50 requests stall and others run.
+
+#include "platform/HttpEngine.h"
+
+#include "support/HttpFetch.h"
+#include "support/HttpTestServer.h"
+#include "support/TestMain.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+using namespace mirelto;
+using namespace mirelto::test;
+
+namespace {
+
+void BM_SequentialKeepAliveGets(benchmark::State& state)
+{
+    HttpTestServer server;
+    if (!server.start()) {
+        state.SkipWithError("no server");
+        return;
+    }
+    server.route("/", ServerReply::text(200, "ok"));
+    HttpEngine engine;
+    const HttpRequest request = get(server.url("/"));
+    for (auto _ : state) {
+        const HttpResult r = fetch(engine, request);
+        if (!r.ok()) {
+            state.SkipWithError("request failed");
+            break;
+        }
+    }
+    state.counters["requests_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["connections"] = server.connectionCount();
+}
+BENCHMARK(BM_SequentialKeepAliveGets)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_MainLoopTurnWhileFiftyStall(benchmark::State& state)
+{
+    HttpTestServer server;
+    if (!server.start()) {
+        state.SkipWithError("no server");
+        return;
+    }
+    ServerReply stall;
+    stall.silent = true;
+    server.route("/stall", stall);
+    server.route("/", ServerReply::text(200, QByteArray(4096, 'x')));
+    HttpEngine engine;
+    QObject context;
+    std::vector<quint64> stalled;
+    for (int i = 0; i < 50; ++i)
+        stalled.push_back(engine.send(get(server.url("/stall")), &context, [](const HttpResult&) { }));
+    server.waitForRequests(50);
+
+    // A zero-interval timer fires once per turn; the gap between two
+    // firings is one turn of the main loop.
+    double longest = 0;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, double(now - last) / 1e6);
+        last = now;
+    });
+    tick.start(0);
+    const HttpRequest request = get(server.url("/"));
+    for (auto _ : state) {
+        // Ten at once, so deliveries pile up as they would on a busy page.
+        int done = 0;
+        for (int i = 0; i < 10; ++i)
+            engine.send(request, &context, [&](const HttpResult&) { ++done; });
+        while (done < 10)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    tick.stop();
+    for (quint64 id : stalled)
+        engine.cancel(id);
+    state.counters["longest_turn_ms"] = longest;
+    state.counters["requests_per_s"] = benchmark::Counter(double(state.iterations()) * 10, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MainLoopTurnWhileFiftyStall)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    test::prepareEnvironment();
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
