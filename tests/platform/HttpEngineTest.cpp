@@ -361,9 +361,7 @@ TEST_F(HttpEngineTest, HostileAnswersFailClearlyWithinTheirLimits)
     ServerReply endless;
     endless.endless = true;
     server.route("/endless", endless);
-    ServerReply bomb;
-    bomb.gzipZeros = qint64(64) << 20;
-    server.route("/bomb", bomb);
+    server.route("/bomb", ServerReply::gzipBomb(qint64(64) << 20));
     ServerReply silent;
     silent.silent = true;
     server.route("/silent", silent);
@@ -422,15 +420,20 @@ TEST_F(HttpEngineTest, HostileAnswersFailClearlyWithinTheirLimits)
 
 TEST_F(HttpEngineTest, AFlowingBodyOutlastsTheIdleLimit)
 {
+    // libcurl measures the speed once a second, so the idle limit has a
+    // second of slack; pieces every 300 ms keep well inside it.
     ServerReply slow;
-    for (int i = 0; i < 5; ++i)
-        slow.pieces.push_back({400, QByteArray::number(i)});
+    QByteArray expected;
+    for (int i = 0; i < 8; ++i) {
+        slow.pieces.push_back({300, QByteArray(1000, char('a' + i))});
+        expected += slow.pieces.back().bytes;
+    }
     server.route("/slow", slow);
     HttpRequest request = get(server.url("/slow"));
-    request.timeout = 1;
+    request.timeout = 2;
     const HttpResult result = fetch(engine, request);
     ASSERT_TRUE(result.ok()) << result.errorText.toStdString();
-    EXPECT_EQ(result.body, "01234");
+    EXPECT_EQ(result.body, expected);
 
     request.totalTimeout = 1;
     EXPECT_EQ(fetch(engine, request).error, HttpError::timedOut);

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QTest>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <optional>
 
@@ -11,9 +12,14 @@ namespace mirelto::test {
 HttpResult fetch(HttpEngine& engine, HttpRequest request, int waitMs)
 {
     std::optional<HttpResult> result;
-    QObject context;
-    engine.send(std::move(request), &context, [&](const HttpResult& r) { result = r; });
-    if (!QTest::qWaitFor([&] { return result.has_value(); }, waitMs))
+    QEventLoop loop;
+    engine.send(std::move(request), &loop, [&](const HttpResult& r) {
+        result = r;
+        loop.quit();
+    });
+    QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (!result)
         ADD_FAILURE() << "the request did not finish within " << waitMs << " ms";
     return result.value_or(HttpResult {});
 }

@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -44,14 +45,9 @@ bool hasName(const RawHeaders& headers, QByteArrayView name)
     return std::any_of(headers.begin(), headers.end(), [&](const auto& h) { return sameName(h.first, name); });
 }
 
-// A gzip stream of `count` zero bytes, made once per size.
+// A gzip stream of `count` zero bytes.
 QByteArray gzipZeros(qint64 count)
 {
-    static std::mutex mutex;
-    static std::map<qint64, QByteArray> made;
-    std::lock_guard lock(mutex);
-    if (const auto it = made.find(count); it != made.end())
-        return it->second;
     z_stream z {};
     deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
     const QByteArray zeros(1 << 20, '\0');
@@ -73,7 +69,6 @@ QByteArray gzipZeros(qint64 count)
         } while (z.avail_out == 0);
     } while (flush != Z_FINISH);
     deflateEnd(&z);
-    made[count] = out;
     return out;
 }
 
@@ -153,6 +148,14 @@ ServerReply ServerReply::redirect(int status, QByteArray location)
     ServerReply r;
     r.status = status;
     r.headers.push_back({"Location", std::move(location)});
+    return r;
+}
+
+ServerReply ServerReply::gzipBomb(qint64 zeros)
+{
+    ServerReply r;
+    r.body = gzipZeros(zeros);
+    r.headers.push_back({"Content-Encoding", "gzip"});
     return r;
 }
 
@@ -317,6 +320,10 @@ void HttpTestServer::acceptLoop()
         const int fd = ::accept(listenFd_, nullptr, nullptr);
         if (fd < 0)
             continue;
+        // Heads and bodies go out in separate writes; without this the body
+        // would wait for the client's delayed acknowledgement.
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         std::lock_guard lock(mutex_);
         if (stopping_) {
             ::close(fd);
@@ -439,10 +446,7 @@ void HttpTestServer::serve(int fd, int connection)
             } else {
                 QByteArray body = reply.body;
                 RawHeaders headers = reply.headers;
-                if (reply.gzipZeros > 0) {
-                    body = gzipZeros(reply.gzipZeros);
-                    headers.push_back({"Content-Encoding", "gzip"});
-                } else if (reply.gzip) {
+                if (reply.gzip) {
                     body = gzipped(body);
                     headers.push_back({"Content-Encoding", "gzip"});
                 }

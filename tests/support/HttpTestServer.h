@@ -68,8 +68,6 @@ struct ServerReply {
     std::vector<Piece> pieces;
     // After the head, chunked body bytes without end until the client goes.
     bool endless = false;
-    // A gzip stream of this many zero bytes as the body (a compression bomb).
-    qint64 gzipZeros = 0;
     // After the head (and any body sent so far), send nothing more and hold
     // the connection until the client goes.
     bool stall = false;
@@ -83,6 +81,9 @@ struct ServerReply {
 
     static ServerReply text(int status, QByteArray body, QByteArray contentType = "text/plain");
     static ServerReply redirect(int status, QByteArray location);
+    // A gzip-encoded body that decodes to this many zero bytes (a
+    // compression bomb), compressed here so the answer starts at once.
+    static ServerReply gzipBomb(qint64 zeros);
 };
 
 // A scripted HTTP/1.1 server on 127.0.0.1 with keep-alive, for tests. Each
