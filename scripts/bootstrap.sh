@@ -12,12 +12,13 @@ packages=(
   qt6-qpa-plugins libqt6opengl6-dev libgl-dev
   # libraries
   libcurl4-openssl-dev libssl-dev libsqlite3-dev libsimdjson-dev libsecret-1-dev
-  libavahi-client-dev
+  libavahi-client-dev libicu-dev libpcre2-dev
   # tests
   libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-dev
   postgresql redis-server gnome-keyring dbus dbus-bin libsecret-tools
   avahi-daemon avahi-utils iproute2 xvfb python3 python3-websockets python3-cryptography
   zlib1g-dev openssl
+  python3-jwt python3-croniter
   # fonts and icons the interface draws with
   fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-noto-cjk fonts-firacode breeze-icon-theme
 )

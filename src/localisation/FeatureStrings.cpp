@@ -23,14 +23,14 @@ QString lookup(const QString& lang, const FeatureTable& table, const QStringList
                const L10nText& en, const L10nText& ru)
 {
     if (lang == u"en" || lang == u"ru")
-        return L10n::tr(en, ru);
+        return L10n::tr(lang, en, ru);
     auto it = table.constFind(en.templ);
     if (it != table.constEnd()) {
         const qsizetype i = order.indexOf(lang);
         if (i >= 0 && i < it->size() && !it->at(i).isEmpty())
             return L10n::fill(it->at(i), en.args);
     }
-    return L10n::tr(en, ru);
+    return L10n::tr(lang, en, ru);
 }
 
 } // namespace FeatureStrings
@@ -77,6 +77,12 @@ QString featureLookup(TableFn table, const QStringList& order, const L10nText& e
 QString BL::t(const L10nText& en, const L10nText& ru)
 {
     return featureLookup(BackendStrings::table, BackendStrings::order(), en, ru);
+}
+QString BL::t(const QString& lang, const L10nText& en, const L10nText& ru)
+{
+    if (lang == u"en" || lang == u"ru")
+        return L10n::tr(lang, en, ru);
+    return FeatureStrings::lookup(lang, BackendStrings::table(), BackendStrings::order(), en, ru);
 }
 QString WL::t(const L10nText& en, const L10nText& ru)
 {

@@ -55,7 +55,11 @@ const std::vector<FeatureEntry>& entries();
 const FeatureTable& table();
 } // namespace ModelStrings
 
-namespace BL { QString t(const L10nText& en, const L10nText& ru); }
+namespace BL {
+QString t(const L10nText& en, const L10nText& ru);
+// The same lookup in a given language.
+QString t(const QString& lang, const L10nText& en, const L10nText& ru);
+} // namespace BL
 namespace WL { QString t(const L10nText& en, const L10nText& ru); }
 namespace PL { QString t(const L10nText& en, const L10nText& ru); }
 namespace ML { QString t(const L10nText& en, const L10nText& ru); }

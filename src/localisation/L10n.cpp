@@ -38,6 +38,9 @@ struct State {
     QString lang;
     std::once_flag tableOnce;
     QHash<QString, QString> table;
+    // Tables of languages other than the interface language, read on demand.
+    std::mutex othersLock;
+    QHash<QString, QHash<QString, QString>> others;
 };
 
 State& state()
@@ -153,14 +156,34 @@ QString fill(QString text, const QStringList& args)
 
 QString tr(const L10nText& en, const L10nText& ru)
 {
-    const QString code = lang();
+    return tr(lang(), en, ru);
+}
+
+QString tr(const QString& code, const L10nText& en, const L10nText& ru)
+{
     if (code == u"en")
         return fill(en.templ, en.args);
     if (code == u"ru")
         return fill(ru.templ, ru.args);
-    const auto& t = table();
-    auto it = t.constFind(en.templ);
-    return fill(it != t.constEnd() ? *it : en.templ, en.args);
+    QString found = en.templ;
+    if (code == lang()) {
+        const auto& t = table();
+        auto it = t.constFind(en.templ);
+        if (it != t.constEnd())
+            found = *it;
+    } else {
+        State& s = state();
+        std::lock_guard guard(s.othersLock);
+        auto t = s.others.find(code);
+        if (t == s.others.end()) {
+            const auto json = L10nStrings::json(code);
+            t = s.others.insert(code, json ? parseTable(*json) : QHash<QString, QString>());
+        }
+        auto it = t->constFind(en.templ);
+        if (it != t->constEnd())
+            found = *it;
+    }
+    return fill(found, en.args);
 }
 
 } // namespace L10n

@@ -85,6 +85,9 @@ QString systemLanguage();
 
 // The text in the interface language.
 QString tr(const L10nText& en, const L10nText& ru);
+// The same lookup in a given language, for engines that take the language as
+// an argument.
+QString tr(const QString& lang, const L10nText& en, const L10nText& ru);
 
 // The pieces of the lookup, pure, for the few callers that need them.
 QString systemLanguage(const QStringList& preferred);

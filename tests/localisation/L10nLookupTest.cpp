@@ -50,3 +50,17 @@ TEST(L10nLookup, MissingKeyFallsBackToEnglishWithEnglishArguments)
     EXPECT_EQ(BL::t(passedEn, passedRu), QString("3 de 4 superados"));
     EXPECT_EQ(BL::t("Not a backend key", "Нет такого"), QString("Not a backend key"));
 }
+
+TEST(L10nLookup, AGivenLanguageIsIndependentOfTheInterfaceLanguage)
+{
+    L10n::setLanguageForTesting("es");
+    EXPECT_EQ(L10n::tr("ru", passedEn, passedRu), QString("Пройдено 3 из 4"));
+    EXPECT_EQ(L10n::tr("en", passedEn, passedRu), QString("3 of 4 passed"));
+    EXPECT_EQ(L10n::tr("ja", passedEn, passedRu), QString("4 件中 3 件成功"));
+    EXPECT_EQ(L10n::tr("es", passedEn, passedRu), QString("3 de 4 superados"));
+    EXPECT_EQ(L10n::tr("xx", passedEn, passedRu), QString("3 of 4 passed"));
+    EXPECT_EQ(BL::t("ru", "Saved", "Сохранено"), QString("Сохранено"));
+    EXPECT_EQ(BL::t("ja", L10nText::of("At minute {1} every {2} hours", 5, 3), L10nText::of("x {1} {2}", 5, 3)),
+              QString("3 時間ごとの 5 分"));
+    EXPECT_EQ(BL::t("ja", passedEn, passedRu), QString("4 件中 3 件成功"));
+}

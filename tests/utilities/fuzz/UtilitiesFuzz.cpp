@@ -1,0 +1,127 @@
+// Fuzz targets of the utility engines. In a libFuzzer build the target is
+// chosen by the environment variable MIRELTO_FUZZ_TARGET; the tests also
+// drive every target directly over its seeds and damaged copies of them.
+
+#include "UtilitiesFuzz.h"
+
+#include "utilities/Base64Tool.h"
+#include "utilities/JWT.h"
+#include "utilities/URLCoding.h"
+
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace mirelto::fuzz {
+
+namespace {
+
+void require(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "fuzz check failed: %s\n", what);
+        std::abort();
+    }
+}
+
+QString text(const uint8_t* data, size_t size)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+int base64(const uint8_t* data, size_t size)
+{
+    const QString input = text(data, size);
+    const auto bytes = Base64Tool::decode(input, size % 2 == 0);
+    if (bytes)
+        require(bytes->size() <= input.size() * 3 / 4 + 3, "decoded more bytes than the text can hold");
+    const UtilityResult shown = Base64Tool::output(input, true, false, QStringLiteral("en"));
+    require(shown.error == (!input.isEmpty() && !bytes), "the error flag follows the decoder");
+    if (shown.text.startsWith(u"Binary data, "))
+        require(shown.text.size() <= 40 + Base64Tool::previewBytes * 3, "the binary preview stays at 256 bytes");
+    return 0;
+}
+
+int url(const uint8_t* data, size_t size)
+{
+    const QString input = text(data, size);
+    if (const auto decoded = URLCoding::decode(input)) {
+        const auto again = URLCoding::decode(URLCoding::encode(*decoded));
+        require(again && *again == *decoded, "decoding the encoding gives the text back");
+    }
+    for (const auto& [name, value] : URLCoding::queryItems(input))
+        require(name.size() + value.size() <= input.size() * 2, "query items come from the text");
+    return 0;
+}
+
+int jwt(const uint8_t* data, size_t size)
+{
+    const auto result = JWT::decode(text(data, size));
+    if (const auto* parts = std::get_if<JWTParts>(&result)) {
+        (void)parts->state(QDateTime::currentDateTimeUtc());
+        (void)parts->issued();
+        (void)parts->notBefore();
+    } else {
+        require(!JWT::message(std::get<JWT::Failure>(result), QStringLiteral("en")).isEmpty(), "a failure has a text");
+    }
+    return 0;
+}
+
+QList<QByteArray> base64Seeds()
+{
+    return {"SGVsbG8sIHdvcmxkIQ==", "SGVsbG8\n  sIHdvcmxk\r\nIQ", "-_-_", "iVBORw0KGgoAAAANSUhEUg", "QQ=", "QQ==Q",
+            "A", "  ", "\xd0\x9f\xd1\x80", "+/+/"};
+}
+
+QList<QByteArray> urlSeeds()
+{
+    return {"a%20b+c%2B", "%", "%e2%82%ac%E2%82%AC", "%ff", "https://h.test/p?a=1&a=2&b=&c#f", "?&&=x&%zz=%41",
+            "a#b?c", "%C0%AF", "\xe2\x82"};
+}
+
+QList<QByteArray> jwtSeeds()
+{
+    return {"eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiIxIiwiZXhwIjoxNzAwMDAwMDAwfQ.c2ln",
+            "Bearer eyJhbGciOiJub25lIn0.eyJleHAiOiIxNzAwIn0.", "bearer\teyJ9.e30", "a.b.c.d", "e30.W10",
+            "e30.eyJleHAiOjFlMzAwfQ", "e30.eyJpYXQiOi0xZTIwLCJuYmYiOjAuNX0"};
+}
+
+} // namespace
+
+const QList<Target>& targets()
+{
+    static const QList<Target> list = {
+        {"base64", base64, base64Seeds},
+        {"url", url, urlSeeds},
+        {"jwt", jwt, jwtSeeds},
+    };
+    return list;
+}
+
+} // namespace mirelto::fuzz
+
+#ifdef MIRELTO_LIBFUZZER
+namespace {
+const mirelto::fuzz::Target* chosen = nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    const char* name = std::getenv("MIRELTO_FUZZ_TARGET");
+    for (const auto& t : mirelto::fuzz::targets())
+        if (name && std::strcmp(name, t.name) == 0)
+            chosen = &t;
+    if (!chosen) {
+        std::fprintf(stderr, "set MIRELTO_FUZZ_TARGET to a target name\n");
+        std::exit(2);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return chosen->run(data, size);
+}
+#endif
