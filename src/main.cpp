@@ -1,4 +1,5 @@
 #include "account/Account.h"
+#include "account/AppInfo.h"
 #include "app/CommandLine.h"
 #include "app/SingleInstance.h"
 #include "app/UrlHandler.h"
@@ -25,6 +26,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MirelTo"));
     QApplication::setApplicationDisplayName(QStringLiteral("MirelTo"));
+    QApplication::setApplicationVersion(mirelto::AppInfo::appVersion());
     QApplication::setDesktopFileName(QStringLiteral("mirelto"));
 
     // Links the desktop opens arrive as arguments (the .desktop file's %u).

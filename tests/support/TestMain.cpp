@@ -2,6 +2,7 @@
 
 #include "platform/Defaults.h"
 #include "platform/KeychainStore.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,11 @@ void prepareEnvironment()
     // Loopback requests must not be handed to a proxy of the machine's.
     for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
         unsetenv(name);
-    Defaults::setStandard(std::make_shared<Defaults>());
+    auto defaults = std::make_shared<Defaults>();
+    // The product's service is a closed loopback port unless a test points
+    // the setting at a server of its own.
+    defaults->setString(QStringLiteral("service.api"), QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
+    Defaults::setStandard(defaults);
     // Tests that want a real keyring start a PrivateSecretService and install
     // the Secret Service backend themselves.
     KeychainStore::setBackend(std::make_shared<MemoryKeychain>());

@@ -9,6 +9,10 @@ namespace mirelto::test {
 // A free TCP port on 127.0.0.1 at the time of asking.
 quint16 freePort();
 
+// A port on 127.0.0.1 that refuses every connection for the life of the test
+// process: bound, never listening, so nothing else can take it.
+quint16 closedPort();
+
 // Waits until something accepts TCP connections on 127.0.0.1:port.
 bool waitForPort(quint16 port, int timeoutMs);
 

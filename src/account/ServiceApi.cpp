@@ -1,0 +1,49 @@
+#include "account/ServiceApi.h"
+
+#include "platform/Defaults.h"
+
+namespace mirelto::ServiceApi {
+
+QString settingKey()
+{
+    return QStringLiteral("service.api");
+}
+
+QString defaultBase()
+{
+    return QStringLiteral("https://api.mirelto.dev");
+}
+
+QString base(const Defaults& defaults)
+{
+    return defaults.string(settingKey()).value_or(defaultBase());
+}
+
+QString base()
+{
+    return base(Defaults::standard());
+}
+
+QUrl endpoint(const QString& path, const Defaults& defaults)
+{
+    const QUrl url(base(defaults) + path, QUrl::StrictMode);
+    return url.isValid() ? url : QUrl();
+}
+
+QUrl endpoint(const QString& path)
+{
+    return endpoint(path, Defaults::standard());
+}
+
+bool isSecure(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    const QString host = url.host();
+    return url.scheme() == QLatin1String("http")
+        && (host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost"));
+}
+
+} // namespace mirelto::ServiceApi
