@@ -11,29 +11,8 @@
 #include <QIcon>
 #include <QPixmap>
 
-#include <atomic>
 
 namespace mirelto {
-
-namespace {
-
-// The identity asks for its connection certificate once per process.
-void startIdentity()
-{
-    static std::atomic<bool> started{false};
-    if (started.exchange(true))
-        return;
-    DeviceIdentity& identity = DeviceIdentity::shared();
-    bool missing = false;
-    {
-        std::lock_guard guard(identity.lock);
-        missing = identity.stored.isEmpty();
-    }
-    if (missing)
-        identity.fetch();
-}
-
-} // namespace
 
 LaunchSequence::LaunchSequence(AppStore& store, AppearanceSettings& appearance, Account& account,
                                GuideCenter& guide, std::function<void()> activate)
@@ -59,7 +38,7 @@ void LaunchSequence::step(const char* name, const std::function<void()>& work)
 void LaunchSequence::run()
 {
     step("icon", [&] { applyIcon(appearance_.appIcon()); });
-    step("identity", [] { startIdentity(); });
+    step("identity", [] { DeviceIdentity::shared().start(); });
     step("account", [&] { account_.start(); });
     step("guide", [&] { guide_.start(); });
     step("activate", [&] {

@@ -75,6 +75,9 @@ bool LinkConnection::processObject(const JSONValue& object)
     const JSONValue* kind = object.find(u"t");
     if (kind && kind->isString() && kind->toString() == QLatin1String("sec.init")) {
         DeviceIdentity& identity = DeviceIdentity::shared();
+        // Waits while the identity still reads its key from the keyring, so
+        // a certificate held there is not missed.
+        const Crypto::Ed25519PrivateKey& signingKey = identity.key;
         QString cert;
         {
             std::lock_guard guard(identity.lock);
@@ -87,7 +90,7 @@ bool LinkConnection::processObject(const JSONValue& object)
         }
         const auto ephemeral = Crypto::X25519PrivateKey::generate();
         std::unique_ptr<SecureSession> session =
-            ephemeral ? SecureSession::create(object, cert, identity.key, *ephemeral) : nullptr;
+            ephemeral ? SecureSession::create(object, cert, signingKey, *ephemeral) : nullptr;
         if (!session) {
             if (handshakeFailed)
                 handshakeFailed(true);

@@ -8,6 +8,7 @@
 #include "link/LinkConnection.h"
 #include "platform/Base64.h"
 #include "platform/Crypto.h"
+#include "platform/KeychainStore.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,13 @@ struct AppSide {
 
 void ensureCertificate()
 {
+    // A libFuzzer build has no test environment: keep the identity away from
+    // the user's keyring.
+    static const bool keyring = [] {
+        KeychainStore::setBackend(std::make_shared<MemoryKeychain>());
+        return true;
+    }();
+    (void)keyring;
     DeviceIdentity& identity = DeviceIdentity::shared();
     std::lock_guard guard(identity.lock);
     if (identity.stored.isEmpty())

@@ -268,7 +268,8 @@ TEST_F(Link, HandshakeFailuresShowTheirNotices)
     ASSERT_TRUE(peer->send("a", init));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !store->connectNotice().isEmpty(); }, 5000));
     EXPECT_TRUE(store->connectNotice().contains(u"no connection certificate yet"));
-    EXPECT_TRUE(DeviceIdentity::shared().certificateWanted());
+    // The identity asked the (closed) service for a certificate.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !DeviceIdentity::shared().error().isEmpty(); }, 10000));
 
     // The app stays connected and plain; a plain hello keeps the notice.
     ASSERT_TRUE(peer->send("a", msg(R"({"t":"hello","app":"A"})")));
