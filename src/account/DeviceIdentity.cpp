@@ -234,6 +234,13 @@ void DeviceIdentity::fetch()
 void DeviceIdentity::handleReply(const HttpResult& result)
 {
     setBusy(false);
+    const QString unobtainable = L10n::tr("The connection certificate could not be obtained.",
+                                          "Не удалось получить сертификат подключения.");
+    // A reply too large to be a certificate is no certificate.
+    if (result.error == HttpError::tooLarge) {
+        setError(unobtainable);
+        return;
+    }
     if (!result.ok()) {
         setError(result.errorText);
         return;
@@ -265,8 +272,7 @@ void DeviceIdentity::handleReply(const HttpResult& result)
     if (message && message->isString() && !message->stringView().isEmpty())
         setError(message->toString());
     else
-        setError(L10n::tr("The connection certificate could not be obtained.",
-                          "Не удалось получить сертификат подключения."));
+        setError(unobtainable);
 }
 
 void DeviceIdentity::setError(const QString& text)

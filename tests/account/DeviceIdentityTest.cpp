@@ -212,7 +212,8 @@ TEST_F(Identity, RepliesWithoutAUsableCertificateLeaveTheHeldOneAndTheKeyringUnt
         {"exp a text", json(JSONValue::object({{"cert", QString::fromLatin1(expText + ".s")}})), fallback},
         {"cert not a text", json(JSONValue::object({{"cert", 5}, {"message", 5}})), fallback},
         {"refused", ServerReply::text(429, R"({"message":"Slow down"})", "application/json"), "Slow down"},
-        {"50 MB", ServerReply::text(200, R"({"cert":")" + QByteArray(50 << 20, 'A') + R"("})"), {}},
+        // Read whole, it would say "Big"; cut off at 64 KiB it is no reply at all.
+        {"50 MB", ServerReply::text(200, R"({"message":"Big","pad":")" + QByteArray(50 << 20, 'A') + R"("})"), fallback},
         {"cut off", [] { ServerReply r; r.raw = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"ce"; r.after = ServerReply::After::close; return r; }(), {}},
     };
     for (const auto& c : cases) {
