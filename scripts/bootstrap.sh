@@ -18,7 +18,7 @@ packages=(
   postgresql redis-server gnome-keyring dbus dbus-bin libsecret-tools
   avahi-daemon avahi-utils iproute2 xvfb python3 python3-websockets python3-cryptography
   zlib1g-dev openssl
-  python3-jwt python3-croniter
+  python3-jwt python3-croniter tzdata
   # fonts and icons the interface draws with
   fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-noto-cjk fonts-firacode breeze-icon-theme
 )

@@ -30,14 +30,15 @@ TEST(UtilitiesFuzz, LibFuzzerFindsNothingInShortRuns)
     const QString binary = mirelto::test::buildFuzzer(
         {QStringLiteral("utilities_fuzz"),
          {"tests/utilities/fuzz/UtilitiesFuzz.cpp", "src/utilities/Base64Tool.cpp", "src/utilities/URLCoding.cpp",
-          "src/utilities/JWT.cpp", "src/utilities/Utf8.cpp", "src/backend/HexBytes.cpp", "src/platform/Base64.cpp",
+          "src/utilities/JWT.cpp", "src/utilities/Utf8.cpp", "src/utilities/TimestampTool.cpp",
+          "src/utilities/CronExpression.cpp", "src/backend/HexBytes.cpp", "src/platform/Base64.cpp",
           "src/store/JSONValue.cpp", "src/store/JSONWriter.cpp", "src/localisation/L10n.cpp",
           "src/localisation/L10nStrings.cpp", "src/localisation/FeatureStrings.cpp",
           "src/localisation/BackendStrings.cpp", "src/localisation/WebStrings.cpp",
           "src/localisation/PushStrings.cpp", "src/localisation/ModelStrings.cpp", "src/platform/Defaults.cpp",
           "src/platform/Files.cpp"},
          QStringLiteral("/src/utilities/JWT.cpp"),
-         {"-DMIRELTO_LIBFUZZER", "-lQt6Core", "-lsimdjson"}},
+         {"-DMIRELTO_LIBFUZZER", "-lQt6Core", "-lsimdjson", "-licui18n", "-licuuc", "-licudata"}},
         &error);
     ASSERT_FALSE(binary.isEmpty()) << error.toStdString();
     for (const auto& target : targets()) {

@@ -1,6 +1,7 @@
 // What the utility tools cost on large input, to decide which of them must
 // run off the UI thread: the structural diff, the digests and the regex run.
 
+#include "utilities/CronExpression.h"
 #include "utilities/HashTool.h"
 #include "utilities/JSONTool.h"
 #include "utilities/RegexTool.h"
@@ -79,6 +80,29 @@ void formatOf10MB(benchmark::State& state)
         benchmark::DoNotOptimize(JSONTool::format(a, QStringLiteral("en")));
 }
 BENCHMARK(formatOf10MB)->Unit(benchmark::kMillisecond);
+
+// Both run on every keystroke of the cron tool.
+void cronNeverRunsOverTheWholeWindow(benchmark::State& state)
+{
+    const auto e = std::get<CronExpression>(CronExpression::parse(u"0 0 31 2 *"));
+    const QDateTime after = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    const QTimeZone zone("Europe/Berlin");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(e.next(after, 5, zone));
+}
+BENCHMARK(cronNeverRunsOverTheWholeWindow)->Unit(benchmark::kMillisecond);
+
+void cronFiveRunsOfWorkingHours(benchmark::State& state)
+{
+    const QDateTime after = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    const QTimeZone zone("Europe/Berlin");
+    for (auto _ : state) {
+        const auto e = std::get<CronExpression>(CronExpression::parse(u"*/15 9-18 * * 1-5"));
+        benchmark::DoNotOptimize(e.next(after, 5, zone));
+        benchmark::DoNotOptimize(e.description(QStringLiteral("en")));
+    }
+}
+BENCHMARK(cronFiveRunsOfWorkingHours)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

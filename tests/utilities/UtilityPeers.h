@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Printers.h"
 #include "store/JSONValue.h"
 
 #include <QByteArray>

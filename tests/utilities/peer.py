@@ -62,7 +62,17 @@ def jwt_token(item):
     return jwt.encode(item["payload"], item["key"], algorithm="HS256", headers=item.get("headers"))
 
 
-OPS = {"url_encode": url_encode, "url_decode": url_decode, "query": query, "digests": digests,
+def cron_runs(item):
+    import datetime
+    import zoneinfo
+    from croniter import croniter
+    zone = zoneinfo.ZoneInfo(item["zone"])
+    start = datetime.datetime.fromtimestamp(item["after"], zone)
+    it = croniter(item["expr"], start)
+    return [int(it.get_next(datetime.datetime).timestamp()) for _ in range(item["count"])]
+
+
+OPS = {"cron": cron_runs, "url_encode": url_encode, "url_decode": url_decode, "query": query, "digests": digests,
        "hmac": hmac256, "uuid": uuid_check, "pretty": pretty, "minify": minify, "jwt": jwt_token}
 
 

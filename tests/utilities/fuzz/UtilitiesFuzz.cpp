@@ -5,11 +5,14 @@
 #include "UtilitiesFuzz.h"
 
 #include "utilities/Base64Tool.h"
+#include "utilities/CronExpression.h"
+#include "utilities/TimestampTool.h"
 #include "utilities/JWT.h"
 #include "utilities/URLCoding.h"
 
 #include <QString>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +72,54 @@ int jwt(const uint8_t* data, size_t size)
     return 0;
 }
 
+const QTimeZone& zone(unsigned pick)
+{
+    static const QTimeZone zones[] = {QTimeZone::utc(), QTimeZone("Europe/Berlin"), QTimeZone("Pacific/Apia"),
+                                      QTimeZone("Australia/Lord_Howe")};
+    return zones[pick % 4];
+}
+
+int timestamp(const uint8_t* data, size_t size)
+{
+    const QString input = text(data, size);
+    const QTimeZone& z = zone(unsigned(size));
+    if (const auto t = TimestampTool::parse(input, z)) {
+        require(std::isfinite(*t), "a moment is finite");
+        const KeyValueList rows = TimestampTool::rows(*t, z, 1700000000, size % 2 ? QStringLiteral("ru") : QStringLiteral("en"));
+        require(rows.size() == 6, "six rows");
+    }
+    return 0;
+}
+
+int cron(const uint8_t* data, size_t size)
+{
+    const auto parsed = CronExpression::parse(text(data, size));
+    if (const auto* e = std::get_if<CronExpression>(&parsed)) {
+        const QDateTime after = QDateTime::fromSecsSinceEpoch(1700000000 + qint64(size) * 7919, Qt::UTC);
+        const auto runs = e->next(after, 5, zone(unsigned(size)));
+        require(runs.size() <= 5, "at most the runs asked for");
+        for (qsizetype i = 0; i < runs.size(); ++i)
+            require(runs[i] > (i ? runs[i - 1] : after), "runs ascend after the moment");
+        require(!e->description(size % 2 ? QStringLiteral("ru") : QStringLiteral("en")).isEmpty(), "a sentence");
+    } else {
+        require(!CronExpression::message(std::get<CronExpression::Failure>(parsed), QStringLiteral("en")).isEmpty(),
+                "a failure has a text");
+    }
+    return 0;
+}
+
+QList<QByteArray> timestampSeeds()
+{
+    return {"1700000000", "1700000000000000000", "-0.0015", "0x1p60", "inf", "9.2e24", "1e30",
+            "2025-01-31T10:00:00.250+02:00", "2025-03-30 02:30", "31.12.1969 23:59", "2011-12-30"};
+}
+
+QList<QByteArray> cronSeeds()
+{
+    return {"*/15 9-18 * * 1-5", "0 0 31 2 *", "30 2 * * *", "@yearly", "0 0 13 * 5", "10-40/15 * * jan-mar mon-fri",
+            "1,,2 * * * *", "59 23 29 2 *", "0 0 * * 7"};
+}
+
 QList<QByteArray> base64Seeds()
 {
     return {"SGVsbG8sIHdvcmxkIQ==", "SGVsbG8\n  sIHdvcmxk\r\nIQ", "-_-_", "iVBORw0KGgoAAAANSUhEUg", "QQ=", "QQ==Q",
@@ -96,6 +147,8 @@ const QList<Target>& targets()
         {"base64", base64, base64Seeds},
         {"url", url, urlSeeds},
         {"jwt", jwt, jwtSeeds},
+        {"timestamp", timestamp, timestampSeeds},
+        {"cron", cron, cronSeeds},
     };
     return list;
 }
