@@ -76,8 +76,11 @@ std::optional<CronExpression::Field> field(QStringView typed, int lowest, int hi
             return std::nullopt;
         if (end < start)
             return std::nullopt;
-        for (qint64 v = start; v <= end; v += step)
+        for (qint64 v = start;; v += step) {
             f.mask |= std::uint64_t(1) << v;
+            if (end - v < step)
+                break; // also keeps a huge step from overflowing
+        }
     }
     f.isStar = text == u"*";
     f.text = typed.toString();
