@@ -1,5 +1,5 @@
-#include "StoreLink.h"
-#include "StoreTestSupport.h"
+#include "support/StoreLink.h"
+#include "support/StoreTestSupport.h"
 
 #include "account/DeviceIdentity.h"
 #include "e2e/TestCenter.h"

@@ -1,4 +1,4 @@
-#include "StoreTestSupport.h"
+#include "support/StoreTestSupport.h"
 
 #include "e2e/TestCenter.h"
 #include "localisation/L10n.h"

@@ -1,4 +1,4 @@
-#include "StoreLink.h"
+#include "support/StoreLink.h"
 
 #include "platform/Base64.h"
 

@@ -1,4 +1,4 @@
-#include "StoreTestSupport.h"
+#include "support/StoreTestSupport.h"
 
 #include "network/HeaderText.h"
 #include "platform/Defaults.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "StorePeer.h"
-#include "StoreTestSupport.h"
+#include "support/StorePeer.h"
+#include "support/StoreTestSupport.h"
 
 #include "localisation/L10n.h"
 #include "support/TestSupport.h"

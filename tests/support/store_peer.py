@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Plays one or several apps on the debug link for the store tests.
+"""Plays one or several apps on the debug link for the store and panel tests.
 
 Commands arrive on stdin, one JSON object per line; events leave on stdout,
 one JSON object per line:

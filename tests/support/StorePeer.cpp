@@ -1,4 +1,4 @@
-#include "StorePeer.h"
+#include "support/StorePeer.h"
 
 #include <QTest>
 
@@ -7,12 +7,12 @@ namespace mirelto::test {
 StorePeer::StorePeer(quint16 port) : port_(port)
 {
     process_.setProgram(QStringLiteral("/usr/bin/python3"));
-    process_.setArguments({QStringLiteral(MIRELTO_SOURCE_DIR "/tests/store/peer.py")});
+    process_.setArguments({QStringLiteral(MIRELTO_SOURCE_DIR "/tests/support/store_peer.py")});
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { readLines(); });
     process_.start();
     if (!process_.waitForStarted(10000))
-        error_ = QStringLiteral("could not start /usr/bin/python3 with tests/store/peer.py: ") + process_.errorString();
+        error_ = QStringLiteral("could not start /usr/bin/python3 with tests/support/store_peer.py: ") + process_.errorString();
 }
 
 StorePeer::~StorePeer()

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "panels/FeedFilterModel.h"
+#include "store/EventRecords.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace mirelto {
+
+class AppStore;
+
+// The errors of the devices in view whose message, or failing that name,
+// holds the query, in the store's order.
+class ErrorsModel : public CappedListFilter<ErrorEntry> {
+    Q_OBJECT
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        KindRole,
+        NameRole,
+        DateRole,
+    };
+
+    explicit ErrorsModel(AppStore& store, QObject* parent = nullptr);
+    ErrorsModel(const CappedList<ErrorEntry>& errors, std::function<bool(const QUuid&)> inView,
+                QObject* parent = nullptr);
+
+    QString query() const { return query_; }
+    void setQuery(const QString& query);
+
+    // The shown row of an error, when it passes the filter.
+    std::optional<int> rowOfId(const QUuid& id) const;
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    // The badge of a kind: "FATAL", "PROMISE" or "ERROR".
+    static QString badge(const QString& kind);
+    // What Copy puts on the clipboard.
+    static QString copyText(const ErrorEntry& error);
+
+protected:
+    void prepareFilter() override;
+    bool accepts(qsizetype row) const override;
+
+private:
+    std::function<bool(const QUuid&)> inView_;
+    QString query_;
+    QString lowered_;
+};
+
+} // namespace mirelto
