@@ -72,7 +72,8 @@ QVariant ErrorsModel::data(const QModelIndex& index, int role) const
     const ErrorEntry& e = entry(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return e.name + QStringLiteral(": ") + e.message;
+    case MessageRole:
+        return e.message;
     case IdRole:
         return e.id;
     case KindRole:

@@ -22,6 +22,7 @@ public:
         IdRole = Qt::UserRole + 1,
         KindRole,
         NameRole,
+        MessageRole,
         DateRole,
     };
 

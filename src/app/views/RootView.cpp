@@ -9,6 +9,8 @@
 #include "app/views/WebConnectHelpView.h"
 #include "guide/Links.h"
 #include "localisation/L10n.h"
+#include "panels/views/ErrorsView.h"
+#include "panels/views/LogsView.h"
 #include "store/AppStore.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Symbols.h"
@@ -27,13 +29,33 @@ namespace mirelto {
 
 namespace {
 
-// What a page shows until its panel exists.
-QWidget* placeholder(const PageDetail& detail, AppStore& store)
+// The panel of a tool, made anew each time the tool is shown; none for a
+// tool whose panel does not exist yet.
+QWidget* toolView(Tool tool, AppStore& store)
+{
+    switch (tool) {
+    case Tool::logs:
+        return new LogsView(store);
+    case Tool::errors:
+        return new ErrorsView(store);
+    default:
+        return nullptr;
+    }
+}
+
+// What the detail pane shows for a page.
+QWidget* content(const PageDetail& detail, AppStore& store)
 {
     if (detail.kind == PageDetail::Kind::connectHelp) {
         if (detail.webHelp)
             return new WebConnectHelpView(store);
         return new ConnectHelpView(store);
+    }
+    if (detail.kind == PageDetail::Kind::tool) {
+        if (const std::optional<Tool> tool = detail.page.toolValue()) {
+            if (QWidget* page = toolView(*tool, store))
+                return page;
+        }
     }
     return new EmptyState(detail.icon, detail.title,
                           L10n::tr("This page is not available yet.", "Эта страница пока недоступна."));
@@ -96,7 +118,7 @@ void RootView::buildDetail()
     auto* pad = new QVBoxLayout(detail_);
     pad->setContentsMargins(0, 0, 10, 10);
     page_ = new ToolPage(detail.title, detail.icon, new GlobalActions(store_, commands_), detail_);
-    page_->setContent(placeholder(detail, store_));
+    page_->setContent(content(detail, store_));
     if (detail.kind == PageDetail::Kind::connectHelp) {
         auto* docs = new StyledButton(L10n::tr("Docs", "Документация"), Symbols::name("book"), GlassButtonStyle{30},
                                       page_);

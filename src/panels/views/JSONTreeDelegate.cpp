@@ -93,8 +93,9 @@ void JSONTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (selected || hover)
         SelectionPlate::paint(*painter, QRectF(r).adjusted(0, 0.5, -2, -0.5), selected, hover, 5);
     const QFont f = font();
-    const QFontMetrics fm(f);
     painter->setFont(f);
+    // Measured on the device painted on, whose resolution may differ.
+    const QFontMetrics fm = painter->fontMetrics();
     const QRect inner = r.adjusted(2, padY, -4, -padY);
     if (kindOf(index) == LineKind::more) {
         painter->setPen(Theme::secondaryText());
@@ -103,10 +104,12 @@ void JSONTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         return;
     }
     const QString label = labelText(index);
-    const int labelWidth = std::min(fm.horizontalAdvance(label.left(512)), std::max(40, int(r.width() * labelShare)));
+    const int cap = std::max(40, int(r.width() * labelShare));
+    const int natural = fm.horizontalAdvance(label.left(512));
+    const int labelWidth = std::min(natural, cap);
     painter->setPen(Theme::jsonKey());
     painter->drawText(QPointF(inner.left(), inner.top() + fm.ascent()),
-                      fm.elidedText(label.left(4096), Qt::ElideMiddle, labelWidth));
+                      natural <= cap ? label : fm.elidedText(label.left(4096), Qt::ElideMiddle, cap));
     const QRect valueRect(inner.left() + labelWidth + gap, inner.top(), std::max(1, inner.width() - labelWidth - gap),
                           inner.height());
     PanelText::draw(*painter, valueRect, index.data().toString(), f, colorOf(index), JSONTreeModel::valueTextLines);

@@ -89,9 +89,10 @@ void draw(QPainter& painter, const QRect& rect, const QString& text, const QFont
     painter.setPen(color);
     painter.setFont(font);
     const QFontMetrics fm(font);
-    for (int i = 0; i < layout.lineCount(); ++i) {
+    // A layout cut short holds one more line that was never placed.
+    for (int i = 0; i < laid.lines; ++i) {
         const QTextLine line = layout.lineAt(i);
-        const bool last = i == layout.lineCount() - 1;
+        const bool last = i == laid.lines - 1;
         if (last && (laid.cut || more)) {
             // The rest of the text on one line, cut with an ellipsis.
             QString rest = t.mid(line.textStart(), 4096);

@@ -1,0 +1,120 @@
+#include "panels/views/ErrorsView.h"
+
+#include "localisation/L10n.h"
+#include "panels/ErrorsModel.h"
+#include "panels/TurnCoalescer.h"
+#include "panels/views/ErrorDetail.h"
+#include "panels/views/ErrorRowDelegate.h"
+#include "store/AppStore.h"
+#include "ui/Symbols.h"
+#include "ui/views/EmptyState.h"
+#include "ui/views/FilterBar.h"
+#include "ui/views/GlassDivider.h"
+
+#include <QListView>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace mirelto {
+
+ErrorsView::ErrorsView(AppStore& store, QWidget* parent) : QWidget(parent), store_(store)
+{
+    model_ = new ErrorsModel(store, this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    filter_ = new FilterBar(L10n::tr("Filter errors", "Фильтр ошибок"), this);
+    column->addWidget(filter_);
+    column->addWidget(new GlassDivider(this));
+
+    stack_ = new QStackedWidget(this);
+    stack_->addWidget(new EmptyNote(L10n::tr("No uncaught errors", "Необработанных ошибок нет"),
+                                    Symbols::name("tray"), QStringLiteral("crashes"), stack_));
+    split_ = new QSplitter(Qt::Horizontal, stack_);
+    split_->setChildrenCollapsible(false);
+    split_->setHandleWidth(1);
+    list_ = new QListView(split_);
+    list_->setModel(model_);
+    list_->setItemDelegate(new ErrorRowDelegate(list_));
+    list_->setMinimumWidth(280);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setUniformItemSizes(false);
+    list_->setResizeMode(QListView::Adjust);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setAttribute(Qt::WA_Hover);
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    detailStack_ = new QStackedWidget(split_);
+    detailStack_->setMinimumWidth(360);
+    detailStack_->addWidget(
+        new EmptyNote(L10n::tr("Select an error", "Выберите ошибку"), Symbols::name("tray"), std::nullopt, detailStack_));
+    detail_ = new ErrorDetail(detailStack_);
+    detailStack_->addWidget(detail_);
+    split_->addWidget(list_);
+    split_->addWidget(detailStack_);
+    split_->setStretchFactor(0, 0);
+    split_->setStretchFactor(1, 1);
+    split_->setSizes({360, 600});
+    stack_->addWidget(split_);
+    column->addWidget(stack_, 1);
+
+    connect(filter_, &FilterBar::queryChanged, model_, &ErrorsModel::setQuery);
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (syncing_)
+            return;
+        const QModelIndexList picked = list_->selectionModel()->selectedIndexes();
+        // Only the user picks; rows that leave take nothing with them.
+        if (picked.isEmpty())
+            return;
+        selection_ = picked.front().data(ErrorsModel::IdRole).toUuid();
+        resync();
+    });
+    resyncLater_ = new TurnCoalescer([this] { resync(); }, this);
+    connect(model_, &QAbstractItemModel::rowsInserted, resyncLater_, &TurnCoalescer::request);
+    connect(model_, &QAbstractItemModel::rowsRemoved, resyncLater_, &TurnCoalescer::request);
+    // A reset leaves the view without its selection at once; show it again
+    // before anything paints.
+    connect(model_, &QAbstractItemModel::modelReset, this, &ErrorsView::resync);
+    resync();
+}
+
+bool ErrorsView::showsEmptyNote() const
+{
+    return stack_->currentIndex() == 0;
+}
+
+bool ErrorsView::showsDetail() const
+{
+    return !showsEmptyNote() && detailStack_->currentIndex() == 1;
+}
+
+void ErrorsView::select(const QUuid& id)
+{
+    selection_ = id;
+    resync();
+}
+
+void ErrorsView::resync()
+{
+    resyncLater_->cancel();
+    stack_->setCurrentIndex(model_->rowCount() == 0 ? 0 : 1);
+    const std::optional<int> row = selection_ ? model_->rowOfId(*selection_) : std::nullopt;
+    syncing_ = true;
+    if (row) {
+        const QModelIndex i = model_->index(*row);
+        if (!list_->selectionModel()->isSelected(i))
+            list_->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
+        if (detail_->entry().id != *selection_)
+            detail_->setEntry(model_->entry(*row));
+        detailStack_->setCurrentIndex(1);
+    } else {
+        list_->selectionModel()->clearSelection();
+        detailStack_->setCurrentIndex(0);
+    }
+    syncing_ = false;
+}
+
+} // namespace mirelto

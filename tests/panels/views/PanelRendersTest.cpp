@@ -1,0 +1,104 @@
+#include "app/PageRouter.h"
+#include "app/views/MainWindow.h"
+#include "app/views/RootView.h"
+#include "app/views/ToolPage.h"
+#include "panels/views/ErrorsView.h"
+#include "panels/views/LogsView.h"
+#include "store/AppStore.h"
+#include "localisation/L10n.h"
+#include "panels/ErrorsModel.h"
+#include "panels/LogsModel.h"
+#include "support/StoreTestSupport.h"
+#include "support/TestSupport.h"
+#include "ui/AppearanceSettings.h"
+#include "ui/views/FilterBar.h"
+#include "ui/views/GlassSearchField.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QListView>
+#include <QTest>
+
+using namespace mirelto;
+using mirelto::test::msg;
+
+namespace {
+
+// Pictures of the pages in the real window, in the dark and the light
+// palette, for a person to look at when MIRELTO_RENDER_DIR is set.
+struct PanelRenders : ::testing::Test {
+    void SetUp() override { L10n::setLanguageForTesting(QStringLiteral("en")); }
+
+    void fill(AppStore& store)
+    {
+        const QUuid conn = QUuid::createUuid();
+        store.hello(conn, msg(R"j({"app":"Shop","platform":"ios","device":"iPhone 15","os":"17.2"})j"), false);
+        for (const char* line : {
+                 R"j({"t":"log","level":"info","msg":"App started in 412 ms"})j",
+                 R"j({"t":"log","level":"debug","msg":"render <ProductList> 24 items"})j",
+                 R"j({"t":"log","level":"warn","msg":"Slow request: GET /api/products took 2.4 s"})j",
+                 R"j({"t":"log","level":"error","msg":"TypeError: undefined is not an object (evaluating item.price)"})j",
+                 R"j({"t":"log","msg":"cart = {\"items\":3,\"total\":59.97}"})j",
+                 R"j({"t":"log","level":"verbose","msg":"an unknown level keeps its text"})j",
+                 R"j({"t":"log","msg":"line one\nline two\nline three\nline four\nline five\nline six"})j",
+                 R"j({"t":"nlog","entries":[{"level":"fault","tag":"CFNetwork","msg":"TLS handshake failed"},{"level":"info","msg":"Scene did become active"}]})j",
+             })
+            store.handle(conn, msg(line), false);
+        store.handle(conn, msg(R"j({"t":"error","kind":"fatal","name":"TypeError","msg":"undefined is not an object (evaluating item.price)","stack":"at ProductRow (ProductRow.tsx:42:18)\nat renderWithHooks (react-dom.js:14985:18)\nat mountIndeterminateComponent (react-dom.js:17811:13)"})j"), false);
+        store.handle(conn, msg(R"j({"t":"error","kind":"promise","name":"NetworkError","msg":"Request failed with status 503"})j"), false);
+        store.handle(conn, msg(R"j({"t":"error","name":"Error","msg":"Invariant violation: a very long message that takes more than one line in the list of errors so that it wraps onto its second line and is cut there"})j"), false);
+    }
+
+    void render(const QString& theme, Tool tool, const QString& name, const std::function<void(QWidget*)>& prepare = {})
+    {
+        AppearanceSettings& appearance = AppearanceSettings::shared();
+        const QString before = appearance.theme();
+        appearance.setTheme(theme);
+        {
+            AppStore store(test::freePort());
+            fill(store);
+            MainWindow window(store);
+            window.resize(1180, 720);
+            window.show();
+            window.router().setPage(Page::tool(tool));
+            QTest::qWait(50);
+            QWidget* page = window.root()->page()->content();
+            ASSERT_TRUE(page);
+            if (prepare)
+                prepare(page);
+            QTest::qWait(50);
+            const QByteArray dir = qgetenv("MIRELTO_RENDER_DIR");
+            const QImage img = window.grab().toImage();
+            EXPECT_FALSE(img.isNull());
+            if (!dir.isEmpty()) {
+                QDir().mkpath(QString::fromLocal8Bit(dir));
+                img.save(QString::fromLocal8Bit(dir) + u'/' + name + QStringLiteral(".png"));
+            }
+        }
+        appearance.setTheme(before);
+    }
+};
+
+} // namespace
+
+TEST_F(PanelRenders, LogsPage)
+{
+    for (const char* theme : {"midnight", "daylight"}) {
+        render(theme, Tool::logs, QStringLiteral("logs-%1").arg(theme), [](QWidget* page) {
+            auto* logs = qobject_cast<LogsView*>(page);
+            ASSERT_TRUE(logs);
+            logs->list()->setCurrentIndex(logs->model()->index(3));
+        });
+    }
+}
+
+TEST_F(PanelRenders, ErrorsPage)
+{
+    for (const char* theme : {"midnight", "daylight"}) {
+        render(theme, Tool::errors, QStringLiteral("errors-%1").arg(theme), [](QWidget* page) {
+            auto* errors = qobject_cast<ErrorsView*>(page);
+            ASSERT_TRUE(errors);
+            errors->list()->setCurrentIndex(errors->model()->index(0));
+        });
+    }
+}
