@@ -1,0 +1,156 @@
+// The panels' work per event-loop turn: a full re-filter of the logs, one
+// batch of new lines taken in with a filter set, and opening and updating a
+// JSON tree of a 10 MB value.
+
+#include "panels/JSONTreeModel.h"
+#include "panels/LogsModel.h"
+#include "support/TestMain.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+using namespace mirelto;
+
+namespace {
+
+const QUuid kDevices[] = {QUuid::createUuid(), QUuid::createUuid(), QUuid::createUuid()};
+
+bool inView(const QUuid& device)
+{
+    return device != kDevices[2];
+}
+
+LogEntry randomLine(std::mt19937& rng, int n)
+{
+    static const QString levels[] = {"log", "info", "warn", "error", "debug"};
+    static const QString words[] = {"request", "render", "Timeout", "cart", "user", "fetch", "navigation", "ok"};
+    QString message = QStringLiteral("%1 #%2").arg(words[rng() % 8]).arg(n);
+    for (int w = int(rng() % 12); w > 0; --w)
+        message += u' ' + words[rng() % 8];
+    return LogEntry::make(kDevices[rng() % 3], QDateTime::currentDateTime(), levels[rng() % 5], message,
+                          rng() % 4 ? QString() : QStringLiteral("native"));
+}
+
+void setFilters(LogsModel& m)
+{
+    m.setLevel(QStringLiteral("warn"));
+    m.setSource(QStringLiteral("js"));
+    m.setQuery(QStringLiteral("timeout"));
+}
+
+// One full pass over 100,000 lines with query, level and source set.
+void BM_LogsRefilter100k(benchmark::State& state)
+{
+    CappedList<LogEntry> logs(100000);
+    std::mt19937 rng(1);
+    std::vector<LogEntry> lines;
+    for (int i = 0; i < 100000; ++i)
+        lines.push_back(randomLine(rng, i));
+    logs.appendAll(std::move(lines));
+    LogsModel m(logs, inView);
+    setFilters(m);
+    for (auto _ : state)
+        m.refilter();
+    state.counters["shown"] = m.rowCount();
+}
+BENCHMARK(BM_LogsRefilter100k)->Unit(benchmark::kMillisecond);
+
+// 10,000 lines a second arrive as 100 batches of 100 into the full list:
+// the time of one batch (append, filter, drop).
+void BM_LogsBatchOf100AtCap(benchmark::State& state)
+{
+    CappedList<LogEntry> logs(5000);
+    std::mt19937 rng(2);
+    int n = 0;
+    std::vector<LogEntry> first;
+    for (; n < 5000; ++n)
+        first.push_back(randomLine(rng, n));
+    logs.appendAll(std::move(first));
+    LogsModel m(logs, inView);
+    setFilters(m);
+    double worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<LogEntry> batch;
+        for (int i = 0; i < 100; ++i)
+            batch.push_back(randomLine(rng, n++));
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        logs.appendAll(std::move(batch));
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["worst_ms"] = worst;
+}
+BENCHMARK(BM_LogsBatchOf100AtCap)->Unit(benchmark::kMicrosecond);
+
+// A store-like value of about 10 MB: a few keys, one of them a list of 40,000 records.
+JSONValue tenMegabytes()
+{
+    QByteArray text = "{\"session\":{\"user\":\"ada\",\"token\":\"abc\"},\"flags\":[1,2,3],\"items\":[";
+    for (int i = 0; i < 40000; ++i) {
+        if (i)
+            text += ',';
+        text += "{\"id\":" + QByteArray::number(i) + ",\"title\":\"Item number " + QByteArray::number(i)
+            + " with a longer title\",\"price\":" + QByteArray::number(i * 1.25) + ",\"tags\":[\"a\",\"b\",\"c\"],"
+            + "\"meta\":{\"created\":\"2024-01-01T00:00:00Z\",\"updated\":\"2024-06-01T00:00:00Z\",\"owner\":\"user"
+            + QByteArray::number(i % 97) + "\",\"note\":\"" + QByteArray(60, 'n') + "\"}}";
+    }
+    text += "],\"total\":40000}";
+    return *JSONValue::parseUtf8(text).value;
+}
+
+// Shows the first screen of a parsed 10 MB value: the root open and the
+// texts of its first 40 lines. Its list of 40,000 records as the root is the
+// harder case (500 lines and the more line under the root).
+void BM_JSONTreeOpen10MB(benchmark::State& state)
+{
+    const JSONValue whole = tenMegabytes();
+    const JSONValue value = state.range(0) ? whole.value(u"items") : whole;
+    JSONTreeModel m;
+    for (auto _ : state) {
+        m.reset(QStringLiteral("state"), value);
+        const QModelIndex root = m.rootIndex();
+        for (int r = 0; r < std::min(40, m.rowCount(root)); ++r)
+            benchmark::DoNotOptimize(m.index(r, 0, root).data());
+    }
+}
+BENCHMARK(BM_JSONTreeOpen10MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A new snapshot of that value, changed in one record, applied to a tree with
+// three levels open (the root, "items" and its first record).
+void BM_JSONTreeSetValue10MB(benchmark::State& state)
+{
+    const JSONValue value = tenMegabytes();
+    JSONTreeModel m(QStringLiteral("state"), value);
+    const QModelIndex root = m.rootIndex();
+    QModelIndex items;
+    for (int r = 0; r < m.rowCount(root); ++r) {
+        if (m.lineLabel(m.index(r, 0, root)) == u"items")
+            items = m.index(r, 0, root);
+    }
+    m.setOpen(items, true);
+    m.setOpen(m.index(0, 0, items), true);
+    std::vector<JSONValue> snapshots;
+    for (int i = 0; i < 16; ++i)
+        snapshots.push_back(value.updating({QStringLiteral("items"), QString::number(i), QStringLiteral("price")}, JSONValue(i)));
+    size_t next = 0;
+    for (auto _ : state)
+        m.setValue(snapshots[next++ % snapshots.size()]);
+    state.counters["lines"] = double(m.lineCount());
+}
+BENCHMARK(BM_JSONTreeSetValue10MB)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    test::prepareEnvironment();
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
