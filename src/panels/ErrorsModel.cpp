@@ -4,26 +4,14 @@
 
 namespace mirelto {
 
-ErrorsModel::ErrorsModel(AppStore& store, QObject* parent)
-    : ErrorsModel(store.errors(), [&store](const QUuid& device) { return store.matches(device); }, parent)
+ErrorsModel::ErrorsModel(AppStore& store, QObject* parent) : ErrorsModel(store.errors(), inViewOf(store), parent)
 {
-    connect(&store, &AppStore::devicesChanged, this, &ErrorsModel::refilterLater);
-    connect(&store, &AppStore::selectedDeviceChanged, this, &ErrorsModel::refilterLater);
-    connect(&store, &AppStore::scopeChanged, this, &ErrorsModel::refilterLater);
+    followScope(store);
 }
 
-ErrorsModel::ErrorsModel(const CappedList<ErrorEntry>& errors, std::function<bool(const QUuid&)> inView,
-                         QObject* parent)
-    : CappedListFilter<ErrorEntry>(errors, parent), inView_(std::move(inView))
+ErrorsModel::ErrorsModel(const CappedList<ErrorEntry>& errors, InView inView, QObject* parent)
+    : CappedListFilter<ErrorEntry>(errors, std::move(inView), parent)
 {
-    refilter();
-}
-
-void ErrorsModel::setQuery(const QString& query)
-{
-    if (query == query_)
-        return;
-    query_ = query;
     refilter();
 }
 
@@ -50,19 +38,14 @@ QString ErrorsModel::copyText(const ErrorEntry& error)
     return error.name + QStringLiteral(": ") + error.message + u'\n' + error.stack;
 }
 
-void ErrorsModel::prepareFilter()
-{
-    lowered_ = query_.toLower();
-}
-
 bool ErrorsModel::accepts(qsizetype row) const
 {
     const ErrorEntry& e = list_[row];
-    if (!inView_(e.device))
+    if (!inView(e.device))
         return false;
-    if (lowered_.isEmpty())
+    if (loweredQuery().isEmpty())
         return true;
-    return e.message.toLower().contains(lowered_) || e.name.toLower().contains(lowered_);
+    return e.message.toLower().contains(loweredQuery()) || e.name.toLower().contains(loweredQuery());
 }
 
 QVariant ErrorsModel::data(const QModelIndex& index, int role) const

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QUuid>
 
-#include <functional>
 #include <optional>
 
 namespace mirelto {
@@ -27,11 +26,7 @@ public:
     };
 
     explicit ErrorsModel(AppStore& store, QObject* parent = nullptr);
-    ErrorsModel(const CappedList<ErrorEntry>& errors, std::function<bool(const QUuid&)> inView,
-                QObject* parent = nullptr);
-
-    QString query() const { return query_; }
-    void setQuery(const QString& query);
+    ErrorsModel(const CappedList<ErrorEntry>& errors, InView inView, QObject* parent = nullptr);
 
     // The shown row of an error, when it passes the filter.
     std::optional<int> rowOfId(const QUuid& id) const;
@@ -44,13 +39,7 @@ public:
     static QString copyText(const ErrorEntry& error);
 
 protected:
-    void prepareFilter() override;
     bool accepts(qsizetype row) const override;
-
-private:
-    std::function<bool(const QUuid&)> inView_;
-    QString query_;
-    QString lowered_;
 };
 
 } // namespace mirelto

@@ -1,13 +1,14 @@
 #include "panels/FeedFilterModel.h"
 
 #include "panels/TurnCoalescer.h"
+#include "store/AppStore.h"
 
 #include <algorithm>
 
 namespace mirelto {
 
-FeedFilterModel::FeedFilterModel(ListFeed* feed, QObject* parent)
-    : QAbstractListModel(parent), later_(new TurnCoalescer([this] { refilter(); }, this))
+FeedFilterModel::FeedFilterModel(ListFeed* feed, InView inView, QObject* parent)
+    : QAbstractListModel(parent), later_(new TurnCoalescer([this] { refilter(); }, this)), inView_(std::move(inView))
 {
     // Positions in the signals are not relied on: serials say what is new
     // and what went, whatever order and batch sizes the list reports in.
@@ -15,6 +16,18 @@ FeedFilterModel::FeedFilterModel(ListFeed* feed, QObject* parent)
     connect(feed, &ListFeed::dropped, this, &FeedFilterModel::takeDropped);
     connect(feed, &ListFeed::rowChanged, this, &FeedFilterModel::takeChanged);
     connect(feed, &ListFeed::reset, this, &FeedFilterModel::refilter);
+}
+
+FeedFilterModel::InView FeedFilterModel::inViewOf(const AppStore& store)
+{
+    return [&store](const QUuid& device) { return store.matches(device); };
+}
+
+void FeedFilterModel::followScope(AppStore& store)
+{
+    connect(&store, &AppStore::devicesChanged, this, &FeedFilterModel::refilterLater);
+    connect(&store, &AppStore::selectedDeviceChanged, this, &FeedFilterModel::refilterLater);
+    connect(&store, &AppStore::scopeChanged, this, &FeedFilterModel::refilterLater);
 }
 
 int FeedFilterModel::rowCount(const QModelIndex& parent) const
@@ -30,12 +43,26 @@ std::optional<int> FeedFilterModel::rowOfSerial(qint64 serial) const
     return int(it - shown_.begin());
 }
 
+void FeedFilterModel::setQuery(const QString& query)
+{
+    if (query == query_)
+        return;
+    query_ = query;
+    refilter();
+}
+
+void FeedFilterModel::startPass()
+{
+    lowered_ = query_.toLower();
+    prepareFilter();
+}
+
 void FeedFilterModel::refilter()
 {
     later_->cancel();
     beginResetModel();
     shown_.clear();
-    prepareFilter();
+    startPass();
     const qsizetype n = sourceSize();
     const qint64 front = sourceSerial(0);
     for (qsizetype row = 0; row < n; ++row) {
@@ -64,7 +91,7 @@ void FeedFilterModel::takeAppended()
     qsizetype row = qsizetype(std::max<qint64>(next_, front) - front);
     next_ = end;
     if (row < n) {
-        prepareFilter();
+        startPass();
         std::vector<qint64> fresh;
         for (; row < n; ++row) {
             if (accepts(row))
@@ -102,7 +129,7 @@ void FeedFilterModel::takeChanged(qsizetype row)
     if (serial >= next_)
         return;
     const std::optional<int> at = rowOfSerial(serial);
-    const bool passes = (prepareFilter(), accepts(row));
+    const bool passes = (startPass(), accepts(row));
     if (at && passes) {
         const QModelIndex i = index(*at);
         Q_EMIT dataChanged(i, i);

@@ -7,8 +7,13 @@
 #include <deque>
 #include <optional>
 
+#include <QUuid>
+
+#include <functional>
+
 namespace mirelto {
 
+class AppStore;
 class TurnCoalescer;
 
 // The rows of one live list of the store that pass a page's filters, kept as
@@ -20,6 +25,8 @@ class TurnCoalescer;
 class FeedFilterModel : public QAbstractListModel {
     Q_OBJECT
 public:
+    using InView = std::function<bool(const QUuid&)>;
+
     int rowCount(const QModelIndex& parent = {}) const override;
 
     // The list's stable serial of a shown row.
@@ -28,6 +35,10 @@ public:
     std::optional<int> rowOfSerial(qint64 serial) const;
     // The list position of a shown row.
     qsizetype sourceRow(int row) const { return qsizetype(shown_[size_t(row)] - sourceSerial(0)); }
+
+    // The text filter: kept as typed, lower-cased once per pass.
+    QString query() const { return query_; }
+    void setQuery(const QString& query);
 
     // Tests every row again now.
     void refilter();
@@ -40,23 +51,37 @@ Q_SIGNALS:
     void appendedBatch();
 
 protected:
-    FeedFilterModel(ListFeed* feed, QObject* parent);
+    // `inView` tests whether a device's rows are shown at all.
+    FeedFilterModel(ListFeed* feed, InView inView, QObject* parent);
+
+    // The store's test of the devices in view (`AppStore::matches`).
+    static InView inViewOf(const AppStore& store);
+    // Tests everything again, once per turn, when the devices in view change.
+    void followScope(AppStore& store);
 
     virtual qsizetype sourceSize() const = 0;
     virtual qint64 sourceSerial(qsizetype row) const = 0;
-    // Runs once before the rows of a pass are tested (lower-case a query).
+    // Runs once before the rows of a pass are tested.
     virtual void prepareFilter() { }
     virtual bool accepts(qsizetype row) const = 0;
+
+    bool inView(const QUuid& device) const { return inView_(device); }
+    // The query lower-cased for the pass under way.
+    const QString& loweredQuery() const { return lowered_; }
 
 private:
     void takeAppended();
     void takeDropped();
     void takeChanged(qsizetype row);
+    void startPass();
 
     std::deque<qint64> shown_;
     // The serial after the newest list row already tested.
     qint64 next_ = 0;
     TurnCoalescer* later_;
+    InView inView_;
+    QString query_;
+    QString lowered_;
 };
 
 // A filter model over one `CappedList`.
@@ -68,7 +93,10 @@ public:
     const T& entry(int row) const { return list_[sourceRow(row)]; }
 
 protected:
-    CappedListFilter(const CappedList<T>& list, QObject* parent) : FeedFilterModel(list.feed(), parent), list_(list) { }
+    CappedListFilter(const CappedList<T>& list, InView inView, QObject* parent)
+        : FeedFilterModel(list.feed(), std::move(inView), parent), list_(list)
+    {
+    }
 
     qsizetype sourceSize() const override { return list_.size(); }
     qint64 sourceSerial(qsizetype row) const override { return list_.serial(row); }

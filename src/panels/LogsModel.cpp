@@ -4,25 +4,14 @@
 
 namespace mirelto {
 
-LogsModel::LogsModel(AppStore& store, QObject* parent)
-    : LogsModel(store.logs(), [&store](const QUuid& device) { return store.matches(device); }, parent)
+LogsModel::LogsModel(AppStore& store, QObject* parent) : LogsModel(store.logs(), inViewOf(store), parent)
 {
-    connect(&store, &AppStore::devicesChanged, this, &LogsModel::refilterLater);
-    connect(&store, &AppStore::selectedDeviceChanged, this, &LogsModel::refilterLater);
-    connect(&store, &AppStore::scopeChanged, this, &LogsModel::refilterLater);
+    followScope(store);
 }
 
-LogsModel::LogsModel(const CappedList<LogEntry>& logs, std::function<bool(const QUuid&)> inView, QObject* parent)
-    : CappedListFilter<LogEntry>(logs, parent), inView_(std::move(inView))
+LogsModel::LogsModel(const CappedList<LogEntry>& logs, InView inView, QObject* parent)
+    : CappedListFilter<LogEntry>(logs, std::move(inView), parent)
 {
-    refilter();
-}
-
-void LogsModel::setQuery(const QString& query)
-{
-    if (query == query_)
-        return;
-    query_ = query;
     refilter();
 }
 
@@ -60,23 +49,18 @@ bool LogsModel::sourcePasses(const QString& filter, const QString& source)
     return true;
 }
 
-void LogsModel::prepareFilter()
-{
-    lowered_ = query_.toLower();
-}
-
 bool LogsModel::accepts(qsizetype row) const
 {
     const LogEntry& e = list_[row];
-    if (!inView_(e.device))
+    if (!inView(e.device))
         return false;
     if (!levelPasses(level_, e.level))
         return false;
     if (!sourcePasses(source_, e.source))
         return false;
-    if (lowered_.isEmpty())
+    if (loweredQuery().isEmpty())
         return true;
-    return e.message.toLower().contains(lowered_);
+    return e.message.toLower().contains(loweredQuery());
 }
 
 QVariant LogsModel::data(const QModelIndex& index, int role) const

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QUuid>
 
-#include <functional>
 
 namespace mirelto {
 
@@ -28,11 +27,8 @@ public:
     // Follows the store's logs and the devices in view.
     explicit LogsModel(AppStore& store, QObject* parent = nullptr);
     // Over any list, with `inView` standing in for the store's device test.
-    LogsModel(const CappedList<LogEntry>& logs, std::function<bool(const QUuid&)> inView,
-              QObject* parent = nullptr);
+    LogsModel(const CappedList<LogEntry>& logs, InView inView, QObject* parent = nullptr);
 
-    QString query() const { return query_; }
-    void setQuery(const QString& query);
     // "all", "warn" or "error".
     QString level() const { return level_; }
     void setLevel(const QString& level);
@@ -47,15 +43,11 @@ public:
     static bool sourcePasses(const QString& filter, const QString& source);
 
 protected:
-    void prepareFilter() override;
     bool accepts(qsizetype row) const override;
 
 private:
-    std::function<bool(const QUuid&)> inView_;
-    QString query_;
     QString level_ = QStringLiteral("all");
     QString source_ = QStringLiteral("all");
-    QString lowered_;
 };
 
 } // namespace mirelto

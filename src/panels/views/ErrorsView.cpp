@@ -5,6 +5,7 @@
 #include "panels/TurnCoalescer.h"
 #include "panels/views/ErrorDetail.h"
 #include "panels/views/ErrorRowDelegate.h"
+#include "panels/views/PanelLists.h"
 #include "store/AppStore.h"
 #include "ui/Symbols.h"
 #include "ui/views/EmptyState.h"
@@ -38,15 +39,7 @@ ErrorsView::ErrorsView(AppStore& store, QWidget* parent) : QWidget(parent), stor
     list_->setModel(model_);
     list_->setItemDelegate(new ErrorRowDelegate(list_));
     list_->setMinimumWidth(280);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setUniformItemSizes(false);
-    list_->setResizeMode(QListView::Adjust);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setAttribute(Qt::WA_Hover);
-    list_->viewport()->setAutoFillBackground(false);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    PanelLists::configure(list_);
     detailStack_ = new QStackedWidget(split_);
     detailStack_->setMinimumWidth(360);
     detailStack_->addWidget(

@@ -5,6 +5,7 @@
 #include "panels/PanelClipboard.h"
 #include "panels/TurnCoalescer.h"
 #include "panels/views/LogRowDelegate.h"
+#include "panels/views/PanelLists.h"
 #include "store/AppStore.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -73,18 +74,8 @@ LogsView::LogsView(AppStore& store, QWidget* parent) : QWidget(parent), store_(s
     delegate_ = new LogRowDelegate(list_);
     list_->setModel(model_);
     list_->setItemDelegate(delegate_);
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setUniformItemSizes(false);
-    list_->setResizeMode(QListView::Adjust);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    PanelLists::configure(list_);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
-    list_->setAttribute(Qt::WA_Hover);
-    list_->setMouseTracking(true);
-    list_->viewport()->setAutoFillBackground(false);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    list_->setContentsMargins(0, 4, 0, 4);
     stack_->addWidget(list_);
     column->addWidget(stack_, 1);
 
