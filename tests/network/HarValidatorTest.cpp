@@ -5,47 +5,12 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QTemporaryDir>
 
 using namespace mirelto;
 using test::json;
 
 namespace {
-
-// har-validator from the npm registry, installed once into the build folder;
-// test processes that start together take turns through a lock file.
-QString harValidatorModules(QString* why)
-{
-    const QString node = test::findProgram(QStringLiteral("node"), {QStringLiteral("/usr/bin/node")});
-    const QString npm = test::findProgram(QStringLiteral("npm"), {QStringLiteral("/usr/bin/npm")});
-    if (node.isEmpty() || npm.isEmpty()) {
-        *why = QStringLiteral("node and npm are needed to check HAR files with har-validator; "
-                              "install Debian's nodejs and npm packages (scripts/bootstrap.sh does)");
-        return {};
-    }
-    const QString prefix = QStringLiteral(MIRELTO_BINARY_DIR "/npm");
-    const QString modules = prefix + QStringLiteral("/node_modules");
-    QDir().mkpath(prefix);
-    QLockFile lock(prefix + QStringLiteral("/install.lock"));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(300000)) {
-        *why = QStringLiteral("another test kept the npm install lock for 5 minutes");
-        return {};
-    }
-    if (QFileInfo::exists(modules + QStringLiteral("/har-validator/package.json")))
-        return modules;
-    const test::ProcessResult r = test::run(
-        npm, {QStringLiteral("install"), QStringLiteral("--prefix"), prefix, QStringLiteral("--no-audit"),
-              QStringLiteral("--no-fund"), QStringLiteral("--no-save"), QStringLiteral("har-validator@5")},
-        240000);
-    if (!r.finished || r.exitCode != 0
-        || !QFileInfo::exists(modules + QStringLiteral("/har-validator/package.json"))) {
-        *why = QStringLiteral("npm install har-validator failed: ") + QString::fromUtf8(r.err + r.out);
-        return {};
-    }
-    return modules;
-}
 
 NetEntry entry(int n, const QString& method, const QString& url)
 {
@@ -71,7 +36,7 @@ QString allBytes()
 TEST(HarValidatorPeer, ExportedCaptureIsAValidArchiveThatReadsBackUnchanged)
 {
     QString why;
-    const QString modules = harValidatorModules(&why);
+    const QString modules = test::npmModules(&why);
     ASSERT_FALSE(modules.isEmpty()) << why.toStdString();
 
     std::vector<NetEntry> capture;

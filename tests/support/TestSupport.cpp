@@ -1,7 +1,11 @@
 #include "support/TestSupport.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -100,6 +104,61 @@ QString findProgram(const QString& name, const QStringList& candidates)
             return c;
     }
     return QStandardPaths::findExecutable(name);
+}
+
+QString nodeProgram()
+{
+    return findProgram(QStringLiteral("node"), {QStringLiteral("/usr/bin/node")});
+}
+
+QString npmModules(QString* why)
+{
+    const QString npm = findProgram(QStringLiteral("npm"), {QStringLiteral("/usr/bin/npm")});
+    if (nodeProgram().isEmpty() || npm.isEmpty()) {
+        *why = QStringLiteral("node and npm are needed for the npm test peers; "
+                              "install Debian's nodejs and npm packages (scripts/bootstrap.sh does)");
+        return {};
+    }
+    QFile manifestFile(QStringLiteral(MIRELTO_SOURCE_DIR "/tests/support/package.json"));
+    if (!manifestFile.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("tests/support/package.json is missing");
+        return {};
+    }
+    const QByteArray manifest = manifestFile.readAll();
+    const QByteArray stamp = QCryptographicHash::hash(manifest, QCryptographicHash::Sha256).toHex();
+
+    const QString prefix = QStringLiteral(MIRELTO_BINARY_DIR "/npm");
+    const QString modules = prefix + QStringLiteral("/node_modules");
+    QDir().mkpath(prefix);
+    QLockFile lock(prefix + QStringLiteral("/install.lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(300000)) {
+        *why = QStringLiteral("another test kept the npm install lock for 5 minutes");
+        return {};
+    }
+    QFile stampFile(prefix + QStringLiteral("/installed.sha256"));
+    if (stampFile.open(QIODevice::ReadOnly) && stampFile.readAll() == stamp && QFileInfo::exists(modules))
+        return modules;
+    stampFile.close();
+
+    QFile copy(prefix + QStringLiteral("/package.json"));
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::Truncate) || copy.write(manifest) != manifest.size()) {
+        *why = QStringLiteral("could not write ") + copy.fileName();
+        return {};
+    }
+    copy.close();
+    const ProcessResult r = run(npm,
+                                {QStringLiteral("install"), QStringLiteral("--prefix"), prefix,
+                                 QStringLiteral("--no-audit"), QStringLiteral("--no-fund"),
+                                 QStringLiteral("--no-package-lock")},
+                                280000);
+    if (!r.finished || r.exitCode != 0) {
+        *why = QStringLiteral("npm install of tests/support/package.json failed: ") + QString::fromUtf8(r.err + r.out);
+        return {};
+    }
+    if (stampFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        stampFile.write(stamp);
+    return modules;
 }
 
 } // namespace mirelto::test

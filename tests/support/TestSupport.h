@@ -32,3 +32,16 @@ ProcessResult run(const QString& program, const QStringList& args, int timeoutMs
 QString findProgram(const QString& name, const QStringList& candidates = {});
 
 } // namespace mirelto::test
+
+namespace mirelto::test {
+
+// The node_modules folder of tests/support/package.json, installed into the
+// build folder once (and again when the list changes). Test processes that
+// start together take turns through a lock file. Empty, with the reason in
+// `why`, when node or npm is missing or the install fails.
+QString npmModules(QString* why);
+
+// The node program, or empty.
+QString nodeProgram();
+
+} // namespace mirelto::test
