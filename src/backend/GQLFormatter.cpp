@@ -4,288 +4,311 @@
 
 #include <QStringList>
 
-#include <vector>
+#include <algorithm>
+
 
 namespace mirelto::GQLFormatter {
 
 namespace {
 
-// Code points of the text; a lone surrogate stays as it is, so copied
-// strings and comments come out unchanged.
-std::vector<char32_t> codePoints(const QString& text)
+bool isSpace(char16_t c)
 {
-    std::vector<char32_t> out;
-    out.reserve(size_t(text.size()) + 1);
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            out.push_back(QChar::surrogateToUcs4(c, text[i + 1].unicode()));
-            ++i;
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
-bool isWordChar(char32_t c)
-{
-    return c == U'_' || QChar::isLetterOrNumber(c);
-}
-
-bool isSpace(char32_t c)
-{
-    return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r';
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
 // The run of letters, digits and "_" from `pos` onward.
-QString peekWord(const std::vector<char32_t>& chars, size_t pos)
+QString peekWord(QStringView text, qsizetype pos)
 {
-    QString word;
-    for (size_t i = pos; i < chars.size() && isWordChar(chars[i]); ++i)
-        word.append(QStringView(QChar::fromUcs4(chars[i])));
-    return word;
+    qsizetype end = pos;
+    while (end < text.size()) {
+        char32_t c = text[end].unicode();
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(c) && end + 1 < text.size() && text[end + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[end].unicode(), text[end + 1].unicode());
+            width = 2;
+        }
+        if (c != U'_' && !QChar::isLetterOrNumber(c))
+            break;
+        end += width;
+    }
+    return text.sliced(pos, end - pos).toString();
 }
 
-class Prettifier {
+// The output, written into a QString's own storage so the result needs no
+// further copy.
+class Output {
 public:
-    explicit Prettifier(const QString& document) : chars_(codePoints(document))
-    {
-        chars_.push_back(U' ');
-        out_.reserve(document.size() + document.size() / 4 + 16);
-    }
+    explicit Output(qsizetype expected) { text_.resize(std::max<qsizetype>(expected, 64)); data_ = text_.data(); }
 
-    QString run()
+    bool empty() const { return size_ == 0; }
+    char16_t back() const { return data_[size_ - 1].unicode(); }
+    void pop_back() { --size_; }
+    Output& operator+=(char16_t c)
     {
-        size_t i = 0;
-        while (i < chars_.size())
-            i = step(i);
-        trimTrailing();
-        while (out_.endsWith(QLatin1Char('\n')))
-            out_.chop(1);
-        return out_;
+        reserve(1);
+        data_[size_++] = QChar(c);
+        return *this;
+    }
+    Output& operator+=(const char16_t* literal)
+    {
+        append(QStringView(literal));
+        return *this;
+    }
+    void append(QStringView text)
+    {
+        reserve(text.size());
+        std::copy(text.begin(), text.end(), data_ + size_);
+        size_ += text.size();
+    }
+    QString take()
+    {
+        text_.truncate(size_);
+        return std::move(text_);
     }
 
 private:
-    // Handles the character at `i`; gives the position to continue at.
-    size_t step(size_t i)
+    void reserve(qsizetype more)
     {
-        const char32_t c = chars_[i];
+        if (size_ + more <= text_.size())
+            return;
+        text_.resize(std::max(text_.size() * 2, size_ + more));
+        data_ = text_.data();
+    }
+
+    QString text_;
+    QChar* data_ = nullptr;
+    qsizetype size_ = 0;
+};
+
+// The last completed token, as far as the rules look at it.
+enum class Last : unsigned char { none, colon, dots, on, equals, other };
+
+// Walks the text in UTF-16 units: every character the rules name is ASCII,
+// and a surrogate pair always falls within one word, string or comment, so
+// units serve as well as code points and copy lone surrogates unchanged.
+class Prettifier {
+public:
+    explicit Prettifier(const QString& document) : in_(document), out_(document.size() + document.size() / 2) { }
+
+    QString run()
+    {
+        qsizetype i = 0;
+        // The text is read as if one space followed it, so that a final word
+        // is completed like any other.
+        while (i <= in_.size())
+            i = step(i);
+        // Spaces and line feeds alike, so that the end of an unterminated
+        // string cannot leave a space behind a removed line feed.
+        while (!out_.empty() && (out_.back() == u'\n' || out_.back() == u' '))
+            out_.pop_back();
+        return out_.take();
+    }
+
+private:
+    char16_t at(qsizetype i) const { return i < in_.size() ? in_[i].unicode() : u' '; }
+
+    // Handles the character at `i`; gives the position to continue at.
+    qsizetype step(qsizetype i)
+    {
+        const char16_t c = at(i);
         switch (c) {
-        case U'#': {
-            flushToken();
+        case u'#': {
             emitIndent();
             separatingSpace();
-            size_t j = i;
-            while (j < chars_.size() && chars_[j] != U'\n' && chars_[j] != U'\r')
-                append(chars_[j++]);
+            qsizetype j = i;
+            while (j < in_.size() && in_[j] != u'\n' && in_[j] != u'\r')
+                ++j;
+            append(in_.sliced(i, j - i));
             newline();
             return j;
         }
-        case U'"':
+        case u'"':
             return string(i);
-        case U'{':
-            flushToken();
+        case u'{':
             trimTrailing();
             if (atLineStart())
                 emitIndent();
             else
-                out_ += QLatin1Char(' ');
-            out_ += QLatin1Char('{');
+                out_ += u' ';
+            out_ += u'{';
             indent_ = braces_ + 1;
-            setLast(u"{");
+            last_ = Last::other;
             newline();
             ++braces_;
             return i + 1;
-        case U'}':
-            flushToken();
+        case u'}':
             indent_ = braces_ - 1;
             newline();
             emitIndent();
-            out_ += QLatin1Char('}');
-            setLast(u"}");
+            out_ += u'}';
+            last_ = Last::other;
             newline();
             --braces_;
             return i + 1;
-        case U'(':
-            flushToken();
+        case u'(':
             trimTrailing();
             emitIndent();
-            out_ += QLatin1Char('(');
+            out_ += u'(';
             ++parens_;
             pending_ = false;
-            setLast(u"(");
+            last_ = Last::other;
             return i + 1;
-        case U')':
-            flushToken();
+        case u')':
             trimTrailing();
-            out_ += QLatin1Char(')');
+            out_ += u')';
             --parens_;
             pending_ = false;
-            setLast(u")");
+            last_ = Last::other;
             return i + 1;
-        case U',':
-            flushToken();
+        case u',':
             if (parens_ < 1 && braces_ != 0) {
                 newline();
             } else {
                 trimTrailing();
-                out_ += QStringLiteral(", ");
+                out_ += u", ";
                 pending_ = false;
             }
-            setLast(u",");
+            last_ = Last::other;
             return i + 1;
-        case U':':
-            flushToken();
+        case u':':
             trimTrailing();
-            out_ += QStringLiteral(": ");
+            out_ += u": ";
             pending_ = false;
-            setLast(u":");
+            last_ = Last::colon;
             return i + 1;
         default:
             break;
         }
         if (isSpace(c)) {
-            flushToken();
             pending_ = true;
-            return i + 1;
+            while (++i < in_.size() && isSpace(in_[i].unicode())) { }
+            return i;
         }
-        word(i);
-        return i + 1;
+        return word(i);
     }
 
-    size_t string(size_t i)
+    // Copies a plain or block string from its opening quote; without a
+    // closing quote the rest of the text is copied.
+    qsizetype string(qsizetype i)
     {
-        flushToken();
         emitIndent();
         separatingSpace();
         pending_ = false;
-        const size_t n = chars_.size();
-        size_t j = i;
-        if (j + 2 < n && chars_[j + 1] == U'"' && chars_[j + 2] == U'"') {
-            out_ += QStringLiteral("\"\"\"");
-            j += 3;
+        last_ = Last::other;
+        const qsizetype n = in_.size();
+        const auto triple = [&](qsizetype k) { return k + 2 < n && in_[k] == u'"' && in_[k + 1] == u'"' && in_[k + 2] == u'"'; };
+        qsizetype j = i;
+        if (triple(i)) {
+            j = i + 3;
             for (;;) {
                 if (j >= n)
                     break;
                 // \""" is the one escape of a block string: it does not end it.
-                if (j + 3 < n && chars_[j] == U'\\' && chars_[j + 1] == U'"' && chars_[j + 2] == U'"'
-                    && chars_[j + 3] == U'"') {
-                    out_ += QStringLiteral("\\\"\"\"");
+                if (in_[j] == u'\\' && triple(j + 1)) {
                     j += 4;
                     continue;
                 }
-                if (j + 2 < n && chars_[j] == U'"' && chars_[j + 1] == U'"' && chars_[j + 2] == U'"') {
-                    out_ += QStringLiteral("\"\"\"");
+                if (triple(j)) {
                     j += 3;
                     break;
                 }
-                append(chars_[j++]);
+                ++j;
             }
         } else {
-            out_ += QLatin1Char('"');
             ++j;
             while (j < n) {
-                const char32_t s = chars_[j];
-                if (s == U'\\') {
-                    append(s);
-                    if (j + 1 < n)
-                        append(chars_[j + 1]);
+                const char16_t c = in_[j].unicode();
+                if (c == u'\\') {
                     j += 2;
                     continue;
                 }
-                append(s);
                 ++j;
-                if (s == U'"')
+                if (c == u'"')
                     break;
             }
         }
-        setLast(u"\"");
+        j = std::min(j, n);
+        append(in_.sliced(i, j - i));
         return j;
     }
 
-    void word(size_t i)
+    static bool special(char16_t c)
     {
-        const char32_t c = chars_[i];
-        if (tokenStart_ < 0) {
-            if (braces_ >= 1 && parens_ == 0 && pending_ && !atLineStart() && last_ != u":" && last_ != u"..."
-                && last_ != u"on" && last_ != u"=" && c != U'@' && c != U'='
-                && !(c == U'o' && peekWord(chars_, i) == u"on"))
-                newline();
-            emitIndent();
-            separatingSpace();
-            pending_ = false;
-            tokenStart_ = out_.size();
-        }
-        append(c);
-        if (out_.size() - tokenStart_ == 3 && QStringView(out_).sliced(tokenStart_) == u"...")
-            flushToken();
+        return isSpace(c) || c == u'#' || c == u'"' || c == u'{' || c == u'}' || c == u'(' || c == u')' || c == u','
+            || c == u':';
     }
 
-    void append(char32_t c)
+    // Copies a word from `i`, up to the next character that ends it; a word
+    // that begins with "..." ends after the dots.
+    qsizetype word(qsizetype i)
     {
-        if (c >= 0x10000) {
-            out_ += QChar(QChar::highSurrogate(c));
-            out_ += QChar(QChar::lowSurrogate(c));
-        } else {
-            out_ += QChar(char16_t(c));
+        const char16_t c = at(i);
+        if (braces_ >= 1 && parens_ == 0 && pending_ && !atLineStart() && last_ != Last::colon && last_ != Last::dots
+            && last_ != Last::on && last_ != Last::equals && c != u'@' && c != u'='
+            && !(c == u'o' && peekWord(in_, i) == u"on"))
+            newline();
+        emitIndent();
+        separatingSpace();
+        pending_ = false;
+        if (c == u'.' && at(i + 1) == u'.' && at(i + 2) == u'.' && i + 2 < in_.size()) {
+            out_ += u"...";
+            last_ = Last::dots;
+            return i + 3;
         }
+        qsizetype j = i + 1;
+        while (j < in_.size() && !special(in_[j].unicode()))
+            ++j;
+        const QStringView token = in_.sliced(i, j - i);
+        append(token);
+        if (token == u"on")
+            last_ = Last::on;
+        else if (token == u"=")
+            last_ = Last::equals;
+        else
+            last_ = Last::other;
+        return j;
     }
 
     // The space owed before the next item, unless the line starts here or
     // one is already there.
     void separatingSpace()
     {
-        if (pending_ && !atLineStart() && !out_.endsWith(QLatin1Char(' ')) && !out_.endsWith(QLatin1Char('(')))
-            out_ += QLatin1Char(' ');
+        if (pending_ && !atLineStart() && out_.back() != u' ' && out_.back() != u'(')
+            out_ += u' ';
     }
 
     void trimTrailing()
     {
-        qsizetype end = out_.size();
-        while (end > 0 && out_[end - 1] == QLatin1Char(' '))
-            --end;
-        out_.truncate(end);
+        while (!out_.empty() && out_.back() == u' ')
+            out_.pop_back();
     }
 
     void newline()
     {
         trimTrailing();
-        if (!out_.isEmpty() && !out_.endsWith(QLatin1Char('\n')))
-            out_ += QLatin1Char('\n');
+        if (!out_.empty() && out_.back() != u'\n')
+            out_ += u'\n';
         pending_ = false;
     }
 
-    bool atLineStart() const { return out_.isEmpty() || out_.endsWith(QLatin1Char('\n')); }
+    bool atLineStart() const { return out_.empty() || out_.back() == u'\n'; }
+
+    void append(QStringView text) { out_.append(text); }
 
     void emitIndent()
     {
-        if (atLineStart() && indent_ > 0)
-            out_ += QString(indent_ * 2, QLatin1Char(' '));
+        if (atLineStart())
+            for (int k = 0; k < indent_; ++k)
+                out_ += u"  ";
     }
 
-    void flushToken()
-    {
-        if (tokenStart_ < 0)
-            return;
-        // Only short tokens are ever compared; a long word needs no copy.
-        const QStringView token = QStringView(out_).sliced(tokenStart_);
-        last_ = token.size() <= 3 ? token.toString() : QStringLiteral("word");
-        tokenStart_ = -1;
-    }
-
-    void setLast(const char16_t* token) { last_ = QString::fromUtf16(token); }
-
-    std::vector<char32_t> chars_;
-    QString out_;
+    QStringView in_;
+    Output out_;
     int indent_ = 0;
     int braces_ = 0;
     int parens_ = 0;
     bool pending_ = false;
-    // Where the word being copied begins in the output; -1 when none.
-    qsizetype tokenStart_ = -1;
-    QString last_;
+    Last last_ = Last::none;
 };
 
 bool objectLike(const QString& kind)

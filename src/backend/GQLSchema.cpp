@@ -1,68 +1,12 @@
 #include "backend/GQLSchema.h"
 
-#include "localisation/FeatureStrings.h"
-#include "store/JSONValue.h"
+#include <simdjson.h>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace mirelto {
-
-namespace {
-
-QString text(const JSONValue& object, QStringView key)
-{
-    const JSONValue* v = object.find(key);
-    return v && v->isString() ? v->toString() : QString();
-}
-
-// The member when it is an array whose every element is an object.
-const JSONArray* objects(const JSONValue& object, QStringView key)
-{
-    const JSONValue* v = object.find(key);
-    if (!v || !v->isArray())
-        return nullptr;
-    const JSONArray& items = v->toArray();
-    for (const JSONValue& item : items)
-        if (!item.isObject())
-            return nullptr;
-    return &items;
-}
-
-std::vector<GQLInputValue> inputValues(const JSONValue& object, QStringView key)
-{
-    std::vector<GQLInputValue> out;
-    if (const JSONArray* items = objects(object, key)) {
-        out.reserve(items->size());
-        for (const JSONValue& item : *items)
-            out.push_back(GQLInputValue::fromJSON(item));
-    }
-    return out;
-}
-
-QStringList names(const JSONValue& object, QStringView key)
-{
-    QStringList out;
-    if (const JSONArray* items = objects(object, key)) {
-        out.reserve(qsizetype(items->size()));
-        for (const JSONValue& item : *items)
-            if (const JSONValue* name = item.find(u"name"); name && name->isString())
-                out.append(name->toString());
-    }
-    return out;
-}
-
-std::optional<QString> rootName(const JSONValue& schema, QStringView key)
-{
-    const JSONValue* root = schema.find(key);
-    if (!root || !root->isObject())
-        return std::nullopt;
-    const JSONValue* name = root->find(u"name");
-    if (!name || !name->isString())
-        return std::nullopt;
-    return name->toString();
-}
-
-} // namespace
 
 GQLTypeRef GQLTypeRef::named(QString kind, QString name)
 {
@@ -82,26 +26,6 @@ GQLTypeRef GQLTypeRef::nonNull(GQLTypeRef inner)
 {
     inner.wrappers_.insert(inner.wrappers_.begin(), Wrapper::nonNull);
     return inner;
-}
-
-GQLTypeRef GQLTypeRef::fromJSON(const JSONValue* value)
-{
-    GQLTypeRef r;
-    static const JSONValue empty = JSONValue::object();
-    for (;;) {
-        const JSONValue& object = value && value->isObject() ? *value : empty;
-        const QString kind = text(object, u"kind");
-        if (kind == u"NON_NULL") {
-            r.wrappers_.push_back(Wrapper::nonNull);
-        } else if (kind == u"LIST") {
-            r.wrappers_.push_back(Wrapper::list);
-        } else {
-            r.kind_ = kind;
-            r.name_ = text(object, u"name");
-            return r;
-        }
-        value = object.find(u"ofType");
-    }
 }
 
 GQLTypeRef GQLTypeRef::inner() const
@@ -125,29 +49,6 @@ QString GQLTypeRef::display() const
     return out;
 }
 
-GQLInputValue GQLInputValue::fromJSON(const JSONValue& object)
-{
-    GQLInputValue v;
-    v.name = text(object, u"name");
-    v.description = text(object, u"description");
-    v.type = GQLTypeRef::fromJSON(object.find(u"type"));
-    if (const JSONValue* d = object.find(u"defaultValue"); d && d->isString())
-        v.defaultValue = d->toString();
-    return v;
-}
-
-GQLField GQLField::fromJSON(const JSONValue& object)
-{
-    GQLField f;
-    f.name = text(object, u"name");
-    f.description = text(object, u"description");
-    f.args = inputValues(object, u"args");
-    f.type = GQLTypeRef::fromJSON(object.find(u"type"));
-    if (const JSONValue* d = object.find(u"isDeprecated"); d && d->isBool())
-        f.deprecated = d->toBool();
-    return f;
-}
-
 QString GQLField::signature() const
 {
     QString out = name;
@@ -161,31 +62,6 @@ QString GQLField::signature() const
         out += QLatin1Char(')');
     }
     return out + QStringLiteral(": ") + type.display();
-}
-
-GQLType GQLType::fromJSON(const JSONValue& object)
-{
-    GQLType t;
-    t.kind = text(object, u"kind");
-    t.name = text(object, u"name");
-    t.description = text(object, u"description");
-    if (const JSONArray* items = objects(object, u"fields")) {
-        t.fields.reserve(items->size());
-        for (const JSONValue& item : *items)
-            t.fields.push_back(GQLField::fromJSON(item));
-    }
-    t.inputFields = inputValues(object, u"inputFields");
-    t.enumValues = names(object, u"enumValues");
-    t.possibleTypes = names(object, u"possibleTypes");
-    return t;
-}
-
-QString GQLSchemaError::message() const
-{
-    if (kind == Kind::notIntrospection && detail.isEmpty())
-        return BL::t("The response has no __schema. Introspection may be disabled on this server.",
-                     "В ответе нет __schema. Возможно, интроспекция на этом сервере отключена.");
-    return detail;
 }
 
 GQLSchema::GQLSchema(std::optional<QString> queryType, std::optional<QString> mutationType,
@@ -229,37 +105,272 @@ std::vector<GQLRoot> GQLSchema::roots() const
     return out;
 }
 
+namespace {
+
+namespace dom = simdjson::dom;
+
+// Builds the schema straight from the parser's tree. Every member is
+// optional: a wrong JSON type reads as empty, never as a failure. Of repeated
+// keys the last one counts, as everywhere else in the program.
+class SchemaReader {
+public:
+    QString text(dom::element e)
+    {
+        std::string_view s;
+        if (e.get_string().get(s))
+            return {};
+        if (s.size() > 64)
+            return QString::fromUtf8(s.data(), qsizetype(s.size()));
+        // Kinds and type names repeat through the whole answer.
+        auto it = shared_.find(s);
+        if (it != shared_.end())
+            return it->second;
+        QString q = QString::fromUtf8(s.data(), qsizetype(s.size()));
+        if (shared_.size() < 65536)
+            shared_.emplace(s, q);
+        return q;
+    }
+
+    // The elements of an array whose every element is an object.
+    static bool objects(dom::element e, dom::array* out)
+    {
+        if (e.get_array().get(*out))
+            return false;
+        for (dom::element item : *out)
+            if (!item.is_object())
+                return false;
+        return true;
+    }
+
+    GQLTypeRef typeRef(dom::element e)
+    {
+        std::vector<GQLTypeRef::Wrapper> wrappers;
+        for (;;) {
+            dom::object object;
+            const bool isObject = !e.get_object().get(object);
+            QString kind;
+            dom::element ofType;
+            bool hasOfType = false;
+            QString name;
+            if (isObject) {
+                for (dom::key_value_pair member : object) {
+                    if (member.key == "kind")
+                        kind = text(member.value);
+                    else if (member.key == "name")
+                        name = text(member.value);
+                    else if (member.key == "ofType") {
+                        ofType = member.value;
+                        hasOfType = true;
+                    }
+                }
+            }
+            if (kind == u"NON_NULL" || kind == u"LIST") {
+                wrappers.push_back(kind == u"LIST" ? GQLTypeRef::Wrapper::list : GQLTypeRef::Wrapper::nonNull);
+                if (!hasOfType)
+                    return wrap(wrappers, GQLTypeRef());
+                e = ofType;
+                continue;
+            }
+            return wrap(wrappers, GQLTypeRef::named(kind, name));
+        }
+    }
+
+    GQLInputValue inputValue(dom::object object)
+    {
+        GQLInputValue v;
+        for (dom::key_value_pair member : object) {
+            if (member.key == "name") {
+                v.name = text(member.value);
+            } else if (member.key == "description") {
+                v.description = text(member.value);
+            } else if (member.key == "type") {
+                v.type = typeRef(member.value);
+            } else if (member.key == "defaultValue") {
+                if (member.value.is_string())
+                    v.defaultValue = text(member.value);
+                else
+                    v.defaultValue.reset();
+            }
+        }
+        return v;
+    }
+
+    std::vector<GQLInputValue> inputValues(dom::element e)
+    {
+        std::vector<GQLInputValue> out;
+        dom::array items;
+        if (!objects(e, &items))
+            return out;
+        out.reserve(items.size());
+        for (dom::element item : items)
+            out.push_back(inputValue(item.get_object().value_unsafe()));
+        return out;
+    }
+
+    GQLField field(dom::object object)
+    {
+        GQLField f;
+        for (dom::key_value_pair member : object) {
+            if (member.key == "name")
+                f.name = text(member.value);
+            else if (member.key == "description")
+                f.description = text(member.value);
+            else if (member.key == "args")
+                f.args = inputValues(member.value);
+            else if (member.key == "type")
+                f.type = typeRef(member.value);
+            else if (member.key == "isDeprecated")
+                f.deprecated = member.value.is_bool() && member.value.get_bool().value_unsafe();
+        }
+        return f;
+    }
+
+    QStringList names(dom::element e)
+    {
+        QStringList out;
+        dom::array items;
+        if (!objects(e, &items))
+            return out;
+        for (dom::element item : items) {
+            dom::element name;
+            if (!lastMember(item.get_object().value_unsafe(), "name", &name) && name.is_string())
+                out.append(text(name));
+        }
+        return out;
+    }
+
+    GQLType type(dom::object object)
+    {
+        GQLType t;
+        for (dom::key_value_pair member : object) {
+            if (member.key == "kind") {
+                t.kind = text(member.value);
+            } else if (member.key == "name") {
+                t.name = text(member.value);
+            } else if (member.key == "description") {
+                t.description = text(member.value);
+            } else if (member.key == "fields") {
+                t.fields.clear();
+                dom::array items;
+                if (objects(member.value, &items)) {
+                    t.fields.reserve(items.size());
+                    for (dom::element item : items)
+                        t.fields.push_back(field(item.get_object().value_unsafe()));
+                }
+            } else if (member.key == "inputFields") {
+                t.inputFields = inputValues(member.value);
+            } else if (member.key == "enumValues") {
+                t.enumValues = names(member.value);
+            } else if (member.key == "possibleTypes") {
+                t.possibleTypes = names(member.value);
+            }
+        }
+        return t;
+    }
+
+    // The last member of that name; an error when there is none.
+    static simdjson::error_code lastMember(dom::object object, std::string_view key, dom::element* out)
+    {
+        simdjson::error_code e = simdjson::NO_SUCH_FIELD;
+        for (dom::key_value_pair member : object)
+            if (member.key == key) {
+                *out = member.value;
+                e = simdjson::SUCCESS;
+            }
+        return e;
+    }
+
+    std::optional<QString> rootName(dom::object schema, std::string_view key)
+    {
+        dom::element root;
+        dom::element name;
+        if (lastMember(schema, key, &root) || !root.is_object()
+            || lastMember(root.get_object().value_unsafe(), "name", &name) || !name.is_string())
+            return std::nullopt;
+        return text(name);
+    }
+
+private:
+    static GQLTypeRef wrap(const std::vector<GQLTypeRef::Wrapper>& wrappers, GQLTypeRef inner)
+    {
+        for (auto it = wrappers.rbegin(); it != wrappers.rend(); ++it)
+            inner = *it == GQLTypeRef::Wrapper::list ? GQLTypeRef::list(std::move(inner))
+                                                     : GQLTypeRef::nonNull(std::move(inner));
+        return inner;
+    }
+
+    std::unordered_map<std::string_view, QString> shared_;
+};
+
+// The same limit and wording as the program's JSON reader.
+constexpr size_t maxDepth = 512;
+
+QString jsonError(simdjson::error_code e)
+{
+    if (e == simdjson::DEPTH_ERROR)
+        return QStringLiteral("The JSON text is nested deeper than %1 levels.").arg(maxDepth);
+    if (e == simdjson::EMPTY)
+        return QStringLiteral("The JSON text is empty.");
+    return QStringLiteral("The JSON text is not valid: %1.").arg(QString::fromUtf8(simdjson::error_message(e)));
+}
+
+} // namespace
+
 GQLSchemaResult GQLSchema::parse(QByteArrayView bytes)
 {
     GQLSchemaResult result;
-    JSONParseResult parsed = JSONValue::parseUtf8(bytes);
-    if (!parsed) {
-        result.error = {GQLSchemaError::Kind::json, parsed.error};
+    result.error.kind = GQLSchemaError::Kind::json;
+    dom::parser parser;
+    if (auto e = parser.allocate(std::max<size_t>(size_t(bytes.size()), 64), maxDepth)) {
+        result.error.detail = jsonError(e);
         return result;
     }
-    const JSONValue& top = *parsed.value;
-    static const JSONValue empty = JSONValue::object();
-    const JSONValue& object = top.isObject() ? top : empty;
-    const JSONValue* data = object.find(u"data");
-    const JSONValue& body = data && data->isObject() ? *data : object;
+    dom::element top;
+    if (auto e = parser.parse(bytes.data(), size_t(bytes.size())).get(top)) {
+        result.error.detail = jsonError(e);
+        return result;
+    }
+    if (!top.is_object() && !top.is_array()) {
+        result.error.detail = QStringLiteral("The JSON text is not an object or an array.");
+        return result;
+    }
 
-    if (const JSONValue* schema = body.find(u"__schema"); schema && schema->isObject()) {
+    result.error = {GQLSchemaError::Kind::notIntrospection, {}};
+    dom::object object;
+    if (top.get_object().get(object))
+        return result;
+    SchemaReader reader;
+    dom::object body = object;
+    dom::element data;
+    if (!SchemaReader::lastMember(object, "data", &data) && data.is_object())
+        body = data.get_object().value_unsafe();
+
+    dom::element schemaElement;
+    if (!SchemaReader::lastMember(body, "__schema", &schemaElement) && schemaElement.is_object()) {
+        const dom::object schema = schemaElement.get_object().value_unsafe();
         std::vector<GQLType> types;
-        if (const JSONArray* items = objects(*schema, u"types")) {
-            types.reserve(items->size());
-            for (const JSONValue& item : *items)
-                types.push_back(GQLType::fromJSON(item));
+        dom::element typesElement;
+        dom::array items;
+        if (!SchemaReader::lastMember(schema, "types", &typesElement) && SchemaReader::objects(typesElement, &items)) {
+            types.reserve(items.size());
+            for (dom::element item : items)
+                types.push_back(reader.type(item.get_object().value_unsafe()));
         }
-        result.schema = std::make_shared<const GQLSchema>(rootName(*schema, u"queryType"),
-                                                          rootName(*schema, u"mutationType"),
-                                                          rootName(*schema, u"subscriptionType"), std::move(types));
+        result.schema = std::make_shared<const GQLSchema>(reader.rootName(schema, "queryType"),
+                                                          reader.rootName(schema, "mutationType"),
+                                                          reader.rootName(schema, "subscriptionType"), std::move(types));
         return result;
     }
 
-    result.error.kind = GQLSchemaError::Kind::notIntrospection;
-    if (const JSONArray* errors = objects(object, u"errors"); errors && !errors->empty())
-        if (const JSONValue* message = errors->front().find(u"message"); message && message->isString())
-            result.error.detail = message->toString();
+    dom::element errorsElement;
+    dom::array errors;
+    if (!SchemaReader::lastMember(object, "errors", &errorsElement) && SchemaReader::objects(errorsElement, &errors)
+        && errors.size() > 0) {
+        dom::element message;
+        if (!SchemaReader::lastMember(errors.at(0).value_unsafe().get_object().value_unsafe(), "message", &message)
+            && message.is_string())
+            result.error.detail = reader.text(message);
+    }
     return result;
 }
 

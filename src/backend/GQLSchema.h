@@ -10,8 +10,6 @@
 
 namespace mirelto {
 
-class JSONValue;
-
 // A type as a field or argument names it: a named type inside any number of
 // list and non-null wrappers. Kept flat (wrappers outermost first), so no
 // depth of nesting costs stack to build, compare or drop.
@@ -24,9 +22,6 @@ public:
     static GQLTypeRef named(QString kind, QString name);
     static GQLTypeRef list(GQLTypeRef inner);
     static GQLTypeRef nonNull(GQLTypeRef inner);
-    // Never fails: anything that is not a type reference ends in an empty
-    // named type.
-    static GQLTypeRef fromJSON(const JSONValue* value);
 
     bool isNamed() const { return wrappers_.empty(); }
     bool isList() const { return !wrappers_.empty() && wrappers_.front() == Wrapper::list; }
@@ -56,7 +51,6 @@ struct GQLInputValue {
     // The GraphQL literal as the server wrote it.
     std::optional<QString> defaultValue;
 
-    static GQLInputValue fromJSON(const JSONValue& object);
     friend bool operator==(const GQLInputValue&, const GQLInputValue&) = default;
 };
 
@@ -67,7 +61,6 @@ struct GQLField {
     GQLTypeRef type;
     bool deprecated = false;
 
-    static GQLField fromJSON(const JSONValue& object);
     // user(id: ID!, first: Int): User
     QString signature() const;
     friend bool operator==(const GQLField&, const GQLField&) = default;
@@ -82,7 +75,6 @@ struct GQLType {
     QStringList enumValues;
     QStringList possibleTypes;
 
-    static GQLType fromJSON(const JSONValue& object);
     friend bool operator==(const GQLType&, const GQLType&) = default;
 };
 
@@ -126,7 +118,8 @@ public:
 
     // The document sent to load a schema; its operation is "IntrospectionQuery".
     static const QString& introspectionQuery();
-    // Reads the raw bytes of an introspection answer. Runs on any thread.
+    // Reads the raw bytes of an introspection answer: malformed members read
+    // as empty values, never as a failure. Runs on any thread.
     static GQLSchemaResult parse(QByteArrayView bytes);
 
     const std::optional<QString>& queryType() const { return queryType_; }

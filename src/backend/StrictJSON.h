@@ -93,4 +93,15 @@ std::optional<std::vector<T>> strictList(const JSONValue& value, Read read)
     return out;
 }
 
+// A list of records, each written by its toJSON().
+template <typename Record>
+JSONValue recordsToJSON(const std::vector<Record>& records)
+{
+    JSONArray items;
+    items.reserve(records.size());
+    for (const Record& r : records)
+        items.push_back(r.toJSON());
+    return JSONValue(std::move(items));
+}
+
 } // namespace mirelto

@@ -97,7 +97,7 @@ TEST(GQLFormatter, PrettifyLaysDocumentsOut)
 
 TEST(GQLFormatter, PrettifyNeverStartsOrEndsWithABreakOrASpace)
 {
-    for (const char* input : {"\n\n{a}\n\n", "# only a comment\n", "  x  ", "{\n}\n", "\"unterminated  "}) {
+    for (const char* input : {"\n\n{a}\n\n", "# only a comment\n", "  x  ", "{\n}\n", "\"unterminated  ", "f(s: \"open  \n \n "}) {
         const QString out = GQLFormatter::prettify(QString::fromUtf8(input));
         EXPECT_FALSE(out.startsWith(QLatin1Char('\n'))) << input;
         EXPECT_FALSE(out.endsWith(QLatin1Char('\n'))) << input;

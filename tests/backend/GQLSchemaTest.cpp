@@ -1,5 +1,4 @@
 #include "backend/GQLSchema.h"
-#include "store/JSONValue.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +16,18 @@ QByteArray typeRefJSON(const QList<const char*>& wrappers, const char* kind, con
     for (auto it = wrappers.rbegin(); it != wrappers.rend(); ++it)
         inner = QByteArray("{\"kind\":\"") + *it + "\",\"name\":null,\"ofType\":" + inner + "}";
     return inner;
+}
+
+// The type of a field whose "type" member is this JSON text.
+GQLTypeRef fieldType(const QByteArray& typeJSON)
+{
+    const GQLSchemaResult r = GQLSchema::parse(R"({"__schema":{"types":[{"fields":[{"name":"f","type":)" + typeJSON
+                                               + "}]}]}}");
+    if (!r || r.schema->types().empty() || r.schema->types()[0].fields.empty()) {
+        ADD_FAILURE() << "no field read from " << typeJSON.constData();
+        return {};
+    }
+    return r.schema->types()[0].fields[0].type;
 }
 
 // A deep chain of NON_NULL wrappers, built without recursion.
@@ -152,25 +163,23 @@ TEST(GQLSchema, TypeReferencesDisplayAsGraphQLWritesThem)
         {{"LIST", "LIST", "NON_NULL"}, "ENUM", "Role", "[[Role!]]"},
     };
     for (const Case& c : cases) {
-        const QByteArray json = typeRefJSON(c.wrappers, c.kind, c.name);
-        const auto parsed = JSONValue::parseUtf8(json);
-        ASSERT_TRUE(parsed);
-        const GQLTypeRef ref = GQLTypeRef::fromJSON(&*parsed.value);
+        const GQLTypeRef ref = fieldType(typeRefJSON(c.wrappers, c.kind, c.name));
         EXPECT_EQ(ref.display(), QString::fromUtf8(c.display));
         EXPECT_EQ(ref.namedType(), QString::fromUtf8(c.name));
         EXPECT_EQ(ref.namedKind(), QString::fromUtf8(c.kind));
         EXPECT_EQ(ref.isNonNull(), !c.wrappers.isEmpty() && QByteArray(c.wrappers.first()) == "NON_NULL");
     }
     // Built by hand it is the same value.
-    const JSONValue wrapped =
-        *JSONValue::parseUtf8(typeRefJSON({"NON_NULL", "LIST", "NON_NULL"}, "SCALAR", "String")).value;
     EXPECT_EQ(GQLTypeRef::nonNull(GQLTypeRef::list(GQLTypeRef::nonNull(
                   GQLTypeRef::named(QStringLiteral("SCALAR"), QStringLiteral("String"))))),
-              GQLTypeRef::fromJSON(&wrapped));
-    EXPECT_EQ(GQLTypeRef::fromJSON(nullptr), GQLTypeRef());
+              fieldType(typeRefJSON({"NON_NULL", "LIST", "NON_NULL"}, "SCALAR", "String")));
+    EXPECT_EQ(fieldType("null"), GQLTypeRef());
+    EXPECT_EQ(fieldType("[1]"), GQLTypeRef());
     // A reference cut off below the query's depth ends in an empty named type.
-    const JSONValue cut = *JSONValue::parseUtf8(R"({"kind":"NON_NULL","ofType":{"kind":"LIST"}})").value;
-    EXPECT_EQ(GQLTypeRef::fromJSON(&cut).display(), QStringLiteral("[]!"));
+    EXPECT_EQ(fieldType(R"({"kind":"NON_NULL","ofType":{"kind":"LIST"}})").display(), QStringLiteral("[]!"));
+    EXPECT_EQ(fieldType(R"({"kind":"LIST","ofType":null,"name":"X"})").display(), QStringLiteral("[]"));
+    // Of repeated keys the last one counts.
+    EXPECT_EQ(fieldType(R"({"kind":"LIST","kind":"SCALAR","name":"A","name":"B"})").display(), QStringLiteral("B"));
 }
 
 TEST(GQLSchema, UserTypesLeaveOutIntrospectionAndRootTypesInCodeUnitOrder)

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "api/ApiRecords.h"
+
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <vector>
+
+namespace mirelto {
+
+// Header values that carry credentials (Authorization, Proxy-Authorization,
+// Cookie) stay out of the backend files: the files hold "" in their place and
+// the values live in the system keyring, one item per row. Keyring calls run
+// off the UI thread, in order. Without a working keyring the values stay in
+// memory for this run and notice() says so; they never go to a file.
+class BackendSecrets : public QObject {
+    Q_OBJECT
+public:
+    static const QString service;
+
+    explicit BackendSecrets(QObject* parent = nullptr);
+    // The one instance of the backend tools, made on first use on the UI thread.
+    static BackendSecrets& shared();
+
+    static bool isSecretHeader(const QString& name);
+
+    // Starts the one read of every item of the service; loaded() follows.
+    // Later calls do nothing.
+    void load();
+    bool isLoaded() const { return loaded_; }
+
+    // The rows as a file holds them, secret values blanked. The values are
+    // kept under `scope` (a file, such as "GraphQL/state.json"): items that
+    // changed are written and those of rows that are gone removed.
+    std::vector<ApiPair> scrub(const QString& scope, const std::vector<ApiPair>& rows);
+    // Fills the blank values of secret rows from what the keyring held.
+    void fill(const QString& scope, std::vector<ApiPair>& rows) const;
+
+    // Empty while the keyring works.
+    QString notice() const { return notice_; }
+
+Q_SIGNALS:
+    void loaded();
+    void noticeChanged();
+
+private:
+    static QString account(const QString& scope, const ApiPair& row);
+    void fail(const QString& error);
+
+    // Account → value, as this run knows it.
+    std::map<QString, QString> held_;
+    bool loading_ = false;
+    bool loaded_ = false;
+    QString notice_;
+};
+
+} // namespace mirelto

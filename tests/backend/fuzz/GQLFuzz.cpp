@@ -1,0 +1,69 @@
+// libFuzzer entry point over reading introspection answers and laying GraphQL
+// documents out. Built with clang by GQLFuzzTest, and linked into
+// tests_backend so the same checks run on a fixed corpus there.
+
+#include "backend/GQLFormatter.h"
+#include "backend/GQLSchema.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace mirelto;
+
+namespace {
+
+void require(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "fuzz check failed: %s\n", what);
+        std::abort();
+    }
+}
+
+void checkSchema(QByteArrayView bytes)
+{
+    const GQLSchemaResult r = GQLSchema::parse(bytes);
+    if (!r) {
+        require(r.error.kind == GQLSchemaError::Kind::notIntrospection || !r.error.detail.isEmpty(),
+                "a JSON failure keeps the parser's message");
+        return;
+    }
+    const GQLSchema& s = *r.schema;
+    require(s.userTypes().size() <= s.types().size(), "user types are a subset");
+    for (size_t i = 1; i < s.userTypes().size(); ++i)
+        require(!(s.userTypes()[i]->name < s.userTypes()[i - 1]->name), "user types are sorted");
+    for (const GQLType* t : s.userTypes())
+        require(!t->name.startsWith(QStringLiteral("__")), "no introspection types among user types");
+    for (const GQLRoot& root : s.roots())
+        require(root.type != nullptr, "a root names a present type");
+    for (const GQLType& t : s.types()) {
+        for (const GQLField& f : t.fields) {
+            const QString signature = f.signature();
+            require(signature.startsWith(f.name), "a signature starts with the field's name");
+            require(signature.endsWith(f.type.display()), "a signature ends with the field's type");
+            require(GQLFormatter::insertion(f, &s).startsWith(f.name), "an insertion starts with the name");
+        }
+    }
+}
+
+void checkPrettify(QByteArrayView bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    const QString out = GQLFormatter::prettify(text);
+    require(!out.startsWith(QLatin1Char('\n')) && !out.endsWith(QLatin1Char('\n')), "no line break at either end");
+    require(!out.endsWith(QLatin1Char(' ')), "no trailing space");
+    require(GQLFormatter::prettify(text) == out, "prettify is a function of its input");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    checkSchema(bytes);
+    checkPrettify(bytes);
+    return 0;
+}
