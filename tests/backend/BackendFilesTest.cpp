@@ -162,7 +162,7 @@ TEST(BackendFiles, AFileThatDoesNotReadIsSetAsideWithANoticeAndAMissingOneIsSile
         {"an entry missing ms", "[" + good.mid(1, good.size() - 2) + "," + noMs.mid(1, noMs.size() - 2) + "]"},
         {"status as text", QByteArray(good).replace("\"status\":200", "\"status\":\"200\"")},
         {"status with a fraction", QByteArray(good).replace("\"status\":200", "\"status\":200.5")},
-        {"an ISO date", QByteArray(good).replace(QByteArray::number(789456123.123456, 'g', 17),
+        {"an ISO date", QByteArray(good).replace(JSONValue::format(789456123.123456).toUtf8(),
                                                   "\"2026-01-01T00:00:00Z\"")},
         {"not an array", "{\"entries\":[]}"},
         {"a string", "\"history\""},
