@@ -31,13 +31,7 @@ QList<QByteArray> seeds()
 TEST(GQLFuzz, CorpusAndItsDamagedCopiesPassTheChecks)
 {
     QRandomGenerator random(20261219);
-    for (const QByteArray& seed : seeds()) {
-        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(seed.constData()), size_t(seed.size()));
-        for (int i = 0; i < 300; ++i) {
-            const QByteArray damaged = mirelto::test::damaged(seed, random);
-            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(damaged.constData()), size_t(damaged.size()));
-        }
-    }
+    mirelto::test::runCorpus(seeds(), LLVMFuzzerTestOneInput, random);
 }
 
 TEST(GQLFuzz, LibFuzzerFindsNothingInAShortRun)

@@ -168,4 +168,15 @@ QByteArray damaged(QByteArray s, QRandomGenerator& random)
     return s;
 }
 
+void runCorpus(const QList<QByteArray>& seeds, int (*target)(const uint8_t*, size_t), QRandomGenerator& random)
+{
+    for (const QByteArray& seed : seeds) {
+        target(reinterpret_cast<const uint8_t*>(seed.constData()), size_t(seed.size()));
+        for (int i = 0; i < 300; ++i) {
+            const QByteArray d = damaged(seed, random);
+            target(reinterpret_cast<const uint8_t*>(d.constData()), size_t(d.size()));
+        }
+    }
+}
+
 } // namespace mirelto::test

@@ -33,4 +33,7 @@ ProcessResult runFuzzer(const QString& binary, const QList<QByteArray>& seeds, i
 // A few deterministic damages of a seed: flipped, dropped and repeated bytes.
 QByteArray damaged(QByteArray seed, QRandomGenerator& random);
 
+// Feeds a fuzz target every seed and 300 damaged copies of each.
+void runCorpus(const QList<QByteArray>& seeds, int (*target)(const uint8_t*, size_t), QRandomGenerator& random);
+
 } // namespace mirelto::test
