@@ -7,6 +7,7 @@
 #include "app/views/FocusRingSuppressor.h"
 #include "app/views/MainWindow.h"
 #include "guide/GuideCenter.h"
+#include "platform/views/DialogFilePanels.h"
 #include "store/AppStore.h"
 #include "store/views/SessionFilePanel.h"
 
@@ -44,6 +45,9 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "mirelto: links opened later will not reach this window: %s\n",
                      qPrintable(instance.error()));
     }
+
+    // The core asks for files through this seam; here it is Qt's dialogs.
+    mirelto::FilePanels::setShared(std::make_shared<mirelto::DialogFilePanels>());
 
     // The one capture store, for the life of the process.
     mirelto::AppStore store;

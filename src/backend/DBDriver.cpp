@@ -1,0 +1,41 @@
+#include "backend/DBDriver.h"
+
+#include "localisation/FeatureStrings.h"
+
+namespace mirelto {
+
+namespace {
+
+// Stands in for a kind whose driver this build does not have yet: every
+// operation says so.
+class UnavailableDriver : public DBDriver {
+public:
+    explicit UnavailableDriver(DBKind kind) : kind_(kind) { }
+
+    DBResult<DBDone> connect() override { return failure(); }
+    DBResult<std::vector<DBResultSet>> execute(const QString&) override { return failure(); }
+    DBResult<std::vector<DBTreeNode>> tree(const QString&) override { return std::vector<DBTreeNode>{}; }
+    void close() override { }
+    void cancel() override { }
+
+private:
+    DBError failure() const
+    {
+        const QString name = kind_ == DBKind::postgres ? QStringLiteral("PostgreSQL")
+            : kind_ == DBKind::redis                   ? QStringLiteral("Redis")
+                                                       : QStringLiteral("SQLite");
+        return {BL::t(L10nText::of("{1} connections are not available in this build yet.", name),
+                      L10nText::of("Подключения {1} в этой сборке пока недоступны.", name))};
+    }
+
+    DBKind kind_;
+};
+
+} // namespace
+
+std::unique_ptr<DBDriver> DBDrivers::make(const DBConnection& connection, const QString&)
+{
+    return std::make_unique<UnavailableDriver>(connection.kind);
+}
+
+} // namespace mirelto

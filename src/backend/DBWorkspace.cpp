@@ -1,0 +1,196 @@
+#include "backend/DBWorkspace.h"
+
+#include "backend/BackendFiles.h"
+#include "backend/DBKeychain.h"
+#include "backend/DBSession.h"
+#include "backend/StrictJSON.h"
+#include "localisation/FeatureStrings.h"
+#include "platform/FilePanels.h"
+#include "platform/KeychainStore.h"
+#include "store/JSONValue.h"
+#include "updater/Telemetry.h"
+
+#include <QRegularExpression>
+
+namespace mirelto {
+
+DBWorkspace::DBWorkspace(DBDriverFactory factory, QObject* parent)
+    : QObject(parent)
+    , factory_(std::move(factory))
+{
+    QStringList notices;
+    const QString connectionsNotice =
+        BackendFiles::load(DBFiles::folder, DBFiles::connections, [this](const JSONValue& v) {
+            auto list = DBConnection::listFromJSON(v);
+            if (list)
+                connections_ = std::move(*list);
+            return list.has_value();
+        });
+    const QString historyNotice = BackendFiles::load(DBFiles::folder, DBFiles::history, [this](const JSONValue& v) {
+        auto list = DBHistoryItem::listFromJSON(v);
+        if (list)
+            history_ = std::move(*list);
+        return list.has_value();
+    });
+    for (const QString& n : {connectionsNotice, historyNotice})
+        if (!n.isEmpty())
+            notices << n;
+    notice_ = notices.join(QLatin1Char('\n'));
+}
+
+DBWorkspace::~DBWorkspace()
+{
+    disconnect();
+}
+
+void DBWorkspace::setNotice(const QString& text)
+{
+    if (notice_ == text)
+        return;
+    notice_ = text;
+    Q_EMIT noticeChanged();
+}
+
+void DBWorkspace::setConnections(std::vector<DBConnection> list)
+{
+    connections_ = std::move(list);
+    Q_EMIT connectionsChanged();
+    QString error;
+    if (!BackendFiles::save(recordsToJSON(connections_), DBFiles::folder, DBFiles::connections, &error))
+        setNotice(BackendFiles::writeNotice(BackendFiles::path(DBFiles::folder, DBFiles::connections), error));
+}
+
+void DBWorkspace::setHistory(std::vector<DBHistoryItem> list)
+{
+    history_ = std::move(list);
+    Q_EMIT historyChanged();
+    QString error;
+    if (!BackendFiles::save(recordsToJSON(history_), DBFiles::folder, DBFiles::history, &error))
+        setNotice(BackendFiles::writeNotice(BackendFiles::path(DBFiles::folder, DBFiles::history), error));
+}
+
+void DBWorkspace::storePassword(const QString& connectionId, const QString& password)
+{
+    KeychainStore::runAsync<KeychainWrite>(
+        this, [connectionId, password] { return DBKeychain::setPassword(password, connectionId); },
+        [this](KeychainWrite written) {
+            if (!written.ok)
+                setNotice(BL::t(L10nText::of("The password was not stored in the system keyring: {1}", written.error),
+                                L10nText::of("Пароль не сохранён в системной связке ключей: {1}", written.error)));
+        });
+}
+
+void DBWorkspace::save(const DBConnection& connection, const std::optional<QString>& password)
+{
+    std::vector<DBConnection> list = connections_;
+    auto it = std::find_if(list.begin(), list.end(), [&](const DBConnection& c) { return c.id == connection.id; });
+    if (it != list.end())
+        *it = connection;
+    else
+        list.push_back(connection);
+    setConnections(std::move(list));
+    if (password)
+        storePassword(connection.id, *password);
+}
+
+void DBWorkspace::remove(const QString& connectionId)
+{
+    if (session_ && session_->connection().id == connectionId)
+        disconnect();
+    std::vector<DBConnection> list = connections_;
+    std::erase_if(list, [&](const DBConnection& c) { return c.id == connectionId; });
+    setConnections(std::move(list));
+    storePassword(connectionId, QString());
+    std::vector<DBHistoryItem> history = history_;
+    std::erase_if(history, [&](const DBHistoryItem& h) { return h.connection == connectionId; });
+    setHistory(std::move(history));
+}
+
+void DBWorkspace::disconnect()
+{
+    if (!session_)
+        return;
+    DBSession* gone = session_;
+    session_ = nullptr;
+    gone->close();
+    Q_EMIT sessionChanged();
+    gone->deleteLater();
+}
+
+void DBWorkspace::connectTo(const DBConnection& connection)
+{
+    disconnect();
+    session_ = new DBSession(connection, factory_, this);
+    connect(session_, &DBSession::keyringFailed, this, [this](const QString& error) {
+        setNotice(BL::t(L10nText::of("The password could not be read from the system keyring: {1}", error),
+                        L10nText::of("Не удалось прочитать пароль из системной связки ключей: {1}", error)));
+    });
+    Q_EMIT sessionChanged();
+    Telemetry::shared().track(QStringLiteral("backend.db.connect"),
+                              JSONValue::object({{"kind", DBKinds::rawValue(connection.kind)}}));
+    session_->open();
+}
+
+void DBWorkspace::run(const QString& text)
+{
+    if (!session_)
+        return;
+    QPointer<DBSession> session = session_;
+    const QString trimmed = text.trimmed();
+    // A run the session refused (blank, or another under way) never
+    // happened, so it is not recorded.
+    session->run(text, [this, session, trimmed](bool ok) {
+        if (session)
+            record(session->connection(), trimmed, ok, session->lastMs());
+    });
+}
+
+void DBWorkspace::record(const DBConnection& connection, const QString& text, bool ok, double ms)
+{
+    if (text.isEmpty())
+        return;
+    // The history file is plain text; a password typed into a Redis command
+    // stays out of it.
+    if (connection.kind == DBKind::redis && sendsRedisPassword(text))
+        return;
+    std::vector<DBHistoryItem> history;
+    history.reserve(history_.size() + 1);
+    history.push_back({DBConnection::newId(), ReferenceDate::now(), connection.id, text, ok, ms});
+    for (const DBHistoryItem& h : history_)
+        if (!(h.connection == connection.id && h.text == text) && qsizetype(history.size()) < historyCap)
+            history.push_back(h);
+    setHistory(std::move(history));
+}
+
+bool DBWorkspace::sendsRedisPassword(const QString& text)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("[\\n\\x0B\\f\\r\\x{85}\\x{2028}\\x{2029}]"));
+    for (const QString& line : text.split(lineEnd, Qt::SkipEmptyParts)) {
+        QStringList words = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        for (QString& w : words) {
+            if (w.size() >= 2 && (w.startsWith(QLatin1Char('"')) || w.startsWith(QLatin1Char('\''))))
+                w = w.mid(1, w.size() - 2);
+            w = w.toUpper();
+        }
+        if (words.isEmpty())
+            continue;
+        if (words.first() == u"AUTH")
+            return true;
+        if ((words.first() == u"HELLO" || words.first() == u"MIGRATE")
+            && (words.contains(QStringLiteral("AUTH")) || words.contains(QStringLiteral("AUTH2"))))
+            return true;
+    }
+    return false;
+}
+
+std::optional<QString> DBWorkspace::chooseSQLite()
+{
+    FilePanels::Open request;
+    request.title = BL::t("Choose a SQLite database file", "Выберите файл базы данных SQLite");
+    const QStringList chosen = FilePanels::shared().open(request);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen.first();
+}
+
+} // namespace mirelto

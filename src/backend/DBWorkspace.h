@@ -1,0 +1,71 @@
+#pragma once
+
+#include "backend/DBDriver.h"
+#include "backend/DBModels.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+#include <vector>
+
+namespace mirelto {
+
+class DBSession;
+
+// The database page's model: saved connections, the query history and the
+// one open session. Both lists are written on every change.
+class DBWorkspace : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qsizetype historyCap = 300;
+
+    // Reads connections.json and history.json. `factory` builds the drivers
+    // of the sessions (the drivers of this build unless given).
+    explicit DBWorkspace(DBDriverFactory factory = {}, QObject* parent = nullptr);
+    ~DBWorkspace() override;
+
+    const std::vector<DBConnection>& connections() const { return connections_; }
+    const std::vector<DBHistoryItem>& history() const { return history_; }
+    DBSession* session() const { return session_; }
+    // What went wrong with a file or the keyring; empty when nothing did.
+    QString notice() const { return notice_; }
+
+    // Adds the connection, or replaces the one with its id in place. A given
+    // password (an empty one too) replaces the stored one; none leaves it.
+    void save(const DBConnection& connection, const std::optional<QString>& password = std::nullopt);
+    // Removes the connection, its password and its history.
+    void remove(const QString& connectionId);
+    void disconnect();
+    void connectTo(const DBConnection& connection);
+    // Runs the text in the open session and records it in the history.
+    void run(const QString& text);
+
+    // Asks for one existing file of any type; none when cancelled.
+    static std::optional<QString> chooseSQLite();
+
+    // Whether a Redis text would send a password (AUTH, or HELLO or MIGRATE
+    // with an AUTH part), so it must not be kept in the history file.
+    static bool sendsRedisPassword(const QString& text);
+
+Q_SIGNALS:
+    void connectionsChanged();
+    void historyChanged();
+    void sessionChanged();
+    void noticeChanged();
+
+private:
+    void setConnections(std::vector<DBConnection> list);
+    void setHistory(std::vector<DBHistoryItem> list);
+    void setNotice(const QString& text);
+    void storePassword(const QString& connectionId, const QString& password);
+    void record(const DBConnection& connection, const QString& text, bool ok, double ms);
+
+    DBDriverFactory factory_;
+    std::vector<DBConnection> connections_;
+    std::vector<DBHistoryItem> history_;
+    QPointer<DBSession> session_;
+    QString notice_;
+};
+
+} // namespace mirelto
