@@ -377,6 +377,26 @@ TEST_F(DBWorkspaceTest, ConnectionsAndHistoryReadBackAndBadFilesAreSetAside)
         EXPECT_EQ(kept.readAll(), bytes) << "the old file lies beside the new one";
         kept.remove();
     }
+
+    // 100 MB is not read at all: set aside unread, with the notice.
+    {
+        QFile f(connectionsPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(f.resize(100 * 1000 * 1000));
+    }
+    {
+        DBWorkspace ws(factory());
+        EXPECT_TRUE(ws.connections().empty());
+        EXPECT_FALSE(ws.notice().isEmpty());
+        EXPECT_FALSE(QFile::exists(connectionsPath));
+    }
+
+    // A write that fails says so.
+    DBWorkspace blocked(factory());
+    ASSERT_TRUE(QDir().mkpath(connectionsPath + QStringLiteral("/blocking")));
+    blocked.save(conn(DBKind::sqlite, "unsaved"));
+    EXPECT_TRUE(blocked.notice().contains(QStringLiteral("could not be written"))) << blocked.notice().toStdString();
+    EXPECT_EQ(blocked.connections().size(), 1u) << "the list in memory stays";
 }
 
 TEST_F(DBWorkspaceTest, PasswordsFollowSaveAndDeleteAndAFailingKeyringGivesANotice)
