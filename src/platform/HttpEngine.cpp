@@ -47,24 +47,6 @@ bool isTokenChar(char c)
     return std::strchr("!#$%&'*+-.^_`|~", c) != nullptr && c != '\0';
 }
 
-bool isToken(QByteArrayView text)
-{
-    if (text.isEmpty())
-        return false;
-    for (char c : text)
-        if (!isTokenChar(c))
-            return false;
-    return true;
-}
-
-bool isFieldValue(QStringView text)
-{
-    for (QChar c : text)
-        if (c == u'\r' || c == u'\n' || c == u'\0')
-            return false;
-    return true;
-}
-
 bool hasHeader(const HttpHeaders& headers, QStringView name)
 {
     for (const auto& h : headers)
@@ -896,6 +878,24 @@ void HttpEngine::deliverDone(HttpResult result, const QString& detail)
         result.errorText = errorText(result.error, entry.maxBodyBytes, detail);
     if (entry.handlers.finished)
         entry.handlers.finished(result);
+}
+
+bool HttpEngine::isToken(QByteArrayView text)
+{
+    if (text.isEmpty())
+        return false;
+    for (char c : text)
+        if (!isTokenChar(c))
+            return false;
+    return true;
+}
+
+bool HttpEngine::isFieldValue(QStringView text)
+{
+    for (QChar c : text)
+        if (c == u'\r' || c == u'\n' || c == u'\0')
+            return false;
+    return true;
 }
 
 QByteArray HttpEngine::userAgent()

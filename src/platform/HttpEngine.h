@@ -148,6 +148,10 @@ public:
     // The message for an error, in the interface language.
     // `detail` carries libcurl's own words for an error without a message of ours.
     static QString errorText(HttpError error, qint64 maxBodyBytes = 0, const QString& detail = {});
+    // An RFC 9110 token (methods and header names are tokens).
+    static bool isToken(QByteArrayView text);
+    // A header value that cannot end its line early: no CR, LF or NUL.
+    static bool isFieldValue(QStringView text);
     // Whether libcurl resolves names without blocking its thread.
     static bool asynchronousNameLookup();
 

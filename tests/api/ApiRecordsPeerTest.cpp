@@ -5,6 +5,8 @@
 
 #include "support/TestSupport.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>

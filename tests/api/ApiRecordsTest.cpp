@@ -5,6 +5,8 @@
 #include "api/ApiRequest.h"
 #include "localisation/L10n.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>

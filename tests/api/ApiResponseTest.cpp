@@ -5,6 +5,8 @@
 #include "api/ApiResponse.h"
 #include "api/ApiRun.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace mirelto;

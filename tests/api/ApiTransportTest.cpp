@@ -5,6 +5,8 @@
 #include "support/HttpFetch.h"
 #include "support/HttpTestServer.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QTest>

@@ -2,6 +2,8 @@
 
 #include "api/ApiURL.h"
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace mirelto;
