@@ -97,6 +97,23 @@ std::optional<qint64> integer(const QString& text)
     return ok ? std::optional<qint64>(v) : std::nullopt;
 }
 
+// Luhn's sum, walking from the last digit: every second digit doubled (less
+// 9 above 9), starting with the last one or the one before it.
+int luhnSum(const std::vector<int>& digits, bool doubleLast)
+{
+    int sum = 0;
+    for (size_t k = 0; k < digits.size(); ++k) {
+        int d = digits[digits.size() - 1 - k];
+        if ((k % 2 == 0) == doubleLast) {
+            d *= 2;
+            if (d > 9)
+                d -= 9;
+        }
+        sum += d;
+    }
+    return sum;
+}
+
 QString isoDate(const QDateTime& date) { return ApiDates::write(date); }
 
 QString shiftedNow(int sign)
@@ -223,17 +240,7 @@ QString card()
     std::vector<int> digits = {4, 0, 0, 0};
     for (int i = 0; i < 11; ++i)
         digits.push_back(int(below(10)));
-    int sum = 0;
-    for (size_t k = 0; k < digits.size(); ++k) {
-        int d = digits[digits.size() - 1 - k];
-        if (k % 2 == 0) {
-            d *= 2;
-            if (d > 9)
-                d -= 9;
-        }
-        sum += d;
-    }
-    digits.push_back((10 - sum % 10) % 10);
+    digits.push_back((10 - luhnSum(digits, true) % 10) % 10);
     QString out;
     for (int d : digits)
         out += QChar(u'0' + d);
@@ -254,17 +261,7 @@ bool luhn(const QString& text)
             ++rest;
     if (rest != qsizetype(digits.size()))
         return false;
-    int sum = 0;
-    for (size_t k = 0; k < digits.size(); ++k) {
-        int d = digits[digits.size() - 1 - k];
-        if (k % 2 == 1) {
-            d *= 2;
-            if (d > 9)
-                d -= 9;
-        }
-        sum += d;
-    }
-    return sum % 10 == 0;
+    return luhnSum(digits, false) % 10 == 0;
 }
 
 QString uuid()
