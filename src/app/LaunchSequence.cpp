@@ -6,6 +6,7 @@
 #include "store/AppStore.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/BundledImages.h"
+#include "updater/Telemetry.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -39,6 +40,7 @@ void LaunchSequence::run()
 {
     step("icon", [&] { applyIcon(appearance_.appIcon()); });
     step("identity", [] { DeviceIdentity::shared().start(); });
+    step("telemetry", [] { Telemetry::shared().start(); });
     step("account", [&] { account_.start(); });
     step("guide", [&] { guide_.start(); });
     step("activate", [&] {
