@@ -218,15 +218,8 @@ void DeviceIdentity::fetch()
     if (!encoded.ok)
         return;
 
-    HttpRequest request;
-    request.method = "POST";
-    request.url = url.toString(QUrl::FullyEncoded);
-    request.headers = {{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
-    request.body = encoded.bytes;
-    request.timeout = 20;
-    request.totalTimeout = 20;
+    HttpRequest request = ServiceApi::jsonPost(url, encoded.bytes, 20, maxReplyBytes);
     request.followRedirects = false;
-    request.maxBodyBytes = maxReplyBytes;
     setBusy(true);
     HttpEngine::shared().send(std::move(request), this, [this](const HttpResult& result) { handleReply(result); });
 }

@@ -1,6 +1,7 @@
 #include "account/ServiceApi.h"
 
 #include "platform/Defaults.h"
+#include "platform/HttpEngine.h"
 
 namespace mirelto::ServiceApi {
 
@@ -44,6 +45,19 @@ bool isSecure(const QUrl& url)
     const QString host = url.host();
     return url.scheme() == QLatin1String("http")
         && (host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost"));
+}
+
+HttpRequest jsonPost(const QUrl& url, QByteArray body, double timeoutSeconds, qint64 maxReplyBytes)
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.url = url.toString(QUrl::FullyEncoded);
+    request.headers = {{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
+    request.body = std::move(body);
+    request.timeout = timeoutSeconds;
+    request.totalTimeout = timeoutSeconds;
+    request.maxBodyBytes = maxReplyBytes;
+    return request;
 }
 
 } // namespace mirelto::ServiceApi

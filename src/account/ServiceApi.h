@@ -6,6 +6,7 @@
 namespace mirelto {
 
 class Defaults;
+struct HttpRequest;
 
 // The product's service: account, sharing, connection certificates, release
 // notes and usage statistics all live under one base address.
@@ -25,6 +26,9 @@ QUrl endpoint(const QString& path, const Defaults& defaults);
 // Whether secrets and identifiers may go to this address: https, or plain
 // http only to exactly 127.0.0.1 or localhost.
 bool isSecure(const QUrl& url);
+// A POST of a JSON body to the service: no cookies, a limit on the whole
+// request and on the reply's size.
+HttpRequest jsonPost(const QUrl& url, QByteArray body, double timeoutSeconds, qint64 maxReplyBytes);
 
 } // namespace ServiceApi
 

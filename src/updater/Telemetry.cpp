@@ -201,15 +201,8 @@ void Telemetry::flush()
         return;
     }
 
-    HttpRequest request;
-    request.method = "POST";
-    request.url = url.toString(QUrl::FullyEncoded);
-    request.headers = {{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
-    request.body = encoded.bytes;
-    request.timeout = 20;
-    request.totalTimeout = 20;
-    // The answer's body is never read; keep what a server sends small.
-    request.maxBodyBytes = 64 * 1024;
+    // The answer's body is never read; what a server sends is kept small.
+    HttpRequest request = ServiceApi::jsonPost(url, encoded.bytes, 20, 64 * 1024);
     setSending(true);
     HttpEngine::shared().send(std::move(request), this,
                               [this, count](const HttpResult& result) { answered(result, count); });

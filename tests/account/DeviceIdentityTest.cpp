@@ -217,7 +217,7 @@ TEST_F(Identity, RepliesWithoutAUsableCertificateLeaveTheHeldOneAndTheKeyringUnt
         {"cut off", [] { ServerReply r; r.raw = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"ce"; r.after = ServerReply::After::close; return r; }(), {}},
     };
     for (const auto& c : cases) {
-        issuer.script([reply = c.reply](const ServerRequest&) { return reply; });
+        issuer.setDefault([reply = c.reply](const ServerRequest&) { return reply; });
         identity->fetch();
         ASSERT_TRUE(identity->busy()) << c.name;
         waitIdle(*identity);
@@ -236,7 +236,7 @@ TEST_F(Identity, RepliesWithoutAUsableCertificateLeaveTheHeldOneAndTheKeyringUnt
 
     // The status never decides: a 500 carrying a matching certificate is held.
     const QString renewed = certificate(mine, daysFromNow(90));
-    issuer.script([renewed](const ServerRequest&) {
+    issuer.setDefault([renewed](const ServerRequest&) {
         return ServerReply::text(500, JSONValue::object({{"cert", renewed}}).toCompactJson(), "application/json");
     });
     identity->fetch();

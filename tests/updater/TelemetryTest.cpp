@@ -3,7 +3,7 @@
 #include "account/AppInfo.h"
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
-#include "support/HttpTestServer.h"
+#include "support/ServiceFake.h"
 
 #include <gtest/gtest.h>
 
@@ -22,72 +22,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The statistics endpoint on loopback, answering with scripted statuses
-// (200 once the script runs out) and recording every batch.
-class StatisticsServer {
+// The statistics endpoint on loopback: scripted statuses, then 200.
+class StatisticsServer : public ServiceFake {
 public:
-    StatisticsServer()
-    {
-        server_.setHandler([this](const ServerRequest&) {
-            std::unique_lock guard(mutex_);
-            wake_.wait(guard, [this] { return !held_; });
-            ServerReply reply = ServerReply::text(200, "{}", "application/json");
-            if (!script_.empty()) {
-                reply = script_.front();
-                script_.pop_front();
-            }
-            return reply;
-        });
-    }
-    ~StatisticsServer()
-    {
-        release();
-        server_.stop();
-    }
-
-    bool start()
-    {
-        if (!server_.start())
-            return false;
-        Defaults::standard().setString("service.api", server_.url(QString()));
-        return true;
-    }
     void answer(std::initializer_list<int> statuses)
     {
-        std::lock_guard guard(mutex_);
         for (int s : statuses)
-            script_.push_back(ServerReply::text(s, "{}", "application/json"));
+            queue(ServerReply::text(s, "{}", "application/json"));
     }
-    void answer(ServerReply reply)
-    {
-        std::lock_guard guard(mutex_);
-        script_.push_back(std::move(reply));
-    }
-    void hold()
-    {
-        std::lock_guard guard(mutex_);
-        held_ = true;
-    }
-    void release()
-    {
-        {
-            std::lock_guard guard(mutex_);
-            held_ = false;
-        }
-        wake_.notify_all();
-    }
+    void answer(ServerReply reply) { queue(std::move(reply)); }
 
-    size_t count() const { return server_.requests().size(); }
-    bool waitFor(size_t n) const
-    {
-        return QTest::qWaitFor([&] { return count() >= n; }, 30000);
-    }
-    ServerRequest request(size_t i) const { return server_.requests().at(i); }
-    JSONValue batch(size_t i) const
-    {
-        auto parsed = JSONValue::parseUtf8(request(i).body);
-        return parsed.value ? *parsed.value : JSONValue();
-    }
+    size_t count() const { return requests().size(); }
+    bool waitFor(size_t n) const { return waitForRequests(n); }
+    ServerRequest request(size_t i) const { return requests().at(i); }
+    JSONValue batch(size_t i) const { return body(request(i)); }
     QStringList names(size_t i) const
     {
         QStringList out;
@@ -96,13 +44,6 @@ public:
             out << e.value(u"name").toString();
         return out;
     }
-
-private:
-    HttpTestServer server_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<ServerReply> script_;
-    bool held_ = false;
 };
 
 class Statistics : public ::testing::Test {

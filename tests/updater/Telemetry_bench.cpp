@@ -3,10 +3,9 @@
 // write of the queue to a settings file on disk.
 
 #include "platform/Defaults.h"
-#include "support/TestMain.h"
+#include "support/BenchMain.h"
 #include "updater/Telemetry.h"
 
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -53,10 +52,5 @@ BENCHMARK(BM_BurstOf1000WithTheStoreWrite)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    test::prepareEnvironment();
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return mirelto::test::runBenchmarks(argc, argv);
 }
