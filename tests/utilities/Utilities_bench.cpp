@@ -5,6 +5,8 @@
 #include "utilities/HashTool.h"
 #include "utilities/JSONTool.h"
 #include "utilities/RegexTool.h"
+#include "utilities/models/ModelGenerator.h"
+#include "utilities/models/OrderedJSON.h"
 
 #include <benchmark/benchmark.h>
 
@@ -103,6 +105,73 @@ void cronFiveRunsOfWorkingHours(benchmark::State& state)
     }
 }
 BENCHMARK(cronFiveRunsOfWorkingHours)->Unit(benchmark::kMicrosecond);
+
+// A captured response of about 10 MB: 20,000 objects of 30 keys, a few
+// missing here and there.
+QByteArray capturedResponse()
+{
+    QByteArray out = "[";
+    for (int i = 0; i < 20000; ++i) {
+        out += i ? ",{" : "{";
+        bool first = true;
+        for (int k = 0; k < 30; ++k) {
+            if ((i + k) % 97 == 0)
+                continue;
+            out += first ? "" : ",";
+            first = false;
+            out += "\"field_" + QByteArray::number(k) + "\":";
+            switch (k % 5) {
+            case 0:
+                out += QByteArray::number(i * 31 + k);
+                break;
+            case 1:
+                out += "\"text " + QByteArray::number(i) + "\"";
+                break;
+            case 2:
+                out += QByteArray::number(i * 0.5 + k, 'f', 2);
+                break;
+            case 3:
+                out += i % 2 ? "true" : "null";
+                break;
+            default:
+                out += "{\"id\":" + QByteArray::number(k) + ",\"tags\":[\"a\"]}";
+                break;
+            }
+        }
+        out += "}";
+    }
+    out += "]";
+    return out;
+}
+
+void generateCapturedResponse(benchmark::State& state)
+{
+    const QString json = QString::fromUtf8(capturedResponse());
+    state.counters["MB"] = double(json.toUtf8().size()) / 1e6;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ModelGenerator::generate(json, {}));
+}
+BENCHMARK(generateCapturedResponse)->Unit(benchmark::kMillisecond);
+
+void readCapturedResponse(benchmark::State& state)
+{
+    const QByteArray json = capturedResponse();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(OrderedJSON::parse(QByteArrayView(json)));
+}
+BENCHMARK(readCapturedResponse)->Unit(benchmark::kMillisecond);
+
+void generateObjectOf100000Members(benchmark::State& state)
+{
+    QByteArray wide = "{";
+    for (int i = 0; i < 100000; ++i)
+        wide += (i ? ",\"member_" : "\"member_") + QByteArray::number(i) + "\":" + QByteArray::number(i);
+    wide += "}";
+    const QString json = QString::fromUtf8(wide);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ModelGenerator::generate(json, {}));
+}
+BENCHMARK(generateObjectOf100000Members)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -72,7 +72,88 @@ def cron_runs(item):
     return [int(it.get_next(datetime.datetime).timestamp()) for _ in range(item["count"])]
 
 
-OPS = {"cron": cron_runs, "url_encode": url_encode, "url_decode": url_decode, "query": query, "digests": digests,
+def ordered_corpus(count):
+    """Documents for the order-keeping reader, with Python's reading of each."""
+    import random
+    rnd = random.Random(20261221)
+    keys = ["id", "name", "userId", "user_id", "é", "ключ", "日本", "emoji😀", "a b", "", "\\", "q\"x", "tab\t"]
+
+    def text(s):
+        # Escapes of every kind, chosen at random, surrogate pairs included.
+        out = []
+        for ch in s:
+            r = rnd.random()
+            if ch in '"\\':
+                out.append("\\" + ch)
+            elif ord(ch) < 0x20:
+                out.append("\\u%04x" % ord(ch))
+            elif r < 0.3 and ord(ch) > 0x7f:
+                b = ch.encode("utf-16-be")
+                out.append("".join("\\u%02x%02x" % (b[i], b[i + 1]) for i in range(0, len(b), 2)))
+            elif r < 0.35:
+                out.append("\\u%04X" % ord(ch) if ord(ch) < 0x10000 else ch)
+            else:
+                out.append(ch)
+        return '"' + "".join(out) + '"'
+
+    def scalar():
+        return rnd.choice(["null", "true", "false", "0", "-12", "3.25", "1e5", "-0.5E-3", "12345678901234567890",
+                           text(rnd.choice(["plain", "ünï", "😀 smile", "a/b", "line\nbreak", ""]))])
+
+    def value(depth):
+        r = rnd.random()
+        if depth > 4 or r < 0.35:
+            return scalar()
+        if r < 0.65:
+            members = []
+            for _ in range(rnd.randint(0, 6)):
+                members.append(text(rnd.choice(keys)) + rnd.choice([":", " : ", ":\n "]) + value(depth + 1))
+            return "{" + ",".join(members) + "}"
+        if r < 0.85:
+            # Objects sharing some keys, as captured lists have.
+            items = []
+            for _ in range(rnd.randint(0, 5)):
+                chosen = rnd.sample(keys, rnd.randint(0, 4))
+                items.append("{" + ",".join(text(k) + ":" + value(depth + 2) for k in chosen) + "}")
+            return "[" + ", ".join(items) + "]"
+        return "[" + ",".join(value(depth + 1) for _ in range(rnd.randint(0, 4))) + "]"
+
+    class Members(list):
+        pass
+
+    def pairs(items):
+        order, values = [], {}
+        for k, v in items:
+            if k not in values:
+                order.append(k)
+            values[k] = v
+        return Members((k, values[k]) for k in order)
+
+    def tag(v):
+        if isinstance(v, Members):
+            return ["o", [[k, tag(x)] for k, x in v]]
+        if isinstance(v, tuple):
+            return list(v)
+        if v is None:
+            return ["n"]
+        if v is True or v is False:
+            return ["b", v]
+        if isinstance(v, str):
+            return ["s", v]
+        return ["a", [tag(x) for x in v]]
+
+    docs = []
+    while len(docs) < count:
+        doc = value(0)
+        if doc[0] not in "{[":
+            continue
+        parsed = json.loads(doc, object_pairs_hook=pairs, parse_int=lambda t: ("i", t),
+                            parse_float=lambda t: ("d", t), parse_constant=lambda t: ("x", t))
+        docs.append([doc, tag(parsed)])
+    return docs
+
+
+OPS = {"ordered_corpus": ordered_corpus, "cron": cron_runs, "url_encode": url_encode, "url_decode": url_decode, "query": query, "digests": digests,
        "hmac": hmac256, "uuid": uuid_check, "pretty": pretty, "minify": minify, "jwt": jwt_token}
 
 

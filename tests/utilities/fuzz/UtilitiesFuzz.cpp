@@ -9,6 +9,10 @@
 #include "utilities/TimestampTool.h"
 #include "utilities/JWT.h"
 #include "utilities/URLCoding.h"
+#include "utilities/models/ModelGenerator.h"
+#include "utilities/models/OrderedJSON.h"
+
+#include <QSet>
 
 #include <QString>
 
@@ -108,6 +112,106 @@ int cron(const uint8_t* data, size_t size)
     return 0;
 }
 
+// A compact writing of a value that reads back as the same value.
+void write(const OrderedJSON& v, QByteArray& out)
+{
+    switch (v.kind()) {
+    case OrderedJSON::Kind::Null:
+        out += "null";
+        return;
+    case OrderedJSON::Kind::Bool:
+        out += v.boolValue() ? "true" : "false";
+        return;
+    case OrderedJSON::Kind::Int:
+    case OrderedJSON::Kind::Double:
+        out += v.text().toLatin1();
+        return;
+    case OrderedJSON::Kind::String: {
+        out += '"';
+        for (char c : v.text().toUtf8()) {
+            if (c == '"' || c == '\\')
+                out += '\\';
+            out += c;
+        }
+        out += '"';
+        return;
+    }
+    case OrderedJSON::Kind::Array:
+        out += '[';
+        for (size_t i = 0; i < v.items().size(); ++i) {
+            if (i)
+                out += ',';
+            write(v.items()[i], out);
+        }
+        out += ']';
+        return;
+    case OrderedJSON::Kind::Object:
+        break;
+    }
+    out += '{';
+    for (size_t i = 0; i < v.members().size(); ++i) {
+        if (i)
+            out += ',';
+        write(OrderedJSON::string(v.members()[i].first), out);
+        out += ':';
+        write(v.members()[i].second, out);
+    }
+    out += '}';
+}
+
+int orderedJson(const uint8_t* data, size_t size)
+{
+    const auto v = OrderedJSON::parse(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+    if (!v)
+        return 0;
+    QByteArray again;
+    write(*v, again);
+    const auto w = OrderedJSON::parse(QByteArrayView(again));
+    require(w && *w == *v, "a value written out reads back the same");
+    return 0;
+}
+
+int models(const uint8_t* data, size_t size)
+{
+    ModelGenerator::Options options;
+    options.allOptional = size % 3 == 0;
+    options.rootName = size % 2 ? QString() : QStringLiteral("my root");
+    const auto m = ModelGenerator::model(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)), options);
+    const auto* built = std::get_if<ModelGenerator::Model>(&m);
+    if (!built)
+        return 0;
+    require(!built->classes.isEmpty(), "a model has its root class");
+    QSet<QString> names;
+    for (const ModelClass& c : built->classes)
+        names.insert(c.name);
+    require(names.size() == built->classes.size(), "class names are unique");
+    for (const ModelClass& c : built->classes) {
+        QSet<QString> properties;
+        for (const ModelField& f : c.fields) {
+            properties.insert(f.name);
+            for (const QString& target : f.typeNames)
+                require(names.contains(target), "every nested class exists");
+        }
+        require(properties.size() == c.fields.size(), "property names are unique in a class");
+    }
+    (void)ModelGenerator::generate(QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size)), options);
+    return 0;
+}
+
+QList<QByteArray> orderedSeeds()
+{
+    return {R"({"b":1,"a":[1.5,-0,"x\u00e9\ud83d\ude00"],"b":{"\q":null}})", "\xEF\xBB\xBF[true,false]",
+            "[" + QByteArray(511, '[') + QByteArray(511, ']') + "]", R"(["\ud83d\u0041", "\udead"])", "[01,+1,.5,1.]",
+            "{\"a\":tru}", "[1,]"};
+}
+
+QList<QByteArray> modelSeeds()
+{
+    return {R"({"id":7,"first_name":"Ann","email":null,"address":{"city":"Oslo"},"items":[{"id":1,"name":"a"},{"id":2.5}]})",
+            R"([[{"data":{"a":1},"type":{"b":[1,"x"]},"user_id":1,"userId":2}]])",
+            R"({"billing":{"city":"A"},"shipping":{"city":"B"},"":{"":{}},"3d":[[]]})", "[1,{}]", "[]", "42"};
+}
+
 QList<QByteArray> timestampSeeds()
 {
     return {"1700000000", "1700000000000000000", "-0.0015", "0x1p60", "inf", "9.2e24", "1e30",
@@ -149,6 +253,8 @@ const QList<Target>& targets()
         {"jwt", jwt, jwtSeeds},
         {"timestamp", timestamp, timestampSeeds},
         {"cron", cron, cronSeeds},
+        {"ordered", orderedJson, orderedSeeds},
+        {"models", models, modelSeeds},
     };
     return list;
 }
