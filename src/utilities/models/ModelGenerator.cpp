@@ -1,7 +1,6 @@
 #include "utilities/models/ModelGenerator.h"
 
 #include "utilities/models/Naming.h"
-#include "utilities/models/OrderedJSON.h"
 
 namespace mirelto {
 
@@ -103,10 +102,10 @@ void ModelGenerator::Builder::collect(const ModelType& type, const QString& key,
 std::variant<ModelGenerator::Model, ModelGenerator::Failure> ModelGenerator::model(QByteArrayView utf8,
                                                                                    const Options& options)
 {
-    const auto value = OrderedJSON::parse(utf8);
-    if (!value)
+    const auto read = ModelType::read(utf8);
+    if (!read)
         return Failure::invalidJSON;
-    const ModelType type = ModelType::infer(*value);
+    const ModelType& type = *read;
     const auto shape = rootShape(type);
     if (!shape)
         return Failure::noObjectRoot;

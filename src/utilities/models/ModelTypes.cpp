@@ -1,5 +1,6 @@
 #include "utilities/models/ModelTypes.h"
 
+#include "utilities/models/JSONReader.h"
 #include "utilities/models/OrderedJSON.h"
 
 namespace mirelto {
@@ -16,21 +17,22 @@ std::optional<E> fromRaw(const std::array<E, N>& all, QString (*raw)(E), const Q
 }
 
 // Whether an integer literal reads as a signed 32-bit value.
-bool fitsInt32(const QString& text)
+template <typename Char>
+bool fitsInt32(const Char* p, qsizetype n)
 {
-    QStringView s = text;
     bool negative = false;
-    if (s.startsWith(u'+') || s.startsWith(u'-')) {
-        negative = s.front() == u'-';
-        s = s.sliced(1);
+    qsizetype i = 0;
+    if (n > 0 && (p[0] == '+' || p[0] == '-')) {
+        negative = p[0] == '-';
+        i = 1;
     }
-    if (s.isEmpty())
+    if (i == n)
         return false;
     qint64 v = 0;
-    for (QChar c : s) {
-        if (c < u'0' || c > u'9')
+    for (; i < n; ++i) {
+        if (p[i] < '0' || p[i] > '9')
             return false;
-        v = v * 10 + (c.unicode() - u'0');
+        v = v * 10 + (p[i] - '0');
         if (v > 2147483648LL)
             return false; // leading zeros aside, no 64-bit value is needed to tell
     }
@@ -120,7 +122,7 @@ public:
             break;
         case OrderedJSON::Kind::Int:
             t.kind = ModelType::Kind::integer;
-            t.isLong = !fitsInt32(v.text());
+            t.isLong = !fitsInt32(v.text().utf16(), v.text().size());
             break;
         case OrderedJSON::Kind::Null:
             t.nullable = true;
@@ -269,6 +271,81 @@ private:
 ModelType ModelType::infer(const OrderedJSON& value)
 {
     return ModelInference::infer(value);
+}
+
+namespace {
+
+// What the shared reader builds for the generator: types, never the values,
+// so a large document costs no tree of strings and numbers.
+struct TypeSink {
+    using Value = ModelType;
+    static constexpr bool keepsStrings = false;
+
+    static ModelType of(ModelType::Kind kind)
+    {
+        ModelType t;
+        t.kind = kind;
+        return t;
+    }
+    Value string(QString) { return of(ModelType::Kind::string); }
+    Value boolean(bool) { return of(ModelType::Kind::boolean); }
+    Value null()
+    {
+        ModelType t;
+        t.nullable = true;
+        return t;
+    }
+    Value number(const char* p, qsizetype n, bool fractional)
+    {
+        ModelType t = of(fractional ? ModelType::Kind::floating : ModelType::Kind::integer);
+        t.isLong = !fractional && !fitsInt32(p, n);
+        return t;
+    }
+
+    struct Object {
+        std::shared_ptr<ModelShape> shape;
+        void clear() { shape = std::make_shared<ModelShape>(); }
+        size_t size() const { return size_t(shape->keys.size()); }
+        const QString& key(size_t i) const { return shape->keys[qsizetype(i)]; }
+        void append(QString k, Value v) { shape->append(k, std::move(v), 1); }
+        void replace(size_t i, Value v) { shape->types[i] = std::move(v); }
+        Value finish()
+        {
+            ModelType t = of(ModelType::Kind::object);
+            shape->samples = 1;
+            t.shape = std::move(shape);
+            return t;
+        }
+    };
+    // Elements are merged as they arrive, as infer() merges them in order.
+    struct Array {
+        ModelType element;
+        bool first = true;
+        void clear()
+        {
+            element = ModelType();
+            first = true;
+        }
+        void append(Value v)
+        {
+            element = first ? std::move(v) : ModelInference::merge(std::move(element), v);
+            first = false;
+        }
+        Value finish()
+        {
+            ModelType t = of(ModelType::Kind::array);
+            t.element = std::make_shared<const ModelType>(std::move(element));
+            element = ModelType();
+            return t;
+        }
+    };
+};
+
+} // namespace
+
+std::optional<ModelType> ModelType::read(QByteArrayView utf8)
+{
+    return detail::JSONReader<TypeSink>(utf8).document();
 }
 
 ModelType ModelType::merged(const ModelType& newcomer) const

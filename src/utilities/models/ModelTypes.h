@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -54,6 +55,9 @@ struct ModelType {
     QString signature() const;
 
     static ModelType infer(const OrderedJSON& value);
+    // The type of a document read straight from its text, as infer() of the
+    // OrderedJSON it reads as; none when the text is not valid JSON.
+    static std::optional<ModelType> read(QByteArrayView utf8);
     // This type (what was known so far) combined with a newcomer seen at the same place.
     ModelType merged(const ModelType& newcomer) const;
 

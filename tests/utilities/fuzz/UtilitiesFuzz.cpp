@@ -161,9 +161,13 @@ void write(const OrderedJSON& v, QByteArray& out)
 
 int orderedJson(const uint8_t* data, size_t size)
 {
-    const auto v = OrderedJSON::parse(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const auto v = OrderedJSON::parse(bytes);
+    const auto type = ModelType::read(bytes);
+    require(v.has_value() == type.has_value(), "both readers accept the same documents");
     if (!v)
         return 0;
+    require(ModelType::infer(*v) == *type, "types read from the text are those of the values");
     QByteArray again;
     write(*v, again);
     const auto w = OrderedJSON::parse(QByteArrayView(again));

@@ -1,5 +1,6 @@
 #include "utilities/UtilityPeers.h"
 
+#include "utilities/models/ModelTypes.h"
 #include "utilities/models/OrderedJSON.h"
 
 #include <gtest/gtest.h>
@@ -165,5 +166,8 @@ TEST(OrderedJSON, AgreesWithPythonsJsonOnAGeneratedCorpus)
         const auto v = OrderedJSON::parse(QByteArrayView(text));
         ASSERT_TRUE(v);
         EXPECT_EQ(tagged(*v), d.at(1));
+        // The generator reads types straight from the text; they must be the
+        // types of the values read here.
+        EXPECT_EQ(ModelType::read(QByteArrayView(text)), ModelType::infer(*v));
     }
 }
