@@ -14,13 +14,7 @@ TEST(UtilitiesFuzz, SeedsAndTheirDamagedCopiesPassTheChecks)
     QRandomGenerator random(20261220);
     for (const auto& target : targets()) {
         SCOPED_TRACE(target.name);
-        for (const QByteArray& seed : target.seeds()) {
-            target.run(reinterpret_cast<const uint8_t*>(seed.constData()), size_t(seed.size()));
-            for (int i = 0; i < 300; ++i) {
-                const QByteArray d = mirelto::test::damaged(seed, random);
-                target.run(reinterpret_cast<const uint8_t*>(d.constData()), size_t(d.size()));
-            }
-        }
+        mirelto::test::runCorpus(target.seeds(), target.run, random);
     }
 }
 
