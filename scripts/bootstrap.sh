@@ -15,7 +15,7 @@ packages=(
   libavahi-client-dev libicu-dev libpcre2-dev
   # tests
   libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-dev
-  postgresql redis-server gnome-keyring dbus dbus-bin libsecret-tools
+  postgresql redis-server sqlite3 gnome-keyring dbus dbus-bin libsecret-tools
   avahi-daemon avahi-utils iproute2 xvfb python3 python3-websockets python3-cryptography
   zlib1g-dev openssl
   python3-jwt python3-croniter tzdata

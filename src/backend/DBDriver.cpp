@@ -1,5 +1,6 @@
 #include "backend/DBDriver.h"
 
+#include "backend/SQLiteDriver.h"
 #include "localisation/FeatureStrings.h"
 
 namespace mirelto {
@@ -21,9 +22,7 @@ public:
 private:
     DBError failure() const
     {
-        const QString name = kind_ == DBKind::postgres ? QStringLiteral("PostgreSQL")
-            : kind_ == DBKind::redis                   ? QStringLiteral("Redis")
-                                                       : QStringLiteral("SQLite");
+        const QString name = kind_ == DBKind::postgres ? QStringLiteral("PostgreSQL") : QStringLiteral("Redis");
         return {BL::t(L10nText::of("{1} connections are not available in this build yet.", name),
                       L10nText::of("Подключения {1} в этой сборке пока недоступны.", name))};
     }
@@ -35,6 +34,8 @@ private:
 
 std::unique_ptr<DBDriver> DBDrivers::make(const DBConnection& connection, const QString&)
 {
+    if (connection.kind == DBKind::sqlite)
+        return std::make_unique<SQLiteDriver>(connection.path);
     return std::make_unique<UnavailableDriver>(connection.kind);
 }
 

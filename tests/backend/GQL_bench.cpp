@@ -88,6 +88,7 @@ BENCHMARK(BM_UserTypesSecondRead)->Unit(benchmark::kNanosecond);
 
 } // namespace
 
+// The one entry point of the backend benchmarks.
 int main(int argc, char** argv)
 {
     test::prepareEnvironment();
