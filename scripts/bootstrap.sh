@@ -17,10 +17,14 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-dev
   postgresql redis-server sqlite3 gnome-keyring dbus dbus-bin libsecret-tools
   avahi-daemon avahi-utils iproute2 xvfb python3 python3-websockets python3-cryptography
-  zlib1g-dev openssl
+  zlib1g-dev
   python3-jwt python3-croniter tzdata
-  # fonts and icons the interface draws with
-  fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-noto-cjk fonts-firacode breeze-icon-theme
+  # programs the tests run
+  curl openssl
+  # fonts and icons the interface draws with; DejaVu Sans Mono is the
+  # monospace family fontconfig prefers (tests/support/TestMain.cpp lists
+  # these packages' font folders)
+  fonts-dejavu-core fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-noto-cjk fonts-firacode breeze-icon-theme
 )
 # The HAR test checks exports with the har-validator npm package. A node that
 # came from elsewhere (with its own npm, e.g. NodeSource) is used as it is:

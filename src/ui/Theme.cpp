@@ -3,6 +3,7 @@
 #include "ui/AppearanceSettings.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QHash>
 
 namespace mirelto::Theme {
@@ -143,13 +144,40 @@ QString fontName(const QString& choice)
     return result;
 }
 
+QString systemMonoFamily()
+{
+    static const QString family = [] {
+        // Platform themes differ in what they call the fixed font (the
+        // offscreen one names a family fontconfig may map to anything), so
+        // ask fontconfig's "monospace" alias and check what it gives.
+        QFont alias(QStringLiteral("monospace"));
+        alias.setStyleHint(QFont::Monospace);
+        alias.setFixedPitch(true);
+        const QFontInfo info(alias);
+        if (info.fixedPitch())
+            return info.family();
+        const QStringList installed = QFontDatabase::families();
+        for (const char* known : {"DejaVu Sans Mono", "Noto Sans Mono", "Liberation Mono", "JetBrains Mono",
+                                  "Fira Code", "Source Code Pro"}) {
+            const QString name = QString::fromLatin1(known);
+            if (installed.contains(name) && QFontDatabase::isFixedPitch(name))
+                return name;
+        }
+        for (const QString& name : installed) {
+            if (!QFontDatabase::isPrivateFamily(name) && QFontDatabase::isFixedPitch(name))
+                return name;
+        }
+        return info.family();
+    }();
+    return family;
+}
+
 QFont monoFont(double size, QFont::Weight weight)
 {
     const double s = sanePointSize(size * settings().textScale());
     const QString name = fontName(settings().monoFont());
-    QFont font = name.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QFont(name);
-    if (!name.isEmpty())
-        font.setStyleHint(QFont::Monospace);
+    QFont font(name.isEmpty() ? systemMonoFamily() : name);
+    font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
     if (s > 0)
         font.setPointSizeF(s);

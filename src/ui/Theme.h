@@ -56,6 +56,10 @@ QColor rule(const QString& kind);
 // The installed family for a code-font choice; empty for the system's
 // monospaced font or when the family is not installed. Cached for the process.
 QString fontName(const QString& choice);
+// The family that stands for the system's monospaced design: fontconfig's
+// "monospace" when that is fixed-pitch, else an installed fixed-pitch family.
+// Resolved once per process.
+QString systemMonoFamily();
 // The code font at size × text scale.
 QFont monoFont(double size, QFont::Weight weight = QFont::Normal);
 // The interface font at a size (not scaled).

@@ -8,6 +8,7 @@
 
 #include <QDir>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -21,6 +22,39 @@ std::string& home()
 {
     static std::string h;
     return h;
+}
+
+// The folders of the font packages scripts/bootstrap.sh installs. Tests see
+// only these, so none depends on a font that merely happens to be on the
+// machine.
+const char* const kBootstrapFontFolders[] = {
+    "/usr/share/fonts/truetype/dejavu",         // fonts-dejavu-core
+    "/usr/share/fonts/opentype/inter",          // fonts-inter
+    "/usr/share/fonts/truetype/jetbrains-mono", // fonts-jetbrains-mono
+    "/usr/share/fonts/truetype/noto",           // fonts-noto-core
+    "/usr/share/fonts/opentype/noto",           // fonts-noto-cjk
+    "/usr/share/fonts/truetype/firacode",       // fonts-firacode
+};
+
+// A fontconfig configuration over the bootstrap's fonts alone, with the
+// system's rules and its font caches (a private cache would rescan the CJK
+// fonts in every test process).
+std::string writeFontConfig(const std::string& folder)
+{
+    std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                      "<fontconfig>\n";
+    for (const char* dir : kBootstrapFontFolders)
+        xml += std::string("  <dir>") + dir + "</dir>\n";
+    xml += "  <cachedir>/var/cache/fontconfig</cachedir>\n"
+           "  <cachedir>" + folder + "/cache/fontconfig</cachedir>\n"
+           "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n"
+           "</fontconfig>\n";
+    const std::string path = folder + "/fonts.conf";
+    if (FILE* f = std::fopen(path.c_str(), "w")) {
+        std::fwrite(xml.data(), 1, xml.size(), f);
+        std::fclose(f);
+    }
+    return path;
 }
 
 struct RemoveHome {
@@ -47,6 +81,15 @@ void prepareEnvironment()
     QDir().mkpath(QString::fromStdString(h + "/runtime"));
     chmod((h + "/runtime").c_str(), 0700);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The fonts, theme and style are the same on every machine: no desktop
+    // theme plugin or style of the user's session takes part. A test that
+    // needs other fonts hands its child process a configuration of its own.
+    const char* fonts = std::getenv("MIRELTO_TEST_FONTCONFIG");
+    const std::string fontConfig = fonts && *fonts ? std::string(fonts) : writeFontConfig(h);
+    setenv("FONTCONFIG_FILE", fontConfig.c_str(), 1);
+    unsetenv("FONTCONFIG_PATH");
+    unsetenv("QT_QPA_PLATFORMTHEME");
+    unsetenv("QT_STYLE_OVERRIDE");
     // Nothing here may reach the user's session bus or keyring, nor the
     // machine's system bus (an Avahi client there would advertise on the real
     // network). Tests that want a bus start a private one.

@@ -1,7 +1,12 @@
 #include "UiTestSupport.h"
 
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QTemporaryDir>
 
 #include <limits>
 
@@ -159,4 +164,43 @@ TEST_F(UiFixture, MonoFontScalesWithTextScale)
         EXPECT_GT(f.pointSizeF(), 0) << scale;
         EXPECT_LE(f.pointSizeF(), 400) << scale;
     }
+}
+
+// A machine whose fontconfig maps "monospace" to a proportional face still
+// gets a fixed-pitch code font. The fonts of a process are fixed when it
+// starts, so the check runs in a child process of this test program with a
+// configuration where the alias leads to Noto Sans.
+TEST_F(UiFixture, CodeFontIsFixedPitchWhereTheMonospaceAliasIsNot)
+{
+    if (qEnvironmentVariableIsSet("MIRELTO_PROPORTIONAL_MONOSPACE")) {
+        ASSERT_FALSE(QFontInfo(QFont(QStringLiteral("monospace"))).fixedPitch())
+            << "the configuration maps monospace to a proportional face";
+        EXPECT_TRUE(QFontDatabase::isFixedPitch(Theme::systemMonoFamily())) << Theme::systemMonoFamily().toStdString();
+        EXPECT_TRUE(QFontInfo(Theme::monoFont(11)).fixedPitch());
+        settings->setMonoFont(QStringLiteral("Definitely Not Installed Mono"));
+        EXPECT_TRUE(QFontInfo(Theme::monoFont(11)).fixedPitch());
+        return;
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString config = dir.filePath(QStringLiteral("fonts.conf"));
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts/truetype/noto</dir>
+  <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <cachedir>/var/cache/fontconfig</cachedir>
+  <alias binding="strong"><family>monospace</family><prefer><family>Noto Sans</family></prefer></alias>
+</fontconfig>
+)");
+    file.close();
+    const test::ProcessResult child = test::run(
+        QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=UiFixture.CodeFontIsFixedPitchWhereTheMonospaceAliasIsNot")}, 60000, {},
+        {QStringLiteral("MIRELTO_TEST_FONTCONFIG=") + config, QStringLiteral("MIRELTO_PROPORTIONAL_MONOSPACE=1")});
+    ASSERT_TRUE(child.finished);
+    EXPECT_EQ(child.exitCode, 0) << child.out.toStdString() << child.err.toStdString();
+    EXPECT_TRUE(child.out.contains("[  PASSED  ] 1 test")) << child.out.toStdString();
 }

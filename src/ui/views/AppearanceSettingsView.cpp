@@ -143,7 +143,15 @@ QString AppearanceSettingsView::radiusLabel(double radius)
 
 QString AppearanceSettingsView::monoFontEntry(const QString& choice, bool* installed)
 {
-    const bool ok = choice == QLatin1String("SF Mono") || !Theme::fontName(choice).isEmpty();
+    // The stored name of the system's own design is a macOS font's; here it
+    // is shown as what it is on this machine.
+    if (choice == QLatin1String("SF Mono")) {
+        if (installed)
+            *installed = true;
+        const QString family = Theme::systemMonoFamily();
+        return L10n::tr(L10nText::of("System monospace ({1})", family), L10nText::of("Системный моноширинный ({1})", family));
+    }
+    const bool ok = !Theme::fontName(choice).isEmpty();
     if (installed)
         *installed = ok;
     if (ok)

@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -174,13 +175,18 @@ TEST_F(AppearancePageTest, TimeHintFollowsTheClockSettings)
 TEST_F(AppearancePageTest, CodeFontEntriesSayWhenAFontIsMissing)
 {
     bool installed = false;
-    EXPECT_EQ(AppearanceSettingsView::monoFontEntry(QStringLiteral("SF Mono"), &installed), QStringLiteral("SF Mono"));
+    // The system's own design is shown by the family it is here, never by
+    // the stored macOS name.
+    const QString system = QStringLiteral("System monospace (%1)").arg(Theme::systemMonoFamily());
+    EXPECT_EQ(AppearanceSettingsView::monoFontEntry(QStringLiteral("SF Mono"), &installed), system);
     EXPECT_TRUE(installed);
+    EXPECT_TRUE(QFontDatabase::isFixedPitch(Theme::systemMonoFamily()));
     EXPECT_EQ(AppearanceSettingsView::monoFontEntry(QStringLiteral("No Such Mono 9"), &installed),
               QStringLiteral("No Such Mono 9 — not installed"));
     EXPECT_FALSE(installed);
     EXPECT_EQ(page->monoFontPicker()->count(), 8);
     EXPECT_EQ(page->monoFontPicker()->itemData(0), QVariant(QStringLiteral("SF Mono")));
+    EXPECT_EQ(page->monoFontPicker()->itemText(0), system);
     EXPECT_EQ(AppearanceSettingsView::textSizeLabel(0.85), QStringLiteral("85%"));
     EXPECT_EQ(AppearanceSettingsView::textSizeLabel(1.15), QStringLiteral("115%"));
     EXPECT_EQ(AppearanceSettingsView::radiusLabel(8.9), QStringLiteral("8px"));
