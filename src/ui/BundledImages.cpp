@@ -1,6 +1,9 @@
 #include "ui/BundledImages.h"
 
+#include <QFile>
 #include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QSet>
 
 namespace mirelto::BundledImages {
@@ -17,6 +20,26 @@ QSet<QString>& missing()
     return m;
 }
 int lookupCount = 0;
+constexpr int svgSide = 512;
+
+// Drawn artwork becomes a picture once, large enough for the window icon.
+bool drawSvg(const QString& path, QImage& img)
+{
+    // Asked of a missing file, the renderer would warn.
+    if (!QFile::exists(path))
+        return false;
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid())
+        return false;
+    QSize size = renderer.defaultSize();
+    size.scale(svgSide, svgSide, Qt::KeepAspectRatio);
+    img = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter painter(&img);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter);
+    return true;
+}
 } // namespace
 
 std::optional<QImage> image(const QString& folder, const QString& name)
@@ -27,11 +50,13 @@ std::optional<QImage> image(const QString& folder, const QString& name)
     if (missing().contains(key))
         return std::nullopt;
     ++lookupCount;
-    QImage img;
-    if (!name.contains(QLatin1Char('/')) && !folder.contains(QLatin1String(".."))
-        && img.load(QStringLiteral(":/ui/images/%1/%2.png").arg(folder, name))) {
-        cache().insert(key, img);
-        return img;
+    if (!name.contains(QLatin1Char('/')) && !folder.contains(QLatin1String(".."))) {
+        QImage img;
+        const QString base = QStringLiteral(":/ui/images/%1/%2").arg(folder, name);
+        if (img.load(base + QStringLiteral(".png")) || drawSvg(base + QStringLiteral(".svg"), img)) {
+            cache().insert(key, img);
+            return img;
+        }
     }
     missing().insert(key);
     return std::nullopt;

@@ -226,9 +226,40 @@ TEST(BundledImages, AnAbsentPictureIsLookedUpOnce)
 TEST_F(UiFixture, AnIconWithoutPictureIsStoredAndLeavesTheWindowIconAlone)
 {
     const qint64 before = QGuiApplication::windowIcon().cacheKey();
-    settings->setAppIcon("sunset");
-    EXPECT_EQ(defaults->string(k("appIcon")), QString("sunset"));
+    settings->setAppIcon("classic");
+    EXPECT_EQ(defaults->string(k("appIcon")), QString("classic"));
     EXPECT_EQ(QGuiApplication::windowIcon().cacheKey(), before);
+}
+
+// Every icon of the list is drawn: a square picture whose rounded body is
+// opaque and whose corners are free, each unlike the others, and choosing one
+// makes it the window icon.
+TEST_F(UiFixture, EveryAppIconIsDrawnAndBecomesTheWindowIcon)
+{
+    QList<QImage> seen;
+    for (const AppIconChoice& choice : AppIconChoice::all()) {
+        const auto img = BundledImages::image("Icons", choice.id);
+        ASSERT_TRUE(img) << choice.id.toStdString();
+        EXPECT_EQ(img->size(), QSize(512, 512)) << choice.id.toStdString();
+        EXPECT_EQ(img->pixelColor(256, 256).alpha(), 255) << choice.id.toStdString();
+        // The body spans the 824-unit square of the 1024 canvas.
+        EXPECT_EQ(img->pixelColor(54, 256).alpha(), 255) << choice.id.toStdString();
+        EXPECT_EQ(img->pixelColor(46, 256).alpha(), 0) << choice.id.toStdString();
+        EXPECT_EQ(img->pixelColor(60, 60).alpha(), 0) << choice.id.toStdString() << " corner is rounded";
+        for (const QImage& other : seen)
+            EXPECT_NE(*img, other) << choice.id.toStdString();
+        seen.append(*img);
+        if (const QByteArray dir = qgetenv("MIRELTO_RENDER_DIR"); !dir.isEmpty())
+            img->save(QString::fromLocal8Bit(dir) + QStringLiteral("/icon-") + choice.id + QStringLiteral(".png"));
+
+        const qint64 before = QGuiApplication::windowIcon().cacheKey();
+        settings->setAppIcon(choice.id == "radar" ? "lens" : "radar");
+        settings->setAppIcon(choice.id);
+        EXPECT_NE(QGuiApplication::windowIcon().cacheKey(), before) << choice.id.toStdString();
+        EXPECT_EQ(QGuiApplication::windowIcon().pixmap(64).toImage().pixelColor(32, 32),
+                  img->scaled(64, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).pixelColor(32, 32))
+            << choice.id.toStdString();
+    }
 }
 
 // A colour-scheme portal of our own on a private session bus.

@@ -1,5 +1,8 @@
 #include "ViewFixture.h"
 
+#include <QGuiApplication>
+#include <QIcon>
+
 #include "ui/views/AppIconView.h"
 #include "ui/views/GlassField.h"
 #include "ui/views/GlassSearchField.h"
@@ -144,13 +147,24 @@ TEST_F(GlassInputsTest, HeadersTagsDotsAndTheAppIcon)
     EXPECT_TRUE(near(renderOver(dot, bg).pixelColor(3, 3), Theme::green()));
 
     // No picture for the icon and no application icon: the rounded square
-    // still stands in its place.
-    settings->setAppIcon(QStringLiteral("sunset"));
+    // stands in its place.
+    QGuiApplication::setWindowIcon(QIcon());
+    settings->setAppIcon(QStringLiteral("classic"));
     AppIconView icon(64, true);
     EXPECT_EQ(icon.size(), QSize(64, 64));
-    const QImage img = renderOver(icon, bg);
-    EXPECT_TRUE(near(img.pixelColor(32, 32), Theme::accent()));
-    EXPECT_TRUE(near(img.pixelColor(0, 0), bg, 6)) << "corners are cut";
+    const QImage blank = renderOver(icon, bg);
+    EXPECT_TRUE(near(blank.pixelColor(32, 32), Theme::accent()));
+    EXPECT_TRUE(near(blank.pixelColor(0, 0), bg, 6)) << "corners are cut";
+
+    // The chosen icon's drawing, cut to its rounded square; it is also the
+    // application's icon now, which an icon without picture shows.
+    settings->setAppIcon(QStringLiteral("sunset"));
+    const QImage drawn = renderOver(icon, bg);
+    EXPECT_FALSE(near(drawn.pixelColor(32, 32), bg, 20)) << "the icon is drawn";
+    EXPECT_FALSE(near(drawn.pixelColor(32, 32), Theme::accent(), 20));
+    EXPECT_TRUE(near(drawn.pixelColor(0, 0), bg, 6)) << "corners are cut";
+    settings->setAppIcon(QStringLiteral("classic"));
+    EXPECT_TRUE(near(renderOver(icon, bg).pixelColor(32, 32), drawn.pixelColor(32, 32), 4));
 }
 
 } // namespace mirelto::test
