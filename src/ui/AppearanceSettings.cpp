@@ -386,11 +386,26 @@ std::optional<bool> AppearanceSettings::darkFromColorScheme(uint value)
     return std::nullopt;
 }
 
+namespace {
+// The desktop's palette once the application palette is the theme's.
+std::optional<QPalette>& desktopPalette()
+{
+    static std::optional<QPalette> palette;
+    return palette;
+}
+} // namespace
+
+void AppearanceSettings::noteDesktopPalette(const QPalette& palette)
+{
+    desktopPalette() = palette;
+    updateSystemDark();
+}
+
 bool AppearanceSettings::paletteIsDark()
 {
     if (!qGuiApp)
         return false;
-    const QPalette p = QGuiApplication::palette();
+    const QPalette p = desktopPalette().value_or(QGuiApplication::palette());
     return p.color(QPalette::Window).lightness() < p.color(QPalette::WindowText).lightness();
 }
 

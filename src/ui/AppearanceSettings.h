@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
+#include <QPalette>
 #include <QString>
 #include <QStringList>
 
@@ -92,7 +93,12 @@ public:
     static std::optional<std::uint32_t> parseAccent(const QString& accent);
     // The portal's "color-scheme" value (0 no preference, 1 dark, 2 light).
     static std::optional<bool> darkFromColorScheme(uint value);
+    // Whether the desktop's palette is dark: the one noted below, else the
+    // application palette.
     static bool paletteIsDark();
+    // Notes the desktop's own palette, for when the application palette
+    // becomes the theme's; the dark flag is read again.
+    void noteDesktopPalette(const QPalette& palette);
     // The text of a number as the revision writes it ("1.0", "1.15").
     static QString decimalText(double v);
 

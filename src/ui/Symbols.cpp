@@ -200,16 +200,16 @@ QString fileOf(const QString& source)
 }
 
 // Draws the symbol anew for every size and state, so icons stay sharp on any
-// screen and follow the tint they were made with.
+// screen and follow the tint, which is asked at every draw.
 class TintedEngine : public QIconEngine {
 public:
-    TintedEngine(QString symbol, QColor tint) : symbol_(std::move(symbol)), tint_(std::move(tint)) { }
+    TintedEngine(QString symbol, Tint tint) : symbol_(std::move(symbol)), tint_(std::move(tint)) { }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
         const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         const int side = qMin(rect.width(), rect.height());
-        QImage img = image(symbol_, qMax(1, int(side * dpr)), colourFor(mode));
+        QImage img = image(symbol_, qMax(1, int(side * dpr)), tint_(mode));
         img.setDevicePixelRatio(dpr);
         const QRect target(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, side, side);
         painter->drawImage(target, img);
@@ -217,22 +217,14 @@ public:
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
     {
-        return QPixmap::fromImage(image(symbol_, qMax(1, qMin(size.width(), size.height())), colourFor(mode)));
+        return QPixmap::fromImage(image(symbol_, qMax(1, qMin(size.width(), size.height())), tint_(mode)));
     }
 
     QIconEngine* clone() const override { return new TintedEngine(symbol_, tint_); }
 
 private:
-    QColor colourFor(QIcon::Mode mode) const
-    {
-        QColor c = tint_;
-        if (mode == QIcon::Disabled)
-            c.setAlphaF(c.alphaF() * 0.4);
-        return c;
-    }
-
     QString symbol_;
-    QColor tint_;
+    Tint tint_;
 };
 
 } // namespace
@@ -368,9 +360,20 @@ QPixmap pixmap(const QString& symbol, int logicalSize, const QColor& tint, qreal
 
 QIcon icon(const QString& symbol, const QColor& tint)
 {
-    if (!resolves(symbol))
+    return icon(symbol, [tint](QIcon::Mode mode) { return mode == QIcon::Disabled ? disabled(tint) : tint; });
+}
+
+QIcon icon(const QString& symbol, Tint tint)
+{
+    if (!resolves(symbol) || !tint)
         return {};
-    return QIcon(new TintedEngine(symbol, tint));
+    return QIcon(new TintedEngine(symbol, std::move(tint)));
+}
+
+QColor disabled(QColor tint)
+{
+    tint.setAlphaF(tint.alphaF() * 0.4);
+    return tint;
 }
 
 } // namespace mirelto::Symbols

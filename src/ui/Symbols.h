@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace mirelto::Symbols {
 
 // Names of symbols are the system's own ("doc.on.doc", "xmark.circle.fill");
@@ -34,5 +36,11 @@ QStringList sources();
 QImage image(const QString& symbol, int pixels, const QColor& tint);
 QPixmap pixmap(const QString& symbol, int logicalSize, const QColor& tint, qreal devicePixelRatio = 1.0);
 QIcon icon(const QString& symbol, const QColor& tint);
+// The tint of an icon state, asked each time the icon is drawn, so an icon
+// made once follows a later change of the theme.
+using Tint = std::function<QColor(QIcon::Mode)>;
+QIcon icon(const QString& symbol, Tint tint);
+// The faded form of a tint that disabled icons take.
+QColor disabled(QColor tint);
 
 } // namespace mirelto::Symbols

@@ -5,7 +5,7 @@
 #include "network/views/HarExportPanel.h"
 #include "store/AppStore.h"
 #include "ui/Symbols.h"
-#include "ui/Theme.h"
+#include "ui/views/ApplicationTheme.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -21,7 +21,7 @@ namespace {
 QAction* item(QMenu* menu, const QString& title, const QString& icon, const QKeySequence& keys,
               std::function<void()> action)
 {
-    QAction* a = menu->addAction(Symbols::icon(icon, Theme::text()), title);
+    QAction* a = menu->addAction(ApplicationTheme::menuIcon(icon), title);
     if (!keys.isEmpty())
         a->setShortcut(keys);
     QObject::connect(a, &QAction::triggered, a, [action = std::move(action)] { action(); });
@@ -61,7 +61,7 @@ void build(QMenuBar& bar, AppStore& store, const MenuCommands& commands, QWidget
     pause->setObjectName(QStringLiteral("pauseAction"));
     const auto follow = [pause, &store] {
         pause->setText(pauseTitle(store.paused()));
-        pause->setIcon(Symbols::icon(pauseIcon(store.paused()), Theme::text()));
+        pause->setIcon(ApplicationTheme::menuIcon(pauseIcon(store.paused())));
     };
     QObject::connect(&store, &AppStore::pausedChanged, pause, follow);
     QObject::connect(session, &QMenu::aboutToShow, pause, follow);
@@ -84,6 +84,8 @@ void build(QMenuBar& bar, AppStore& store, const MenuCommands& commands, QWidget
         QAction* quit = item(session, L10n::tr("Quit MirelTo", "Выйти из MirelTo"), Symbols::name("xmark"),
                              QKeySequence(Qt::CTRL | Qt::Key_Q), commands.quit);
         quit->setMenuRole(QAction::QuitRole);
+        // From the settings and every other window too.
+        quit->setShortcutContext(Qt::ApplicationShortcut);
     }
 
     QMenu* help = bar.addMenu(L10n::tr("Help", "Справка"));

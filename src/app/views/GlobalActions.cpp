@@ -7,6 +7,7 @@
 #include "ui/AppearanceSettings.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
+#include "ui/views/ApplicationTheme.h"
 #include "ui/views/GlassControl.h"
 #include "ui/views/GlassIconMenu.h"
 #include "ui/views/StyledButton.h"
@@ -104,9 +105,8 @@ GlobalActions::GlobalActions(AppStore& store, MenuCommands commands, QWidget* pa
 
 void GlobalActions::buildMenu()
 {
-    const QColor tint = Theme::text();
     auto item = [&](const QString& text, const QString& symbol, std::function<void()> action) {
-        QAction* a = menu_->addAction(Symbols::icon(symbol, tint), text);
+        QAction* a = menu_->addAction(ApplicationTheme::menuIcon(symbol), text);
         a->setEnabled(bool(action));
         if (action)
             connect(a, &QAction::triggered, this, [action] { action(); });

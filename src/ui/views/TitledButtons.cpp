@@ -2,6 +2,7 @@
 
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
+#include "ui/views/ApplicationTheme.h"
 
 #include <QKeySequence>
 #include <QMenu>
@@ -11,9 +12,9 @@
 namespace mirelto::TitledButtons {
 
 namespace {
-QPushButton* make(const QString& title, const QString& icon, QWidget* parent, const QColor& tint)
+QPushButton* make(const QString& title, const QIcon& icon, QWidget* parent)
 {
-    auto* b = new QPushButton(Symbols::icon(icon, tint), title, parent);
+    auto* b = new QPushButton(icon, title, parent);
     b->setAccessibleName(title);
     b->setAutoDefault(false);
     return b;
@@ -23,8 +24,8 @@ QPushButton* make(const QString& title, const QString& icon, QWidget* parent, co
 QPushButton* button(const QString& title, const QString& icon, ButtonRole role, std::function<void()> action,
                     QWidget* parent)
 {
-    const QColor tint = role == ButtonRole::destructive ? Theme::red() : Theme::text();
-    auto* b = make(title, icon, parent, tint);
+    auto* b = make(title, role == ButtonRole::destructive ? Symbols::icon(icon, Theme::red()) : ApplicationTheme::textIcon(icon),
+                   parent);
     if (role == ButtonRole::destructive) {
         QPalette pal = b->palette();
         pal.setColor(QPalette::ButtonText, Theme::red());
@@ -42,7 +43,7 @@ QPushButton* button(const QString& title, const QString& icon, ButtonRole role, 
 
 QPushButton* menu(const QString& title, const QString& icon, QMenu* menu, QWidget* parent)
 {
-    auto* b = make(title, icon, parent, Theme::text());
+    auto* b = make(title, ApplicationTheme::textIcon(icon), parent);
     b->setMenu(menu);
     return b;
 }
