@@ -4,7 +4,7 @@
 #include "app/SingleInstance.h"
 #include "app/UrlHandler.h"
 #include "app/views/AuxWindows.h"
-#include "app/views/FocusRingSuppressor.h"
+#include "app/views/DesktopSetup.h"
 #include "app/views/MainWindow.h"
 #include "guide/GuideCenter.h"
 #include "platform/views/DialogFilePanels.h"
@@ -57,7 +57,7 @@ int main(int argc, char* argv[])
     commands.features = [] { mirelto::AuxWindows::showFeatures(); };
     commands.tutorial = [] { mirelto::GuideCenter::shared().setShowTour(true); };
     // For every window, also those opened later.
-    mirelto::FocusRingSuppressor::install();
+    mirelto::DesktopSetup::apply();
     mirelto::MainWindow window(store, commands);
 
     // A session file the desktop opens with us arrives like a link.

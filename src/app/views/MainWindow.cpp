@@ -74,7 +74,7 @@ MainWindow::MainWindow(AppStore& store, MenuCommands commands, QWidget* parent)
     });
 
     launch_ = std::make_unique<LaunchSequence>(store_, AppearanceSettings::shared(), Account::shared(),
-                                               GuideCenter::shared(), [this] { bringForward(); });
+                                               GuideCenter::shared(), [this] { activate(); });
 
     // A request held at a breakpoint flags the window briefly when it is not
     // the active one, as a notice rather than an alarm; the store outlives
@@ -88,12 +88,17 @@ MainWindow::MainWindow(AppStore& store, MenuCommands commands, QWidget* parent)
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::bringForward()
+void MainWindow::activate()
 {
     if (isMinimized())
         showNormal();
-    raise();
     activateWindow();
+}
+
+void MainWindow::bringForward()
+{
+    activate();
+    raise();
 }
 
 void MainWindow::showEvent(QShowEvent* event)

@@ -27,7 +27,9 @@ public:
 
     // The window's base font: 13 points times the text scale.
     static QFont baseFont();
-    // Brings the window to the front.
+    // Makes the window the active one; a window just shown is in front.
+    void activate();
+    // Brings the window to the front, above other windows.
     void bringForward();
 
 protected:

@@ -15,13 +15,15 @@
 namespace mirelto {
 
 AppIconView::AppIconView(double size, bool shadow, QWidget* parent)
-    : QWidget(parent), size_(size), shadow_(shadow), effect_(new ShapeShadowEffect(this))
+    : QWidget(parent), size_(size), shadow_(shadow)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedSize(sizeHint());
-    effect_->setShape(0.225 * size_, shadow_ ? GlassPaint::black(0.45) : QColor(0, 0, 0, 0), 0.12 * size_,
-                      QPointF(0, 0.06 * size_));
-    setGraphicsEffect(effect_);
+    if (shadow_) {
+        auto* effect = new ShapeShadowEffect(this);
+        effect->setShape(0.225 * size_, GlassPaint::black(0.45), 0.12 * size_, QPointF(0, 0.06 * size_));
+        setGraphicsEffect(effect);
+    }
     connect(&Theme::settings(), &AppearanceSettings::appIconChanged, this, [this] {
         setAccessibleName(Theme::settings().appIcon());
         update();

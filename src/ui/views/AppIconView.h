@@ -5,8 +5,6 @@
 
 namespace mirelto {
 
-class ShapeShadowEffect;
-
 // The chosen application icon, cropped to its rounded square and shadowed;
 // follows the app-icon setting.
 class AppIconView : public QWidget {
@@ -28,7 +26,6 @@ protected:
 private:
     double size_;
     bool shadow_;
-    ShapeShadowEffect* effect_;
 };
 
 } // namespace mirelto

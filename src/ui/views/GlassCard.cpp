@@ -9,10 +9,15 @@
 namespace mirelto {
 
 GlassCard::GlassCard(double radius, bool shadow, QWidget* parent)
-    : SurfaceFrame(parent), radius_(radius), shadow_(shadow), effect_(new ShapeShadowEffect(this))
+    : SurfaceFrame(parent), radius_(radius), shadow_(shadow)
 {
-    setGraphicsEffect(effect_);
-    effect_->setShape(radius_, shadowColor(), 24, QPointF(0, 14), true);
+    // A card without a shadow needs no effect: every effect costs a pass of
+    // its own, and one nested in another draws through a picture.
+    if (shadow_) {
+        effect_ = new ShapeShadowEffect(this);
+        setGraphicsEffect(effect_);
+        effect_->setShape(radius_, shadowColor(), 24, QPointF(0, 14), true);
+    }
 }
 
 QColor GlassCard::shadowColor() const
@@ -25,7 +30,8 @@ QColor GlassCard::shadowColor() const
 void GlassCard::paintSurface(QPainter& painter, const QRectF& rect)
 {
     // The palette may have changed since the last paint.
-    effect_->setShape(radius_, shadowColor(), 24, QPointF(0, 14), true);
+    if (effect_)
+        effect_->setShape(radius_, shadowColor(), 24, QPointF(0, 14), true);
     Glass::cardFill(painter, rect, radius_);
 }
 

@@ -26,7 +26,7 @@ protected:
 private:
     double radius_;
     bool shadow_;
-    ShapeShadowEffect* effect_;
+    ShapeShadowEffect* effect_ = nullptr;
 };
 
 } // namespace mirelto

@@ -2,7 +2,9 @@
 
 #include "ui/views/GlassPaint.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +46,11 @@ void boxBlurAlpha(QImage& img, int radius, bool horizontal)
 
 } // namespace
 
-ShapeShadowEffect::ShapeShadowEffect(QObject* parent) : QGraphicsEffect(parent) {}
+ShapeShadowEffect::ShapeShadowEffect(QObject* parent) : QGraphicsEffect(parent)
+{
+    if (parent)
+        parent->installEventFilter(this);
+}
 
 int ShapeShadowEffect::margin(double blur)
 {
@@ -147,6 +153,23 @@ void ShapeShadowEffect::draw(QPainter* painter)
         painter->restore();
     }
     drawSource(painter);
+}
+
+bool ShapeShadowEffect::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parent() && (event->type() == QEvent::Show || event->type() == QEvent::ParentChange))
+        setEnabled(!insideEffect());
+    return QGraphicsEffect::eventFilter(watched, event);
+}
+
+bool ShapeShadowEffect::insideEffect() const
+{
+    const auto* widget = qobject_cast<const QWidget*>(parent());
+    for (const QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (w->graphicsEffect() && w->graphicsEffect()->isEnabled())
+            return true;
+    }
+    return false;
 }
 
 } // namespace mirelto

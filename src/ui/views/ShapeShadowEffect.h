@@ -9,6 +9,10 @@ namespace mirelto {
 // A drop shadow cast by the widget's rounded-rectangle outline rather than by
 // its pixels, so a nearly transparent glass surface still casts a full shadow.
 // The shadow reaches beyond the widget without taking part in its layout.
+// The effect's parent is the widget it is set on. Inside a widget that has an
+// effect itself, it stands aside: Qt cannot paint one widget effect inside
+// another (the inner one would open a second painter on the same device), so
+// the inner surface is drawn plainly, without its shadow.
 class ShapeShadowEffect : public QGraphicsEffect {
     Q_OBJECT
 public:
@@ -29,9 +33,12 @@ public:
 
 protected:
     void draw(QPainter* painter) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QImage shadowImage(QSize size, qreal dpr);
+    // Whether a widget around the source has an effect of its own.
+    bool insideEffect() const;
 
     double radius_ = 0;
     QColor color_;

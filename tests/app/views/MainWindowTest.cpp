@@ -1,6 +1,7 @@
 #include "app/PageRouter.h"
 #include "app/SidebarModel.h"
 #include "app/views/AppMenus.h"
+#include "app/views/DesktopSetup.h"
 #include "app/views/MainWindow.h"
 #include "app/views/ModePicker.h"
 #include "app/views/PageFrame.h"
@@ -9,6 +10,7 @@
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
 #include "store/AppStore.h"
+#include "support/QtWarnings.h"
 #include "support/TestSupport.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Theme.h"
@@ -28,6 +30,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 
 using namespace mirelto;
@@ -377,4 +380,24 @@ TEST_F(Window, KeepsARenderInALightPaletteForReview)
         EXPECT_TRUE(window.grab().save(QDir::temp().filePath(QStringLiteral("mirelto-main-light.png"))));
     }
     appearance.setTheme(theme);
+}
+
+// Starting the interface as main() does prints no Qt warning: the window is
+// shown and painted through its backing store, the link starts and the
+// connection help with its cards appears.
+TEST_F(Window, StartsWithoutAnyQtWarning)
+{
+    test::QtWarnings warnings;
+    AppStore store(test::freePort());
+    DesktopSetup::apply();
+    {
+        MainWindow window(store);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return store.serverOK() || !store.serverError().isEmpty(); }, 10000));
+        EXPECT_TRUE(store.serverOK()) << store.serverError().toStdString();
+        QTest::qWait(100);
+        EXPECT_FALSE(window.screen()->grabWindow(window.winId()).isNull());
+    }
+    EXPECT_EQ(warnings.messages().join(u'\n').toStdString(), "");
 }

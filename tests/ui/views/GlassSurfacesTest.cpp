@@ -1,5 +1,7 @@
 #include "ViewFixture.h"
 
+#include "support/QtWarnings.h"
+
 #include "ui/views/Atmosphere.h"
 #include "ui/views/Box.h"
 #include "ui/views/Card.h"
@@ -13,6 +15,8 @@
 #include "ui/views/SelectionPlate.h"
 
 #include <QLabel>
+#include <QScreen>
+#include <QTest>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -119,6 +123,37 @@ TEST_F(SurfacesTest, CardShadowFollowsThePaletteAndTheFlag)
     GlassCard plain(14, false);
     plain.resize(160, 80);
     EXPECT_EQ(plain.size(), card->size());
+}
+
+// A shadowed card inside a shadowed card, painted the way a window paints
+// (through its backing store, not a grab): the inner shadow stands aside, so
+// no painter fails and the inner content and the outer shadow are drawn.
+TEST_F(SurfacesTest, NestedShadowedCardsPaintInAWindow)
+{
+    settings->setTheme(QStringLiteral("midnight"));
+    QWidget window;
+    window.resize(320, 240);
+    auto* outer = new GlassCard(18, true, &window);
+    outer->setGeometry(10, 10, 300, 200);
+    auto* inner = new GlassCard(14, true, outer);
+    inner->setGeometry(40, 40, 200, 100);
+    auto* content = new QWidget(inner);
+    content->setGeometry(50, 30, 40, 40);
+    content->setAutoFillBackground(true);
+    QPalette red = content->palette();
+    red.setColor(QPalette::Window, QColor(0xFF, 0x00, 0x00));
+    content->setPalette(red);
+
+    QtWarnings warnings;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+    EXPECT_TRUE(warnings.messages().isEmpty()) << warnings.messages().join(u'\n').toStdString();
+    const QPoint middle = content->mapTo(&window, content->rect().center());
+    EXPECT_EQ(shown.pixelColor(middle), QColor(0xFF, 0x00, 0x00)) << "the inner card's content is drawn";
+    EXPECT_LT(shown.pixelColor(160, 222).lightness(), shown.pixelColor(160, 238).lightness())
+        << "the outer card casts its shadow";
 }
 
 TEST_F(SurfacesTest, GridLinesStartAtTheOriginOnWholePixels)
