@@ -7,10 +7,12 @@
 #include "ui/views/GlassBackdrop.h"
 
 #include <QGuiApplication>
-#include <QHash>
 #include <QEvent>
+#include <QHash>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -71,6 +73,33 @@ private:
     QWidget* window_;
 };
 
+// An auxiliary window closes as Linux windows do: Escape (when no control
+// inside takes it) and Ctrl+W.
+class AuxWindow : public QWidget {
+public:
+    AuxWindow()
+        : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
+    {
+        auto* close = new QShortcut(this);
+        QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Close);
+        if (!keys.contains(QKeySequence(Qt::CTRL | Qt::Key_W)))
+            keys.prepend(QKeySequence(Qt::CTRL | Qt::Key_W));
+        close->setKeys(keys);
+        close->setContext(Qt::WindowShortcut);
+        connect(close, &QShortcut::activated, this, &QWidget::close);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+};
+
 // A window of its own for pages that another part of the application fills
 // in later.
 QWidget* comingLater(const QString& icon, const QString& title)
@@ -87,8 +116,7 @@ QWidget* show(const QString& id, const QString& title, QSize size, const Content
         return existing;
     }
 
-    auto* w = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                                       Qt::WindowMinimizeButtonHint);
+    auto* w = new AuxWindow;
     w->setObjectName(QStringLiteral("aux.") + id);
     w->setWindowTitle(title);
     // Closing hides; only the main window ends the application.

@@ -1,8 +1,11 @@
 #include "app/views/AuxWindows.h"
 #include "app/views/FocusRingSuppressor.h"
+#include "app/views/MainWindow.h"
+#include "app/views/SettingsWindow.h"
 #include "app/views/WindowDragArea.h"
 
 #include "ShellViewTest.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -167,4 +170,57 @@ TEST_F(ShellViewTest, FocusRulesKeepControlsOutOfTheFocusButLeaveTextFields)
     QTest::qWait(1);
     EXPECT_FALSE(custom->hasFocus());
     EXPECT_NE(window.focusWidget(), custom);
+}
+
+// The settings window and the auxiliary windows close like Linux windows, by
+// Escape and Ctrl+W; Ctrl+Q quits from any of them.
+TEST_F(ShellViewTest, EscapeAndCtrlWCloseAuxiliaryWindowsAndCtrlQQuitsFromAnyOfThem)
+{
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const std::vector<std::function<QWidget*()>> windows{&SettingsWindow::show, &AuxWindows::showAbout,
+                                                         &AuxWindows::showFeatures};
+    for (const auto& open : windows) {
+        for (const Key& k : {Key{Qt::Key_Escape, Qt::NoModifier}, Key{Qt::Key_W, Qt::ControlModifier}}) {
+            QWidget* w = open();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+            QTest::keyClick(w, k.key, k.modifiers);
+            EXPECT_FALSE(w->isVisible()) << w->windowTitle().toStdString() << " " << k.key;
+        }
+    }
+
+    // A control that uses Escape itself keeps it: an open pop-up list closes
+    // first, the window stays.
+    QWidget* about = AuxWindows::showAbout();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(about));
+    auto* picker = new QComboBox(about);
+    picker->addItems({QStringLiteral("a"), QStringLiteral("b")});
+    picker->show();
+    picker->showPopup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }, 2000));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000));
+    EXPECT_TRUE(about->isVisible());
+    delete picker;
+    about->close();
+
+    int quits = 0;
+    MenuCommands commands;
+    commands.quit = [&quits] { ++quits; };
+    AppStore store(test::freePort());
+    MainWindow main(store, commands);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QWidget* settings = SettingsWindow::show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    QTest::keyClick(settings, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1) << "from the settings window";
+    settings->close();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    QTest::keyClick(&main, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 2) << "from the main window";
+
 }
