@@ -17,6 +17,22 @@ QString shownAddress(const std::optional<QString>& ipv4)
     return ipv4.value_or(QStringLiteral("127.0.0.1"));
 }
 
+QString listenerFailedTitle()
+{
+    return L10n::tr("Apps cannot connect", "Приложения не могут подключиться");
+}
+
+QString listenerFailed(quint16 port, const QString& error)
+{
+    const QString p = QString::number(port);
+    return L10n::tr(L10nText::of("MirelTo could not listen on port {1}: {2}. If another program uses this port, quit "
+                                 "it, then start MirelTo again.",
+                                 p, error),
+                    L10nText::of("MirelTo не может слушать порт {1}: {2}. Если этот порт занят другой программой, "
+                                 "закройте её и запустите MirelTo снова.",
+                                 p, error));
+}
+
 QString appTitle()
 {
     return L10n::tr("Waiting for your app", "Ждём ваше приложение");
@@ -62,10 +78,12 @@ QString webListening(quint16 port)
 
 QString webNote()
 {
-    return WL::t("A browser extension for any site is coming later. For https pages in Safari, open the dev server "
-                 "over http.",
-                 "Расширение браузера для любого сайта появится позже. Для https-страниц в Safari откройте "
-                 "dev-сервер по http.");
+    // Browsers differ in whether an https page may reach a plain link on
+    // this computer; the advice holds for any of them.
+    return WL::t("A browser extension for any site is coming later. If your browser blocks the connection from an "
+                 "https page, open the dev server over http.",
+                 "Расширение браузера для любого сайта появится позже. Если браузер не даёт https-странице "
+                 "подключиться, откройте dev-сервер по http.");
 }
 
 std::vector<Card> webCards()

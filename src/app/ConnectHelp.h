@@ -26,6 +26,11 @@ QString browserScriptUrl();
 // The address the "Any device" card shows for an interface address.
 QString shownAddress(const std::optional<QString>& ipv4);
 
+// In place of the title and the listening text when the link could not
+// listen: the error the footer shows, and what to do.
+QString listenerFailedTitle();
+QString listenerFailed(quint16 port, const QString& error);
+
 QString appTitle();
 QString appListening(quint16 port);
 std::vector<Card> appCards(quint16 port, const QString& address);

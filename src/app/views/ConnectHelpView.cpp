@@ -57,17 +57,30 @@ ConnectHelpView::ConnectHelpView(AppStore& store, AddressLookup address, QWidget
 }
 
 ConnectHelpView::ConnectHelpView(AppStore& store, Texts texts, CardList cards, QWidget* parent)
-    : QScrollArea(parent), store_(store), cardList_(std::move(cards))
+    : QScrollArea(parent), store_(store), cardList_(std::move(cards)), texts_(std::move(texts))
 {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
-    build(texts);
+    build(texts_);
     fillCards();
     showNotice();
+    showListener();
     connect(&store_, &AppStore::connectNoticeChanged, this, &ConnectHelpView::showNotice);
+    connect(&store_, &AppStore::serverOKChanged, this, &ConnectHelpView::showListener);
+    connect(&store_, &AppStore::serverErrorChanged, this, &ConnectHelpView::showListener);
+}
+
+void ConnectHelpView::showListener()
+{
+    // The link does not try again, so a failure stays until the next start.
+    const bool failed = !store_.serverOK() && !store_.serverError().isEmpty();
+    title_->setText(failed ? ConnectHelp::listenerFailedTitle() : texts_.title);
+    listening_->setText(failed ? ConnectHelp::listenerFailed(store_.port(), store_.serverError()) : texts_.listening);
+    listening_->setColorRole(failed ? ThemedLabel::ColorRole([] { return Theme::red(); }) : ThemedLabel::secondary());
+    fitTexts();
 }
 
 void ConnectHelpView::build(const Texts& texts)
@@ -174,7 +187,8 @@ void ConnectHelpView::fitTexts()
     const int room = std::max(80, viewport()->width() - 48);
     for (ThemedLabel* label : wrapped_) {
         const int width = std::min(label->maximumWidth(), room);
-        label->setFixedHeight(label->heightForWidth(width));
+        // An empty label has no height for a width (-1).
+        label->setFixedHeight(std::max(0, label->heightForWidth(width)));
     }
 }
 

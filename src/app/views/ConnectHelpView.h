@@ -18,8 +18,9 @@ class ConnectCard;
 class ThemedLabel;
 
 // What the main window shows for apps until one connects: the listening
-// port, the store's secure-connection notice when there is one, and three
-// setup cards whose lines can be copied.
+// port (or, when the link could not listen, the error and what to do), the
+// store's secure-connection notice when there is one, and three setup cards
+// whose lines can be copied.
 class ConnectHelpView : public QScrollArea {
     Q_OBJECT
 public:
@@ -53,9 +54,11 @@ private:
     void build(const Texts& texts);
     void fillCards();
     void showNotice();
+    void showListener();
 
     AppStore& store_;
     CardList cardList_;
+    Texts texts_;
     QWidget* body_ = nullptr;
     ThemedLabel* title_ = nullptr;
     ThemedLabel* listening_ = nullptr;

@@ -108,8 +108,8 @@ TEST_F(ShellViewTest, WebConnectHelpShowsTheBrowserKitCardsAndTheNote)
     EXPECT_LE(view.listeningLabel()->width(), 480);
     ASSERT_TRUE(view.noteLabel());
     EXPECT_EQ(view.noteLabel()->text(),
-              QStringLiteral("A browser extension for any site is coming later. For https pages in Safari, open the "
-                             "dev server over http."));
+              QStringLiteral("A browser extension for any site is coming later. If your browser blocks the connection "
+                             "from an https page, open the dev server over http."));
     EXPECT_EQ(cardTitles(view), QStringList({"npm", "React · Next.js · Vue", "Script tag"}));
     EXPECT_EQ(view.cards()[2]->copyButton()->copyText(),
               view.cards()[2]->lines().join(u'\n'));
@@ -121,4 +121,36 @@ TEST_F(ShellViewTest, WebConnectHelpShowsTheBrowserKitCardsAndTheNote)
     EXPECT_EQ(QApplication::clipboard()->text(),
               QStringLiteral("npm i -D mirelto-browser\nimport { mirelto } from 'mirelto-browser';\n"
                              "mirelto.connect({ name: 'MyApp' });"));
+}
+
+// The link does not listen (its port is taken): neither help says it is
+// listening; both show the footer's error with what to do.
+TEST_F(ShellViewTest, BothHelpViewsSayWhenTheLinkCouldNotListen)
+{
+    ConnectHelpView app(store, [] { return std::optional<QString>(QStringLiteral("10.0.0.2")); });
+    WebConnectHelpView web(store);
+    const QString error = QStringLiteral("The bound address is already in use");
+    for (ConnectHelpView* v : {&app, static_cast<ConnectHelpView*>(&web)}) {
+        v->resize(1100, 800);
+        v->show();
+    }
+    store.serverStatus(false, error);
+    QApplication::processEvents();
+    for (ConnectHelpView* v : {&app, static_cast<ConnectHelpView*>(&web)}) {
+        EXPECT_EQ(v->titleLabel()->text(), QStringLiteral("Apps cannot connect"));
+        EXPECT_EQ(v->listeningLabel()->text(),
+                  QStringLiteral("MirelTo could not listen on port 9797: The bound address is already in use. If "
+                                 "another program uses this port, quit it, then start MirelTo again."));
+        EXPECT_FALSE(v->listeningLabel()->text().contains(QStringLiteral("is listening")));
+        EXPECT_EQ(v->listeningLabel()->palette().color(QPalette::WindowText), Theme::red());
+        EXPECT_GE(v->listeningLabel()->height(), v->listeningLabel()->heightForWidth(v->listeningLabel()->width()))
+            << "shown whole";
+        EXPECT_EQ(v->cards().size(), 3u) << "the setup cards stay for later";
+    }
+    mirelto::test::screenshot(app, "connect-help-port-taken");
+
+    // Before the listener has answered, the help speaks of listening.
+    AppStore starting{AppStore::defaultPort};
+    ConnectHelpView fresh(starting, [] { return std::nullopt; });
+    EXPECT_TRUE(fresh.listeningLabel()->text().startsWith(QStringLiteral("MirelTo is listening on port 9797.")));
 }
