@@ -196,7 +196,13 @@ std::vector<SidebarItem> SidebarModel::build(const AppStore& store, const std::o
         item.icon = deviceIcon(device);
         item.title = device.app.isEmpty() ? device.title() : device.app;
         item.detail = deviceDetail(device);
-        item.tooltip = device.subtitle();
+        // The row may cut its two lines; the tooltip has them whole.
+        QStringList tip{item.title};
+        for (const QString& line : {item.detail, device.subtitle()}) {
+            if (!line.isEmpty() && !tip.contains(line))
+                tip.append(line);
+        }
+        item.tooltip = tip.join(u'\n');
         item.selected = store.selectedDevice() == device.id;
         item.dimmed = !matching.contains(device.id);
         item.connected = device.connected;

@@ -122,6 +122,25 @@ void SidebarDelegate::paintSection(QPainter& p, const QRect& r, const QModelInde
                index.data(Qt::DisplayRole).toString());
 }
 
+QRectF SidebarDelegate::badgeRect(const QRect& full, const QModelIndex& index)
+{
+    const QVariant badge = index.data(SidebarModel::BadgeRole);
+    if (!badge.isValid())
+        return {};
+    const QFontMetricsF fm(Theme::monoFont(10, QFont::DemiBold));
+    const qreal w = std::max<qreal>(20, fm.horizontalAdvance(badge.toString()) + 12);
+    const qreal h = std::max<qreal>(16, fm.height());
+    return QRectF(full.x() + full.width() - padX - w, full.y() + rowHeight / 2.0 - h / 2, w, h);
+}
+
+QRectF SidebarDelegate::navigationTitleRect(const QRect& full, const QModelIndex& index)
+{
+    const qreal left = full.x() + padX + 20 + 10;
+    const QRectF badge = badgeRect(full, index);
+    const qreal right = badge.isNull() ? full.x() + full.width() - padX : badge.left() - 4;
+    return QRectF(left, full.y(), std::max<qreal>(0, right - left), rowHeight);
+}
+
 void SidebarDelegate::paintNavigation(QPainter& p, const QRect& full, const QModelIndex& index, bool hover) const
 {
     const QRectF r(full.x(), full.y(), full.width(), rowHeight);
@@ -132,16 +151,13 @@ void SidebarDelegate::paintNavigation(QPainter& p, const QRect& full, const QMod
     drawSymbol(p, index.data(SidebarModel::IconRole).toString(), iconFrame, 15,
                selected ? Glass::selectedIcon() : Theme::secondaryText());
 
-    qreal right = r.right() - padX;
     const QVariant badge = index.data(SidebarModel::BadgeRole);
     if (badge.isValid()) {
         const QString text = badge.toString();
         const bool alert = index.data(SidebarModel::AlertRole).toBool();
         const QFont font = Theme::monoFont(10, QFont::DemiBold);
-        const QFontMetricsF fm(font);
-        const qreal w = std::max<qreal>(20, fm.horizontalAdvance(text) + 12);
-        const qreal h = std::max<qreal>(16, fm.height());
-        const QRectF pill(right - w, r.center().y() - h / 2, w, h);
+        const QRectF pill = badgeRect(full, index);
+        const qreal h = pill.height();
         QColor fill;
         QColor ink;
         if (alert) {
@@ -160,13 +176,11 @@ void SidebarDelegate::paintNavigation(QPainter& p, const QRect& full, const QMod
         p.setFont(font);
         p.setPen(ink);
         p.drawText(pill, Qt::AlignCenter, text);
-        right = pill.left() - 4;
     }
 
-    const qreal left = iconFrame.right() + 10;
-    p.setFont(Theme::systemFont(13, selected ? QFont::Medium : QFont::Normal));
+    p.setFont(titleFont(selected));
     p.setPen(selected ? Theme::text() : withAlpha(Theme::text(), 0.85));
-    const QRectF titleRect(left, r.y(), std::max<qreal>(0, right - left), r.height());
+    const QRectF titleRect = navigationTitleRect(full, index);
     p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
                p.fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
                                           int(titleRect.width())));
@@ -223,9 +237,26 @@ void SidebarDelegate::paintDevice(QPainter& p, const QRect& full, const QModelIn
     }
 }
 
+QFont SidebarDelegate::titleFont(bool selected)
+{
+    return Theme::systemFont(13, selected ? QFont::Medium : QFont::Normal);
+}
+
 bool SidebarDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                                 const QModelIndex& index)
 {
+    // A tool or plugin title that the row cuts shows whole.
+    if (event && event->type() == QEvent::ToolTip && index.isValid()
+        && (kindOf(index) == Kind::tool || kindOf(index) == Kind::plugin || kindOf(index) == Kind::backend)) {
+        const QString title = index.data(Qt::DisplayRole).toString();
+        const QFontMetricsF fm(titleFont(index.data(SidebarModel::SelectedRole).toBool()));
+        if (fm.horizontalAdvance(title) > navigationTitleRect(option.rect, index).width()) {
+            QToolTip::showText(event->globalPos(), title, view);
+            return true;
+        }
+        QToolTip::hideText();
+        return true;
+    }
     if (event && index.isValid() && kindOf(index) == Kind::device && !index.data(SidebarModel::SecureRole).toBool()
         && lockRect(option.rect).adjusted(-3, -3, 3, 3).contains(event->pos())) {
         QToolTip::showText(event->globalPos(),

@@ -22,7 +22,11 @@ public:
 
     // Where a device row draws its open lock.
     static QRect lockRect(const QRect& row);
+    // Where a tool row draws its badge (null without one) and its title.
+    static QRectF badgeRect(const QRect& row, const QModelIndex& index);
+    static QRectF navigationTitleRect(const QRect& row, const QModelIndex& index);
     static QFont sectionFont();
+    static QFont titleFont(bool selected);
 
 private:
     void paintSection(QPainter& p, const QRect& r, const QModelIndex& index) const;

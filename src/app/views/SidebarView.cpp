@@ -6,19 +6,26 @@
 #include "app/views/SettingsButton.h"
 #include "app/views/SidebarDelegate.h"
 #include "localisation/L10n.h"
+#include "platform/Defaults.h"
 #include "store/AppStore.h"
 #include "ui/Theme.h"
 #include "ui/views/AppIconView.h"
 #include "ui/views/GlassDivider.h"
+#include "ui/views/GlassPaint.h"
 #include "ui/views/StatusDot.h"
 #include "ui/views/ThemedLabel.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace mirelto {
 
@@ -66,6 +73,66 @@ private:
     void updateTip() { setToolTip(shown(contentsRect().width()) == text() ? QString() : text()); }
 };
 
+// The sidebar's right edge: dragging it sets the width, a double click goes
+// back to the first width. A faint line shows it under the pointer.
+class WidthGrip : public QWidget {
+public:
+    explicit WidthGrip(SidebarView* sidebar) : QWidget(sidebar), sidebar_(sidebar)
+    {
+        setCursor(Qt::SplitHCursor);
+        setAttribute(Qt::WA_Hover);
+        setAccessibleName(L10n::tr("Sidebar width", "Ширина боковой панели"));
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return QWidget::mousePressEvent(event);
+        from_ = event->globalPosition().x();
+        start_ = sidebar_->width();
+        dragging_ = true;
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (dragging_)
+            sidebar_->setSidebarWidth(start_ + int(std::lround(event->globalPosition().x() - from_)), false);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (!dragging_ || event->button() != Qt::LeftButton)
+            return QWidget::mouseReleaseEvent(event);
+        dragging_ = false;
+        sidebar_->setSidebarWidth(sidebar_->width(), true);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            sidebar_->setSidebarWidth(SidebarView::defaultWidth, true);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!underMouse() && !dragging_)
+            return;
+        QPainter p(this);
+        p.fillRect(QRectF(width() - 2, 8, 1, height() - 16), GlassPaint::alpha(Theme::fg(), 0.22));
+    }
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
+            update();
+        return QWidget::event(event);
+    }
+
+private:
+    SidebarView* sidebar_;
+    double from_ = 0;
+    int start_ = 0;
+    bool dragging_ = false;
+};
+
+constexpr int gripWidth = 6;
+
 } // namespace
 
 QString SidebarView::version()
@@ -80,7 +147,9 @@ QString SidebarView::version()
 SidebarView::SidebarView(AppStore& store, PageRouter& router, QWidget* parent)
     : QWidget(parent), store_(store), router_(router), model_(new SidebarModel(store, this))
 {
-    setFixedWidth(width);
+    const auto stored = Defaults::standard().number(QString::fromLatin1(widthKey));
+    const double remembered = stored && std::isfinite(*stored) ? *stored : defaultWidth;
+    setFixedWidth(int(std::clamp(remembered, double(defaultWidth), double(maxWidth))));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -112,7 +181,9 @@ SidebarView::SidebarView(AppStore& store, PageRouter& router, QWidget* parent)
     list_->setItemDelegate(new SidebarDelegate(list_));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tools and devices outrun a small window; the bar says there is more.
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list_->verticalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle());
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFocusPolicy(Qt::NoFocus);
@@ -150,9 +221,26 @@ SidebarView::SidebarView(AppStore& store, PageRouter& router, QWidget* parent)
     footer_->addWidget(new SettingsButton(this), 0, Qt::AlignVCenter);
     column->addLayout(footer_);
 
+    grip_ = new WidthGrip(this);
+    grip_->raise();
+
     connect(&store_, &AppStore::serverOKChanged, this, &SidebarView::updateStatus);
     connect(&store_, &AppStore::serverErrorChanged, this, &SidebarView::updateStatus);
     updateStatus();
+}
+
+void SidebarView::setSidebarWidth(int pixels, bool remember)
+{
+    const int w = std::clamp(pixels, int(defaultWidth), int(maxWidth));
+    setFixedWidth(w);
+    if (remember)
+        Defaults::standard().setNumber(QString::fromLatin1(widthKey), w);
+}
+
+void SidebarView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    grip_->setGeometry(width() - gripWidth, 0, gripWidth, height());
 }
 
 QString SidebarView::statusText() const

@@ -20,7 +20,11 @@ class ThemedLabel;
 class SidebarView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int width = 236;
+    // The width it starts with; dragging its right edge widens it up to
+    // `maxWidth`, remembered under `widthKey`.
+    static constexpr int defaultWidth = 236;
+    static constexpr int maxWidth = 420;
+    static constexpr const char* widthKey = "app.sidebar.width";
 
     SidebarView(AppStore& store, PageRouter& router, QWidget* parent = nullptr);
 
@@ -36,6 +40,14 @@ public:
     // The application's version as the brand shows it.
     static QString version();
 
+    // The edge that widens the sidebar when dragged.
+    QWidget* widthGrip() const { return grip_; }
+    // Sets the width, kept between `defaultWidth` and `maxWidth`; `remember` stores it.
+    void setSidebarWidth(int pixels, bool remember);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void updateStatus();
 
@@ -47,6 +59,7 @@ private:
     StatusDot* dot_;
     ThemedLabel* status_;
     QHBoxLayout* footer_;
+    QWidget* grip_;
 };
 
 } // namespace mirelto

@@ -3,6 +3,7 @@
 #include "localisation/L10n.h"
 #include "ui/Theme.h"
 #include "ui/views/CodeTextController.h"
+#include "ui/views/GlassPaint.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -62,17 +63,7 @@ CodeTextView::CodeTextView(double fontSize, CodeTextController* controller, QWid
         }
     });
     setController(controller);
-    // A thin bar that stays out of the way of the text, in the theme's tint.
-    const QColor fg = Theme::fg();
-    verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px 2px 1px; }"
-                       "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, 70); border-radius: 3px;"
-                       " min-height: 20px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-            .arg(fg.red())
-            .arg(fg.green())
-            .arg(fg.blue()));
+    verticalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle());
 }
 
 QFont CodeTextView::codeFont(double size)

@@ -166,4 +166,17 @@ void applyPalette(QWidget* widget)
     widget->setPalette(pal);
 }
 
+QString thinScrollBarStyle()
+{
+    const QColor fg = Theme::fg();
+    return QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px 2px 1px; }"
+                          "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, 70); border-radius: 3px;"
+                          " min-height: 20px; }"
+                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+        .arg(fg.red())
+        .arg(fg.green())
+        .arg(fg.blue());
+}
+
 } // namespace mirelto::GlassPaint

@@ -44,4 +44,8 @@ void symbol(QPainter& painter, const QRectF& rect, const QString& name, double p
 // the accent) so standard controls follow it.
 void applyPalette(QWidget* widget);
 
+// A thin vertical scroll bar in the theme's faint foreground that stays out
+// of the way of what it scrolls, for a scroll bar's own style sheet.
+QString thinScrollBarStyle();
+
 } // namespace mirelto::GlassPaint

@@ -6,6 +6,7 @@
 #include "app/views/ModePicker.h"
 #include "app/views/PageFrame.h"
 #include "app/views/RootView.h"
+#include "app/views/SidebarDelegate.h"
 #include "app/views/SidebarView.h"
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
@@ -31,6 +32,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace mirelto;
@@ -337,7 +339,7 @@ TEST_F(Window, SidebarFitsThePillsAndAFiveDigitPortOnOneLine)
 
         // Every pill keeps its whole title with room on both sides.
         SegmentedPills* pills = sidebar->modePicker()->pills();
-        EXPECT_LE(pills->width(), SidebarView::width - 28) << language;
+        EXPECT_LE(pills->width(), SidebarView::defaultWidth - 28) << language;
         for (int i = 0; i < 3; ++i) {
             QAbstractButton* pill = pills->button(i);
             const QFontMetricsF fm(Theme::systemFont(11, QFont::DemiBold));
@@ -400,4 +402,115 @@ TEST_F(Window, StartsWithoutAnyQtWarning)
         EXPECT_FALSE(window.screen()->grabWindow(window.winId()).isNull());
     }
     EXPECT_EQ(warnings.messages().join(u'\n').toStdString(), "");
+}
+
+// Thirty apps at the smallest window size: the list scrolls with a visible
+// bar, and the last device can be brought into view and chosen.
+TEST_F(Window, ThirtyDevicesAreReachableAtTheMinimumWindowSize)
+{
+    AppStore store(test::freePort());
+    MainWindow window(store);
+    window.resize(window.minimumSize());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.size(), QSize(960, 560));
+    std::vector<QUuid> ids;
+    for (int i = 1; i <= 30; ++i) {
+        const QUuid conn = QUuid::createUuid();
+        const QByteArray hello = QStringLiteral(R"({"app":"App %1","key":"key-%1","platform":"android","device":"Pixel %1","os":"14"})")
+                                     .arg(i)
+                                     .toUtf8();
+        store.hello(conn, *JSONValue::parseUtf8(hello).value, true);
+    }
+    SidebarView* sidebar = window.root()->sidebar();
+    SidebarModel& model = *sidebar->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return devicesOf(model).size() == 30; }, 5000));
+    QListView* list = sidebar->list();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible()) << "a scroll bar shows there is more";
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
+
+    int last = -1;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (model.items()[size_t(row)].kind == SidebarItem::Kind::device)
+            last = row;
+    }
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    const QRect shown = list->visualRect(model.index(last));
+    EXPECT_TRUE(list->viewport()->rect().contains(shown)) << "the last device is wholly in view at the end";
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, shown.center());
+    EXPECT_EQ(store.selectedDevice(), model.items()[size_t(last)].device) << "and can be chosen";
+    EXPECT_EQ(model.items()[size_t(last)].title, QStringLiteral("App 30"));
+}
+
+// The sidebar widens by dragging its edge, within its bounds, and opens with
+// the width it was left at; a long device name cut at the first width fits
+// then, and its tooltip always holds it whole.
+TEST_F(Window, TheSidebarWidensByItsEdgeAndRemembersTheWidth)
+{
+    const QString key = QString::fromLatin1(SidebarView::widthKey);
+    Defaults::standard().remove(key);
+    AppStore store(test::freePort());
+    const QString name = QStringLiteral("Checkout Experiments Build");
+    store.hello(QUuid::createUuid(),
+                *JSONValue::parseUtf8(QStringLiteral(R"({"app":"%1","platform":"ios","device":"iPhone 15 Pro Max","os":"17.4","sdk":"rn","rn":"0.74"})")
+                                          .arg(name)
+                                          .toUtf8())
+                     .value,
+                true);
+    int row = -1;
+    auto titleFits = [&](SidebarView* sidebar) {
+        QCoreApplication::processEvents();
+        const QRect r = sidebar->list()->visualRect(sidebar->model()->index(row));
+        const QFontMetricsF fm(Theme::systemFont(12.5, QFont::DemiBold));
+        // Icon, gaps, the dot and the paddings take 9 + 20 + 10 + 10 + 7 + 9.
+        return fm.horizontalAdvance(name) <= r.width() - 65;
+    };
+    {
+        MainWindow window(store);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        SidebarView* sidebar = window.root()->sidebar();
+        EXPECT_EQ(sidebar->width(), SidebarView::defaultWidth);
+        for (int i = 0; i < sidebar->model()->rowCount(); ++i) {
+            if (sidebar->model()->items()[size_t(i)].kind == SidebarItem::Kind::device)
+                row = i;
+        }
+        ASSERT_GE(row, 0);
+        const QString tip = sidebar->model()->index(row).data(Qt::ToolTipRole).toString();
+        EXPECT_EQ(tip, name + QStringLiteral("\niPhone 15 Pro Max · iOS 17.4\niOS 17.4, RN 0.74"));
+        EXPECT_FALSE(titleFits(sidebar)) << "cut at the first width";
+
+        QWidget* grip = sidebar->widthGrip();
+        EXPECT_EQ(grip->geometry().right(), sidebar->rect().right()) << "on the right edge";
+        const QPoint at = grip->rect().center();
+        QTest::mousePress(grip, Qt::LeftButton, {}, at);
+        QTest::mouseMove(grip, at + QPoint(120, 0));
+        QTest::mouseRelease(grip, Qt::LeftButton, {}, at + QPoint(120, 0));
+        EXPECT_EQ(sidebar->width(), SidebarView::defaultWidth + 120);
+        EXPECT_EQ(Defaults::standard().number(key), SidebarView::defaultWidth + 120);
+        EXPECT_TRUE(titleFits(sidebar)) << "whole once widened";
+
+        for (int pull : {1000, -1000}) {
+            const QPoint g = grip->rect().center();
+            QTest::mousePress(grip, Qt::LeftButton, {}, g);
+            QTest::mouseMove(grip, g + QPoint(pull, 0));
+            QTest::mouseRelease(grip, Qt::LeftButton, {}, g + QPoint(pull, 0));
+            EXPECT_EQ(sidebar->width(), pull > 0 ? SidebarView::maxWidth : SidebarView::defaultWidth) << pull;
+        }
+        sidebar->setSidebarWidth(300, true);
+    }
+    {
+        MainWindow window(store);
+        window.show();
+        EXPECT_EQ(window.root()->sidebar()->width(), 300) << "remembered";
+        // A double click on the edge goes back to the first width.
+        QWidget* grip = window.root()->sidebar()->widthGrip();
+        QTest::mouseDClick(grip, Qt::LeftButton, {}, grip->rect().center());
+        EXPECT_EQ(window.root()->sidebar()->width(), SidebarView::defaultWidth);
+    }
+    Defaults::standard().setNumber(key, 1e12);
+    MainWindow damaged(store);
+    EXPECT_EQ(damaged.root()->sidebar()->width(), SidebarView::maxWidth) << "a damaged value is kept in bounds";
+    Defaults::standard().remove(key);
 }
