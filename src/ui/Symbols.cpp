@@ -15,7 +15,9 @@ namespace {
 
 struct Entry {
     const char* symbol;
-    // Context, size folder and file name in the Breeze icon set.
+    // Context, size folder and file name in the Breeze icon set, or "own/"
+    // and the name of an icon drawn for this application where Breeze has
+    // none that says the same.
     const char* source;
 };
 
@@ -33,11 +35,11 @@ const Entry kTable[] = {
     {"arrow.triangle.2.circlepath", "actions/16/media-playlist-repeat"},
     {"arrow.turn.down.right", "actions/16/go-jump"},
     {"arrow.up", "actions/16/arrow-up"},
-    {"arrow.up.arrow.down", "actions/16/transform-move-vertical"},
+    {"arrow.up.arrow.down", "own/arrows-up-down"},
     {"arrow.up.forward.square", "actions/16/gnumeric-link-external"},
     {"arrow.up.right.square", "actions/16/window-new"},
     {"bell.badge", "actions/16/notifications"},
-    {"bolt", "actions/16/flash"},
+    {"bolt", "own/bolt"},
     {"bolt.horizontal", "actions/16/network-connect"},
     {"bolt.horizontal.circle", "actions/16/gtk-connect"},
     {"bolt.slash", "actions/16/network-disconnect"},
@@ -90,7 +92,7 @@ const Entry kTable[] = {
     {"folder", "places/16/folder"},
     {"folder.badge.plus", "actions/16/folder-new"},
     {"gauge.with.dots.needle.67percent", "actions/16/speedometer"},
-    {"gearshape", "actions/16/configure"},
+    {"gearshape", "own/gear"},
     {"gift", "actions/16/games-achievements"},
     {"globe", "actions/16/globe"},
     {"graduationcap", "actions/16/help-whatsthis"},
@@ -118,7 +120,7 @@ const Entry kTable[] = {
     {"lock.shield.fill", "actions/16/document-encrypted"},
     {"lock.trianglebadge.exclamationmark", "status/16/security-low"},
     {"magnifyingglass", "actions/16/search"},
-    {"map", "actions/16/edit-map"},
+    {"map", "own/map"},
     {"minus.circle", "emblems/16/emblem-remove"},
     {"number.square", "actions/16/format-number-percent"},
     {"paintpalette", "actions/symbolic/palette-symbolic"},
@@ -151,7 +153,7 @@ const Entry kTable[] = {
     {"shippingbox", "actions/16/package"},
     {"sidebar.right", "actions/16/sidebar-expand-right"},
     {"slider.horizontal.3", "actions/16/view-media-equalizer"},
-    {"sparkles", "emblems/16/emblem-favorite"},
+    {"sparkles", "own/sparkles"},
     {"speedometer", "actions/16/chronometer"},
     {"square.3.layers.3d", "actions/16/dialog-layers"},
     {"square.and.arrow.down", "actions/16/document-save"},
@@ -194,9 +196,15 @@ const QHash<QString, QString>& table()
     return map;
 }
 
+bool isOwn(const QString& source)
+{
+    return source.startsWith(QLatin1String("own/"));
+}
+
 QString fileOf(const QString& source)
 {
-    return QStringLiteral(":/ui/icons/") + source.section(QLatin1Char('/'), -1) + QStringLiteral(".svg");
+    return (isOwn(source) ? QStringLiteral(":/ui/symbols/") : QStringLiteral(":/ui/icons/"))
+        + source.section(QLatin1Char('/'), -1) + QStringLiteral(".svg");
 }
 
 // Draws the symbol anew for every size and state, so icons stay sharp on any
@@ -254,8 +262,19 @@ QStringList sources()
     QStringList list;
     for (const auto& e : kTable) {
         const QString s = QString::fromLatin1(e.source);
-        if (!list.contains(s))
+        if (!isOwn(s) && !list.contains(s))
             list.append(s);
+    }
+    return list;
+}
+
+QStringList ownIcons()
+{
+    QStringList list;
+    for (const auto& e : kTable) {
+        const QString s = QString::fromLatin1(e.source);
+        if (isOwn(s) && !list.contains(s.mid(4)))
+            list.append(s.mid(4));
     }
     return list;
 }

@@ -26,9 +26,11 @@ bool resolves(const QString& symbol);
 QString resourcePath(const QString& symbol);
 // Every symbol name of the table.
 QStringList names();
-// Every distinct icon of the table as "<context>/<size>/<file>" under the
-// icon set's folder; the icon copy script reads the same table.
+// Every distinct Breeze icon of the table as "<context>/<size>/<file>" under
+// the icon set's folder; the icon copy script reads the same table.
 QStringList sources();
+// The names of the icons drawn for this application (":/ui/symbols/").
+QStringList ownIcons();
 
 // The symbol drawn in `tint` into a square of `pixels` device pixels. White
 // details inside an icon (the check of a filled circle) are left transparent.

@@ -80,6 +80,11 @@ TEST(Symbols, EveryTableEntryIsAnEmbeddedIconThatDraws)
     EXPECT_EQ(files.size(), Symbols::sources().size());
     const QStringList embedded = QDir(QStringLiteral(":/ui/icons")).entryList(QDir::Files);
     EXPECT_EQ(QSet<QString>(embedded.begin(), embedded.end()), files) << "run scripts/update-icons.sh";
+    QSet<QString> own;
+    for (const QString& name : Symbols::ownIcons())
+        own.insert(name + QStringLiteral(".svg"));
+    const QStringList drawn = QDir(QStringLiteral(":/ui/symbols")).entryList(QDir::Files);
+    EXPECT_EQ(QSet<QString>(drawn.begin(), drawn.end()), own) << "every drawn icon is in the table, and only those";
 }
 
 TEST(Symbols, IconsAreTintedAndTheirWhiteDetailsAreHoles)
