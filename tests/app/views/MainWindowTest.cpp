@@ -11,6 +11,7 @@
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
 #include "store/AppStore.h"
+#include "ShellViewTest.h"
 #include "support/QtWarnings.h"
 #include "support/TestSupport.h"
 #include "ui/AppearanceSettings.h"
@@ -170,9 +171,9 @@ TEST_F(Window, AppsOnTheLinkAppearInTheSidebarOfTheirModeWithBadges)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.router().detail().kind == PageDetail::Kind::tool; }, 5000));
     EXPECT_EQ(pageTitle(window), QStringLiteral("Logs"));
 
-    EXPECT_TRUE(window.grab().save(QDir::temp().filePath(QStringLiteral("mirelto-main-frontend.png"))));
+    test::screenshot(window, "main-frontend");
     sidebar->list()->scrollToBottom();
-    EXPECT_TRUE(window.grab().save(QDir::temp().filePath(QStringLiteral("mirelto-main-devices.png"))));
+    test::screenshot(window, "main-devices");
 
     // Ctrl+3: web mode lists the browser tab with its own counts.
     QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
@@ -189,7 +190,7 @@ TEST_F(Window, AppsOnTheLinkAppearInTheSidebarOfTheirModeWithBadges)
     EXPECT_EQ(rowOf(model, QStringLiteral("tool:errors"))->badge, QStringLiteral("1"));
     EXPECT_TRUE(rowOf(model, QStringLiteral("tool:vitals")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.router().detail().kind == PageDetail::Kind::tool; }, 5000));
-    EXPECT_TRUE(window.grab().save(QDir::temp().filePath(QStringLiteral("mirelto-main-web.png"))));
+    test::screenshot(window, "main-web");
 
     // Clicking the device row chooses it; clicking it again lets all devices through.
     QListView* list = sidebar->list();
@@ -212,7 +213,7 @@ TEST_F(Window, AppsOnTheLinkAppearInTheSidebarOfTheirModeWithBadges)
     EXPECT_EQ(window.router().page(), Page::backend(BackendTool::http));
     EXPECT_EQ(pageTitle(window), QStringLiteral("HTTP"));
     EXPECT_TRUE(rowOf(model, QStringLiteral("backend:http"))->selected);
-    EXPECT_TRUE(window.grab().save(QDir::temp().filePath(QStringLiteral("mirelto-main-backend.png"))));
+    test::screenshot(window, "main-backend");
     QTest::keyClick(&window, Qt::Key_3, Qt::ControlModifier);
     EXPECT_EQ(window.router().page(), Page::web(Tool::logs));
     EXPECT_EQ(Defaults::standard().string(QStringLiteral("app.mode")), QStringLiteral("web"));
@@ -238,7 +239,7 @@ TEST_F(Window, ClickingAToolRowOpensItsPageAndTheWindowReopensThere)
         // No app yet: the connection help under the page's own title.
         EXPECT_EQ(window.router().detail().kind, PageDetail::Kind::connectHelp);
         EXPECT_EQ(pageTitle(window), QStringLiteral("Rules"));
-        EXPECT_TRUE(window.grab().save(QDir::temp().filePath(QStringLiteral("mirelto-main-help.png"))));
+        test::screenshot(window, "main-help");
     }
     MainWindow again(store);
     EXPECT_EQ(again.router().page(), Page::tool(Tool::rules));
@@ -379,7 +380,7 @@ TEST_F(Window, KeepsARenderInALightPaletteForReview)
         SidebarModel& model = *window.root()->sidebar()->model();
         ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(model, QStringLiteral("tool:errors"))->badge.has_value(); }, 2000));
         window.root()->sidebar()->list()->scrollToBottom();
-        EXPECT_TRUE(window.grab().save(QDir::temp().filePath(QStringLiteral("mirelto-main-light.png"))));
+        test::screenshot(window, "main-light");
     }
     appearance.setTheme(theme);
 }
