@@ -12,7 +12,7 @@ packages=(
   qt6-qpa-plugins libqt6opengl6-dev libgl-dev
   # libraries
   libcurl4-openssl-dev libssl-dev libsqlite3-dev libsimdjson-dev libsecret-1-dev
-  libavahi-client-dev libicu-dev libpcre2-dev
+  libavahi-client-dev libicu-dev libpcre2-dev libjemalloc-dev
   # tests
   libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-dev
   postgresql redis-server sqlite3 gnome-keyring dbus dbus-bin libsecret-tools

@@ -12,6 +12,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+#include <deque>
 #include <unordered_map>
 
 namespace mirelto {
@@ -20,6 +22,10 @@ namespace {
 
 // How long a closing connection may take to hand its last bytes to the peer.
 constexpr int lingerMs = 5000;
+// Bytes read from one socket at a time, and what Qt may hold for a socket
+// before it stops reading it: with the budget spent, the rest stays in the
+// kernel, whose full buffers hold the app back.
+constexpr qint64 readChunk = 64 * 1024;
 
 struct UuidHash {
     size_t operator()(const QUuid& id) const noexcept { return qHash(id); }
@@ -27,12 +33,24 @@ struct UuidHash {
 
 } // namespace
 
+struct DebugServer::Private {
+    QThread thread;
+    detail::ServerWorker* worker = nullptr;
+    qint64 budget = defaultInFlightBudget;
+    std::atomic<qint64> inFlight{0};
+    std::atomic<qint64> peak{0};
+    std::atomic<qint64> stalls{0};
+    // Set by the server thread when it stopped reading; whoever clears it
+    // wakes the reading up again.
+    std::atomic<bool> stalled{false};
+};
+
 namespace detail {
 
 // Everything of the server that lives on its thread.
 class ServerWorker final : public QObject {
 public:
-    explicit ServerWorker(DebugServer* server) : server_(server) {}
+    explicit ServerWorker(DebugServer* server) : server_(server), shared_(*server->d), readBuffer_(readChunk, '\0') {}
 
     ~ServerWorker() override
     {
@@ -45,38 +63,85 @@ public:
 
     void startLocked(int port);
     void write(const QUuid& to, const QByteArray& json);
+    // The owner has caught up: read what waited for room.
+    void resume();
 
 private:
     struct Connection {
         QTcpSocket* socket = nullptr;
         std::unique_ptr<LinkConnection> link;
         bool opened = false;
+        // Waits in `stalled_` for room in the budget.
+        bool stalled = false;
     };
 
     void accept(QTcpSocket* socket);
     void receive(const QUuid& id);
+    // Reads what the budget allows; false when the connection must end.
+    bool readSome(const QUuid& id, Connection& connection);
     void drop(const QUuid& id);
     void report(bool ok, const QString& text);
-
-    template <typename F>
-    void post(F&& f)
-    {
-        QMetaObject::invokeMethod(server_->context_.get(), std::forward<F>(f), Qt::QueuedConnection);
-    }
+    void emitEvent(LinkEvent event);
+    void flush();
+    void addInFlight(qint64 bytes);
 
     DebugServer* server_;
+    DebugServer::Private& shared_;
     QPointer<QTcpServer> listener_;
     std::unique_ptr<Bonjour> bonjour_;
     std::unordered_map<QUuid, Connection, UuidHash> connections_;
+    // Connections with unread bytes that wait for room, oldest first.
+    std::deque<QUuid> stalled_;
+    // Bytes of messages not complete yet, over all connections: part of
+    // what is in flight, but freed only by more reading.
+    qint64 partial_ = 0;
+    // The events of this turn, posted together once the turn is over.
+    LinkBatch batch_;
+    bool flushQueued_ = false;
+    // Sum of LinkEvent::bytes given while one socket's bytes are fed.
+    qint64 fedEventBytes_ = 0;
+    QByteArray readBuffer_;
 };
+
+void ServerWorker::addInFlight(qint64 bytes)
+{
+    const qint64 now = shared_.inFlight.fetch_add(bytes) + bytes;
+    qint64 peak = shared_.peak.load();
+    while (now > peak && !shared_.peak.compare_exchange_weak(peak, now)) {
+    }
+}
+
+void ServerWorker::emitEvent(LinkEvent event)
+{
+    batch_.push_back(std::move(event));
+    if (!flushQueued_) {
+        flushQueued_ = true;
+        // After the socket events already waiting on this thread, so a turn
+        // that reads several sockets posts them as one batch.
+        QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
+    }
+}
+
+void ServerWorker::flush()
+{
+    flushQueued_ = false;
+    if (batch_.empty())
+        return;
+    auto batch = std::make_shared<LinkBatch>(std::move(batch_));
+    batch_ = LinkBatch();
+    batch_.reserve(batch->size());
+    DebugServer* server = server_;
+    QMetaObject::invokeMethod(
+        server_->context_.get(), [server, batch] { server->deliver(std::move(*batch)); }, Qt::QueuedConnection);
+}
 
 void ServerWorker::report(bool ok, const QString& text)
 {
-    DebugServer* server = server_;
-    post([server, ok, text] {
-        if (server->onStatus)
-            server->onStatus(ok, text);
-    });
+    LinkEvent event;
+    event.type = LinkEvent::Type::Status;
+    event.flag = ok;
+    event.text = text;
+    emitEvent(std::move(event));
 }
 
 void ServerWorker::startLocked(int port)
@@ -120,6 +185,7 @@ void ServerWorker::accept(QTcpSocket* socket)
     // Owned by the worker, so sockets still draining when the server goes
     // away are freed with it.
     socket->setParent(this);
+    socket->setReadBufferSize(readChunk);
     Connection& connection = connections_[id];
     connection.socket = socket;
     connection.link = std::make_unique<LinkConnection>(DebugServer::maxMessageSize);
@@ -127,26 +193,33 @@ void ServerWorker::accept(QTcpSocket* socket)
     DebugServer* server = server_;
 
     link.write = [socket](QByteArray bytes) { socket->write(bytes); };
-    link.opened = [this, server, id] {
+    link.opened = [this, id] {
         auto it = connections_.find(id);
         if (it != connections_.end())
             it->second.opened = true;
-        post([server, id] {
-            if (server->onOpen)
-                server->onOpen(id);
-        });
+        LinkEvent event;
+        event.type = LinkEvent::Type::Open;
+        event.connection = id;
+        emitEvent(std::move(event));
     };
-    link.message = [this, server, id](JSONValue message, bool secure) {
-        post([server, id, message = std::move(message), secure]() mutable {
-            if (server->onMessage)
-                server->onMessage(id, std::move(message), secure);
-        });
+    link.message = [this, server, id, &link](JSONValue message, bool secure) {
+        LinkEvent event;
+        event.type = LinkEvent::Type::Message;
+        event.flag = secure;
+        event.connection = id;
+        event.bytes = link.messageBytes();
+        fedEventBytes_ += event.bytes;
+        if (server->digest)
+            event.digest = server->digest(message);
+        event.message = std::move(message);
+        emitEvent(std::move(event));
     };
-    link.handshakeFailed = [this, server, id](bool broken) {
-        post([server, id, broken] {
-            if (server->onHandshakeFailed)
-                server->onHandshakeFailed(id, broken);
-        });
+    link.handshakeFailed = [this, id](bool broken) {
+        LinkEvent event;
+        event.type = LinkEvent::Type::HandshakeFailed;
+        event.flag = broken;
+        event.connection = id;
+        emitEvent(std::move(event));
     };
 
     connect(socket, &QTcpSocket::readyRead, this, [this, id] { receive(id); });
@@ -159,19 +232,82 @@ void ServerWorker::accept(QTcpSocket* socket)
 void ServerWorker::receive(const QUuid& id)
 {
     auto it = connections_.find(id);
-    if (it == connections_.end())
+    if (it == connections_.end() || it->second.stalled)
         return;
-    QTcpSocket* socket = it->second.socket;
-    // One message is decoded, opened and posted before the next is read.
+    if (!readSome(id, it->second))
+        drop(id);
+}
+
+bool ServerWorker::readSome(const QUuid& id, Connection& connection)
+{
+    QTcpSocket* socket = connection.socket;
+    LinkConnection& link = *connection.link;
+    // One message is decoded, opened and batched before the next is read.
     while (socket->bytesAvailable() > 0) {
-        const QByteArray chunk = socket->read(256 * 1024);
-        if (!it->second.link->feed(chunk)) {
+        qint64 room = shared_.budget - shared_.inFlight.load();
+        if (room <= 0) {
+            // Only finishing a message can free room once nothing else is in
+            // flight; then the budget gives way rather than stall for good.
+            const bool onlyPartial = shared_.inFlight.load() <= partial_;
+            if (!onlyPartial) {
+                connection.stalled = true;
+                stalled_.push_back(id);
+                shared_.stalled = true;
+                ++shared_.stalls;
+                // The owner may have caught up before the flag was seen.
+                if (shared_.inFlight.load() < shared_.budget && shared_.stalled.exchange(false))
+                    QMetaObject::invokeMethod(this, [this] { resume(); }, Qt::QueuedConnection);
+                return true;
+            }
+            room = readChunk;
+        }
+        const qint64 n = socket->read(readBuffer_.data(), std::min(room, readChunk));
+        if (n <= 0)
+            break;
+        addInFlight(n);
+        const qsizetype before = link.buffered();
+        fedEventBytes_ = 0;
+        const bool alive = link.feed(QByteArrayView(readBuffer_.constData(), n));
+        const qsizetype after = link.buffered();
+        partial_ += after - before;
+        // What was read went into this turn's events, is still held for a
+        // message not complete yet, or is done with (control frames,
+        // ignored messages, the request head).
+        shared_.inFlight -= n + before - after - fedEventBytes_;
+        if (!alive)
+            return false;
+    }
+    return true;
+}
+
+void ServerWorker::resume()
+{
+    std::deque<QUuid> waiting = std::move(stalled_);
+    stalled_.clear();
+    while (!waiting.empty()) {
+        const QUuid id = waiting.front();
+        waiting.pop_front();
+        auto it = connections_.find(id);
+        if (it == connections_.end())
+            continue;
+        it->second.stalled = false;
+        if (!readSome(id, it->second)) {
             drop(id);
+            continue;
+        }
+        if (it->second.stalled) {
+            // Room ran out again: those not reached yet go first next time.
+            stalled_.pop_back();
+            waiting.push_back(id);
+            for (const QUuid& w : waiting) {
+                auto wi = connections_.find(w);
+                if (wi != connections_.end()) {
+                    wi->second.stalled = true;
+                    stalled_.push_back(w);
+                }
+            }
             return;
         }
-        it = connections_.find(id);
-        if (it == connections_.end())
-            return;
     }
 }
 
@@ -190,6 +326,9 @@ void ServerWorker::drop(const QUuid& id)
         return;
     QTcpSocket* socket = it->second.socket;
     const bool opened = it->second.opened;
+    const qsizetype held = it->second.link->buffered();
+    partial_ -= held;
+    shared_.inFlight -= held;
     connections_.erase(it);
 
     socket->disconnect(this);
@@ -203,20 +342,14 @@ void ServerWorker::drop(const QUuid& id)
     socket->disconnectFromHost();
 
     if (opened) {
-        DebugServer* server = server_;
-        post([server, id] {
-            if (server->onClose)
-                server->onClose(id);
-        });
+        LinkEvent event;
+        event.type = LinkEvent::Type::Close;
+        event.connection = id;
+        emitEvent(std::move(event));
     }
 }
 
 } // namespace detail
-
-struct DebugServer::Private {
-    QThread thread;
-    detail::ServerWorker* worker = nullptr;
-};
 
 DebugServer::DebugServer() : d(std::make_unique<Private>()), context_(std::make_unique<QObject>())
 {
@@ -238,6 +371,79 @@ void DebugServer::start(int port)
 {
     detail::ServerWorker* worker = d->worker;
     QMetaObject::invokeMethod(worker, [worker, port] { worker->startLocked(port); }, Qt::QueuedConnection);
+}
+
+void DebugServer::deliver(LinkBatch batch)
+{
+    if (onBatch) {
+        onBatch(std::move(batch));
+        return;
+    }
+    qint64 bytes = 0;
+    for (LinkEvent& event : batch) {
+        bytes += event.bytes;
+        switch (event.type) {
+        case LinkEvent::Type::Open:
+            if (onOpen)
+                onOpen(event.connection);
+            break;
+        case LinkEvent::Type::Message:
+            if (onMessage)
+                onMessage(event.connection, std::move(event.message), event.flag);
+            break;
+        case LinkEvent::Type::Close:
+            if (onClose)
+                onClose(event.connection);
+            break;
+        case LinkEvent::Type::HandshakeFailed:
+            if (onHandshakeFailed)
+                onHandshakeFailed(event.connection, event.flag);
+            break;
+        case LinkEvent::Type::Status:
+            if (onStatus)
+                onStatus(event.flag, event.text);
+            break;
+        }
+    }
+    taken(bytes);
+}
+
+void DebugServer::taken(qint64 bytes)
+{
+    if (bytes == 0)
+        return;
+    const qint64 left = d->inFlight.fetch_sub(bytes) - bytes;
+    // Reading resumes once a quarter of the budget is free again, so it does
+    // not stop and start at every message.
+    if (left <= d->budget - d->budget / 4 && d->stalled.load() && d->stalled.exchange(false)) {
+        detail::ServerWorker* worker = d->worker;
+        QMetaObject::invokeMethod(worker, [worker] { worker->resume(); }, Qt::QueuedConnection);
+    }
+}
+
+void DebugServer::setInFlightBudget(qint64 bytes)
+{
+    d->budget = std::max<qint64>(bytes, 1);
+}
+
+qint64 DebugServer::inFlightBudget() const
+{
+    return d->budget;
+}
+
+qint64 DebugServer::inFlightBytes() const
+{
+    return d->inFlight.load();
+}
+
+qint64 DebugServer::peakInFlightBytes() const
+{
+    return d->peak.load();
+}
+
+qint64 DebugServer::readStalls() const
+{
+    return d->stalls.load();
 }
 
 void DebugServer::send(const JSONValue& message, const QUuid& to)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/LinkEvent.h"
+
 #include <QObject>
 #include <QString>
 #include <QUuid>
@@ -8,8 +10,6 @@
 #include <memory>
 
 namespace mirelto {
-
-class JSONValue;
 
 namespace detail {
 class ServerWorker;
@@ -26,10 +26,18 @@ class ServerWorker;
 // order the server produced them: for one connection onOpen comes first, then
 // its messages in arrival order, then onClose. Set the callbacks before
 // start() and only from that thread.
+//
+// Events travel to the main thread in batches, one per turn of the server
+// thread. Messages read but not yet taken by the owner are bounded in bytes
+// (`inFlightBudget`): past it the server stops reading sockets, so TCP holds
+// the apps back until the owner catches up. Nothing once read is dropped.
 class DebugServer final {
 public:
     static constexpr int defaultPort = 9797;
     static constexpr qsizetype maxMessageSize = 0x2000000;
+    // Far above what the main thread holds back while it keeps up, and twice
+    // the largest message, so one always fits.
+    static constexpr qint64 defaultInFlightBudget = qint64(64) << 20;
 
     // A connection became ready.
     std::function<void(const QUuid& connection)> onOpen;
@@ -46,6 +54,15 @@ public:
     // false when this desktop has no connection certificate yet.
     std::function<void(const QUuid& connection, bool broken)> onHandshakeFailed;
 
+    // Runs on the server thread for every message before it is handed on;
+    // what it returns travels with the message in its event. Optional.
+    std::function<std::unique_ptr<LinkDigest>(const JSONValue& message)> digest;
+    // When set, every event reaches the owner through this instead of the
+    // five callbacks above, a batch per turn of the server thread, and the
+    // owner reports with taken() each event it has dealt with, whenever
+    // that is. Without it the callbacks run as each batch arrives.
+    std::function<void(LinkBatch batch)> onBatch;
+
     DebugServer();
     ~DebugServer();
     DebugServer(const DebugServer&) = delete;
@@ -60,8 +77,20 @@ public:
     // encrypted. Nothing happens when the connection is gone.
     void send(const JSONValue& message, const QUuid& to);
 
+    // The owner has dealt with events holding this many bytes (LinkEvent::bytes).
+    void taken(qint64 bytes);
+    // Changes the in-flight budget; before start().
+    void setInFlightBudget(qint64 bytes);
+    qint64 inFlightBudget() const;
+    // Bytes read and not yet taken, and the most there ever were.
+    qint64 inFlightBytes() const;
+    qint64 peakInFlightBytes() const;
+    // How often reading stopped because the budget was spent.
+    qint64 readStalls() const;
+
 private:
     friend class detail::ServerWorker;
+    void deliver(LinkBatch batch);
     struct Private;
     std::unique_ptr<Private> d;
     // Lives on the creating thread; posts to it die with the server.

@@ -16,7 +16,10 @@ LinkConnection::LinkConnection(qsizetype maxMessageSize) : framer_(maxMessageSiz
         if (opened)
             opened();
     };
-    framer_.message = [this](QByteArray payload, WebSocketFramer::Opcode) { return process(std::move(payload)); };
+    framer_.message = [this](QByteArray payload, WebSocketFramer::Opcode) {
+        messageBytes_ = payload.size();
+        return process(std::move(payload));
+    };
 }
 
 bool LinkConnection::feed(QByteArrayView bytes)
@@ -51,7 +54,8 @@ bool LinkConnection::process(QByteArray payload)
 {
     if (payload.isEmpty())
         return true;
-    const JSONParseResult parsed = JSONValue::parseUtf8(payload);
+    // In place: the framer leaves room behind the payload for the parser.
+    const JSONParseResult parsed = JSONValue::parseBuffer(payload);
     payload = QByteArray();
     if (!parsed.value || !parsed.value->isObject())
         return true;

@@ -36,6 +36,11 @@ public:
     // is encrypted. Nothing is written before the handshake or after the end.
     void send(QByteArrayView json);
 
+    // Bytes from the peer held for what is not complete yet.
+    qsizetype buffered() const { return framer_.buffered(); }
+    // While `message` runs: the size of the WebSocket message it came in.
+    qsizetype messageBytes() const { return messageBytes_; }
+
     bool isSecure() const { return session_ != nullptr; }
     const SecureSession* session() const { return session_.get(); }
 
@@ -46,6 +51,7 @@ private:
 
     WebSocketFramer framer_;
     std::unique_ptr<SecureSession> session_;
+    qsizetype messageBytes_ = 0;
 };
 
 } // namespace mirelto

@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <cstring>
+
 namespace mirelto {
 
 namespace {
@@ -12,6 +14,12 @@ namespace {
 constexpr quint16 closeNormal = 1000;
 constexpr quint16 closeProtocolError = 1002;
 constexpr quint16 closeTooBig = 1009;
+
+// Bytes behind a message that a JSON parser reading ahead may touch.
+constexpr qsizetype readAhead = 64;
+// A message buffer larger than this is given back after its message instead
+// of being kept for the next one.
+constexpr qsizetype keptBuffer = 256 * 1024;
 
 bool isControl(WebSocketFramer::Opcode op)
 {
@@ -171,9 +179,29 @@ bool WebSocketFramer::fail(quint16 closeCode)
     if (write)
         write(closeFrame(closeCode));
     state_ = State::Ended;
-    message_.clear();
-    control_.clear();
+    message_ = QByteArray();
+    control_ = QByteArray();
     return false;
+}
+
+// Copies `n` masked bytes to `out`, unmasking them with the frame's key
+// from `offset` on; eight bytes at a time where it can.
+static void unmask(char* out, const char* in, qsizetype n, const unsigned char mask[4], quint64 offset)
+{
+    unsigned char key[8];
+    for (int i = 0; i < 8; ++i)
+        key[i] = mask[(offset + quint64(i)) & 3];
+    quint64 word;
+    std::memcpy(&word, key, 8);
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 chunk;
+        std::memcpy(&chunk, in + i, 8);
+        chunk ^= word;
+        std::memcpy(out + i, &chunk, 8);
+    }
+    for (; i < n; ++i)
+        out[i] = char(in[i] ^ key[i & 7]);
 }
 
 bool WebSocketFramer::feedFrames(QByteArrayView bytes)
@@ -182,44 +210,45 @@ bool WebSocketFramer::feedFrames(QByteArrayView bytes)
         if (!headerDone_) {
             // Fixed part first, then as many length and mask bytes as it announces.
             qsizetype need = 2;
-            if (header_.size() >= 2) {
-                const quint8 len7 = quint8(header_[1]) & 0x7F;
+            if (headerLength_ >= 2) {
+                const quint8 len7 = header_[1] & 0x7F;
                 need += (len7 == 126 ? 2 : len7 == 127 ? 8 : 0) + 4;
             }
-            if (header_.size() < need) {
+            if (headerLength_ < need) {
                 if (bytes.isEmpty())
                     return true;
-                const qsizetype take = std::min(need - header_.size(), bytes.size());
-                header_.append(bytes.first(take));
+                const qsizetype take = std::min(need - headerLength_, bytes.size());
+                std::memcpy(header_ + headerLength_, bytes.data(), size_t(take));
+                headerLength_ += take;
                 bytes = bytes.sliced(take);
-                if (header_.size() == 2) {
-                    const quint8 b0 = quint8(header_[0]);
-                    const quint8 b1 = quint8(header_[1]);
+                if (headerLength_ == 2) {
+                    const quint8 b0 = header_[0];
+                    const quint8 b1 = header_[1];
                     if ((b0 & 0x70) != 0 || !isKnown(b0 & 0x0F) || (b1 & 0x80) == 0)
                         return fail(closeProtocolError);
                 }
                 continue;
             }
-            const quint8 b0 = quint8(header_[0]);
-            const quint8 len7 = quint8(header_[1]) & 0x7F;
+            const quint8 b0 = header_[0];
+            const quint8 len7 = header_[1] & 0x7F;
             fin_ = (b0 & 0x80) != 0;
             opcode_ = Opcode(b0 & 0x0F);
             qsizetype at = 2;
             quint64 length = len7;
             if (len7 == 126) {
-                length = (quint64(quint8(header_[2])) << 8) | quint8(header_[3]);
+                length = (quint64(header_[2]) << 8) | header_[3];
                 at = 4;
             } else if (len7 == 127) {
                 length = 0;
                 for (int i = 0; i < 8; ++i)
-                    length = (length << 8) | quint8(header_[2 + i]);
+                    length = (length << 8) | header_[2 + i];
                 at = 10;
                 if (length >> 63)
                     return fail(closeProtocolError);
             }
             for (int i = 0; i < 4; ++i)
-                mask_[i] = quint8(header_[at + i]);
-            header_.clear();
+                mask_[i] = header_[at + i];
+            headerLength_ = 0;
             headerDone_ = true;
             remaining_ = length;
             maskOffset_ = 0;
@@ -227,7 +256,7 @@ bool WebSocketFramer::feedFrames(QByteArrayView bytes)
             if (isControl(opcode_)) {
                 if (!fin_ || length > 125)
                     return fail(closeProtocolError);
-                control_.clear();
+                control_.resize(0);
             } else {
                 if (opcode_ == Opcode::Continuation) {
                     if (!inMessage_)
@@ -237,10 +266,13 @@ bool WebSocketFramer::feedFrames(QByteArrayView bytes)
                         return fail(closeProtocolError);
                     inMessage_ = true;
                     messageOpcode_ = opcode_;
-                    message_.clear();
+                    message_.resize(0);
                 }
                 if (length > quint64(maxMessageSize_ - message_.size()))
                     return fail(closeTooBig);
+                // Room for the frame and for reading ahead behind it, but no
+                // more than a little before the bytes are really there.
+                message_.reserve(message_.size() + std::min(qsizetype(length), keptBuffer) + readAhead);
             }
         }
 
@@ -250,10 +282,8 @@ bool WebSocketFramer::feedFrames(QByteArrayView bytes)
             const qsizetype take = qsizetype(std::min<quint64>(remaining_, quint64(bytes.size())));
             QByteArray& target = isControl(opcode_) ? control_ : message_;
             const qsizetype start = target.size();
-            target.append(bytes.first(take));
-            char* p = target.data() + start;
-            for (qsizetype i = 0; i < take; ++i)
-                p[i] = char(p[i] ^ mask_[(maskOffset_ + quint64(i)) & 3]);
+            target.resize(start + take);
+            unmask(target.data() + start, bytes.data(), take, mask_, maskOffset_);
             maskOffset_ += quint64(take);
             remaining_ -= quint64(take);
             bytes = bytes.sliced(take);
@@ -294,9 +324,14 @@ bool WebSocketFramer::frameComplete()
     if (!fin_)
         return true;
     inMessage_ = false;
-    QByteArray payload = std::move(message_);
-    message_ = QByteArray();
-    if (message && !message(std::move(payload), messageOpcode_)) {
+    // The handler gets the buffer shared; unless it keeps a copy, the next
+    // message reuses the allocation.
+    const bool keep = !message || message(message_, messageOpcode_);
+    if (message_.capacity() > keptBuffer)
+        message_ = QByteArray();
+    else
+        message_.resize(0);
+    if (!keep) {
         state_ = State::Ended;
         return false;
     }

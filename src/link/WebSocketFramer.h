@@ -36,6 +36,9 @@ public:
 
     bool isOpen() const { return state_ == State::Open; }
     bool hasEnded() const { return state_ == State::Ended; }
+    // Bytes taken from the peer that are held here for a message, frame or
+    // request head not complete yet.
+    qsizetype buffered() const { return handshake_.size() + headerLength_ + control_.size() + message_.size(); }
 
     // A complete unmasked server frame with FIN set.
     static QByteArray frame(Opcode opcode, QByteArrayView payload);
@@ -63,7 +66,8 @@ private:
     QByteArray handshake_;
 
     // The frame being read.
-    QByteArray header_;
+    unsigned char header_[14] = {};
+    qsizetype headerLength_ = 0;
     bool headerDone_ = false;
     bool fin_ = false;
     Opcode opcode_ = Opcode::Continuation;
@@ -72,7 +76,9 @@ private:
     quint64 maskOffset_ = 0;
     QByteArray control_;
 
-    // The data message being reassembled.
+    // The data message being reassembled. Its buffer is kept from one
+    // message to the next (unless it grew large), with room behind the
+    // payload for a parser that reads ahead.
     bool inMessage_ = false;
     Opcode messageOpcode_ = Opcode::Text;
     QByteArray message_;

@@ -7,6 +7,7 @@
 #include "localisation/L10n.h"
 #include "mcp/McpService.h"
 #include "performance/NativeSampler.h"
+#include "store/IntakeDigest.h"
 #include "store/Wire.h"
 #include "updater/Telemetry.h"
 
@@ -42,6 +43,7 @@ AppStore::~AppStore()
     server_->onMessage = nullptr;
     server_->onHandshakeFailed = nullptr;
     server_->onClose = nullptr;
+    server_->onBatch = nullptr;
 }
 
 void AppStore::start()
@@ -53,24 +55,12 @@ void AppStore::start()
     tests_->setStore(this);
 
     QPointer<AppStore> self(this);
-    server_->onStatus = [self](bool ok, const QString& text) {
+    // Decoding and the reading that needs no store state happen on the link
+    // thread; the main thread takes the batches in within its budget.
+    server_->digest = [](const JSONValue& message) -> std::unique_ptr<LinkDigest> { return digest(message); };
+    server_->onBatch = [self](LinkBatch batch) {
         if (self)
-            self->serverStatus(ok, text);
-    };
-    server_->onMessage = [self](const QUuid& conn, JSONValue message, bool secure) {
-        if (!self || self->holdWhileReplaying(conn, message, secure))
-            return;
-        self->handle(conn, message, secure);
-        if (self)
-            self->record(conn, message);
-    };
-    server_->onHandshakeFailed = [self](const QUuid&, bool broken) {
-        if (self)
-            self->handshakeFailed(broken);
-    };
-    server_->onClose = [self](const QUuid& conn) {
-        if (self && !self->holdWhileReplaying(conn, std::nullopt, false))
-            self->closed(conn);
+            self->takeLinkBatch(std::move(batch));
     };
     server_->start(port_);
 }
@@ -128,7 +118,7 @@ void AppStore::notice(const QUuid& device, const QString& level, const QString& 
 {
     // Notices count toward the cap like any line: an app that only ever
     // reconnects must not grow the list without bound.
-    logs_.append(LogEntry::make(device, QDateTime::currentDateTimeUtc(), level, text, QString()));
+    appendLog(LogEntry::make(device, QDateTime::currentDateTimeUtc(), level, text, QString()));
 }
 
 void AppStore::dropBreaksOf(const QUuid& device)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppMode.h"
+#include "link/LinkEvent.h"
 #include "network/NetRule.h"
 #include "store/CappedList.h"
 #include "store/EventRecords.h"
@@ -17,11 +18,13 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace mirelto {
@@ -53,6 +56,10 @@ public:
     static constexpr qsizetype perfCap = 300;
     static constexpr qsizetype pluginEventsCap = 3000;
     static constexpr qsizetype journalCap = 100000;
+    // What the main thread spends taking in link messages per turn of its
+    // event loop; the rest waits for the next turn, so the window keeps
+    // drawing while apps flood the link.
+    static constexpr qint64 intakeBudgetNs = 6'000'000;
 
     // Bounds of one device's share of the keyed maps and unbounded lists, far
     // above what a working app produces, so that one app cannot exhaust
@@ -233,6 +240,8 @@ public:
 
     // The single entry point of every message of a connection, live or replayed.
     void handle(const QUuid& conn, const JSONValue& message, bool secure);
+    // Link events waiting to be taken in by the main thread.
+    qsizetype pendingLinkEvents() const { return pendingLinkEvents_; }
     // The journal's entry point, called right after handle() for every message.
     void record(const QUuid& conn, const JSONValue& message);
 
@@ -329,25 +338,61 @@ private:
     friend struct AppStoreTestAccess;
 
     using Handler = void (AppStore::*)(const QUuid& device, const JSONValue& message);
+    // The kinds that only add records, read into them ahead (Digest).
+    enum class Draft : quint8 { none, log, nativeLog, error, analytics, netStart, netUpdate, netEnd, wsFrame };
     struct Kind {
         bool droppedWhilePaused = false;
         Handler handler = nullptr;
+        Draft draft = Draft::none;
     };
     static const QHash<QString, Kind>& kinds();
 
-    void takeLog(const QUuid& device, const JSONValue& message);
-    void takeNativeLog(const QUuid& device, const JSONValue& message);
-    void takeNativeLogStatus(const QUuid& device, const JSONValue& message);
-    void takeError(const QUuid& device, const JSONValue& message);
-    void takeAnalytics(const QUuid& device, const JSONValue& message);
+    // The reading of a message that needs nothing of the store: its kind and,
+    // for the kinds that only add records, the record itself. Made on the
+    // link thread for live messages (IntakeDigest.h).
+    struct Digest;
+    struct NetUpdate;
+    struct NetEnd;
+    struct FrameDraft;
+    static std::unique_ptr<Digest> digest(const JSONValue& message);
+    // The drafts of "net.start", "net.update", "net.end" and "ws.frame".
+    static void readNetwork(const JSONValue& message, Digest& digest);
+    void take(const QUuid& conn, const JSONValue& message, bool secure, Digest& digest);
+    void apply(const QUuid& device, Digest& digest);
+    void applyNetUpdate(const QUuid& device, NetUpdate& update);
+    void applyNetEnd(const QUuid& device, NetEnd& end);
+    void applyFrame(const QUuid& device, FrameDraft& frame);
 
-    void takeNetStart(const QUuid& device, const JSONValue& message);
-    void takeNetUpdate(const QUuid& device, const JSONValue& message);
-    void takeNetEnd(const QUuid& device, const JSONValue& message);
+    // Appends made while messages are taken in go to the lists together at
+    // the end, one change per list, so views hear of a batch once.
+    struct IntakeScope {
+        explicit IntakeScope(AppStore& store) : store_(store) { ++store_.intakeDepth_; }
+        ~IntakeScope()
+        {
+            if (--store_.intakeDepth_ == 0)
+                store_.flushIntake();
+        }
+        IntakeScope(const IntakeScope&) = delete;
+        IntakeScope& operator=(const IntakeScope&) = delete;
+        AppStore& store_;
+    };
+    void flushIntake();
+    void appendLog(LogEntry entry);
+    // The newest captured request with this id, appended or not yet.
+    NetEntry* pendingRequest(const QString& id);
+    QString idOf(const QUuid& device, const QString& appId);
+
+    // Link events wait per connection and are taken in turn, a slice of each
+    // connection at a time, within the intake budget.
+    void takeLinkBatch(LinkBatch batch);
+    void takeLinkTurn();
+    void takeLinkEvent(LinkEvent& event);
+
+    void takeNativeLogStatus(const QUuid& device, const JSONValue& message);
+
     void takeBreakHit(const QUuid& device, const JSONValue& message);
     void takeWsOpen(const QUuid& device, const JSONValue& message);
     void takeWsState(const QUuid& device, const JSONValue& message);
-    void takeWsFrame(const QUuid& device, const JSONValue& message);
     void takeState(const QUuid& device, const JSONValue& message);
     void takeStatePatch(const QUuid& device, const JSONValue& message);
     void takeAction(const QUuid& device, const JSONValue& message);
@@ -495,6 +540,29 @@ private:
     quint64 loadSeq_ = 0;
     QTimer* replayTimer_ = nullptr;
     std::vector<HeldEvent> held_;
+
+    int intakeDepth_ = 0;
+    std::vector<LogEntry> pendingLogs_;
+    std::vector<NetEntry> pendingRequests_;
+    std::vector<ErrorEntry> pendingErrors_;
+    std::vector<AnalyticsEvent> pendingAnalytics_;
+    std::vector<WsFrame> pendingFrames_;
+    std::vector<JournalEntry> pendingJournal_;
+    bool socketsDirty_ = false;
+    // Texts made once per device and connection instead of per message.
+    QUuid idDevice_;
+    QString idPrefix_;
+    QUuid journalConn_;
+    QString journalConnText_;
+
+    struct UuidHash {
+        size_t operator()(const QUuid& id) const noexcept { return qHash(id); }
+    };
+    std::unordered_map<QUuid, std::deque<LinkEvent>, UuidHash> linkQueues_;
+    // Connections with events waiting, in the order they get their turn.
+    std::deque<QUuid> linkTurns_;
+    qsizetype pendingLinkEvents_ = 0;
+    QTimer* linkTimer_ = nullptr;
 };
 
 } // namespace mirelto

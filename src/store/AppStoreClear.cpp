@@ -44,6 +44,9 @@ void AppStore::closeSession()
 
 void AppStore::clear()
 {
+    // What a batch being taken in has appended goes first, as it would have
+    // one message at a time.
+    flushIntake();
     logs_.clear();
     requests_.clear();
     errors_.clear();

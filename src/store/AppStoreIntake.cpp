@@ -1,6 +1,7 @@
 #include "store/AppStore.h"
 
 #include "e2e/TestCenter.h"
+#include "store/IntakeDigest.h"
 #include "store/Wire.h"
 
 #include <chrono>
@@ -19,12 +20,15 @@ const QHash<QString, AppStore::Kind>& AppStore::kinds()
     static const QHash<QString, Kind> table = [] {
         QHash<QString, Kind> t;
         auto add = [&t](const char* kind, bool dropped, Handler handler) {
-            t.insert(QString::fromLatin1(kind), Kind{dropped, handler});
+            t.insert(QString::fromLatin1(kind), Kind{dropped, handler, Draft::none});
         };
-        add("log", true, &AppStore::takeLog);
-        add("net.start", true, &AppStore::takeNetStart);
-        add("net.update", false, &AppStore::takeNetUpdate);
-        add("net.end", false, &AppStore::takeNetEnd);
+        auto read = [&t](const char* kind, bool dropped, Draft draft) {
+            t.insert(QString::fromLatin1(kind), Kind{dropped, nullptr, draft});
+        };
+        read("log", true, Draft::log);
+        read("net.start", true, Draft::netStart);
+        read("net.update", false, Draft::netUpdate);
+        read("net.end", false, Draft::netEnd);
         add("bp.hit", false, &AppStore::takeBreakHit);
         add("state", false, &AppStore::takeState);
         add("state.patch", false, &AppStore::takeStatePatch);
@@ -34,7 +38,7 @@ const QHash<QString, AppStore::Kind>& AppStore::kinds()
         add("plugin.event", true, &AppStore::takePluginEvent);
         add("plugin.data", false, &AppStore::takePluginData);
         add("plugin.clear", false, &AppStore::takePluginClear);
-        add("error", false, &AppStore::takeError);
+        read("error", false, Draft::error);
         add("storage", false, &AppStore::takeStorage);
         add("cache", false, &AppStore::takeCache);
         add("cache.file", false, &AppStore::takeCacheFile);
@@ -43,14 +47,14 @@ const QHash<QString, AppStore::Kind>& AppStore::kinds()
         add("db.result", false, &AppStore::takeDbResult);
         add("ws.open", false, &AppStore::takeWsOpen);
         add("ws.state", false, &AppStore::takeWsState);
-        add("ws.frame", true, &AppStore::takeWsFrame);
+        read("ws.frame", true, Draft::wsFrame);
         add("nav", false, &AppStore::takeNav);
         add("nav.event", true, &AppStore::takeNavEvent);
         add("query.list", false, &AppStore::takeQueryList);
         add("vitals", false, &AppStore::takeVitals);
-        add("analytics", true, &AppStore::takeAnalytics);
+        read("analytics", true, Draft::analytics);
         add("nlog.status", false, &AppStore::takeNativeLogStatus);
-        add("nlog", true, &AppStore::takeNativeLog);
+        read("nlog", true, Draft::nativeLog);
         add("push.samples", false, &AppStore::takePushSamples);
         add("commands", false, &AppStore::takeCommands);
         add("result", false, &AppStore::takeResult);
@@ -59,13 +63,99 @@ const QHash<QString, AppStore::Kind>& AppStore::kinds()
     return table;
 }
 
-void AppStore::handle(const QUuid& conn, const JSONValue& message, bool secure)
+namespace {
+
+LogEntry logOf(const JSONValue& message)
 {
+    return LogEntry::make(QUuid(), Wire::date(message.find(u"ts")), text(message, u"level", QStringLiteral("log")),
+                          text(message, u"msg"), QString());
+}
+
+std::vector<LogEntry> nativeLogsOf(const JSONValue& message)
+{
+    const std::vector<JSONValue> entries = Wire::list(message.find(u"entries"));
+    // Lines that the cap would drop at once are not built at all, so a huge
+    // batch costs no more than a full list.
+    const size_t first = entries.size() > size_t(AppStore::logsCap) ? entries.size() - size_t(AppStore::logsCap) : 0;
+    std::vector<LogEntry> lines;
+    lines.reserve(entries.size() - first);
+    for (size_t i = first; i < entries.size(); ++i) {
+        const JSONValue& entry = entries[i];
+        const QString tag = text(entry, u"tag");
+        const QString msg = text(entry, u"msg");
+        lines.push_back(LogEntry::make(QUuid(), Wire::date(entry.find(u"ts")), NativeLevel::map(text(entry, u"level")),
+                                       tag.isEmpty() ? msg : u'[' + tag + QStringLiteral("] ") + msg,
+                                       QStringLiteral("native")));
+    }
+    return lines;
+}
+
+ErrorEntry errorOf(const JSONValue& message)
+{
+    return ErrorEntry::make(QUuid(), Wire::date(message.find(u"ts")), text(message, u"kind", QStringLiteral("error")),
+                            text(message, u"name", QStringLiteral("Error")), text(message, u"msg"),
+                            text(message, u"stack"));
+}
+
+AnalyticsEvent analyticsOf(const JSONValue& message)
+{
+    return AnalyticsEvent::make(QUuid(), Wire::date(message.find(u"ts")),
+                                text(message, u"provider", QStringLiteral("?")),
+                                text(message, u"kind", QStringLiteral("event")), text(message, u"name"),
+                                message.value(u"params"));
+}
+
+} // namespace
+
+std::unique_ptr<AppStore::Digest> AppStore::digest(const JSONValue& message)
+{
+    auto d = std::make_unique<Digest>();
     const JSONValue* t = message.find(u"t");
     if (!t || !t->isString())
+        return d;
+    d->hasKind = true;
+    d->kind = t->toString();
+    const auto it = kinds().constFind(d->kind);
+    if (it == kinds().constEnd())
+        return d;
+    d->entry = &*it;
+    switch (it->draft) {
+    case Draft::none:
+        break;
+    case Draft::log:
+        d->draft = logOf(message);
+        break;
+    case Draft::nativeLog:
+        d->draft = nativeLogsOf(message);
+        break;
+    case Draft::error:
+        d->draft = errorOf(message);
+        break;
+    case Draft::analytics:
+        d->draft = analyticsOf(message);
+        break;
+    case Draft::netStart:
+    case Draft::netUpdate:
+    case Draft::netEnd:
+    case Draft::wsFrame:
+        readNetwork(message, *d);
+        break;
+    }
+    return d;
+}
+
+void AppStore::handle(const QUuid& conn, const JSONValue& message, bool secure)
+{
+    IntakeScope scope(*this);
+    const std::unique_ptr<Digest> d = digest(message);
+    take(conn, message, secure, *d);
+}
+
+void AppStore::take(const QUuid& conn, const JSONValue& message, bool secure, Digest& d)
+{
+    if (!d.hasKind)
         return;
-    const QString kind = t->toString();
-    if (kind == u"hello") {
+    if (d.kind == u"hello") {
         hello(conn, message, secure);
         return;
     }
@@ -74,14 +164,101 @@ void AppStore::handle(const QUuid& conn, const JSONValue& message, bool secure)
         return;
     const QUuid device = *dev;
     if (!replaying_)
-        tests_->receive(device, kind, message);
-    const auto it = kinds().constFind(kind);
-    if (it == kinds().constEnd())
+        tests_->receive(device, d.kind, message);
+    if (!d.entry)
         return;
-    if (it->droppedWhilePaused && paused_)
+    if (d.entry->droppedWhilePaused && paused_)
         return;
-    if (it->handler)
-        (this->*(it->handler))(device, message);
+    if (d.entry->handler)
+        (this->*(d.entry->handler))(device, message);
+    else
+        apply(device, d);
+}
+
+void AppStore::apply(const QUuid& device, Digest& d)
+{
+    auto& draft = d.draft;
+    if (auto* log = std::get_if<LogEntry>(&draft)) {
+        log->device = device;
+        appendLog(std::move(*log));
+    } else if (auto* lines = std::get_if<std::vector<LogEntry>>(&draft)) {
+        if (lines->empty())
+            return;
+        for (LogEntry& line : *lines)
+            line.device = device;
+        if (intakeDepth_ > 0) {
+            pendingLogs_.insert(pendingLogs_.end(), std::make_move_iterator(lines->begin()),
+                                std::make_move_iterator(lines->end()));
+        } else {
+            logs_.appendAll(std::move(*lines));
+        }
+    } else if (auto* error = std::get_if<ErrorEntry>(&draft)) {
+        error->device = device;
+        pendingErrors_.push_back(std::move(*error));
+    } else if (auto* event = std::get_if<AnalyticsEvent>(&draft)) {
+        event->device = device;
+        pendingAnalytics_.push_back(std::move(*event));
+    } else if (auto* request = std::get_if<NetEntry>(&draft)) {
+        request->id = idOf(device, request->id);
+        request->device = device;
+        pendingRequests_.push_back(std::move(*request));
+    } else if (auto* update = std::get_if<NetUpdate>(&draft)) {
+        applyNetUpdate(device, *update);
+    } else if (auto* end = std::get_if<NetEnd>(&draft)) {
+        applyNetEnd(device, *end);
+    } else if (auto* frame = std::get_if<FrameDraft>(&draft)) {
+        applyFrame(device, *frame);
+    }
+}
+
+void AppStore::appendLog(LogEntry entry)
+{
+    if (intakeDepth_ > 0)
+        pendingLogs_.push_back(std::move(entry));
+    else
+        logs_.append(std::move(entry));
+}
+
+QString AppStore::idOf(const QUuid& device, const QString& appId)
+{
+    if (device != idDevice_ || idPrefix_.isEmpty()) {
+        idDevice_ = device;
+        idPrefix_ = uuidText(device) + u':';
+    }
+    return idPrefix_ + appId;
+}
+
+void AppStore::flushIntake()
+{
+    // Only the outermost scope flushes; a clear inside one flushes first.
+    if (!pendingLogs_.empty()) {
+        logs_.appendAll(std::move(pendingLogs_));
+        pendingLogs_.clear();
+    }
+    if (!pendingRequests_.empty()) {
+        requests_.appendAll(std::move(pendingRequests_));
+        pendingRequests_.clear();
+    }
+    if (!pendingErrors_.empty()) {
+        errors_.appendAll(std::move(pendingErrors_));
+        pendingErrors_.clear();
+    }
+    if (!pendingAnalytics_.empty()) {
+        analytics_.appendAll(std::move(pendingAnalytics_));
+        pendingAnalytics_.clear();
+    }
+    if (!pendingFrames_.empty()) {
+        wsFrames_.appendAll(std::move(pendingFrames_));
+        pendingFrames_.clear();
+    }
+    if (!pendingJournal_.empty()) {
+        journal_.appendAll(std::move(pendingJournal_));
+        pendingJournal_.clear();
+    }
+    if (socketsDirty_) {
+        socketsDirty_ = false;
+        Q_EMIT socketsChanged();
+    }
 }
 
 void AppStore::record(const QUuid& conn, const JSONValue& message)
@@ -95,7 +272,15 @@ void AppStore::record(const QUuid& conn, const JSONValue& message)
         return;
     const double now =
         std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
-    journal_.append(JournalEntry{uuidText(conn), *dev, now, message});
+    if (conn != journalConn_ || journalConnText_.isEmpty()) {
+        journalConn_ = conn;
+        journalConnText_ = uuidText(conn);
+    }
+    JournalEntry entry{journalConnText_, *dev, now, message};
+    if (intakeDepth_ > 0)
+        pendingJournal_.push_back(std::move(entry));
+    else
+        journal_.append(std::move(entry));
 }
 
 QDateTime AppStore::date(const JSONValue* value)
@@ -128,31 +313,6 @@ std::map<QString, QString> AppStore::strings(const JSONValue* value)
     return result;
 }
 
-void AppStore::takeLog(const QUuid& device, const JSONValue& message)
-{
-    logs_.append(LogEntry::make(device, date(message.find(u"ts")), text(message, u"level", QStringLiteral("log")),
-                                text(message, u"msg"), QString()));
-}
-
-void AppStore::takeNativeLog(const QUuid& device, const JSONValue& message)
-{
-    const std::vector<JSONValue> entries = Wire::list(message.find(u"entries"));
-    // Lines that the cap would drop at once are not built at all, so a huge
-    // batch costs no more than a full list.
-    const size_t first = entries.size() > size_t(logsCap) ? entries.size() - size_t(logsCap) : 0;
-    std::vector<LogEntry> lines;
-    lines.reserve(entries.size() - first);
-    for (size_t i = first; i < entries.size(); ++i) {
-        const JSONValue& entry = entries[i];
-        const QString tag = text(entry, u"tag");
-        const QString msg = text(entry, u"msg");
-        lines.push_back(LogEntry::make(device, date(entry.find(u"ts")), NativeLevel::map(text(entry, u"level")),
-                                       tag.isEmpty() ? msg : u'[' + tag + QStringLiteral("] ") + msg,
-                                       QStringLiteral("native")));
-    }
-    logs_.appendAll(std::move(lines));
-}
-
 void AppStore::takeNativeLogStatus(const QUuid& device, const JSONValue& message)
 {
     NativeLogState state;
@@ -160,21 +320,6 @@ void AppStore::takeNativeLogStatus(const QUuid& device, const JSONValue& message
     state.error = text(message, u"error");
     nativeLogs_[device] = state;
     Q_EMIT nativeLogsChanged(device);
-}
-
-void AppStore::takeError(const QUuid& device, const JSONValue& message)
-{
-    errors_.append(ErrorEntry::make(device, date(message.find(u"ts")), text(message, u"kind", QStringLiteral("error")),
-                                    text(message, u"name", QStringLiteral("Error")), text(message, u"msg"),
-                                    text(message, u"stack")));
-}
-
-void AppStore::takeAnalytics(const QUuid& device, const JSONValue& message)
-{
-    analytics_.append(AnalyticsEvent::make(device, date(message.find(u"ts")),
-                                           text(message, u"provider", QStringLiteral("?")),
-                                           text(message, u"kind", QStringLiteral("event")), text(message, u"name"),
-                                           message.value(u"params")));
 }
 
 } // namespace mirelto

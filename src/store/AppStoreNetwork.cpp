@@ -2,6 +2,7 @@
 
 #include "network/HeaderText.h"
 #include "store/DisplayHelpers.h"
+#include "store/IntakeDigest.h"
 #include "store/Wire.h"
 #include "ui/Pretty.h"
 
@@ -12,18 +13,6 @@ using Wire::textIfGiven;
 
 namespace {
 
-// The newest captured request of the device with the message's "id"; an
-// update or end names the request it completes that way.
-template <typename Requests>
-std::optional<qsizetype> newestRequestRow(const Requests& requests, const QUuid& device, const JSONValue& message)
-{
-    const std::optional<QString> id = textIfGiven(message.find(u"id"));
-    if (!id)
-        return std::nullopt;
-    const QString key = NetEntry::makeId(device, *id);
-    return requests.findLast([&](const NetEntry& e) { return e.id == key; });
-}
-
 JSONValue objectOrEmpty(const JSONValue& message, QStringView key)
 {
     const JSONValue* v = message.find(key);
@@ -32,56 +21,113 @@ JSONValue objectOrEmpty(const JSONValue& message, QStringView key)
 
 } // namespace
 
-void AppStore::takeNetStart(const QUuid& device, const JSONValue& message)
+void AppStore::readNetwork(const JSONValue& message, Digest& d)
 {
+    // Every one of these kinds names its request or socket; without an "id"
+    // it changes nothing.
     const std::optional<QString> id = textIfGiven(message.find(u"id"));
     if (!id)
         return;
-    NetEntry e;
-    e.id = NetEntry::makeId(device, *id);
-    e.device = device;
-    e.method = text(message, u"method", QStringLiteral("GET")).toUpper();
-    e.url = text(message, u"url");
-    e.started = date(message.find(u"ts"));
-    e.requestHeaders = strings(message.find(u"headers"));
-    e.requestBody = text(message, u"body");
-    e.rule = ruleAction(message);
-    e.operation = GraphQL::operation(e.requestBody);
-    requests_.append(std::move(e));
+    const Draft kind = d.entry->draft;
+    if (kind == Draft::netStart) {
+        NetEntry e;
+        e.id = *id;
+        e.method = text(message, u"method", QStringLiteral("GET")).toUpper();
+        e.url = text(message, u"url");
+        e.started = date(message.find(u"ts"));
+        e.requestHeaders = strings(message.find(u"headers"));
+        e.requestBody = text(message, u"body");
+        e.rule = ruleAction(message);
+        e.operation = GraphQL::operation(e.requestBody);
+        d.draft = std::move(e);
+    } else if (kind == Draft::netUpdate) {
+        NetUpdate u;
+        u.id = *id;
+        if (auto method = textIfGiven(message.find(u"method")))
+            u.method = method->toUpper();
+        u.url = textIfGiven(message.find(u"url"));
+        if (const JSONValue* headers = message.find(u"headers"))
+            u.headers = strings(headers);
+        u.body = textIfGiven(message.find(u"body"));
+        d.draft = std::move(u);
+    } else if (kind == Draft::netEnd) {
+        NetEnd e;
+        e.id = *id;
+        e.status = Wire::integerIfGiven(message.find(u"status"));
+        e.headers = strings(message.find(u"headers"));
+        e.body = text(message, u"body");
+        e.ms = Wire::numberIfGiven(message.find(u"ms"));
+        e.size = Wire::integerIfGiven(message.find(u"size"));
+        if (auto error = textIfGiven(message.find(u"error")); error && !error->isEmpty())
+            e.error = *error;
+        d.draft = std::move(e);
+    } else if (kind == Draft::wsFrame) {
+        FrameDraft f;
+        f.id = *id;
+        f.frame = WsFrame::make(QString(), QUuid(), date(message.find(u"ts")), text(message, u"dir") == u"out",
+                                text(message, u"data"), Wire::boolean(message, u"binary"),
+                                Wire::numberIfGiven(message.find(u"size")));
+        d.draft = std::move(f);
+    }
 }
 
-void AppStore::takeNetUpdate(const QUuid& device, const JSONValue& message)
+NetEntry* AppStore::pendingRequest(const QString& id)
 {
-    const auto row = newestRequestRow(requests_, device, message);
+    for (auto it = pendingRequests_.rbegin(); it != pendingRequests_.rend(); ++it) {
+        if (it->id == id)
+            return &*it;
+    }
+    return nullptr;
+}
+
+void AppStore::applyNetUpdate(const QUuid& device, NetUpdate& u)
+{
+    const QString key = idOf(device, u.id);
+    auto change = [&](NetEntry& e) {
+        if (u.method)
+            e.method = std::move(*u.method);
+        if (u.url)
+            e.url = std::move(*u.url);
+        if (u.headers)
+            e.requestHeaders = std::move(*u.headers);
+        if (u.body)
+            e.requestBody = std::move(*u.body);
+    };
+    // The newest request of that id: one appended in this batch first.
+    if (NetEntry* waiting = pendingRequest(key)) {
+        change(*waiting);
+        return;
+    }
+    const auto row = requests_.findLast([&](const NetEntry& e) { return e.id == key; });
     if (!row)
         return;
     NetEntry e = requests_[*row];
-    if (auto method = textIfGiven(message.find(u"method")))
-        e.method = method->toUpper();
-    if (auto url = textIfGiven(message.find(u"url")))
-        e.url = *url;
-    // Any value replaces the headers, so a value that is not an object clears them.
-    if (const JSONValue* headers = message.find(u"headers"))
-        e.requestHeaders = strings(headers);
-    if (auto body = textIfGiven(message.find(u"body")))
-        e.requestBody = *body;
+    change(e);
     requests_.replace(*row, std::move(e));
 }
 
-void AppStore::takeNetEnd(const QUuid& device, const JSONValue& message)
+void AppStore::applyNetEnd(const QUuid& device, NetEnd& end)
 {
-    const auto row = newestRequestRow(requests_, device, message);
+    const QString key = idOf(device, end.id);
+    auto complete = [&](NetEntry& e) {
+        e.status = end.status;
+        e.responseHeaders = std::move(end.headers);
+        e.responseBody = std::move(end.body);
+        e.durationMs = end.ms;
+        e.size = end.size;
+        if (end.error)
+            e.error = std::move(end.error);
+        e.done = true;
+    };
+    if (NetEntry* waiting = pendingRequest(key)) {
+        complete(*waiting);
+        return;
+    }
+    const auto row = requests_.findLast([&](const NetEntry& e) { return e.id == key; });
     if (!row)
         return;
     NetEntry e = requests_[*row];
-    e.status = Wire::integerIfGiven(message.find(u"status"));
-    e.responseHeaders = strings(message.find(u"headers"));
-    e.responseBody = text(message, u"body");
-    e.durationMs = Wire::numberIfGiven(message.find(u"ms"));
-    e.size = Wire::integerIfGiven(message.find(u"size"));
-    if (auto error = textIfGiven(message.find(u"error")); error && !error->isEmpty())
-        e.error = *error;
-    e.done = true;
+    complete(e);
     requests_.replace(*row, std::move(e));
 }
 
@@ -179,17 +225,14 @@ void AppStore::takeWsState(const QUuid& device, const JSONValue& message)
     Q_EMIT socketsChanged();
 }
 
-void AppStore::takeWsFrame(const QUuid& device, const JSONValue& message)
+void AppStore::applyFrame(const QUuid& device, FrameDraft& f)
 {
-    const std::optional<QString> id = textIfGiven(message.find(u"id"));
-    if (!id)
-        return;
-    const QString key = NetEntry::makeId(device, *id);
-    WsFrame frame = WsFrame::make(key, device, date(message.find(u"ts")), text(message, u"dir") == u"out",
-                                  text(message, u"data"), Wire::boolean(message, u"binary"),
-                                  Wire::numberIfGiven(message.find(u"size")));
+    const QString key = idOf(device, f.id);
+    WsFrame& frame = f.frame;
+    frame.socket = key;
+    frame.device = device;
     const double size = frame.size;
-    wsFrames_.append(std::move(frame));
+    pendingFrames_.push_back(std::move(frame));
     WsConnection* s = findSocket(sockets_, key);
     if (!s)
         return;
@@ -197,7 +240,7 @@ void AppStore::takeWsFrame(const QUuid& device, const JSONValue& message)
         s->state = QStringLiteral("open");
     s->frames += 1;
     s->bytes += size;
-    Q_EMIT socketsChanged();
+    socketsDirty_ = true;
 }
 
 } // namespace mirelto

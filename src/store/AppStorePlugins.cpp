@@ -93,7 +93,7 @@ void AppStore::takeResult(const QUuid& device, const JSONValue& message)
         line += QStringLiteral(": ") + detail;
     // Counted toward the cap like every line: a peer that sends nothing but
     // results must not grow the list without bound.
-    logs_.append(LogEntry::make(device, QDateTime::currentDateTimeUtc(), ok ? QStringLiteral("info") : QStringLiteral("error"),
+    appendLog(LogEntry::make(device, QDateTime::currentDateTimeUtc(), ok ? QStringLiteral("info") : QStringLiteral("error"),
                                 line, QString()));
 }
 

@@ -151,6 +151,7 @@ std::optional<QString> AppStore::startReplay(JSONParseResult parsed, const QStri
     setPaused(false);
     clearAll();
     journal_.clear();
+    pendingJournal_.clear();
     replaying_ = true;
     replay_ = std::make_unique<Replay>();
     replay_->saved = file.value(u"saved");
@@ -164,6 +165,7 @@ void AppStore::replaySome(qint64 budgetNs)
 {
     QElapsedTimer clock;
     clock.start();
+    IntakeScope scope(*this);
     JSONArray& messages = replay_->messages;
     while (replay_->next < messages.size()) {
         const JSONValue element = std::move(messages[replay_->next++]);
@@ -267,6 +269,7 @@ void AppStore::takeHeldEvents()
 {
     std::vector<HeldEvent> events = std::move(held_);
     held_.clear();
+    IntakeScope scope(*this);
     for (size_t i = 0; i < events.size(); ++i) {
         if (replay_) {
             // A new replay began meanwhile: the rest waits for it.

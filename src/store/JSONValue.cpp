@@ -4,9 +4,11 @@
 
 #include <simdjson.h>
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 
 namespace mirelto {
@@ -49,29 +51,6 @@ bool canonicallyEqual(QStringView a, QStringView b)
 
 // ---- JSONObject ----
 
-bool JSONObject::keyLess(QStringView a, QStringView b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x == y)
-            continue;
-        // Surrogates encode code points above U+FFFF: move them above the
-        // rest of the basic plane before comparing code units.
-        if (x >= 0xD800 && y >= 0xD800) {
-            auto rank = [](char16_t c) -> char32_t {
-                if (c >= 0xE000)
-                    return c - 0x800;
-                return c + 0x2000;
-            };
-            return rank(x) < rank(y);
-        }
-        return x < y;
-    }
-    return a.size() < b.size();
-}
-
 JSONObject::JSONObject(std::initializer_list<Member> members)
     : JSONObject(fromMembers(std::vector<Member>(members)))
 {
@@ -93,6 +72,11 @@ JSONObject JSONObject::fromMembers(std::vector<Member> members)
             sorted.push_back(std::move(members[i]));
         members = std::move(sorted);
     }
+    return fromSortedMembers(std::move(members));
+}
+
+JSONObject JSONObject::fromSortedMembers(std::vector<Member> members)
+{
     // Of equal keys keep the last, as a reader that assigns in order would.
     size_t out = 0;
     for (size_t i = 0; i < members.size(); ++i) {
@@ -111,6 +95,15 @@ JSONObject JSONObject::fromMembers(std::vector<Member> members)
 
 const JSONValue* JSONObject::find(QStringView key) const
 {
+    // The records of the link have a handful of members: comparing lengths
+    // first finds one faster than a binary search over the key order.
+    if (members_.size() <= 8) {
+        for (const Member& m : members_) {
+            if (m.first.size() == key.size() && (m.first.constData() == key.data() || m.first == key))
+                return &m.second;
+        }
+        return nullptr;
+    }
     auto it = std::lower_bound(members_.begin(), members_.end(), key,
         [](const Member& m, QStringView k) { return keyLess(m.first, k); });
     if (it != members_.end() && it->first == key)
@@ -439,51 +432,173 @@ namespace {
 using simdjson::error_code;
 namespace od = simdjson::ondemand;
 
+// A quick hash of a short text, eight bytes at a time; the tables below
+// only need it to spread their slots.
+size_t shortHash(std::string_view text)
+{
+    quint64 h = 0x9E3779B97F4A7C15ull ^ text.size();
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        quint64 word;
+        std::memcpy(&word, text.data() + i, 8);
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    if (i < text.size()) {
+        quint64 word = 0;
+        std::memcpy(&word, text.data() + i, text.size() - i);
+        h = (h ^ word) * 0xC4CEB9FE1A85EC53ull;
+        h ^= h >> 29;
+    }
+    return size_t(h);
+}
+
+// Member names are few and met in every message. Each distinct name (of up
+// to 32 bytes, the first few thousand the process meets) is made once for
+// the whole process and never freed, as raw data that copies without
+// reference counting, so trees on any thread share it at no cost. Slots are
+// written once and never changed, so readers take no lock.
+class NameTable {
+public:
+    static constexpr size_t slots = 8192;
+    static constexpr size_t longest = 32;
+    static constexpr int probes = 16;
+
+    static NameTable& shared()
+    {
+        // Never destroyed: trees anywhere may hold its names until the end.
+        static NameTable* table = new NameTable;
+        return *table;
+    }
+
+    QString get(std::string_view name)
+    {
+        if (name.size() > longest || name.empty())
+            return QString::fromUtf8(name.data(), qsizetype(name.size()));
+        const size_t hash = shortHash(name);
+        for (int i = 0; i < probes; ++i) {
+            std::atomic<Entry*>& slot = slots_[(hash + size_t(i)) & (slots - 1)];
+            Entry* entry = slot.load(std::memory_order_acquire);
+            if (!entry) {
+                auto* made = new Entry(hash, name);
+                if (slot.compare_exchange_strong(entry, made, std::memory_order_acq_rel))
+                    return made->text;
+                delete made;
+            }
+            if (entry->hash == hash && entry->utf8 == name)
+                return entry->text;
+        }
+        // Full around this name: made like any other text.
+        return QString::fromUtf8(name.data(), qsizetype(name.size()));
+    }
+
+private:
+    struct Entry {
+        Entry(size_t h, std::string_view name) : hash(h), utf8(name), utf16(QString::fromUtf8(name.data(), qsizetype(name.size())))
+        {
+            text = QString::fromRawData(utf16.constData(), utf16.size());
+        }
+        size_t hash;
+        std::string utf8;
+        QString utf16;
+        QString text;
+    };
+    std::atomic<Entry*> slots_[slots] = {};
+};
+
+// Short values met again and again (kinds, levels, methods, content types)
+// shared as one QString per text within a thread, so a parse does not
+// allocate them anew. Direct-mapped and fixed in size: a new text takes the
+// slot of the old one, so nothing grows however varied the input is.
+class TextCache {
+public:
+    static constexpr size_t slots = 1024;
+    static constexpr size_t longest = 16;
+
+    QString get(std::string_view text)
+    {
+        if (text.size() > longest || text.empty())
+            return QString::fromUtf8(text.data(), qsizetype(text.size()));
+        const size_t hash = shortHash(text);
+        Slot& slot = table_[hash & (slots - 1)];
+        if (slot.hash == hash && slot.bytes == text) {
+            // A text that keeps coming back becomes one of the process's
+            // lasting names, which copy without touching a shared count.
+            if (slot.hits < lasting && ++slot.hits == lasting)
+                slot.text = NameTable::shared().get(text);
+            return slot.text;
+        }
+        QString made = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        slot.hash = hash;
+        slot.hits = 0;
+        slot.bytes.assign(text);
+        slot.text = made;
+        return made;
+    }
+
+private:
+    static constexpr int lasting = 64;
+    struct Slot {
+        size_t hash = 0;
+        int hits = 0;
+        std::string bytes;
+        QString text;
+    };
+    std::vector<Slot> table_ = std::vector<Slot>(slots);
+};
+
+TextCache& textCache()
+{
+    thread_local TextCache cache;
+    return cache;
+}
+
+// The members gathered on `stack` since `base`, in key order.
+std::vector<JSONObject::Member> takeMembers(std::vector<JSONObject::Member>& memberStack, size_t base)
+{
+    const auto first = memberStack.begin() + qsizetype(base);
+    const size_t count = memberStack.size() - base;
+    auto less = [&](quint32 a, quint32 b) { return JSONObject::keyLess(first[a].first, first[b].first); };
+    // Positions are sorted, so each member moves once; a record's few
+    // members take a stable insertion sort without a buffer.
+    quint32 small[16];
+    std::vector<quint32> large;
+    quint32* order = small;
+    if (count > 16) {
+        large.resize(count);
+        order = large.data();
+    }
+    for (size_t i = 0; i < count; ++i)
+        order[i] = quint32(i);
+    if (count <= 16) {
+        for (size_t i = 1; i < count; ++i) {
+            const quint32 v = order[i];
+            size_t j = i;
+            for (; j > 0 && less(v, order[j - 1]); --j)
+                order[j] = order[j - 1];
+            order[j] = v;
+        }
+    } else {
+        std::stable_sort(order, order + count, less);
+    }
+    std::vector<JSONObject::Member> members;
+    members.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        members.push_back(std::move(first[order[i]]));
+    memberStack.resize(base);
+    return members;
+}
+
 struct Builder {
     int maxDepth = 512;
     bool depthExceeded = false;
-    // Records repeat their keys; sharing one QString per distinct key saves
-    // an allocation per member. The views point into the parser's buffer,
-    // which lives until the parse ends.
-    std::unordered_map<std::string_view, QString> keys;
+    TextCache& texts = textCache();
     std::vector<JSONValue> itemStack;
     std::vector<JSONObject::Member> memberStack;
 
-    // The members gathered since `base`, in key order.
-    std::vector<JSONObject::Member> takeMembers(size_t base)
-    {
-        const auto first = memberStack.begin() + qsizetype(base);
-        const auto last = memberStack.end();
-        auto less = [](const JSONObject::Member& x, const JSONObject::Member& y) { return JSONObject::keyLess(x.first, y.first); };
-        std::vector<JSONObject::Member> members;
-        members.reserve(size_t(last - first));
-        if (std::is_sorted(first, last, less)) {
-            members.assign(std::make_move_iterator(first), std::make_move_iterator(last));
-        } else {
-            std::vector<quint32> order(size_t(last - first));
-            for (size_t i = 0; i < order.size(); ++i)
-                order[i] = quint32(i);
-            std::stable_sort(order.begin(), order.end(),
-                             [&](quint32 a, quint32 b) { return less(first[a], first[b]); });
-            for (quint32 i : order)
-                members.push_back(std::move(first[i]));
-        }
-        memberStack.resize(base);
-        return members;
-    }
+    std::vector<JSONObject::Member> takeMembers(size_t base) { return mirelto::takeMembers(memberStack, base); }
 
-    QString key(std::string_view k)
-    {
-        if (k.size() > 64)
-            return QString::fromUtf8(k.data(), qsizetype(k.size()));
-        auto it = keys.find(k);
-        if (it != keys.end())
-            return it->second;
-        QString s = QString::fromUtf8(k.data(), qsizetype(k.size()));
-        if (keys.size() < 4096)
-            keys.emplace(k, s);
-        return s;
-    }
+    QString key(std::string_view k) { return NameTable::shared().get(k); }
 
     static std::string_view trimToken(std::string_view t)
     {
@@ -613,7 +728,7 @@ struct Builder {
                     return e;
                 memberStack.emplace_back(std::move(k), std::move(converted));
             }
-            out = JSONValue(JSONObject::fromMembers(takeMembers(base)));
+            out = JSONValue(JSONObject::fromSortedMembers(takeMembers(base)));
             return simdjson::SUCCESS;
         }
         case od::json_type::number:
@@ -622,7 +737,7 @@ struct Builder {
             std::string_view s;
             if (auto e = v.get_string().get(s))
                 return e;
-            out = JSONValue(QString::fromUtf8(s.data(), qsizetype(s.size())));
+            out = JSONValue(texts.get(s));
             return simdjson::SUCCESS;
         }
         case od::json_type::boolean: {
@@ -665,7 +780,7 @@ struct Builder {
             std::string_view s;
             if (auto e = doc.get_string().get(s))
                 return e;
-            out = JSONValue(QString::fromUtf8(s.data(), qsizetype(s.size())));
+            out = JSONValue(texts.get(s));
             return simdjson::SUCCESS;
         }
         case od::json_type::boolean: {
@@ -692,9 +807,11 @@ struct Builder {
 
 } // namespace
 
-JSONParseResult JSONValue::parseUtf8(QByteArrayView utf8, const JSONParseOptions& options)
+namespace {
+
+// The text without the white space around it; empty when only space.
+QByteArrayView trimmedJson(QByteArrayView utf8)
 {
-    JSONParseResult result;
     qsizetype begin = 0;
     qsizetype end = utf8.size();
     auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
@@ -702,18 +819,17 @@ JSONParseResult JSONValue::parseUtf8(QByteArrayView utf8, const JSONParseOptions
         ++begin;
     while (end > begin && space(utf8[end - 1]))
         --end;
-    if (begin == end) {
-        result.error = QStringLiteral("The JSON text is empty.");
-        return result;
-    }
+    return utf8.sliced(begin, end - begin);
+}
 
-    thread_local od::parser parser;
-    simdjson::padded_string padded(utf8.data() + begin, size_t(end - begin));
+JSONParseResult parseWithBuilder(od::parser& parser, simdjson::padded_string_view text, const JSONParseOptions& options)
+{
+    JSONParseResult result;
     od::document doc;
     Builder builder;
     builder.maxDepth = std::max(1, options.maxDepth);
     JSONValue out;
-    error_code e = parser.iterate(padded).get(doc);
+    error_code e = parser.iterate(text).get(doc);
     if (!e)
         e = builder.document(doc, options.allowScalars, out);
     if (!e) {
@@ -733,6 +849,157 @@ JSONParseResult JSONValue::parseUtf8(QByteArrayView utf8, const JSONParseOptions
     }
     result.value = std::move(out);
     return result;
+}
+
+// The fast road for the texts the link and the files mostly hold: simdjson's
+// tape parser, picked at run time for the processor, then one walk over the
+// tape. It gives the same trees as the builder above; whatever it cannot
+// vouch for (an error, whose text the builder words, an integer too long for
+// 64 bits, whose digits the tape no longer has, a number out of range) is
+// handed to the builder instead (the tape parser refuses such numbers).
+struct TapeBuilder {
+    int maxDepth = 512;
+    TextCache& texts = textCache();
+    std::vector<JSONValue> itemStack;
+    std::vector<JSONObject::Member> memberStack;
+
+    static JSONValue integer(std::string_view digits, double value)
+    {
+        // As the builder does: an integer of 16 or more characters keeps its text.
+        if (digits.size() >= 16)
+            return JSONValue::numberWithDigits(value, QByteArray(digits.data(), qsizetype(digits.size())));
+        return JSONValue(value);
+    }
+
+    bool convert(simdjson::dom::element e, JSONValue& out, int depth)
+    {
+        using simdjson::dom::element_type;
+        switch (e.type()) {
+        case element_type::ARRAY: {
+            if (depth >= maxDepth)
+                return false;
+            const size_t base = itemStack.size();
+            for (simdjson::dom::element child : simdjson::dom::array(e)) {
+                JSONValue converted;
+                if (!convert(child, converted, depth + 1))
+                    return false;
+                itemStack.push_back(std::move(converted));
+            }
+            JSONArray items(std::make_move_iterator(itemStack.begin() + qsizetype(base)),
+                            std::make_move_iterator(itemStack.end()));
+            itemStack.resize(base);
+            out = JSONValue(std::move(items));
+            return true;
+        }
+        case element_type::OBJECT: {
+            if (depth >= maxDepth)
+                return false;
+            const size_t base = memberStack.size();
+            for (simdjson::dom::key_value_pair field : simdjson::dom::object(e)) {
+                QString k = NameTable::shared().get(field.key);
+                JSONValue converted;
+                if (!convert(field.value, converted, depth + 1))
+                    return false;
+                memberStack.emplace_back(std::move(k), std::move(converted));
+            }
+            out = JSONValue(JSONObject::fromSortedMembers(takeMembers(memberStack, base)));
+            return true;
+        }
+        case element_type::INT64: {
+            const int64_t v = int64_t(e);
+            char buf[24];
+            const auto r = std::to_chars(buf, buf + sizeof buf, v);
+            out = integer(std::string_view(buf, size_t(r.ptr - buf)), double(v));
+            return true;
+        }
+        case element_type::UINT64: {
+            const uint64_t v = uint64_t(e);
+            char buf[24];
+            const auto r = std::to_chars(buf, buf + sizeof buf, v);
+            out = integer(std::string_view(buf, size_t(r.ptr - buf)), double(v));
+            return true;
+        }
+        case element_type::DOUBLE: {
+            const double d = double(e);
+            if (!std::isfinite(d))
+                return false;
+            out = JSONValue(d);
+            return true;
+        }
+        case element_type::STRING:
+            out = JSONValue(texts.get(std::string_view(e)));
+            return true;
+        case element_type::BOOL:
+            out = JSONValue(bool(e));
+            return true;
+        case element_type::NULL_VALUE:
+            out = JSONValue();
+            return true;
+        }
+        return false;
+    }
+};
+
+// Texts up to this size go through the tape parser, whose buffers stay
+// allocated at the size of the largest text it met; larger ones get a
+// parser of their own that is freed afterwards.
+constexpr size_t tapeLimit = 1 << 20;
+
+JSONParseResult parseText(simdjson::padded_string_view text, const JSONParseOptions& options)
+{
+    if (text.size() > tapeLimit) {
+        od::parser parser;
+        return parseWithBuilder(parser, text, options);
+    }
+    const bool rootContainer = text.front() == '{' || text.front() == '[';
+    if (options.tape && (rootContainer || options.allowScalars)) {
+        thread_local simdjson::dom::parser tape;
+        simdjson::dom::element root;
+        if (!tape.parse(text.data(), text.size(), false).get(root)) {
+            TapeBuilder builder;
+            builder.maxDepth = std::max(1, options.maxDepth);
+            JSONValue out;
+            if (builder.convert(root, out, 0)) {
+                JSONParseResult result;
+                result.value = std::move(out);
+                return result;
+            }
+        }
+    }
+    thread_local od::parser parser;
+    return parseWithBuilder(parser, text, options);
+}
+
+JSONParseResult emptyText()
+{
+    JSONParseResult result;
+    result.error = QStringLiteral("The JSON text is empty.");
+    return result;
+}
+
+} // namespace
+
+JSONParseResult JSONValue::parseUtf8(QByteArrayView utf8, const JSONParseOptions& options)
+{
+    const QByteArrayView text = trimmedJson(utf8);
+    if (text.isEmpty())
+        return emptyText();
+    simdjson::padded_string padded(text.data(), size_t(text.size()));
+    return parseText(padded, options);
+}
+
+JSONParseResult JSONValue::parseBuffer(const QByteArray& utf8, const JSONParseOptions& options)
+{
+    // The parser reads up to its padding past the end; a buffer without that
+    // much spare room is copied into one that has it.
+    const qsizetype spare = utf8.capacity() - utf8.size();
+    if (spare < qsizetype(simdjson::SIMDJSON_PADDING))
+        return parseUtf8(utf8, options);
+    const QByteArrayView text = trimmedJson(utf8);
+    if (text.isEmpty())
+        return emptyText();
+    const size_t room = size_t(utf8.constData() + utf8.capacity() - text.data());
+    return parseText(simdjson::padded_string_view(text.data(), size_t(text.size()), room), options);
 }
 
 std::optional<JSONValue> JSONValue::parse(const QString& text)

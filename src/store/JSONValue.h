@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <algorithm>
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
@@ -65,6 +66,10 @@ struct JSONParseOptions {
     // Deeper nesting is refused with an error, so no walk of a parsed tree
     // can exhaust the stack.
     int maxDepth = 512;
+    // Reads through simdjson's tape parser where it can, which is faster;
+    // false always takes the on-demand reader. Both give the same trees and
+    // the same errors.
+    bool tape = true;
 };
 
 struct JSONParseResult;
@@ -124,6 +129,9 @@ public:
     static std::optional<JSONValue> parse(const QString& text);
     // Strict JSON from UTF-8 bytes, with a readable error on failure.
     static JSONParseResult parseUtf8(QByteArrayView utf8, const JSONParseOptions& options = {});
+    // The same, reading in place when the buffer has spare capacity behind
+    // its bytes for the parser's read-ahead (a copy is made otherwise).
+    static JSONParseResult parseBuffer(const QByteArray& utf8, const JSONParseOptions& options = {});
 
     // Integral values below 1e15 in magnitude as plain integers, everything
     // else in the shortest form that reads back as the same double.
@@ -209,6 +217,9 @@ public:
     JSONObject(std::initializer_list<Member> members);
     // Sorts the members; of equal keys the last one wins.
     static JSONObject fromMembers(std::vector<Member> members);
+    // The same for members already in key order (equal keys side by side,
+    // in the order given).
+    static JSONObject fromSortedMembers(std::vector<Member> members);
 
     qsizetype size() const { return qsizetype(members_.size()); }
     bool isEmpty() const { return members_.empty(); }
@@ -228,7 +239,24 @@ public:
 
     // Code-point order (UTF-16 code-unit order puts U+E000..U+FFFF after the
     // supplementary planes; this does not).
-    static bool keyLess(QStringView a, QStringView b);
+    static bool keyLess(QStringView a, QStringView b)
+    {
+        const qsizetype n = std::min(a.size(), b.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t x = a[i].unicode();
+            const char16_t y = b[i].unicode();
+            if (x == y)
+                continue;
+            // Surrogates encode code points above U+FFFF: move them above the
+            // rest of the basic plane before comparing code units.
+            if (x >= 0xD800 && y >= 0xD800) {
+                auto rank = [](char16_t c) -> char32_t { return c >= 0xE000 ? char32_t(c - 0x800) : char32_t(c + 0x2000); };
+                return rank(x) < rank(y);
+            }
+            return x < y;
+        }
+        return a.size() < b.size();
+    }
 
     friend bool operator==(const JSONObject& a, const JSONObject& b);
 

@@ -8,6 +8,7 @@
 using mirelto::JSONArray;
 using mirelto::JSONObject;
 using mirelto::JSONValue;
+using mirelto::JSONParseOptions;
 
 namespace {
 
@@ -407,4 +408,46 @@ TEST(JSONValue, HostileDocumentsNeitherCrashNorHang)
     ASSERT_TRUE(w);
     EXPECT_EQ(w.value->size(), 200001);
     EXPECT_EQ(w.value->compact().size(), 201);
+}
+
+TEST(JSONValue, TapeAndOnDemandReadersAgree)
+{
+    QByteArray nested;
+    for (int i = 0; i < 511; ++i)
+        nested += "[";
+    nested += QByteArray(511, ']');
+    const QByteArray texts[] = {
+        R"({"t":"log","msg":"a","ts":1700000000000,"level":"info"})",
+        R"({"b":1,"a":2,"b":3,"c":{"z":[],"y":{}}})",
+        R"([9007199254740993,-1234567890123456,12345678901234567890,1234567890123456789012,-0,0.5,1E2,-1.5e-3])",
+        R"([1e400])",
+        R"(["\u00e9\ud83d\ude00\n\"","\ud800",""])",
+        R"({"":1,"é":2,"\uffff":3,"😀":4})",
+        "[\"\xff\"]",
+        R"([true,false,null,[],{}])",
+        R"({"a":1} x)",
+        R"({"a":1,})",
+        nested,
+        "[" + nested + "]",
+        "  {\"t\":\"x\"}  \n",
+        "42",
+        "\"text\"",
+    };
+    for (bool scalars : {false, true}) {
+        for (const QByteArray& text : texts) {
+            SCOPED_TRACE(text.left(60).toStdString());
+            JSONParseOptions tape;
+            tape.allowScalars = scalars;
+            JSONParseOptions onDemand = tape;
+            onDemand.tape = false;
+            const auto fast = JSONValue::parseUtf8(text, tape);
+            const auto slow = JSONValue::parseUtf8(text, onDemand);
+            ASSERT_EQ(fast.value.has_value(), slow.value.has_value());
+            EXPECT_EQ(fast.error, slow.error);
+            if (fast) {
+                EXPECT_EQ(*fast.value, *slow.value);
+                EXPECT_EQ(fast.value->toCompactJson(), slow.value->toCompactJson());
+            }
+        }
+    }
 }

@@ -47,6 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     JSONParseOptions scalars;
     scalars.allowScalars = true;
     const auto parsed = JSONValue::parseUtf8(bytes, scalars);
+    // The fast tape reading and the on-demand reader agree on every input.
+    JSONParseOptions onDemand = scalars;
+    onDemand.tape = false;
+    const auto slow = JSONValue::parseUtf8(bytes, onDemand);
+    require(parsed.value.has_value() == slow.value.has_value(), "both readers accept the same texts");
+    require(parsed.error == slow.error, "both readers give the same error");
+    if (parsed && slow) {
+        require(*parsed.value == *slow.value, "both readers build the same tree");
+        require(parsed.value->toCompactJson() == slow.value->toCompactJson(), "both trees write the same text");
+    }
     if (!parsed) {
         require(!parsed.error.isEmpty(), "a failed parse says why");
         return 0;

@@ -1,0 +1,298 @@
+// The real link server and capture store in one process with their event
+// loop, flooded by apps on loopback: each app sends its messages (half "log",
+// a quarter "net.start", a quarter "net.end" with a 400-byte JSON body) as
+// fast as the link takes them, then a "state.patch" for a store it never sent,
+// and is done when the "state.refresh" answer comes back, which the store
+// writes only after it has taken in everything the app sent before.
+//
+// Reports messages per second from the first send to the last answer, the
+// process's peak RSS during the run and the longest main-loop turn (the
+// longest gap between two ticks of a 1 ms timer on the main thread, which is
+// how long a window could not have repainted).
+//
+//   bench_link --benchmark_filter=BM_StoreFlood/8/25000
+
+#include "store/AppStore.h"
+#include "support/TestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace mirelto;
+
+namespace {
+
+std::string frame(const std::string& payload)
+{
+    std::string f;
+    f.push_back(char(0x81));
+    const size_t n = payload.size();
+    if (n < 126) {
+        f.push_back(char(0x80 | n));
+    } else if (n < 65536) {
+        f.push_back(char(0x80 | 126));
+        f.push_back(char(n >> 8));
+        f.push_back(char(n & 0xff));
+    } else {
+        f.push_back(char(0x80 | 127));
+        for (int i = 7; i >= 0; --i)
+            f.push_back(char((uint64_t(n) >> (8 * i)) & 0xff));
+    }
+    // A zero mask leaves the payload as it is.
+    f.append(4, '\0');
+    f += payload;
+    return f;
+}
+
+const std::string& body()
+{
+    static const std::string b = [] {
+        std::string s = "{\\\"items\\\":[";
+        for (int i = 0; i < 8; ++i) {
+            char item[96];
+            snprintf(item, sizeof item, "%s{\\\"id\\\":%d,\\\"name\\\":\\\"item %d\\\",\\\"price\\\":%g}", i ? "," : "",
+                     i, i, i * 1.5);
+            s += item;
+        }
+        return s + "]}";
+    }();
+    return b;
+}
+
+// Message i of app k, as the kits write them.
+std::string payload(int k, int i, long long now)
+{
+    char buf[1024];
+    switch (i % 4) {
+    case 0:
+    case 1:
+        snprintf(buf, sizeof buf, R"({"t":"log","level":"info","msg":"request %d of app %d done","ts":%lld})", i, k,
+                 now + i);
+        break;
+    case 2:
+        snprintf(buf, sizeof buf,
+                 R"({"t":"net.start","id":"%d-%d","method":"GET","url":"https://api.example.test/items?page=%d","ts":%lld,"headers":{"Accept":"application/json"}})",
+                 k, i, i, now + i);
+        break;
+    default:
+        snprintf(buf, sizeof buf,
+                 R"({"t":"net.end","id":"%d-%d","status":200,"ms":12,"headers":{"Content-Type":"application/json"},"body":"%s","ts":%lld})",
+                 k, i - 1, body().c_str(), now + i);
+        break;
+    }
+    return buf;
+}
+
+bool sendAll(int fd, const char* p, size_t n)
+{
+    while (n) {
+        const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (w <= 0)
+            return false;
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+// Reads until `marker` has been seen; false when the connection ends first.
+bool readUntil(int fd, const char* marker)
+{
+    std::string seen;
+    char buf[65536];
+    while (seen.find(marker) == std::string::npos) {
+        const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
+        if (r <= 0)
+            return false;
+        seen.append(buf, size_t(r));
+        if (seen.size() > 4096)
+            seen.erase(0, seen.size() - 256);
+    }
+    return true;
+}
+
+struct App {
+    int fd = -1;
+    bool ok = false;
+};
+
+int connectApp(quint16 port, int k)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    const std::string upgrade = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+    const std::string hello = frame("{\"t\":\"hello\",\"app\":\"Flood" + std::to_string(k)
+                                    + "\",\"platform\":\"ios\",\"device\":\"Sim " + std::to_string(k) + "\"}");
+    if (!sendAll(fd, upgrade.data(), upgrade.size()) || !readUntil(fd, "\r\n\r\n")
+        || !sendAll(fd, hello.data(), hello.size()) || !readUntil(fd, "\"rules\"")) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends app k's messages in 64 KiB writes, then the closing patch, and waits
+// for its answer.
+bool flood(int fd, int k, int count)
+{
+    const long long now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    std::string chunk;
+    chunk.reserve(80 * 1024);
+    for (int i = 0; i < count; ++i) {
+        chunk += frame(payload(k, i, now));
+        if (chunk.size() >= 64 * 1024) {
+            if (!sendAll(fd, chunk.data(), chunk.size()))
+                return false;
+            chunk.clear();
+        }
+    }
+    chunk += frame("{\"t\":\"state.patch\",\"name\":\"flood-end-" + std::to_string(k) + "\",\"ops\":[]}");
+    return sendAll(fd, chunk.data(), chunk.size()) && readUntil(fd, "state.refresh");
+}
+
+double peakRssMB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+
+void resetPeakRss()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void BM_StoreFlood(benchmark::State& state)
+{
+    const int apps = int(state.range(0));
+    const int perApp = int(state.range(1));
+    double rate = 0;
+    double peak = 0;
+    double longestTurnMs = 0;
+    for (auto _ : state) {
+        resetPeakRss();
+        AppStore store(test::freePort());
+        store.start();
+        {
+            QEventLoop wait;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
+                if (store.serverOK())
+                    wait.quit();
+            });
+            poll.start(5);
+            wait.exec();
+        }
+        std::vector<int> fds(size_t(apps), -1);
+        std::vector<std::thread> connecting;
+        for (int k = 0; k < apps; ++k)
+            connecting.emplace_back([&, k] { fds[size_t(k)] = connectApp(store.port(), k); });
+        // Registration needs the store's event loop: run it until every app has its rules.
+        {
+            QEventLoop wait;
+            QTimer poll;
+            QElapsedTimer limit;
+            limit.start();
+            QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
+                int registered = 0;
+                for (const Device& d : store.devices())
+                    registered += d.connected ? 1 : 0;
+                if (registered == apps || limit.elapsed() > 20000)
+                    wait.quit();
+            });
+            poll.start(5);
+            wait.exec();
+        }
+        for (auto& t : connecting)
+            t.join();
+        bool all = true;
+        for (int fd : fds)
+            all = all && fd >= 0;
+        if (!all) {
+            state.SkipWithError("not every app registered");
+            return;
+        }
+
+        QEventLoop loop;
+        std::atomic<int> finished{0};
+        std::atomic<int> failed{0};
+        qint64 lastTick = 0;
+        qint64 longestGapNs = 0;
+        QElapsedTimer clock;
+        QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&probe, &QTimer::timeout, &loop, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longestGapNs = std::max(longestGapNs, now - lastTick);
+            lastTick = now;
+            if (finished.load() == apps)
+                loop.quit();
+        });
+        clock.start();
+        probe.start(1);
+        std::vector<std::thread> threads;
+        for (int k = 0; k < apps; ++k) {
+            threads.emplace_back([&, k] {
+                if (!flood(fds[size_t(k)], k, perApp))
+                    ++failed;
+                ++finished;
+            });
+        }
+        loop.exec();
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        probe.stop();
+        for (auto& t : threads)
+            t.join();
+        for (int fd : fds)
+            ::close(fd);
+        if (failed.load() > 0) {
+            state.SkipWithError("an app's link ended before its answer");
+            return;
+        }
+        rate = double(apps) * perApp / seconds;
+        peak = peakRssMB();
+        longestTurnMs = double(longestGapNs) / 1e6;
+        std::printf("store flood: apps=%d msgs=%lld seconds=%.3f rate=%.0f/s peak_rss=%.0f MB longest_turn=%.1f ms\n",
+                    apps, (long long)apps * perApp, seconds, rate, peak, longestTurnMs);
+        std::fflush(stdout);
+    }
+    state.counters["msgs_per_s"] = rate;
+    state.counters["peak_rss_MB"] = peak;
+    state.counters["longest_turn_ms"] = longestTurnMs;
+}
+BENCHMARK(BM_StoreFlood)->Args({8, 5000})->Args({8, 25000})->Args({8, 250000})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
