@@ -13,6 +13,8 @@ namespace {
 // enough to keep the per-event overhead small, few enough that an app
 // flooding the link cannot keep another's messages waiting.
 constexpr int sliceEvents = 64;
+// Slices taken before what they appended goes to the lists.
+constexpr int flushSlices = 16;
 
 } // namespace
 
@@ -47,6 +49,7 @@ void AppStore::takeLinkTurn()
     QElapsedTimer clock;
     clock.start();
     qint64 bytes = 0;
+    int slices = 0;
     {
         IntakeScope scope(*this);
         while (!linkTurns_.empty()) {
@@ -66,6 +69,10 @@ void AppStore::takeLinkTurn()
                 linkQueues_.erase(it);
             else
                 linkTurns_.push_back(conn);
+            // Appending (and dropping what the caps push out) is part of
+            // the turn's work, so it happens within the budget too.
+            if (++slices % flushSlices == 0)
+                flushIntake();
             if (clock.nsecsElapsed() > intakeBudgetNs)
                 break;
         }

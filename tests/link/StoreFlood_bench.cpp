@@ -8,7 +8,8 @@
 // Reports messages per second from the first send to the last answer, the
 // process's peak RSS during the run and the longest main-loop turn (the
 // longest gap between two ticks of a 1 ms timer on the main thread, which is
-// how long a window could not have repainted).
+// how long a window could not have repainted), both in wall-clock time and
+// in the main thread's own CPU time, which a loaded machine does not stretch.
 //
 //   bench_link --benchmark_filter=BM_StoreFlood/8/25000
 
@@ -29,6 +30,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -179,6 +181,13 @@ bool flood(int fd, int k, int count)
     return sendAll(fd, chunk.data(), chunk.size()) && readUntil(fd, "state.refresh");
 }
 
+qint64 threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 double peakRssMB()
 {
     std::ifstream status("/proc/self/status");
@@ -202,6 +211,7 @@ void BM_StoreFlood(benchmark::State& state)
     double rate = 0;
     double peak = 0;
     double longestTurnMs = 0;
+    double longestTurnCpuMs = 0;
     for (auto _ : state) {
         resetPeakRss();
         AppStore store(test::freePort());
@@ -251,6 +261,8 @@ void BM_StoreFlood(benchmark::State& state)
         std::atomic<int> failed{0};
         qint64 lastTick = 0;
         qint64 longestGapNs = 0;
+        qint64 lastCpu = threadCpuNs();
+        qint64 longestCpuNs = 0;
         QElapsedTimer clock;
         QTimer probe;
         probe.setTimerType(Qt::PreciseTimer);
@@ -258,6 +270,9 @@ void BM_StoreFlood(benchmark::State& state)
             const qint64 now = clock.nsecsElapsed();
             longestGapNs = std::max(longestGapNs, now - lastTick);
             lastTick = now;
+            const qint64 cpu = threadCpuNs();
+            longestCpuNs = std::max(longestCpuNs, cpu - lastCpu);
+            lastCpu = cpu;
             if (finished.load() == apps)
                 loop.quit();
         });
@@ -285,13 +300,16 @@ void BM_StoreFlood(benchmark::State& state)
         rate = double(apps) * perApp / seconds;
         peak = peakRssMB();
         longestTurnMs = double(longestGapNs) / 1e6;
-        std::printf("store flood: apps=%d msgs=%lld seconds=%.3f rate=%.0f/s peak_rss=%.0f MB longest_turn=%.1f ms\n",
-                    apps, (long long)apps * perApp, seconds, rate, peak, longestTurnMs);
+        longestTurnCpuMs = double(longestCpuNs) / 1e6;
+        std::printf("store flood: apps=%d msgs=%lld seconds=%.3f rate=%.0f/s peak_rss=%.0f MB longest_turn=%.1f ms "
+                    "(cpu %.1f ms)\n",
+                    apps, (long long)apps * perApp, seconds, rate, peak, longestTurnMs, longestTurnCpuMs);
         std::fflush(stdout);
     }
     state.counters["msgs_per_s"] = rate;
     state.counters["peak_rss_MB"] = peak;
     state.counters["longest_turn_ms"] = longestTurnMs;
+    state.counters["longest_turn_cpu_ms"] = longestTurnCpuMs;
 }
 BENCHMARK(BM_StoreFlood)->Args({8, 5000})->Args({8, 25000})->Args({8, 250000})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
