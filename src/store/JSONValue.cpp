@@ -99,7 +99,9 @@ const JSONValue* JSONObject::find(QStringView key) const
     // first finds one faster than a binary search over the key order.
     if (members_.size() <= 8) {
         for (const Member& m : members_) {
-            if (m.first.size() == key.size() && (m.first.constData() == key.data() || m.first == key))
+            if (m.first.size() == key.size() && (m.first.constData() == key.data() || (!key.isEmpty() && m.first.front() == key.front() && m.first == key)))
+                return &m.second;
+            if (key.isEmpty() && m.first.isEmpty())
                 return &m.second;
         }
         return nullptr;
@@ -554,6 +556,35 @@ TextCache& textCache()
 }
 
 // The members gathered on `stack` since `base`, in key order.
+// The key order of the last objects whose member names were all lasting
+// names (see NameTable): the link's records repeat the same names in the
+// same order, and the same names in the same order sort the same way, so the
+// order is found by comparing the names' addresses instead of their texts.
+struct OrderCache {
+    static constexpr size_t entries = 64;
+    static constexpr size_t most = 16;
+    struct Entry {
+        size_t count = 0;
+        const QChar* names[most] = {};
+        quint8 order[most] = {};
+    };
+    Entry table[entries];
+
+    static size_t slotOf(const QChar* const* names, size_t count)
+    {
+        size_t h = count;
+        for (size_t i = 0; i < count; ++i)
+            h = (h ^ reinterpret_cast<quintptr>(names[i])) * 0x9E3779B97F4A7C15ull;
+        return (h >> 32) & (entries - 1);
+    }
+};
+
+OrderCache& orderCache()
+{
+    thread_local OrderCache cache;
+    return cache;
+}
+
 std::vector<JSONObject::Member> takeMembers(std::vector<JSONObject::Member>& memberStack, size_t base)
 {
     const auto first = memberStack.begin() + qsizetype(base);
@@ -568,23 +599,52 @@ std::vector<JSONObject::Member> takeMembers(std::vector<JSONObject::Member>& mem
         large.resize(count);
         order = large.data();
     }
-    for (size_t i = 0; i < count; ++i)
-        order[i] = quint32(i);
-    if (count <= 16) {
-        for (size_t i = 1; i < count; ++i) {
-            const quint32 v = order[i];
-            size_t j = i;
-            for (; j > 0 && less(v, order[j - 1]); --j)
-                order[j] = order[j - 1];
-            order[j] = v;
+    OrderCache::Entry* cached = nullptr;
+    bool known = false;
+    if (count >= 2 && count <= OrderCache::most) {
+        const QChar* names[OrderCache::most];
+        bool lasting = true;
+        for (size_t i = 0; i < count && lasting; ++i) {
+            names[i] = first[qsizetype(i)].first.constData();
+            // Raw data: a name of the table, which lives as long as the process.
+            lasting = first[qsizetype(i)].first.data_ptr().d_ptr() == nullptr && !first[qsizetype(i)].first.isEmpty();
         }
-    } else {
-        std::stable_sort(order, order + count, less);
+        if (lasting) {
+            cached = &orderCache().table[OrderCache::slotOf(names, count)];
+            known = cached->count == count && std::equal(names, names + count, cached->names);
+            if (known) {
+                for (size_t i = 0; i < count; ++i)
+                    order[i] = cached->order[i];
+            } else {
+                cached->count = 0;
+                std::copy(names, names + count, cached->names);
+            }
+        }
+    }
+    if (!known) {
+        for (size_t i = 0; i < count; ++i)
+            order[i] = quint32(i);
+        if (count <= 16) {
+            for (size_t i = 1; i < count; ++i) {
+                const quint32 v = order[i];
+                size_t j = i;
+                for (; j > 0 && less(v, order[j - 1]); --j)
+                    order[j] = order[j - 1];
+                order[j] = v;
+            }
+        } else {
+            std::stable_sort(order, order + count, less);
+        }
+        if (cached) {
+            for (size_t i = 0; i < count; ++i)
+                cached->order[i] = quint8(order[i]);
+            cached->count = count;
+        }
     }
     std::vector<JSONObject::Member> members;
     members.reserve(count);
     for (size_t i = 0; i < count; ++i)
-        members.push_back(std::move(first[order[i]]));
+        members.push_back(std::move(first[qsizetype(order[i])]));
     memberStack.resize(base);
     return members;
 }
