@@ -228,33 +228,28 @@ QString AppStore::idOf(const QUuid& device, const QString& appId)
     return idPrefix_ + appId;
 }
 
+namespace {
+
+template <typename T>
+void appendPending(CappedList<T>& list, std::vector<T>& pending)
+{
+    if (pending.empty())
+        return;
+    list.appendAll(std::move(pending));
+    pending.clear();
+}
+
+} // namespace
+
 void AppStore::flushIntake()
 {
     // Only the outermost scope flushes; a clear inside one flushes first.
-    if (!pendingLogs_.empty()) {
-        logs_.appendAll(std::move(pendingLogs_));
-        pendingLogs_.clear();
-    }
-    if (!pendingRequests_.empty()) {
-        requests_.appendAll(std::move(pendingRequests_));
-        pendingRequests_.clear();
-    }
-    if (!pendingErrors_.empty()) {
-        errors_.appendAll(std::move(pendingErrors_));
-        pendingErrors_.clear();
-    }
-    if (!pendingAnalytics_.empty()) {
-        analytics_.appendAll(std::move(pendingAnalytics_));
-        pendingAnalytics_.clear();
-    }
-    if (!pendingFrames_.empty()) {
-        wsFrames_.appendAll(std::move(pendingFrames_));
-        pendingFrames_.clear();
-    }
-    if (!pendingJournal_.empty()) {
-        journal_.appendAll(std::move(pendingJournal_));
-        pendingJournal_.clear();
-    }
+    appendPending(logs_, pendingLogs_);
+    appendPending(requests_, pendingRequests_);
+    appendPending(errors_, pendingErrors_);
+    appendPending(analytics_, pendingAnalytics_);
+    appendPending(wsFrames_, pendingFrames_);
+    appendPending(journal_, pendingJournal_);
     if (socketsDirty_) {
         socketsDirty_ = false;
         Q_EMIT socketsChanged();

@@ -923,12 +923,16 @@ struct TapeBuilder {
     std::vector<JSONValue> itemStack;
     std::vector<JSONObject::Member> memberStack;
 
-    static JSONValue integer(std::string_view digits, double value)
+    template <typename Int>
+    static JSONValue integer(Int v)
     {
-        // As the builder does: an integer of 16 or more characters keeps its text.
-        if (digits.size() >= 16)
-            return JSONValue::numberWithDigits(value, QByteArray(digits.data(), qsizetype(digits.size())));
-        return JSONValue(value);
+        // As the builder does: an integer of 16 or more characters keeps its
+        // text, which for a 64-bit integer is its decimal form.
+        char digits[24];
+        const auto r = std::to_chars(digits, digits + sizeof digits, v);
+        if (r.ptr - digits >= 16)
+            return JSONValue::numberWithDigits(double(v), QByteArray(digits, qsizetype(r.ptr - digits)));
+        return JSONValue(double(v));
     }
 
     bool convert(simdjson::dom::element e, JSONValue& out, int depth)
@@ -965,20 +969,12 @@ struct TapeBuilder {
             out = JSONValue(JSONObject::fromSortedMembers(takeMembers(memberStack, base)));
             return true;
         }
-        case element_type::INT64: {
-            const int64_t v = int64_t(e);
-            char buf[24];
-            const auto r = std::to_chars(buf, buf + sizeof buf, v);
-            out = integer(std::string_view(buf, size_t(r.ptr - buf)), double(v));
+        case element_type::INT64:
+            out = integer(int64_t(e));
             return true;
-        }
-        case element_type::UINT64: {
-            const uint64_t v = uint64_t(e);
-            char buf[24];
-            const auto r = std::to_chars(buf, buf + sizeof buf, v);
-            out = integer(std::string_view(buf, size_t(r.ptr - buf)), double(v));
+        case element_type::UINT64:
+            out = integer(uint64_t(e));
             return true;
-        }
         case element_type::DOUBLE: {
             const double d = double(e);
             if (!std::isfinite(d))

@@ -34,9 +34,12 @@ QByteArray maskedFrame(const QByteArray& payload)
 QByteArray mix(int count)
 {
     std::string body = "{\\\"items\\\":[";
-    for (int i = 0; i < 8; ++i)
-        body += (i ? "," : "") + std::string("{\\\"id\\\":") + std::to_string(i) + ",\\\"name\\\":\\\"item " + std::to_string(i)
-                + "\\\",\\\"price\\\":" + std::to_string(i * 1.5) + "}";
+    for (int i = 0; i < 8; ++i) {
+        char item[96];
+        snprintf(item, sizeof item, "%s{\\\"id\\\":%d,\\\"name\\\":\\\"item %d\\\",\\\"price\\\":%g}", i ? "," : "", i, i,
+                 i * 1.5);
+        body += item;
+    }
     body += "]}";
     QByteArray out;
     for (int i = 0; i < count; ++i) {

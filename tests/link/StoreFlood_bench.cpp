@@ -14,6 +14,7 @@
 //   bench_link --benchmark_filter=BM_StoreFlood/8/25000
 
 #include "store/AppStore.h"
+#include "support/RawLinkApp.h"
 #include "support/TestSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -22,17 +23,12 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,27 +37,7 @@ using namespace mirelto;
 
 namespace {
 
-std::string frame(const std::string& payload)
-{
-    std::string f;
-    f.push_back(char(0x81));
-    const size_t n = payload.size();
-    if (n < 126) {
-        f.push_back(char(0x80 | n));
-    } else if (n < 65536) {
-        f.push_back(char(0x80 | 126));
-        f.push_back(char(n >> 8));
-        f.push_back(char(n & 0xff));
-    } else {
-        f.push_back(char(0x80 | 127));
-        for (int i = 7; i >= 0; --i)
-            f.push_back(char((uint64_t(n) >> (8 * i)) & 0xff));
-    }
-    // A zero mask leaves the payload as it is.
-    f.append(4, '\0');
-    f += payload;
-    return f;
-}
+using test::RawLinkApp;
 
 const std::string& body()
 {
@@ -102,67 +78,9 @@ std::string payload(int k, int i, long long now)
     return buf;
 }
 
-bool sendAll(int fd, const char* p, size_t n)
-{
-    while (n) {
-        const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
-        if (w <= 0)
-            return false;
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
-}
-
-// Reads until `marker` has been seen; false when the connection ends first.
-bool readUntil(int fd, const char* marker)
-{
-    std::string seen;
-    char buf[65536];
-    while (seen.find(marker) == std::string::npos) {
-        const ssize_t r = ::recv(fd, buf, sizeof buf, 0);
-        if (r <= 0)
-            return false;
-        seen.append(buf, size_t(r));
-        if (seen.size() > 4096)
-            seen.erase(0, seen.size() - 256);
-    }
-    return true;
-}
-
-struct App {
-    int fd = -1;
-    bool ok = false;
-};
-
-int connectApp(quint16 port, int k)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    const std::string upgrade = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-    const std::string hello = frame("{\"t\":\"hello\",\"app\":\"Flood" + std::to_string(k)
-                                    + "\",\"platform\":\"ios\",\"device\":\"Sim " + std::to_string(k) + "\"}");
-    if (!sendAll(fd, upgrade.data(), upgrade.size()) || !readUntil(fd, "\r\n\r\n")
-        || !sendAll(fd, hello.data(), hello.size()) || !readUntil(fd, "\"rules\"")) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Sends app k's messages in 64 KiB writes, then the closing patch, and waits
 // for its answer.
-bool flood(int fd, int k, int count)
+bool flood(RawLinkApp& app, int k, int count)
 {
     const long long now =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -170,15 +88,15 @@ bool flood(int fd, int k, int count)
     std::string chunk;
     chunk.reserve(80 * 1024);
     for (int i = 0; i < count; ++i) {
-        chunk += frame(payload(k, i, now));
+        chunk += RawLinkApp::frame(payload(k, i, now));
         if (chunk.size() >= 64 * 1024) {
-            if (!sendAll(fd, chunk.data(), chunk.size()))
+            if (!app.sendAll(chunk))
                 return false;
             chunk.clear();
         }
     }
-    chunk += frame("{\"t\":\"state.patch\",\"name\":\"flood-end-" + std::to_string(k) + "\",\"ops\":[]}");
-    return sendAll(fd, chunk.data(), chunk.size()) && readUntil(fd, "state.refresh");
+    chunk += RawLinkApp::frame("{\"t\":\"state.patch\",\"name\":\"flood-end-" + std::to_string(k) + "\",\"ops\":[]}");
+    return app.sendAll(chunk) && app.readUntil("state.refresh", 600000);
 }
 
 qint64 threadCpuNs()
@@ -226,10 +144,15 @@ void BM_StoreFlood(benchmark::State& state)
             poll.start(5);
             wait.exec();
         }
-        std::vector<int> fds(size_t(apps), -1);
+        std::vector<std::unique_ptr<RawLinkApp>> links(static_cast<size_t>(apps));
         std::vector<std::thread> connecting;
-        for (int k = 0; k < apps; ++k)
-            connecting.emplace_back([&, k] { fds[size_t(k)] = connectApp(store.port(), k); });
+        for (int k = 0; k < apps; ++k) {
+            connecting.emplace_back([&, k] {
+                auto app = std::make_unique<RawLinkApp>(store.port());
+                if (app->ok() && app->hello("Flood" + std::to_string(k)))
+                    links[size_t(k)] = std::move(app);
+            });
+        }
         // Registration needs the store's event loop: run it until every app has its rules.
         {
             QEventLoop wait;
@@ -249,8 +172,8 @@ void BM_StoreFlood(benchmark::State& state)
         for (auto& t : connecting)
             t.join();
         bool all = true;
-        for (int fd : fds)
-            all = all && fd >= 0;
+        for (const auto& app : links)
+            all = all && app;
         if (!all) {
             state.SkipWithError("not every app registered");
             return;
@@ -281,7 +204,7 @@ void BM_StoreFlood(benchmark::State& state)
         std::vector<std::thread> threads;
         for (int k = 0; k < apps; ++k) {
             threads.emplace_back([&, k] {
-                if (!flood(fds[size_t(k)], k, perApp))
+                if (!flood(*links[size_t(k)], k, perApp))
                     ++failed;
                 ++finished;
             });
@@ -291,8 +214,7 @@ void BM_StoreFlood(benchmark::State& state)
         probe.stop();
         for (auto& t : threads)
             t.join();
-        for (int fd : fds)
-            ::close(fd);
+        links.clear();
         if (failed.load() > 0) {
             state.SkipWithError("an app's link ended before its answer");
             return;
