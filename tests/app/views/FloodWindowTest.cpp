@@ -2,6 +2,8 @@
 // messages in turns of the event loop, and the sidebar's badges repaint
 // between them.
 
+#include "ShellViewTest.h"
+
 #include "app/views/MainWindow.h"
 #include "app/views/RootView.h"
 #include "app/views/SidebarView.h"
@@ -12,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QEvent>
 #include <QListView>
 #include <QTest>
@@ -88,15 +89,13 @@ TEST(FloodWindow, TheSidebarRepaintsWhileAFloodIsTakenIn)
     const qsizetype before = store.journal().size();
     go = true;
 
-    // Screenshots of the flood for review, as the window drew it.
-    const QString shots = QStringLiteral(MIRELTO_BINARY_DIR "/review/flood");
-    QDir().mkpath(shots);
+    // Pictures of the flood as the window drew it, for a look by eye.
     int shot = 0;
     const qsizetype total = before + qsizetype(apps) * perApp;
     const bool all = QTest::qWaitFor(
         [&] {
             if (shot < 4 && store.journal().size() > before + qsizetype(shot) * (total - before) / 4)
-                window.grab().save(shots + QStringLiteral("/window-%1.png").arg(shot++));
+                test::screenshot(window, ("flood-" + std::to_string(shot++)).c_str());
             return store.journal().size() >= total;
         },
         240000);
