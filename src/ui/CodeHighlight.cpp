@@ -1,8 +1,7 @@
 #include "ui/CodeHighlight.h"
 
+#include "platform/Graphemes.h"
 #include "ui/Theme.h"
-
-#include <QTextBoundaryFinder>
 
 #include <vector>
 
@@ -10,33 +9,7 @@ namespace mirelto::CodeHighlight {
 
 namespace {
 
-// A user-perceived character and the code point that classifies it.
-struct Grapheme {
-    QString text;
-    char32_t first = 0;
-};
-
-std::vector<Grapheme> graphemes(const QString& text)
-{
-    std::vector<Grapheme> out;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = finder.toNextBoundary();
-        if (end <= start)
-            end = text.size();
-        Grapheme g;
-        g.text = text.mid(start, end - start);
-        const QChar c = g.text.at(0);
-        if (c.isHighSurrogate() && g.text.size() > 1 && g.text.at(1).isLowSurrogate())
-            g.first = QChar::surrogateToUcs4(c, g.text.at(1));
-        else
-            g.first = c.unicode();
-        out.push_back(std::move(g));
-        start = end;
-    }
-    return out;
-}
+using Graphemes::Grapheme;
 
 bool isLetter(const Grapheme& g) { return QChar::isLetter(g.first); }
 bool isNumeric(const Grapheme& g) { return QChar::isNumber(g.first); }
@@ -81,7 +54,7 @@ const QSet<QString>& shell()
 StyledText attributed(const QString& text, double size)
 {
     StyledText out;
-    const auto chars = graphemes(text);
+    const auto chars = Graphemes::split(text);
     const QFont regular = Theme::monoFont(size, QFont::Normal);
     const QFont bold = Theme::monoFont(size, QFont::DemiBold);
     auto add = [&](const QString& s, const QColor& color, bool semibold = false, double tracking = kTracking) {

@@ -1,4 +1,4 @@
-#include "NetworkTestSupport.h"
+#include "support/JSONText.h"
 
 #include "network/HarExport.h"
 #include "support/TestSupport.h"

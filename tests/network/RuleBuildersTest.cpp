@@ -1,4 +1,4 @@
-#include "NetworkTestSupport.h"
+#include "support/JSONText.h"
 
 #include "platform/Defaults.h"
 #include "store/AppStore.h"

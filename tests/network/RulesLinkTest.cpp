@@ -1,4 +1,4 @@
-#include "NetworkTestSupport.h"
+#include "support/JSONText.h"
 
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
