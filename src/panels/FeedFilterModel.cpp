@@ -62,6 +62,7 @@ void FeedFilterModel::refilter()
     later_->cancel();
     beginResetModel();
     shown_.clear();
+    beforeRefilter();
     startPass();
     const qsizetype n = sourceSize();
     const qint64 front = sourceSerial(0);
@@ -107,6 +108,7 @@ void FeedFilterModel::takeAppended()
             endInsertRows();
         }
     }
+    afterFeed();
     Q_EMIT appendedBatch();
 }
 
@@ -116,11 +118,12 @@ void FeedFilterModel::takeDropped()
     auto cut = std::lower_bound(shown_.begin(), shown_.end(), front);
     const qsizetype k = cut - shown_.begin();
     next_ = std::max(next_, front);
-    if (k == 0)
-        return;
-    beginRemoveRows({}, 0, int(k) - 1);
-    shown_.erase(shown_.begin(), cut);
-    endRemoveRows();
+    if (k > 0) {
+        beginRemoveRows({}, 0, int(k) - 1);
+        shown_.erase(shown_.begin(), cut);
+        endRemoveRows();
+    }
+    afterFeed();
 }
 
 void FeedFilterModel::takeChanged(qsizetype row)

@@ -63,6 +63,11 @@ protected:
     virtual qint64 sourceSerial(qsizetype row) const = 0;
     // Runs once before the rows of a pass are tested.
     virtual void prepareFilter() { }
+    // Runs before a pass over every row (a reset, a filter or scope change).
+    virtual void beforeRefilter() { }
+    // Runs after the model took in what the list reported (rows appended or
+    // dropped), before the batch is announced.
+    virtual void afterFeed() { }
     virtual bool accepts(qsizetype row) const = 0;
 
     bool inView(const QUuid& device) const { return inView_(device); }

@@ -4,6 +4,7 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <cmath>
@@ -77,6 +78,9 @@ private:
                 value(item, depth + 1);
                 checkBudget();
             }
+            // A budget spent inside the last element leaves it open.
+            if (stopped())
+                return;
             if (o_.pretty && !items.empty())
                 newline(depth);
             out_.push_back(']');
@@ -102,6 +106,8 @@ private:
                 value(member, depth + 1);
                 checkBudget();
             }
+            if (stopped())
+                return;
             if (o_.pretty && !members.isEmpty())
                 newline(depth);
             out_.push_back('}');
@@ -144,12 +150,19 @@ private:
         out_.push_back('"');
         const qsizetype n = s.size();
         const char16_t* p = s.utf16();
+        const bool bounded = o_.stopAfterBytes > 0;
         for (qsizetype i = 0; i < n; ++i) {
+            // A long string stops where the budget ends, not after it.
+            if (bounded && qsizetype(out_.size()) > o_.stopAfterBytes) {
+                truncated_ = true;
+                return;
+            }
             char32_t c = p[i];
             if (plain(char16_t(c), o_.escapeSlash)) {
                 // Runs of characters that need no escaping go out at once.
+                const qsizetype end = bounded ? std::min(n, i + 1 + o_.stopAfterBytes) : n;
                 qsizetype j = i + 1;
-                while (j < n && plain(p[j], o_.escapeSlash))
+                while (j < end && plain(p[j], o_.escapeSlash))
                     ++j;
                 const size_t at = out_.size();
                 out_.resize(at + size_t(j - i));
