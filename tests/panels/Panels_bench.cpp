@@ -2,9 +2,13 @@
 // batch of new lines taken in with a filter set, and opening and updating a
 // JSON tree of a 10 MB value.
 
+#include "panels/AnalyticsModel.h"
 #include "panels/JSONTreeModel.h"
 #include "panels/LogsModel.h"
+#include "panels/PluginModel.h"
+#include "store/AppStore.h"
 #include "support/TestMain.h"
+#include "support/TestSupport.h"
 
 #include <QGuiApplication>
 
@@ -142,6 +146,95 @@ void BM_JSONTreeSetValue10MB(benchmark::State& state)
     state.counters["lines"] = double(m.lineCount());
 }
 BENCHMARK(BM_JSONTreeSetValue10MB)->Unit(benchmark::kMillisecond);
+
+// About 2 KB of parameters.
+JSONValue params(int i)
+{
+    JSONObject o;
+    o.insert(QStringLiteral("id"), i);
+    o.insert(QStringLiteral("url"), QStringLiteral("https://shop.test/products/%1").arg(i));
+    for (int k = 0; k < 24; ++k)
+        o.insert(QStringLiteral("field%1").arg(k), QStringLiteral("value %1 of event %2 with some text").arg(k).arg(i));
+    return JSONValue(std::move(o));
+}
+
+// One keystroke of the analytics filter over 3,000 events with 2 KB of
+// parameters each (the query alternates, so every pass does the work).
+void BM_AnalyticsKeystroke3000(benchmark::State& state)
+{
+    CappedList<AnalyticsEvent> events(3000);
+    std::vector<AnalyticsEvent> all;
+    for (int i = 0; i < 3000; ++i)
+        all.push_back(AnalyticsEvent::make(kDevices[i % 2], QDateTime::currentDateTime(),
+                                           i % 3 ? QStringLiteral("Amplitude") : QStringLiteral("Segment"),
+                                           QStringLiteral("event"), QStringLiteral("Event %1").arg(i), params(i)));
+    events.appendAll(std::move(all));
+    AnalyticsModel m(events, inView);
+    const QString queries[] = {QStringLiteral("value 7 of event 29"), QStringLiteral("value 7 of event 2")};
+    int n = 0;
+    for (auto _ : state)
+        m.setQuery(queries[n++ % 2]);
+    state.counters["shown"] = m.rowCount();
+}
+BENCHMARK(BM_AnalyticsKeystroke3000)->Unit(benchmark::kMillisecond);
+
+struct PluginStore {
+    AppStore store{test::freePort()};
+    std::vector<QUuid> conns;
+    qint64 ts = 1700000000000;
+
+    PluginStore()
+    {
+        for (int d = 0; d < 3; ++d) {
+            conns.push_back(QUuid::createUuid());
+            store.handle(conns.back(),
+                         JSONValue::object({{"t", "hello"}, {"app", "App"}, {"platform", "ios"},
+                                            {"device", QStringLiteral("D%1").arg(d)}}),
+                         false);
+        }
+        for (int i = 0; i < 9000; ++i)
+            add(i);
+    }
+    void add(int i)
+    {
+        store.handle(conns[size_t(i % 3)],
+                     JSONValue::object({{"t", "plugin.event"},
+                                        {"id", "jobs"},
+                                        {"ts", double(ts++)},
+                                        {"row", JSONValue::object({{"job", QStringLiteral("job %1").arg(i)},
+                                                                   {"state", i % 4 ? "done" : "failed"},
+                                                                   {"path", QStringLiteral("/queue/%1/a/b").arg(i % 50)},
+                                                                   {"tries", i % 5}})}}),
+                     false);
+    }
+};
+
+// A new plugin row while 3 devices hold 3,000 rows each: the store's intake
+// and the table's merge of it.
+void BM_PluginRowAt9000(benchmark::State& state)
+{
+    PluginStore s;
+    PluginModel m(s.store, QStringLiteral("jobs"));
+    m.setQuery(QStringLiteral("failed"));
+    int i = 9000;
+    for (auto _ : state)
+        s.add(i++);
+    state.counters["rows"] = m.gatheredCount();
+}
+BENCHMARK(BM_PluginRowAt9000)->Unit(benchmark::kMicrosecond);
+
+// One keystroke of the plugin filter over those 9,000 rows.
+void BM_PluginKeystroke9000(benchmark::State& state)
+{
+    PluginStore s;
+    PluginModel m(s.store, QStringLiteral("jobs"));
+    const QString queries[] = {QStringLiteral("/queue/7/"), QStringLiteral("/queue/7")};
+    int n = 0;
+    for (auto _ : state)
+        m.setQuery(queries[n++ % 2]);
+    state.counters["shown"] = m.rowCount();
+}
+BENCHMARK(BM_PluginKeystroke9000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

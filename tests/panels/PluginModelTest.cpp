@@ -108,6 +108,15 @@ TEST_F(Plugins, ScalarRowsReadAsTheirValue)
     };
     for (const Case& c : cases)
         EXPECT_EQ(PluginModel::text(c.row, c.column), c.text) << c.column;
+
+    // Huge and deep rows stay one bounded line.
+    EXPECT_EQ(PluginModel::cellText(JSONValue(QString(1 << 20, u'x')), "value").size(), PluginModel::cellChars);
+    JSONValue deep = JSONValue::array();
+    for (int i = 0; i < 499; ++i)
+        deep = JSONValue::array({deep});
+    EXPECT_EQ(PluginModel::cellText(deep, "value"), u"[");
+    EXPECT_EQ(PluginModel::cellText(JSONValue::object({{"k", QString(1 << 20, u'y')}}), "k").size(),
+              PluginModel::cellChars);
 }
 
 TEST_F(Plugins, RowsOfTheDevicesInViewInterleaveByDateAndTheSnapshotIsTheFocusedOnes)

@@ -9,8 +9,10 @@
 #include "app/views/WebConnectHelpView.h"
 #include "guide/Links.h"
 #include "localisation/L10n.h"
+#include "panels/views/AnalyticsView.h"
 #include "panels/views/ErrorsView.h"
 #include "panels/views/LogsView.h"
+#include "panels/views/PluginView.h"
 #include "store/AppStore.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Symbols.h"
@@ -38,6 +40,8 @@ QWidget* toolView(Tool tool, AppStore& store)
         return new LogsView(store);
     case Tool::errors:
         return new ErrorsView(store);
+    case Tool::analytics:
+        return new AnalyticsView(store);
     default:
         return nullptr;
     }
@@ -51,6 +55,8 @@ QWidget* content(const PageDetail& detail, AppStore& store)
             return new WebConnectHelpView(store);
         return new ConnectHelpView(store);
     }
+    if (detail.kind == PageDetail::Kind::plugin)
+        return new PluginView(store, detail.page.pluginId());
     if (detail.kind == PageDetail::Kind::tool) {
         if (const std::optional<Tool> tool = detail.page.toolValue()) {
             if (QWidget* page = toolView(*tool, store))
@@ -107,6 +113,16 @@ void RootView::rebuild()
 
 void RootView::buildDetail()
 {
+    const PageDetail& next = router_.detail();
+    // A plugin's page is the plugin id's: a new title of the same plugin
+    // renames the page and keeps what the user did on it.
+    if (page_ && next.kind == PageDetail::Kind::plugin) {
+        if (auto* plugin = qobject_cast<PluginView*>(page_->content());
+            plugin && plugin->pluginID() == next.page.pluginId()) {
+            page_->header()->titleLabel()->setText(next.title);
+            return;
+        }
+    }
     if (detail_) {
         row_->removeWidget(detail_);
         // Hidden at once: until it is deleted it would still paint.

@@ -2,9 +2,9 @@
 
 #include "localisation/L10n.h"
 #include "panels/ErrorsModel.h"
-#include "panels/TurnCoalescer.h"
 #include "panels/views/ErrorDetail.h"
 #include "panels/views/ErrorRowDelegate.h"
+#include "panels/views/KeptSelection.h"
 #include "panels/views/PanelLists.h"
 #include "store/AppStore.h"
 #include "ui/Symbols.h"
@@ -55,23 +55,10 @@ ErrorsView::ErrorsView(AppStore& store, QWidget* parent) : QWidget(parent), stor
     column->addWidget(stack_, 1);
 
     connect(filter_, &FilterBar::queryChanged, model_, &ErrorsModel::setQuery);
-    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (syncing_)
-            return;
-        const QModelIndexList picked = list_->selectionModel()->selectedIndexes();
-        // Only the user picks; rows that leave take nothing with them.
-        if (picked.isEmpty())
-            return;
-        selection_ = picked.front().data(ErrorsModel::IdRole).toUuid();
-        resync();
-    });
-    resyncLater_ = new TurnCoalescer([this] { resync(); }, this);
-    connect(model_, &QAbstractItemModel::rowsInserted, resyncLater_, &TurnCoalescer::request);
-    connect(model_, &QAbstractItemModel::rowsRemoved, resyncLater_, &TurnCoalescer::request);
-    // A reset leaves the view without its selection at once; show it again
-    // before anything paints.
-    connect(model_, &QAbstractItemModel::modelReset, this, &ErrorsView::resync);
-    resync();
+    selection_ = new KeptSelection(list_, ErrorsModel::IdRole, [this](const QUuid& id) { return model_->rowOfId(id); },
+                                   this);
+    connect(selection_, &KeptSelection::changed, this, &ErrorsView::refresh);
+    refresh();
 }
 
 bool ErrorsView::showsEmptyNote() const
@@ -84,30 +71,26 @@ bool ErrorsView::showsDetail() const
     return !showsEmptyNote() && detailStack_->currentIndex() == 1;
 }
 
-void ErrorsView::select(const QUuid& id)
+std::optional<QUuid> ErrorsView::selection() const
 {
-    selection_ = id;
-    resync();
+    return selection_->id();
 }
 
-void ErrorsView::resync()
+void ErrorsView::select(const QUuid& id)
 {
-    resyncLater_->cancel();
+    selection_->select(id);
+}
+
+void ErrorsView::refresh()
+{
     stack_->setCurrentIndex(model_->rowCount() == 0 ? 0 : 1);
-    const std::optional<int> row = selection_ ? model_->rowOfId(*selection_) : std::nullopt;
-    syncing_ = true;
-    if (row) {
-        const QModelIndex i = model_->index(*row);
-        if (!list_->selectionModel()->isSelected(i))
-            list_->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
-        if (detail_->entry().id != *selection_)
+    if (const std::optional<int> row = selection_->row()) {
+        if (detail_->entry().id != model_->entry(*row).id)
             detail_->setEntry(model_->entry(*row));
         detailStack_->setCurrentIndex(1);
     } else {
-        list_->selectionModel()->clearSelection();
         detailStack_->setCurrentIndex(0);
     }
-    syncing_ = false;
 }
 
 } // namespace mirelto

@@ -15,7 +15,7 @@ class AppStore;
 class ErrorDetail;
 class ErrorsModel;
 class FilterBar;
-class TurnCoalescer;
+class KeptSelection;
 
 // The errors page: the errors of the devices in view, filtered by text,
 // beside the detail of the selected one. The selection is kept by the
@@ -29,7 +29,7 @@ public:
     QListView* list() const { return list_; }
     FilterBar* filterBar() const { return filter_; }
     ErrorDetail* detail() const { return detail_; }
-    std::optional<QUuid> selection() const { return selection_; }
+    std::optional<QUuid> selection() const;
     // What stands where: no errors at all, no selection shown, the detail.
     bool showsEmptyNote() const;
     bool showsDetail() const;
@@ -37,7 +37,7 @@ public:
     void select(const QUuid& id);
 
 private:
-    void resync();
+    void refresh();
 
     AppStore& store_;
     ErrorsModel* model_;
@@ -47,9 +47,7 @@ private:
     QListView* list_;
     QStackedWidget* detailStack_;
     ErrorDetail* detail_;
-    std::optional<QUuid> selection_;
-    bool syncing_ = false;
-    TurnCoalescer* resyncLater_;
+    KeptSelection* selection_;
 };
 
 } // namespace mirelto

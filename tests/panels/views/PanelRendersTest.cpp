@@ -2,7 +2,13 @@
 #include "app/views/MainWindow.h"
 #include "app/views/RootView.h"
 #include "app/views/ToolPage.h"
+#include "panels/AnalyticsModel.h"
+#include "panels/CommandListModel.h"
+#include "panels/PluginModel.h"
+#include "panels/views/AnalyticsView.h"
 #include "panels/views/ErrorsView.h"
+#include "panels/views/KeptSelection.h"
+#include "panels/views/PluginView.h"
 #include "panels/views/LogsView.h"
 #include "store/AppStore.h"
 #include "localisation/L10n.h"
@@ -46,10 +52,25 @@ struct PanelRenders : ::testing::Test {
             store.handle(conn, msg(line), false);
         store.handle(conn, msg(R"j({"t":"error","kind":"fatal","name":"TypeError","msg":"undefined is not an object (evaluating item.price)","stack":"at ProductRow (ProductRow.tsx:42:18)\nat renderWithHooks (react-dom.js:14985:18)\nat mountIndeterminateComponent (react-dom.js:17811:13)"})j"), false);
         store.handle(conn, msg(R"j({"t":"error","kind":"promise","name":"NetworkError","msg":"Request failed with status 503"})j"), false);
+        for (const char* line : {
+                 R"j({"t":"analytics","provider":"Amplitude","name":"Product Viewed","params":{"id":42,"title":"Coffee beans","price":12.5}})j",
+                 R"j({"t":"analytics","provider":"Segment","kind":"screen","name":"Cart","params":{"items":3}})j",
+                 R"j({"t":"analytics","provider":"Amplitude","name":"Checkout Started","params":{"total":59.97,"currency":"EUR","coupon":null}})j",
+                 R"j({"t":"analytics","provider":"Firebase","kind":"identify","name":"identify","params":{"userId":"u_981","plan":"pro"}})j",
+                 R"j({"t":"analytics","provider":"Segment","kind":"user","name":"set traits","params":{"beta":true}})j",
+                 R"j({"t":"analytics","provider":"Firebase","name":"app_open"})j",
+                 R"j({"t":"plugin","id":"queue","title":"Job queue","columns":["job","state","tries"],"actions":[{"name":"retry","title":"Retry","arg":true},{"name":"purge","title":"Purge all"}]})j",
+                 R"j({"t":"plugin.event","id":"queue","row":{"job":"resize avatar","state":"done","tries":1}})j",
+                 R"j({"t":"plugin.event","id":"queue","row":{"job":"upload photo","state":"failed","tries":3}})j",
+                 R"j({"t":"plugin.event","id":"queue","row":{"job":"send mail","state":"queued","tries":0}})j",
+                 R"j({"t":"plugin.data","id":"queue","value":{"workers":2,"paused":false}})j",
+             })
+            store.handle(conn, msg(line), false);
         store.handle(conn, msg(R"j({"t":"error","name":"Error","msg":"Invariant violation: a very long message that takes more than one line in the list of errors so that it wraps onto its second line and is cut there"})j"), false);
     }
 
-    void render(const QString& theme, Tool tool, const QString& name, const std::function<void(QWidget*)>& prepare = {})
+    void render(const QString& theme, const Page& target, const QString& name,
+                const std::function<void(QWidget*)>& prepare = {})
     {
         AppearanceSettings& appearance = AppearanceSettings::shared();
         const QString before = appearance.theme();
@@ -60,7 +81,7 @@ struct PanelRenders : ::testing::Test {
             MainWindow window(store);
             window.resize(1180, 720);
             window.show();
-            window.router().setPage(Page::tool(tool));
+            window.router().setPage(target);
             QTest::qWait(50);
             QWidget* page = window.root()->page()->content();
             ASSERT_TRUE(page);
@@ -84,7 +105,7 @@ struct PanelRenders : ::testing::Test {
 TEST_F(PanelRenders, LogsPage)
 {
     for (const char* theme : {"midnight", "daylight"}) {
-        render(theme, Tool::logs, QStringLiteral("logs-%1").arg(theme), [](QWidget* page) {
+        render(theme, Page::tool(Tool::logs), QStringLiteral("logs-%1").arg(theme), [](QWidget* page) {
             auto* logs = qobject_cast<LogsView*>(page);
             ASSERT_TRUE(logs);
             logs->list()->setCurrentIndex(logs->model()->index(3));
@@ -95,10 +116,34 @@ TEST_F(PanelRenders, LogsPage)
 TEST_F(PanelRenders, ErrorsPage)
 {
     for (const char* theme : {"midnight", "daylight"}) {
-        render(theme, Tool::errors, QStringLiteral("errors-%1").arg(theme), [](QWidget* page) {
+        render(theme, Page::tool(Tool::errors), QStringLiteral("errors-%1").arg(theme), [](QWidget* page) {
             auto* errors = qobject_cast<ErrorsView*>(page);
             ASSERT_TRUE(errors);
             errors->list()->setCurrentIndex(errors->model()->index(0));
         });
+    }
+}
+
+TEST_F(PanelRenders, AnalyticsPage)
+{
+    for (const char* theme : {"midnight", "daylight"}) {
+        render(theme, Page::tool(Tool::analytics), QStringLiteral("analytics-%1").arg(theme), [](QWidget* page) {
+            auto* analytics = qobject_cast<AnalyticsView*>(page);
+            ASSERT_TRUE(analytics);
+            analytics->selection()->select(analytics->model()->entry(2).id);
+        });
+    }
+}
+
+TEST_F(PanelRenders, PluginPage)
+{
+    for (const char* theme : {"midnight", "daylight"}) {
+        render(theme, Page::plugin(QStringLiteral("queue")), QStringLiteral("plugin-%1").arg(theme),
+               [](QWidget* page) {
+                   auto* plugin = qobject_cast<PluginView*>(page);
+                   ASSERT_TRUE(plugin);
+                   plugin->selection()->select(plugin->model()->event(1).id);
+                   plugin->actions()->setArg(QStringLiteral("retry"), QStringLiteral("upload photo"));
+               });
     }
 }
