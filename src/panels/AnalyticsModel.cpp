@@ -156,15 +156,6 @@ bool AnalyticsModel::accepts(qsizetype row) const
     return searchText(list_[row].params).contains(q);
 }
 
-std::optional<int> AnalyticsModel::rowOfId(const QUuid& id) const
-{
-    for (int row = rowCount() - 1; row >= 0; --row) {
-        if (entry(row).id == id)
-            return row;
-    }
-    return std::nullopt;
-}
-
 QVariant AnalyticsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())

@@ -55,8 +55,6 @@ public:
     // Events of the devices in view, whatever the filters.
     qsizetype eventsInView() const { return inViewCount_; }
 
-    std::optional<int> rowOfId(const QUuid& id) const;
-
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     // Compact JSON (sorted keys, no spaces, "/" unescaped), lower-cased; a

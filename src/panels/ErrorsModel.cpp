@@ -15,15 +15,6 @@ ErrorsModel::ErrorsModel(const CappedList<ErrorEntry>& errors, InView inView, QO
     refilter();
 }
 
-std::optional<int> ErrorsModel::rowOfId(const QUuid& id) const
-{
-    for (int row = 0; row < rowCount(); ++row) {
-        if (entry(row).id == id)
-            return row;
-    }
-    return std::nullopt;
-}
-
 QString ErrorsModel::badge(const QString& kind)
 {
     if (kind == u"fatal")

@@ -28,9 +28,6 @@ public:
     explicit ErrorsModel(AppStore& store, QObject* parent = nullptr);
     ErrorsModel(const CappedList<ErrorEntry>& errors, InView inView, QObject* parent = nullptr);
 
-    // The shown row of an error, when it passes the filter.
-    std::optional<int> rowOfId(const QUuid& id) const;
-
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     // The badge of a kind: "FATAL", "PROMISE" or "ERROR".

@@ -96,6 +96,15 @@ public:
     const CappedList<T>& list() const { return list_; }
     // The entry of a shown row.
     const T& entry(int row) const { return list_[sourceRow(row)]; }
+    // The shown row of the entry with this id, newest first.
+    std::optional<int> rowOfId(const QUuid& id) const
+    {
+        for (int row = rowCount() - 1; row >= 0; --row) {
+            if (entry(row).id == id)
+                return row;
+        }
+        return std::nullopt;
+    }
 
 protected:
     CappedListFilter(const CappedList<T>& list, InView inView, QObject* parent)
