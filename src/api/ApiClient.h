@@ -1,26 +1,126 @@
 #pragma once
 
+#include "api/ApiCollection.h"
+#include "api/ApiFiles.h"
+#include "api/ApiHistoryEntry.h"
+#include "api/ApiResponse.h"
+#include "api/ApiRun.h"
 #include "api/ApiSessionDelegate.h"
 #include "api/ApiTiming.h"
+#include "api/ApiVariables.h"
 #include "platform/HttpEngine.h"
 
 #include <QObject>
+#include <QSet>
+#include <QTimer>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace mirelto {
 
-// The API client's own store of requests, collections, environments and
-// history. The capture store owns the one instance and uses nothing else of it.
+struct NetEntry;
+
+// The API client's one store: collections of saved requests, environments,
+// the history, the draft, the selection, the last responses, the collection
+// run and the request settings. It lives on the main thread; its files are
+// encoded and written on a worker, and its secrets live in the keyring.
 class ApiClient : public QObject {
     Q_OBJECT
 public:
     // The largest response body the client takes in.
     static constexpr qint64 maxResponseBytes = qint64(256) << 20;
+    static constexpr int historyLimit = 200;
+    // The quiet time after the last change before the files are written.
+    static constexpr int saveDelayMs = 500;
 
+    // Reads the settings and both files; the keyring's secrets follow.
     explicit ApiClient(QObject* parent = nullptr);
+    // Writes a pending save before going.
+    ~ApiClient() override;
+
+    // The store's folder (MirelTo/API in the user's data folder).
+    static QString folder();
+
+    // Published fields.
+    const std::vector<ApiCollection>& collections() const { return collections_; }
+    void setCollections(std::vector<ApiCollection> collections);
+    const std::vector<ApiEnvironment>& environments() const { return environments_; }
+    void setEnvironments(std::vector<ApiEnvironment> environments);
+    const std::optional<QString>& activeEnvironment() const { return activeEnvironment_; }
+    void setActiveEnvironment(std::optional<QString> id);
+    // Newest first.
+    const std::vector<ApiHistoryEntry>& history() const { return history_; }
+    void setHistory(std::vector<ApiHistoryEntry> history);
+    const std::optional<QString>& selected() const { return selected_; }
+    void setSelected(std::optional<QString> id);
+    const std::optional<ApiRequest>& draft() const { return draft_; }
+    const std::map<QString, ApiResponse>& responses() const { return responses_; }
+    const ApiResponse* response(const QString& id) const;
+    void setResponse(const QString& id, ApiResponse response);
+    const QSet<QString>& sending() const { return sending_; }
+    const std::optional<ApiRun>& run() const { return run_; }
+    int openTick() const { return openTick_; }
+    // A message for the user; empty when there is none. The view that shows
+    // it clears it.
+    const QString& notice() const { return notice_; }
+    void setNotice(const QString& text);
+
+    // Settings, each written to the defaults store when assigned.
+    double timeout() const { return timeout_; }
+    void setTimeout(double seconds);
+    bool followRedirects() const { return followRedirects_; }
+    void setFollowRedirects(bool on);
+    bool verifySSL() const { return verifySSL_; }
+    void setVerifySSL(bool on);
+
+    // Lookups.
+    // The draft or the saved request with that id.
+    std::optional<ApiRequest> request(const QString& id) const;
+    const ApiRequest* findRequest(const QString& id) const;
+    // The first collection that holds a saved request with that id.
+    std::optional<QString> collectionID(const QString& requestId) const;
+    bool isDraft(const QString& id) const;
+    // The collection's enabled variables, then the active environment's.
+    ApiVariables variables(const QString& requestId) const;
+    // The active environment; null when none is active or it names none.
+    const ApiEnvironment* environment() const;
+    ApiVariables environmentVariables() const;
+
+    // Collections.
+    QString ensureCollection();
+    void newCollection(const std::optional<QString>& name = std::nullopt);
+    void renameCollection(const QString& id, const QString& name);
+    void toggleCollection(const QString& id);
+    void deleteCollection(const QString& id);
+
+    // Requests.
+    void update(const ApiRequest& request);
+    void newRequest(const std::optional<QString>& collection = std::nullopt);
+    void duplicate(const QString& id);
+    // Discards the draft, or removes a saved request ("delete").
+    void remove(const QString& id);
+    void move(const QString& id, const QString& collection);
+
+    // The draft.
+    void saveDraft(const std::optional<QString>& collection = std::nullopt);
+    void openDraft(const ApiRequest& request);
+    // A request captured by the network inspector, opened as the draft.
+    void open(const NetEntry& entry);
+
+    // Files. save() writes both files now (off the UI thread); flush() also
+    // waits until every write asked for so far is on disk.
+    void save();
+    void flush();
+    // A change is waiting for its save.
+    bool savePending() const { return saveTimer_.isActive() || saveAfterSecrets_; }
+    // Whether the keyring's secrets have been read (or failed to read).
+    bool secretsReady() const { return secretsReady_; }
+    // Runs `work` once the secrets are in, at once when they are.
+    void whenSecretsReady(std::function<void()> work);
 
     ApiSessionDelegate& delegate() { return delegate_; }
 
@@ -32,16 +132,80 @@ public:
 
     // The engine to send through; the shared one unless a test sets another.
     void setEngine(HttpEngine* engine);
+    // The quiet time before a save; tests lengthen it.
+    void setSaveDelay(int ms) { saveTimer_.setInterval(ms); }
 
     // The phase durations of a request's last transaction; none without metrics.
     static std::optional<ApiTiming> timing(const std::optional<HttpMetrics>& metrics);
 
+Q_SIGNALS:
+    void collectionsChanged();
+    void environmentsChanged();
+    void activeEnvironmentChanged();
+    void historyChanged();
+    void selectedChanged();
+    void draftChanged();
+    void responsesChanged();
+    void sendingChanged();
+    void runChanged();
+    void openTickChanged();
+    void noticeChanged();
+    void timeoutChanged();
+    void followRedirectsChanged();
+    void verifySSLChanged();
+    // The keyring's secrets are in.
+    void secretsLoaded();
+    // A save reached the disk (or failed, with the notice set).
+    void saved();
+
 private:
     HttpEngine& engine();
+    void load();
+    // Every change of the four persisted fields comes through here.
+    void collectionsAssigned();
+    void environmentsAssigned();
+    void activeEnvironmentAssigned();
+    void historyAssigned();
+    void scheduleSave();
+    void setDraft(std::optional<ApiRequest> request);
+    void removeResponse(const QString& id);
+    ApiCollection* findCollection(const QString& id);
+    void selectFirstRequest();
+    void applySecrets();
+
+    std::vector<ApiCollection> collections_;
+    std::vector<ApiEnvironment> environments_;
+    std::optional<QString> activeEnvironment_;
+    std::vector<ApiHistoryEntry> history_;
+    std::optional<QString> selected_;
+    std::optional<ApiRequest> draft_;
+    std::map<QString, ApiResponse> responses_;
+    QSet<QString> sending_;
+    std::optional<ApiRun> run_;
+    int openTick_ = 0;
+    QString notice_;
+    double timeout_ = 30.0;
+    bool followRedirects_ = true;
+    bool verifySSL_ = true;
 
     ApiSessionDelegate delegate_;
     HttpEngine* engine_ = nullptr;
     std::shared_ptr<HttpCookieJar> cookies_;
+
+    bool loading_ = false;
+    QTimer saveTimer_;
+    std::unique_ptr<ApiFiles> files_;
+    ApiFiles::FileState workspaceFile_;
+    ApiFiles::FileState historyFile_;
+    // Secrets were read in the clear; a save moves them to the keyring.
+    bool clearSecrets_ = false;
+    // The next save only moves them; no edit is waiting.
+    bool migrate_ = false;
+    // The notice of the last failed save, cleared by the next good one.
+    QString fileNotice_;
+    bool secretsReady_ = false;
+    bool saveAfterSecrets_ = false;
+    std::vector<std::function<void()>> secretsWaiters_;
 };
 
 } // namespace mirelto

@@ -169,6 +169,13 @@ std::optional<ApiCapture> ApiCapture::fromJSON(const JSONValue& value)
     return c;
 }
 
+bool isCredentialHeader(QStringView name)
+{
+    const QStringView n = name.trimmed();
+    return n.compare(u"Authorization", Qt::CaseInsensitive) == 0
+        || n.compare(u"Proxy-Authorization", Qt::CaseInsensitive) == 0 || n.compare(u"Cookie", Qt::CaseInsensitive) == 0;
+}
+
 size_t qHash(const ApiPair& p, size_t seed) { return qHashMulti(seed, p.id, p.key, p.value, p.enabled, p.file); }
 
 size_t qHash(const ApiAuth& a, size_t seed)

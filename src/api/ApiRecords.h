@@ -101,6 +101,11 @@ struct ApiCapture {
     bool operator==(const ApiCapture&) const = default;
 };
 
+// Whether a header carries credentials (Authorization, Proxy-Authorization,
+// Cookie; any case, blanks around the name ignored), so its value is kept out
+// of plain files.
+bool isCredentialHeader(QStringView name);
+
 size_t qHash(const ApiPair& p, size_t seed = 0);
 size_t qHash(const ApiAuth& a, size_t seed = 0);
 size_t qHash(const ApiCheck& c, size_t seed = 0);

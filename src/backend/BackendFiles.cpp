@@ -1,22 +1,13 @@
 #include "backend/BackendFiles.h"
 
 #include "localisation/FeatureStrings.h"
-#include "platform/Files.h"
-#include "store/JSONValue.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "platform/FeatureFiles.h"
 
 #include <chrono>
 
 namespace mirelto {
 
 namespace {
-
-constexpr QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr QFileDevice::Permissions privateFolder =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
 QString unreadableNotice(const QString& path, const QString& aside)
 {
@@ -39,10 +30,7 @@ namespace BackendFiles {
 
 QString folder(const QString& name)
 {
-    const QString dir = Files::featureFolder(name);
-    QFile::setPermissions(dir, privateFolder);
-    QFile::setPermissions(QFileInfo(dir).absolutePath(), privateFolder);
-    return dir;
+    return FeatureFiles::folder(name);
 }
 
 QString path(const QString& folderName, const QString& file)
@@ -52,40 +40,16 @@ QString path(const QString& folderName, const QString& file)
 
 bool save(const JSONValue& value, const QString& folderName, const QString& file, QString* error)
 {
-    JSONWriteOptions options;
-    options.pretty = true;
-    options.escapeSlash = true;
-    options.allowScalars = true;
-    const JSONWriteResult written = value.write(options);
-    if (!written.ok) {
-        if (error)
-            *error = QStringLiteral("the value could not be encoded as JSON");
-        return false;
-    }
-    return Files::writeAtomically(path(folderName, file), written.bytes, error, privateFile);
+    return FeatureFiles::writeJSON(path(folderName, file), value, true, error);
 }
 
 QString load(const QString& folderName, const QString& file, const std::function<bool(const JSONValue&)>& decode)
 {
     const QString target = path(folderName, file);
-    QFile f(target);
-    if (!f.exists())
+    const FeatureFiles::ReadResult read = FeatureFiles::readJSON(target, maxFileBytes, decode);
+    if (read.status != FeatureFiles::ReadResult::Status::unreadable)
         return {};
-    bool good = false;
-    if (f.size() <= maxFileBytes && f.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = f.readAll();
-        f.close();
-        JSONParseOptions options;
-        options.allowScalars = true;
-        const JSONParseResult parsed = JSONValue::parseUtf8(bytes, options);
-        good = parsed && decode(*parsed.value);
-    }
-    if (good)
-        return {};
-    const QString aside = Files::setAside(target);
-    if (!aside.isEmpty())
-        QFile::setPermissions(aside, privateFile);
-    return unreadableNotice(target, aside);
+    return unreadableNotice(target, read.aside);
 }
 
 QString writeNotice(const QString& path, const QString& reason)

@@ -19,9 +19,7 @@ BackendSecrets& BackendSecrets::shared()
 
 bool BackendSecrets::isSecretHeader(const QString& name)
 {
-    const QString n = name.trimmed();
-    return n.compare(u"Authorization", Qt::CaseInsensitive) == 0
-        || n.compare(u"Proxy-Authorization", Qt::CaseInsensitive) == 0 || n.compare(u"Cookie", Qt::CaseInsensitive) == 0;
+    return isCredentialHeader(name);
 }
 
 QString BackendSecrets::account(const QString& scope, const ApiPair& row)

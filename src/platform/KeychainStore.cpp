@@ -1,10 +1,9 @@
 #include "platform/KeychainStore.h"
 
-#include <QCoreApplication>
-#include <QThread>
+#include "platform/SerialQueue.h"
 
-#include <condition_variable>
-#include <deque>
+#include <QCoreApplication>
+
 
 #include <libsecret/secret.h>
 
@@ -183,63 +182,9 @@ private:
 };
 
 // The keyring thread: keyring calls block, so they run here one at a time.
-class KeyringThread {
-public:
-    KeyringThread()
-    {
-        thread_ = QThread::create([this] { loop(); });
-        thread_->setObjectName(QStringLiteral("mirelto.keyring"));
-        thread_->start();
-    }
-
-    ~KeyringThread()
-    {
-        {
-            std::lock_guard guard(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        // A keyring call that never returns must not hold the process at exit.
-        if (thread_->wait(3000))
-            delete thread_;
-    }
-
-    void post(std::function<void()> work)
-    {
-        {
-            std::lock_guard guard(mutex_);
-            jobs_.push_back(std::move(work));
-        }
-        wake_.notify_one();
-    }
-
-private:
-    void loop()
-    {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock guard(mutex_);
-                wake_.wait(guard, [this] { return stop_ || !jobs_.empty(); });
-                if (jobs_.empty())
-                    return;
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            job();
-        }
-    }
-
-    QThread* thread_ = nullptr;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> jobs_;
-    bool stop_ = false;
-};
-
-KeyringThread& keyringThread()
+SerialQueue& keyringThread()
 {
-    static KeyringThread thread;
+    static SerialQueue thread(QStringLiteral("mirelto.keyring"));
     return thread;
 }
 

@@ -1,0 +1,303 @@
+#include "api/ApiFiles.h"
+
+#include "api/ApiJSON.h"
+#include "platform/FeatureFiles.h"
+#include "platform/SerialQueue.h"
+
+#include <QPointer>
+
+namespace mirelto {
+
+const QString ApiFiles::service = QStringLiteral("com.tolvaresk.mirelto.api");
+
+namespace {
+
+// Calls `visit(account, field)` for every secret field of a request: the
+// auth's token, password and key value and the value of each credential
+// header, under "<prefix>/<request id>/…".
+template <typename Request, typename Visit>
+void forEachSecret(const QString& prefix, const QString& owner, Request& request, Visit&& visit)
+{
+    const QString base = prefix + QLatin1Char('/') + owner + QLatin1Char('/');
+    visit(base + QStringLiteral("token"), request.auth.token);
+    visit(base + QStringLiteral("password"), request.auth.password);
+    visit(base + QStringLiteral("keyValue"), request.auth.keyValue);
+    for (auto& header : request.headers) {
+        if (isCredentialHeader(header.key))
+            visit(base + QStringLiteral("header/") + header.id, header.value);
+    }
+}
+
+template <typename Collections, typename History, typename Visit>
+void forEachSecret(Collections& collections, History& history, Visit&& visit)
+{
+    const QString workspace = QStringLiteral("workspace");
+    const QString past = QStringLiteral("history");
+    for (auto& collection : collections) {
+        for (auto& request : collection.requests)
+            forEachSecret(workspace, request.id, request, visit);
+    }
+    for (auto& entry : history)
+        forEachSecret(past, entry.id, entry.request, visit);
+}
+
+template <typename T>
+std::optional<std::vector<T>> strictList(const JSONValue* value)
+{
+    if (!value || !value->isArray())
+        return std::nullopt;
+    std::vector<T> out;
+    out.reserve(size_t(value->size()));
+    for (const JSONValue& element : value->toArray()) {
+        if (!element.isObject())
+            return std::nullopt;
+        std::optional<T> item = T::fromJSON(element);
+        if (!item)
+            return std::nullopt;
+        out.push_back(std::move(*item));
+    }
+    return out;
+}
+
+ApiFiles::FileState readFile(const QString& path, const std::function<bool(const JSONValue&)>& decode)
+{
+    const FeatureFiles::ReadResult read = FeatureFiles::readJSON(path, ApiFiles::maxFileBytes, decode);
+    ApiFiles::FileState state;
+    state.unreadable = read.status == FeatureFiles::ReadResult::Status::unreadable;
+    state.aside = read.aside;
+    return state;
+}
+
+} // namespace
+
+// What only the worker thread touches, apart from the search result.
+struct ApiFiles::Worker {
+    // The items the keyring holds, as far as this run knows: what the
+    // search found and what was written since.
+    std::map<QString, QString> held;
+
+    std::mutex mutex;
+    std::optional<KeychainSearch> search;
+};
+
+ApiFiles::ApiFiles(QString folder)
+    : folder_(std::move(folder))
+    , worker_(std::make_shared<Worker>())
+    , queue_(std::make_unique<SerialQueue>(QStringLiteral("mirelto.api.files")))
+{
+}
+
+ApiFiles::~ApiFiles()
+{
+    queue_->waitIdle();
+}
+
+QString ApiFiles::workspacePath() const { return folder_ + QStringLiteral("/workspace.json"); }
+QString ApiFiles::historyPath() const { return folder_ + QStringLiteral("/history.json"); }
+
+std::optional<ApiFiles::Workspace> ApiFiles::decodeWorkspace(const JSONValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    auto collections = strictList<ApiCollection>(value.find(u"collections"));
+    auto environments = strictList<ApiEnvironment>(value.find(u"environments"));
+    if (!collections || !environments)
+        return std::nullopt;
+    Workspace w;
+    w.collections = std::move(*collections);
+    w.environments = std::move(*environments);
+    if (const JSONValue* active = value.find(u"activeEnvironment")) {
+        if (active->isString())
+            w.activeEnvironment = active->toString();
+        else if (!active->isNull())
+            return std::nullopt;
+    }
+    return w;
+}
+
+std::optional<std::vector<ApiHistoryEntry>> ApiFiles::decodeHistory(const JSONValue& value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    std::vector<ApiHistoryEntry> out;
+    out.reserve(size_t(value.size()));
+    for (const JSONValue& element : value.toArray()) {
+        std::optional<ApiHistoryEntry> entry = ApiHistoryEntry::fromJSON(element);
+        if (!entry)
+            return std::nullopt;
+        out.push_back(std::move(*entry));
+    }
+    return out;
+}
+
+JSONValue ApiFiles::encodeWorkspace(const Workspace& workspace)
+{
+    JSONValue o = JSONValue::object({{QStringLiteral("collections"), ApiJSON::list(workspace.collections)},
+                                     {QStringLiteral("environments"), ApiJSON::list(workspace.environments)}});
+    if (workspace.activeEnvironment)
+        o.insert(QStringLiteral("activeEnvironment"), *workspace.activeEnvironment);
+    return o;
+}
+
+JSONValue ApiFiles::encodeHistory(const std::vector<ApiHistoryEntry>& history)
+{
+    return ApiJSON::list(history);
+}
+
+std::map<QString, QString> ApiFiles::takeSecrets(Workspace& workspace, std::vector<ApiHistoryEntry>& history)
+{
+    std::map<QString, QString> out;
+    forEachSecret(workspace.collections, history, [&](const QString& account, QString& field) {
+        if (field.isEmpty())
+            return;
+        out[account] = field;
+        field.clear();
+    });
+    return out;
+}
+
+bool ApiFiles::fillSecrets(std::vector<ApiCollection>& collections, std::vector<ApiHistoryEntry>& history,
+                           const std::map<QString, QString>& items)
+{
+    if (items.empty())
+        return false;
+    bool filled = false;
+    forEachSecret(collections, history, [&](const QString& account, QString& field) {
+        if (!field.isEmpty())
+            return;
+        if (auto it = items.find(account); it != items.end() && !it->second.isEmpty()) {
+            field = it->second;
+            filled = true;
+        }
+    });
+    return filled;
+}
+
+bool ApiFiles::hasSecrets(const Workspace& workspace, const std::vector<ApiHistoryEntry>& history)
+{
+    bool found = false;
+    forEachSecret(workspace.collections, history, [&](const QString&, const QString& field) {
+        found = found || !field.isEmpty();
+    });
+    return found;
+}
+
+ApiFiles::Loaded ApiFiles::read() const
+{
+    Loaded loaded;
+    loaded.workspaceFile = readFile(workspacePath(), [&](const JSONValue& value) {
+        std::optional<Workspace> w = decodeWorkspace(value);
+        if (w)
+            loaded.workspace = std::move(*w);
+        return w.has_value();
+    });
+    loaded.historyFile = readFile(historyPath(), [&](const JSONValue& value) {
+        auto h = decodeHistory(value);
+        if (h)
+            loaded.history = std::move(*h);
+        return h.has_value();
+    });
+    loaded.clearSecrets = hasSecrets(loaded.workspace, loaded.history);
+    return loaded;
+}
+
+void ApiFiles::search(QObject* context, std::function<void()> ready)
+{
+    QPointer<QObject> guard(context);
+    queue_->post([worker = worker_, guard, ready = std::move(ready)] {
+        KeychainSearch found = KeychainStore(service).all();
+        if (found.ok)
+            worker->held = found.items;
+        {
+            std::lock_guard lock(worker->mutex);
+            worker->search = std::move(found);
+        }
+        if (guard)
+            QMetaObject::invokeMethod(guard.data(), [guard, ready] {
+                if (guard)
+                    ready();
+            }, Qt::QueuedConnection);
+    });
+}
+
+std::optional<KeychainSearch> ApiFiles::takeSearch()
+{
+    std::lock_guard lock(worker_->mutex);
+    std::optional<KeychainSearch> out = std::move(worker_->search);
+    worker_->search.reset();
+    return out;
+}
+
+void ApiFiles::write(Snapshot snapshot, QObject* context, std::function<void(WriteResult)> done)
+{
+    QPointer<QObject> guard(context);
+    queue_->post([worker = worker_, snapshot = std::move(snapshot), guard, done = std::move(done),
+                  workspacePath = workspacePath(), historyPath = historyPath(), folder = folder_]() mutable {
+        WriteResult result;
+        const std::map<QString, QString> secrets = takeSecrets(snapshot.workspace, snapshot.history);
+        const KeychainStore keyring(service);
+
+        // New and changed items go first: a crash before the files are
+        // written then loses nothing, since an empty field is filled from
+        // its item at the next start.
+        for (const auto& [account, value] : secrets) {
+            auto held = worker->held.find(account);
+            if (held != worker->held.end() && held->second == value)
+                continue;
+            const KeychainWrite w = keyring.set(account, value);
+            if (!w.ok) {
+                result.keyringError = w.error.isEmpty() ? QStringLiteral("the keyring refused the item") : w.error;
+                break;
+            }
+            worker->held[account] = value;
+        }
+
+        if (snapshot.migration && !result.keyringError.isEmpty()) {
+            snapshot.writeWorkspace = false;
+            snapshot.writeHistory = false;
+        }
+        FeatureFiles::makePrivateFolder(folder);
+        if (snapshot.writeWorkspace
+            && !FeatureFiles::writeJSON(workspacePath, encodeWorkspace(snapshot.workspace), false,
+                                        &result.workspaceError)
+            && result.workspaceError.isEmpty())
+            result.workspaceError = QStringLiteral("unknown error");
+        if (snapshot.writeHistory
+            && !FeatureFiles::writeJSON(historyPath, encodeHistory(snapshot.history), false, &result.historyError)
+            && result.historyError.isEmpty())
+            result.historyError = QStringLiteral("unknown error");
+
+        // Items of records and fields that are gone, once the files no
+        // longer name them. Only items this run knows of are touched.
+        if (result.keyringError.isEmpty()) {
+            const auto prunable = [&](const QString& account) {
+                if (account.startsWith(QLatin1String("workspace/")))
+                    return snapshot.pruneWorkspace && snapshot.writeWorkspace && result.workspaceError.isEmpty();
+                if (account.startsWith(QLatin1String("history/")))
+                    return snapshot.pruneHistory && snapshot.writeHistory && result.historyError.isEmpty();
+                return false;
+            };
+            for (auto it = worker->held.begin(); it != worker->held.end();) {
+                if (secrets.count(it->first) || !prunable(it->first)) {
+                    ++it;
+                    continue;
+                }
+                const KeychainWrite w = keyring.set(it->first, std::nullopt);
+                if (!w.ok) {
+                    result.keyringError = w.error.isEmpty() ? QStringLiteral("the keyring refused the item") : w.error;
+                    break;
+                }
+                it = worker->held.erase(it);
+            }
+        }
+        if (guard)
+            QMetaObject::invokeMethod(guard.data(), [guard, done, result] {
+                if (guard)
+                    done(result);
+            }, Qt::QueuedConnection);
+    });
+}
+
+void ApiFiles::waitIdle() { queue_->waitIdle(); }
+
+} // namespace mirelto

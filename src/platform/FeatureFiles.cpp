@@ -1,0 +1,68 @@
+#include "platform/FeatureFiles.h"
+
+#include "platform/Files.h"
+#include "store/JSONValue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace mirelto::FeatureFiles {
+
+namespace {
+constexpr QFileDevice::Permissions privateFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+}
+
+QString folder(const QString& feature)
+{
+    const QString dir = Files::featureFolder(feature);
+    makePrivateFolder(dir);
+    return dir;
+}
+
+void makePrivateFolder(const QString& path)
+{
+    QDir().mkpath(path);
+    QFile::setPermissions(path, privateFolder);
+    QFile::setPermissions(QFileInfo(path).absolutePath(), privateFolder);
+}
+
+bool writeJSON(const QString& path, const JSONValue& value, bool escapeSlash, QString* error)
+{
+    JSONWriteOptions options;
+    options.pretty = true;
+    options.escapeSlash = escapeSlash;
+    options.allowScalars = true;
+    const JSONWriteResult written = value.write(options);
+    if (!written.ok) {
+        if (error)
+            *error = QStringLiteral("the value could not be encoded as JSON");
+        return false;
+    }
+    return Files::writeAtomically(path, written.bytes, error, privateFile);
+}
+
+ReadResult readJSON(const QString& path, qint64 maxBytes, const std::function<bool(const JSONValue&)>& decode)
+{
+    QFile f(path);
+    if (!f.exists())
+        return {};
+    bool good = false;
+    if (f.size() <= maxBytes && f.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = f.readAll();
+        f.close();
+        JSONParseOptions options;
+        options.allowScalars = true;
+        const JSONParseResult parsed = JSONValue::parseUtf8(bytes, options);
+        good = parsed && decode(*parsed.value);
+    }
+    if (good)
+        return {ReadResult::Status::ok, {}};
+    const QString aside = Files::setAside(path);
+    if (!aside.isEmpty())
+        QFile::setPermissions(aside, privateFile);
+    return {ReadResult::Status::unreadable, aside};
+}
+
+} // namespace mirelto::FeatureFiles

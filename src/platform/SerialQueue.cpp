@@ -1,0 +1,60 @@
+#include "platform/SerialQueue.h"
+
+#include <QThread>
+
+namespace mirelto {
+
+SerialQueue::SerialQueue(const QString& name, unsigned long stopWaitMs) : stopWaitMs_(stopWaitMs)
+{
+    thread_ = QThread::create([this] { loop(); });
+    thread_->setObjectName(name);
+    thread_->start();
+}
+
+SerialQueue::~SerialQueue()
+{
+    {
+        std::lock_guard guard(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_->wait(stopWaitMs_))
+        delete thread_;
+}
+
+void SerialQueue::post(std::function<void()> work)
+{
+    {
+        std::lock_guard guard(mutex_);
+        jobs_.push_back(std::move(work));
+    }
+    wake_.notify_one();
+}
+
+void SerialQueue::waitIdle()
+{
+    std::unique_lock guard(mutex_);
+    idle_.wait(guard, [this] { return jobs_.empty() && !busy_; });
+}
+
+void SerialQueue::loop()
+{
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock guard(mutex_);
+            busy_ = false;
+            if (jobs_.empty())
+                idle_.notify_all();
+            wake_.wait(guard, [this] { return stop_ || !jobs_.empty(); });
+            if (jobs_.empty())
+                return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+            busy_ = true;
+        }
+        job();
+    }
+}
+
+} // namespace mirelto

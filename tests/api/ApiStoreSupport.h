@@ -1,0 +1,76 @@
+#pragma once
+
+// Helpers of the API client store's tests: stores that have their secrets,
+// fixtures written where the store reads them.
+
+#include "api/ApiClient.h"
+#include "api/ApiFiles.h"
+#include "platform/FeatureFiles.h"
+#include "store/JSONValue.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace mirelto::test {
+
+inline QString apiPath(const QString& file) { return ApiClient::folder() + QLatin1Char('/') + file; }
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+inline void writeWorkspace(const ApiFiles::Workspace& workspace)
+{
+    ASSERT_TRUE(FeatureFiles::writeJSON(apiPath(QStringLiteral("workspace.json")),
+                                        ApiFiles::encodeWorkspace(workspace), false));
+}
+
+inline void writeHistory(const std::vector<ApiHistoryEntry>& history)
+{
+    ASSERT_TRUE(
+        FeatureFiles::writeJSON(apiPath(QStringLiteral("history.json")), ApiFiles::encodeHistory(history), false));
+}
+
+// A store whose keyring read has come back.
+inline std::unique_ptr<ApiClient> readyClient()
+{
+    auto client = std::make_unique<ApiClient>();
+    if (!QTest::qWaitFor([&] { return client->secretsReady(); }, 20000))
+        ADD_FAILURE() << "the keyring's secrets never came";
+    return client;
+}
+
+// Waits for the next save to reach the disk.
+inline bool waitSaved(ApiClient& client, int timeoutMs = 20000)
+{
+    QSignalSpy saved(&client, &ApiClient::saved);
+    return saved.wait(timeoutMs);
+}
+
+inline ApiRequest namedRequest(const QString& name, const QString& url = QStringLiteral("https://example.test/x"))
+{
+    return ApiRequest::make(name, QStringLiteral("GET"), url);
+}
+
+inline ApiCollection collectionOf(const QString& name, std::vector<ApiRequest> requests)
+{
+    ApiCollection c = ApiCollection::make(name);
+    c.requests = std::move(requests);
+    return c;
+}
+
+} // namespace mirelto::test
