@@ -12,6 +12,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+
 #include <atomic>
 #include <deque>
 #include <unordered_map>
@@ -26,6 +30,40 @@ constexpr int lingerMs = 5000;
 // before it stops reading it: with the budget spent, the rest stays in the
 // kernel, whose full buffers hold the app back.
 constexpr qint64 readChunk = 64 * 1024;
+// A connection must finish its WebSocket upgrade within this time: a kit
+// does it at once, and half-open connections would otherwise be held for good.
+constexpr int upgradeDeadlineMs = 10000;
+// Connections still in their upgrade at once; a newcomer past it takes the
+// place of the oldest, so a crowd of idle sockets cannot keep real apps out.
+constexpr qsizetype maxPendingUpgrades = 64;
+// Bytes written to a connection that its peer has not read yet. A peer past
+// it does not read at all (a kit reads every answer at once): it is closed
+// with 1008 and its buffers are freed instead of growing without end.
+constexpr qint64 maxUnsentBytes = 8 * 1024 * 1024;
+// Accepting pauses this long when the system refuses a connection (out of
+// file descriptors), instead of retrying in a busy loop.
+constexpr int acceptRetryMs = 500;
+// File descriptors kept for everything else the program opens.
+constexpr qint64 reservedFiles = 256;
+// Connections at once, whatever the open-file limit allows.
+constexpr qint64 mostConnections = 4096;
+
+// Raises the soft open-file limit to the hard one and returns how many
+// connections the link may hold below it.
+qsizetype connectionLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 512;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    const qint64 soft = limit.rlim_cur == RLIM_INFINITY ? mostConnections + reservedFiles : qint64(limit.rlim_cur);
+    return qsizetype(std::clamp<qint64>(soft - reservedFiles, 16, mostConnections));
+}
 
 struct UuidHash {
     size_t operator()(const QUuid& id) const noexcept { return qHash(id); }
@@ -73,13 +111,18 @@ private:
         bool opened = false;
         // Waits in `stalled_` for room in the budget.
         bool stalled = false;
+        // Its peer stopped reading; it goes at the end of this turn.
+        bool overflowed = false;
     };
 
     void accept(QTcpSocket* socket);
+    void acceptPending();
+    void overflow(const QUuid& id);
     void receive(const QUuid& id);
     // Reads what the budget allows; false when the connection must end.
     bool readSome(const QUuid& id, Connection& connection);
-    void drop(const QUuid& id);
+    // Ends a connection; `now` discards what is still unsent.
+    void drop(const QUuid& id, bool now = false);
     void report(bool ok, const QString& text);
     void emitEvent(LinkEvent event);
     void flush();
@@ -90,6 +133,10 @@ private:
     QPointer<QTcpServer> listener_;
     std::unique_ptr<Bonjour> bonjour_;
     std::unordered_map<QUuid, Connection, UuidHash> connections_;
+    // Connections not upgraded yet, oldest first.
+    std::deque<QUuid> upgrading_;
+    qsizetype maxConnections_ = connectionLimit();
+    QTimer acceptRetry_{this};
     // Connections with unread bytes that wait for room, oldest first.
     std::deque<QUuid> stalled_;
     // Bytes of messages not complete yet, over all connections: part of
@@ -157,8 +204,9 @@ void ServerWorker::startLocked(int port)
         return;
     }
     auto* listener = new QTcpServer(this);
-    // Every connection is taken at once, so Qt's own queue never fills.
-    listener->setMaxPendingConnections(std::numeric_limits<int>::max());
+    // Connections are taken up to the limit; beyond it Qt stops accepting
+    // once a few wait, and the rest wait in the system's backlog.
+    listener->setMaxPendingConnections(int(maxPendingUpgrades));
     if (!listener->listen(QHostAddress::Any, quint16(port))) {
         const QString text = listener->errorString();
         delete listener;
@@ -166,17 +214,49 @@ void ServerWorker::startLocked(int port)
         return;
     }
     listener_ = listener;
-    connect(listener, &QTcpServer::newConnection, this, [this, listener] {
-        while (QTcpSocket* socket = listener->nextPendingConnection())
-            accept(socket);
+    connect(listener, &QTcpServer::newConnection, this, &ServerWorker::acceptPending);
+    // Out of file descriptors the listening socket stays readable; pausing
+    // keeps that from spinning, and the apps wait in the backlog meanwhile.
+    connect(listener, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        if (listener_)
+            listener_->pauseAccepting();
+        acceptRetry_.start(acceptRetryMs);
     });
-    connect(listener, &QTcpServer::acceptError, this,
-            [this, listener](QAbstractSocket::SocketError) { report(false, listener->errorString()); });
+    acceptRetry_.setSingleShot(true);
+    disconnect(&acceptRetry_, nullptr, this, nullptr);
+    connect(&acceptRetry_, &QTimer::timeout, this, [this] {
+        if (listener_ && qsizetype(connections_.size()) < maxConnections_)
+            listener_->resumeAccepting();
+        acceptPending();
+    });
     report(true, QString());
 
     if (!bonjour_)
         bonjour_ = std::make_unique<Bonjour>(QStringLiteral("_mirelto._tcp"));
     bonjour_->publish(listener->serverPort());
+}
+
+void ServerWorker::acceptPending()
+{
+    if (!listener_)
+        return;
+    while (qsizetype(connections_.size()) < maxConnections_) {
+        QTcpSocket* socket = listener_->nextPendingConnection();
+        if (!socket)
+            return;
+        accept(socket);
+    }
+    // Full: the rest wait in the backlog until a connection ends.
+    listener_->pauseAccepting();
+}
+
+void ServerWorker::overflow(const QUuid& id)
+{
+    auto it = connections_.find(id);
+    if (it == connections_.end() || it->second.overflowed)
+        return;
+    it->second.overflowed = true;
+    QMetaObject::invokeMethod(this, [this, id] { drop(id, true); }, Qt::QueuedConnection);
 }
 
 void ServerWorker::accept(QTcpSocket* socket)
@@ -192,11 +272,19 @@ void ServerWorker::accept(QTcpSocket* socket)
     LinkConnection& link = *connection.link;
     DebugServer* server = server_;
 
-    link.write = [socket](QByteArray bytes) { socket->write(bytes); };
+    link.write = [this, socket, id](QByteArray bytes) {
+        socket->write(bytes);
+        if (socket->bytesToWrite() > maxUnsentBytes) {
+            // Said once; the peer reads it only if it reads at all.
+            socket->write(WebSocketFramer::closeFrame(1008));
+            overflow(id);
+        }
+    };
     link.opened = [this, id] {
         auto it = connections_.find(id);
         if (it != connections_.end())
             it->second.opened = true;
+        std::erase(upgrading_, id);
         LinkEvent event;
         event.type = LinkEvent::Type::Open;
         event.connection = id;
@@ -222,6 +310,15 @@ void ServerWorker::accept(QTcpSocket* socket)
         emitEvent(std::move(event));
     };
 
+    upgrading_.push_back(id);
+    if (qsizetype(upgrading_.size()) > maxPendingUpgrades)
+        drop(upgrading_.front(), true);
+    QTimer::singleShot(upgradeDeadlineMs, socket, [this, id] {
+        auto it = connections_.find(id);
+        if (it != connections_.end() && !it->second.opened)
+            drop(id, true);
+    });
+
     connect(socket, &QTcpSocket::readyRead, this, [this, id] { receive(id); });
     connect(socket, &QTcpSocket::disconnected, this, [this, id] { drop(id); });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, id](QAbstractSocket::SocketError) { drop(id); });
@@ -232,7 +329,7 @@ void ServerWorker::accept(QTcpSocket* socket)
 void ServerWorker::receive(const QUuid& id)
 {
     auto it = connections_.find(id);
-    if (it == connections_.end() || it->second.stalled)
+    if (it == connections_.end() || it->second.stalled || it->second.overflowed)
         return;
     if (!readSome(id, it->second))
         drop(id);
@@ -276,6 +373,8 @@ bool ServerWorker::readSome(const QUuid& id, Connection& connection)
         shared_.inFlight -= n + before - after - fedEventBytes_;
         if (!alive)
             return false;
+        if (connection.overflowed)
+            return true;
     }
     return true;
 }
@@ -314,16 +413,18 @@ void ServerWorker::resume()
 void ServerWorker::write(const QUuid& to, const QByteArray& json)
 {
     auto it = connections_.find(to);
-    if (it == connections_.end())
+    if (it == connections_.end() || it->second.overflowed)
         return;
     it->second.link->send(json);
 }
 
-void ServerWorker::drop(const QUuid& id)
+void ServerWorker::drop(const QUuid& id, bool now)
 {
     auto it = connections_.find(id);
     if (it == connections_.end())
         return;
+    if (!it->second.opened)
+        std::erase(upgrading_, id);
     QTcpSocket* socket = it->second.socket;
     const bool opened = it->second.opened;
     const qsizetype held = it->second.link->buffered();
@@ -332,14 +433,25 @@ void ServerWorker::drop(const QUuid& id)
     connections_.erase(it);
 
     socket->disconnect(this);
-    // Let a final close frame or handshake answer reach the peer, but never
-    // wait for a peer that does not read.
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(lingerMs, socket, [socket] {
+    if (now) {
+        // Nothing more is owed to this peer: free its buffers at once.
         socket->abort();
         socket->deleteLater();
-    });
-    socket->disconnectFromHost();
+    } else {
+        // Let a final close frame or handshake answer reach the peer, but
+        // never wait for a peer that does not read.
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(lingerMs, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        socket->disconnectFromHost();
+    }
+    // A place is free again for an app waiting in the backlog.
+    if (listener_ && !acceptRetry_.isActive() && qsizetype(connections_.size()) < maxConnections_) {
+        listener_->resumeAccepting();
+        QMetaObject::invokeMethod(this, [this] { acceptPending(); }, Qt::QueuedConnection);
+    }
 
     if (opened) {
         LinkEvent event;

@@ -230,7 +230,7 @@ WriteResult write(const QString& path, const std::vector<NetEntry>& entries)
         return result;
     }
     QString error;
-    if (!Files::writeAtomically(path, document.bytes, &error)) {
+    if (!Files::writeAtomically(path, document.bytes, &error, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         result.error = error;
         return result;
     }

@@ -100,6 +100,13 @@ void Defaults::loadLocked()
     loadedSize_ = info.exists() ? info.size() : -1;
     if (!info.exists())
         return;
+    // Far above what settings hold; a larger file is not read into memory.
+    constexpr qint64 maxSettingsBytes = 32 << 20;
+    if (info.size() > maxSettingsBytes) {
+        const QString aside = Files::setAside(path_);
+        notice_ = QStringLiteral("The settings file was too large to read and was moved to %1").arg(aside);
+        return;
+    }
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly)) {
         notice_ = QStringLiteral("Could not read %1: %2").arg(path_, file.errorString());

@@ -19,7 +19,7 @@ namespace {
 
 std::optional<QString> helloText(const JSONValue& message, QStringView key)
 {
-    return Wire::textIfGiven(message.find(key));
+    return AppStore::nameIfGiven(message.find(key));
 }
 
 } // namespace
@@ -33,6 +33,11 @@ AppStore::AppStore(quint16 port, QObject* parent)
     , server_(std::make_unique<DebugServer>())
     , sampler_(new NativeSampler(this))
 {
+    // Decoded text takes about twice its UTF-8 size; a tree a little more.
+    journal_.setByteBudget(journalBytes, [](const JournalEntry& e) { return 2 * e.bytes; });
+    requests_.setByteBudget(requestsBytes, [](const NetEntry& e) {
+        return 2 * qint64(e.requestBody.size() + e.responseBody.size() + e.url.size());
+    });
 }
 
 AppStore::~AppStore()
@@ -63,6 +68,46 @@ void AppStore::start()
             self->takeLinkBatch(std::move(batch));
     };
     server_->start(port_);
+}
+
+std::optional<QString> AppStore::nameIfGiven(const JSONValue* value)
+{
+    std::optional<QString> text = Wire::textIfGiven(value);
+    if (text && text->size() > maxNameLength)
+        text->truncate(maxNameLength);
+    return text;
+}
+
+void AppStore::forgetDevice(const QUuid& device)
+{
+    std::erase_if(devices_, [&](const Device& d) { return d.id == device; });
+    deviceIndex_.clear();
+    if (selectedDevice_ == device)
+        setSelectedDevice(std::nullopt);
+    auto forget = [&](auto& map, auto signal) {
+        if (map.erase(device) > 0)
+            signal();
+    };
+    forget(nativeLogs_, [&] { Q_EMIT nativeLogsChanged(device); });
+    forget(plugins_, [&] { Q_EMIT pluginsChanged(device); });
+    forget(pluginEvents_, [&] { Q_EMIT pluginEventsChanged(device); });
+    forget(pluginData_, [&] { Q_EMIT pluginDataChanged(device); });
+    forget(commands_, [&] { Q_EMIT commandsChanged(device); });
+    forget(states_, [&] { Q_EMIT statesChanged(device); });
+    forget(perfJS_, [&] { Q_EMIT perfChanged(device); });
+    forget(perfNative_, [&] { Q_EMIT perfChanged(device); });
+    forget(renderStats_, [&] { Q_EMIT renderStatsChanged(device); });
+    forget(vitals_, [&] { Q_EMIT vitalsChanged(device); });
+    forget(storages_, [&] { Q_EMIT storagesChanged(device); });
+    forget(caches_, [&] { Q_EMIT cachesChanged(device); });
+    forget(layouts_, [&] { Q_EMIT layoutsChanged(device); });
+    forget(databases_, [&] { Q_EMIT databasesChanged(device); });
+    forget(navs_, [&] { Q_EMIT navsChanged(device); });
+    forget(queries_, [&] { Q_EMIT queriesChanged(device); });
+    forget(pushSamples_, [&] { Q_EMIT pushSamplesChanged(device); });
+    forget(cachePreviews_, [&] { Q_EMIT cachePreviewsChanged(device); });
+    forget(dbResults_, [&] { Q_EMIT dbResultsChanged(device); });
+    nativeInApp_.erase(device);
 }
 
 void AppStore::setSelectedDevice(std::optional<QUuid> device)
@@ -161,6 +206,11 @@ void AppStore::hello(const QUuid& conn, const JSONValue& message, bool secure)
 
     Device* found = deviceWithKey(key);
     QUuid deviceId;
+    if (!found && qsizetype(devices_.size()) >= devicesKept) {
+        const auto oldest = std::find_if(devices_.begin(), devices_.end(), [](const Device& d) { return !d.connected; });
+        if (oldest != devices_.end())
+            forgetDevice(oldest->id);
+    }
     if (!found) {
         Device d;
         d.id = QUuid::createUuid();

@@ -56,6 +56,11 @@ public:
     static constexpr qsizetype perfCap = 300;
     static constexpr qsizetype pluginEventsCap = 3000;
     static constexpr qsizetype journalCap = 100000;
+    // Besides their row caps, the journal and the request list hold at most
+    // this many bytes of messages and bodies, so rows of any size cannot
+    // exhaust memory; the oldest go first, as with the row caps.
+    static constexpr qint64 journalBytes = qint64(256) << 20;
+    static constexpr qint64 requestsBytes = qint64(256) << 20;
     // What the main thread spends taking in link messages per turn of its
     // event loop; the rest waits for the next turn, so the window keeps
     // drawing while apps flood the link.
@@ -72,6 +77,21 @@ public:
     static constexpr qsizetype renderStatsPerDevice = 5000;
     static constexpr qsizetype cachePreviewsPerDevice = 100;
     static constexpr qsizetype dbResultsPerDevice = 200;
+    // Distinct plugin ids (declared, with rows or with data) and storage
+    // names one device may fill; new ones past it are ignored. An app has a
+    // handful; without a bound a peer inventing ids grows memory for good.
+    static constexpr qsizetype pluginsPerDevice = 200;
+    static constexpr qsizetype storagesPerDevice = 200;
+    // Devices the registry keeps: past it the oldest disconnected one is
+    // forgotten with everything kept for it, so a peer inventing apps in a
+    // loop cannot grow the registry and the sidebar's work without end.
+    static constexpr qsizetype devicesKept = 1000;
+    // Texts an app names itself and its parts with (app, platform, device,
+    // tab, os, sdk, React Native version, plugin ids, storage names) are cut
+    // to this many characters: they are shown as names and used as keys.
+    static constexpr qsizetype maxNameLength = 256;
+    // A name text of a message, cut to maxNameLength; none when absent.
+    static std::optional<QString> nameIfGiven(const JSONValue* value);
 
     using StateStores = RecentMap<QString, JSONValue>;
     using CachePreviews = RecentMap<QString, CachePreview>;
@@ -242,8 +262,9 @@ public:
     void handle(const QUuid& conn, const JSONValue& message, bool secure);
     // Link events waiting to be taken in by the main thread.
     qsizetype pendingLinkEvents() const { return pendingLinkEvents_; }
-    // The journal's entry point, called right after handle() for every message.
-    void record(const QUuid& conn, const JSONValue& message);
+    // The journal's entry point, called right after handle() for every message;
+    // `bytes` is its size on the wire when known.
+    void record(const QUuid& conn, const JSONValue& message, qint64 bytes = 0);
 
     // "ts"-style milliseconds since 1970; anything but a positive number is now.
     static QDateTime date(const JSONValue* value);
@@ -421,6 +442,8 @@ private:
     void dropCachePreviews(const std::function<bool(const QString&)>& pred);
 
     void notice(const QUuid& device, const QString& level, const QString& text);
+    // Removes a device from the registry and everything kept per device.
+    void forgetDevice(const QUuid& device);
     Device* deviceWithKey(const QString& key);
     void dropBreaksOf(const QUuid& device);
     void setConnectNotice(const QString& text);

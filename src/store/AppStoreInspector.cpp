@@ -10,10 +10,13 @@ using Wire::textIfGiven;
 
 void AppStore::takeStorage(const QUuid& device, const JSONValue& message)
 {
-    const std::optional<QString> name = textIfGiven(message.find(u"name"));
+    const std::optional<QString> name = nameIfGiven(message.find(u"name"));
     if (!name)
         return;
-    storages_[device].insert_or_assign(*name, strings(message.find(u"items")));
+    auto& named = storages_[device];
+    if (!named.contains(*name) && qsizetype(named.size()) >= storagesPerDevice)
+        return;
+    named.insert_or_assign(*name, strings(message.find(u"items")));
     Q_EMIT storagesChanged(device);
 }
 

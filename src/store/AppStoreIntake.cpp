@@ -256,7 +256,7 @@ void AppStore::flushIntake()
     }
 }
 
-void AppStore::record(const QUuid& conn, const JSONValue& message)
+void AppStore::record(const QUuid& conn, const JSONValue& message, qint64 bytes)
 {
     // Replayed messages are already in the file they came from; messages of
     // connections that never said "hello" have no device to be saved under.
@@ -271,7 +271,7 @@ void AppStore::record(const QUuid& conn, const JSONValue& message)
         journalConn_ = conn;
         journalConnText_ = uuidText(conn);
     }
-    JournalEntry entry{journalConnText_, *dev, now, message};
+    JournalEntry entry{journalConnText_, *dev, now, message, bytes};
     if (intakeDepth_ > 0)
         pendingJournal_.push_back(std::move(entry));
     else

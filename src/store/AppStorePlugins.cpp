@@ -27,7 +27,7 @@ QStringList textList(const JSONValue* value)
 
 void AppStore::takePlugin(const QUuid& device, const JSONValue& message)
 {
-    const std::optional<QString> id = textIfGiven(message.find(u"id"));
+    const std::optional<QString> id = nameIfGiven(message.find(u"id"));
     if (!id)
         return;
     PluginInfo info;
@@ -40,17 +40,22 @@ void AppStore::takePlugin(const QUuid& device, const JSONValue& message)
     const auto same = std::find_if(list.begin(), list.end(), [&](const PluginInfo& p) { return p.id == *id; });
     if (same != list.end())
         *same = std::move(info);
-    else
+    else if (qsizetype(list.size()) < pluginsPerDevice)
         list.push_back(std::move(info));
+    else
+        return;
     Q_EMIT pluginsChanged(device);
 }
 
 void AppStore::takePluginEvent(const QUuid& device, const JSONValue& message)
 {
-    const std::optional<QString> id = textIfGiven(message.find(u"id"));
+    const std::optional<QString> id = nameIfGiven(message.find(u"id"));
     if (!id)
         return;
-    std::vector<PluginEvent>& rows = pluginEvents_[device][*id];
+    auto& perPlugin = pluginEvents_[device];
+    if (!perPlugin.contains(*id) && qsizetype(perPlugin.size()) >= pluginsPerDevice)
+        return;
+    std::vector<PluginEvent>& rows = perPlugin[*id];
     rows.push_back(PluginEvent::make(device, date(message.find(u"ts")), message.value(u"row")));
     if (qsizetype(rows.size()) > pluginEventsCap)
         rows.erase(rows.begin(), rows.end() - pluginEventsCap);
@@ -59,16 +64,19 @@ void AppStore::takePluginEvent(const QUuid& device, const JSONValue& message)
 
 void AppStore::takePluginData(const QUuid& device, const JSONValue& message)
 {
-    const std::optional<QString> id = textIfGiven(message.find(u"id"));
+    const std::optional<QString> id = nameIfGiven(message.find(u"id"));
     if (!id)
         return;
-    pluginData_[device].insert_or_assign(*id, message.value(u"value"));
+    auto& data = pluginData_[device];
+    if (!data.contains(*id) && qsizetype(data.size()) >= pluginsPerDevice)
+        return;
+    data.insert_or_assign(*id, message.value(u"value"));
     Q_EMIT pluginDataChanged(device);
 }
 
 void AppStore::takePluginClear(const QUuid& device, const JSONValue& message)
 {
-    const std::optional<QString> id = textIfGiven(message.find(u"id"));
+    const std::optional<QString> id = nameIfGiven(message.find(u"id"));
     if (!id)
         return;
     const auto rows = pluginEvents_.find(device);

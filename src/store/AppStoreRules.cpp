@@ -45,7 +45,11 @@ std::vector<NetRule> readSavedRules(QString* notice)
     const auto data = Defaults::standard().data(rulesKey);
     if (!data)
         return {};
-    const JSONParseResult parsed = JSONValue::parseUtf8(*data);
+    // Thousands of rules fit many times over; a larger text is not parsed
+    // and is kept aside like one that does not decode.
+    constexpr qsizetype maxRulesBytes = 8 << 20;
+    const JSONParseResult parsed =
+        data->size() <= maxRulesBytes ? JSONValue::parseUtf8(*data) : JSONParseResult{};
     NetRule::Salvaged salvaged;
     if (parsed)
         salvaged = NetRule::salvageList(*parsed.value);

@@ -67,7 +67,7 @@ std::optional<QByteArray> AppStore::sessionData() const
 
 std::optional<QString> AppStore::loadSession(const QByteArray& bytes, const QString& name)
 {
-    if (std::optional<QString> error = startReplay(JSONValue::parseUtf8(bytes), name))
+    if (std::optional<QString> error = startReplay(JSONValue::parseBuffer(bytes), name))
         return error;
     replaySome(0);
     finishReplay();
@@ -82,7 +82,7 @@ void AppStore::beginLoadSession(QByteArray bytes, const QString& name,
     Q_EMIT replayProgress(0, 0);
     QPointer<AppStore> self(this);
     QThreadPool::globalInstance()->start([self, seq, bytes = std::move(bytes), name, checked = std::move(checked)]() mutable {
-        auto parsed = std::make_shared<JSONParseResult>(JSONValue::parseUtf8(bytes));
+        auto parsed = std::make_shared<JSONParseResult>(JSONValue::parseBuffer(bytes));
         bytes = QByteArray();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

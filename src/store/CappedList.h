@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -43,6 +44,16 @@ public:
     explicit CappedList(qsizetype cap) : cap_(cap), feed_(std::make_unique<ListFeed>()) {}
 
     qsizetype cap() const { return cap_; }
+
+    // Also keeps the rows' sizes, as `sizeOf` tells them, within `budget`
+    // bytes: past it the oldest rows go as with the count cap, though never
+    // the newest. Set before the first row.
+    void setByteBudget(qint64 budget, std::function<qint64(const T&)> sizeOf)
+    {
+        byteBudget_ = budget;
+        sizeOf_ = std::move(sizeOf);
+    }
+    qint64 bytes() const { return bytes_; }
     qsizetype size() const { return static_cast<qsizetype>(items_.size()); }
     bool empty() const { return items_.empty(); }
     const T& operator[](qsizetype row) const { return items_[static_cast<size_t>(row)]; }
@@ -70,6 +81,7 @@ public:
     // Appends one row; the list returns to its cap at once.
     void append(T value)
     {
+        count(value, 1);
         items_.push_back(std::move(value));
         Q_EMIT feed_->appended(size() - 1, 1);
         trimInternal();
@@ -82,8 +94,10 @@ public:
         if (values.empty())
             return;
         const qsizetype first = size();
-        for (T& v : values)
+        for (T& v : values) {
+            count(v, 1);
             items_.push_back(std::move(v));
+        }
         Q_EMIT feed_->appended(first, size() - first);
         trimInternal();
         Q_EMIT feed_->changed();
@@ -91,8 +105,12 @@ public:
 
     void replace(qsizetype row, T value)
     {
+        count(items_[static_cast<size_t>(row)], -1);
+        count(value, 1);
         items_[static_cast<size_t>(row)] = std::move(value);
         Q_EMIT feed_->rowChanged(row);
+        // A row that grew can push the oldest out of the byte budget.
+        trimInternal();
         Q_EMIT feed_->changed();
     }
 
@@ -102,6 +120,7 @@ public:
             return;
         dropped_ += size();
         items_.clear();
+        bytes_ = 0;
         Q_EMIT feed_->reset();
         Q_EMIT feed_->changed();
     }
@@ -119,9 +138,23 @@ public:
     }
 
 private:
+    void count(const T& value, int sign)
+    {
+        if (sizeOf_)
+            bytes_ += sign * sizeOf_(value);
+    }
+
     bool trimInternal()
     {
-        const qsizetype surplus = size() - cap_;
+        qsizetype surplus = std::max<qsizetype>(0, size() - cap_);
+        if (sizeOf_) {
+            qint64 left = bytes_;
+            for (qsizetype i = 0; i < surplus; ++i)
+                left -= sizeOf_(items_[static_cast<size_t>(i)]);
+            while (left > byteBudget_ && surplus < size() - 1)
+                left -= sizeOf_(items_[static_cast<size_t>(surplus++)]);
+            bytes_ = left;
+        }
         if (surplus <= 0)
             return false;
         items_.erase(items_.begin(), items_.begin() + surplus);
@@ -133,6 +166,9 @@ private:
     std::deque<T> items_;
     qsizetype cap_;
     qint64 dropped_ = 0;
+    qint64 byteBudget_ = 0;
+    qint64 bytes_ = 0;
+    std::function<qint64(const T&)> sizeOf_;
     std::unique_ptr<ListFeed> feed_;
 };
 

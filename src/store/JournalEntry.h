@@ -17,6 +17,8 @@ struct JournalEntry {
     // Receipt time in milliseconds since 1970, with fraction.
     double at = 0;
     JSONValue message;
+    // What the message took on the wire; counts toward the journal's byte budget.
+    qint64 bytes = 0;
 };
 
 } // namespace mirelto

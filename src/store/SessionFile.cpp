@@ -18,6 +18,10 @@ const QString& type()
 
 namespace {
 
+// Far beyond a full journal of ordinary messages; a larger file is refused
+// before it is read.
+constexpr qint64 maxSessionBytes = qint64(1) << 30;
+
 std::optional<QByteArray> readAll(AppStore& store, const QString& path)
 {
     QFile file(path);
@@ -25,11 +29,31 @@ std::optional<QByteArray> readAll(AppStore& store, const QString& path)
         store.setSessionError(file.errorString());
         return std::nullopt;
     }
-    QByteArray bytes = file.readAll();
+    const qint64 size = file.size();
+    if (size > maxSessionBytes) {
+        const QString mb = QString::number(size >> 20);
+        const QString most = QString::number(maxSessionBytes >> 20);
+        store.setSessionError(L10n::tr(L10nText::of("The session file is too large to open ({1} MB; at most {2} MB).", mb, most),
+                                       L10nText::of("Файл сессии слишком велик ({1} МБ; не больше {2} МБ).", mb, most)));
+        return std::nullopt;
+    }
+    // With room behind the text, so the parser reads it where it lies
+    // instead of holding a second copy.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(size) + 64);
+    bytes.resize(qsizetype(size));
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = file.read(bytes.data() + got, size - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
     if (file.error() != QFileDevice::NoError) {
         store.setSessionError(file.errorString());
         return std::nullopt;
     }
+    bytes.resize(qsizetype(got));
     return bytes;
 }
 
@@ -69,7 +93,8 @@ bool begin(AppStore& store, const QString& path)
 bool write(AppStore& store, const QString& path, const QByteArray& bytes)
 {
     QString error;
-    if (!Files::writeAtomically(path, bytes, &error)) {
+    // Captured headers and bodies: readable by their owner only.
+    if (!Files::writeAtomically(path, bytes, &error, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         store.setSessionError(error);
         return false;
     }
