@@ -1,27 +1,145 @@
 #pragma once
 
+#include "mcp/McpServer.h"
+#include "store/JSONValue.h"
+
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace mirelto {
 
 class AppStore;
+class Defaults;
 
-// The MCP service through which AI agents read the capture store and drive
-// the apps; one instance for the process.
+// One logged tool call.
+struct McpCall {
+    QUuid id;
+    // When the call finished.
+    QDateTime date;
+    QString tool;
+    // The arguments as compact JSON with sorted keys, cut to 300 characters.
+    QString args;
+    bool ok = false;
+    // Duration in whole milliseconds.
+    qint64 ms = 0;
+
+    bool operator==(const McpCall&) const = default;
+};
+
+// The failure of a tool, handed to the agent as a tool result marked as an error.
+struct McpToolError {
+    QString message;
+};
+
+// What a tool gives: its value, or its failure. The value may be made later,
+// off the main thread, from copies the tool took of the store.
+struct McpToolResult {
+    std::optional<McpToolError> error;
+    std::function<JSONValue()> produce;
+
+    static McpToolResult value(JSONValue v);
+    static McpToolResult later(std::function<JSONValue()> produce);
+    static McpToolResult failure(QString message);
+    bool ok() const { return !error.has_value(); }
+};
+
+// The application side of the MCP server: its settings (kept in the
+// defaults store), the one McpServer, JSON-RPC dispatch, the tools and the
+// call log. Everything here runs on the main thread.
 class McpService : public QObject {
     Q_OBJECT
 public:
+    static constexpr int defaultPort = 9798;
+    static constexpr qsizetype historyCap = 200;
+    static constexpr qsizetype argsCap = 300;
+
     static McpService& shared();
 
-    // Keeps a weak reference to the store that the agent tools read.
+    // Reads the settings from `defaults`; stores a new token when none is
+    // kept. Starts nothing until attach().
+    explicit McpService(Defaults& defaults, QObject* parent = nullptr);
+    ~McpService() override;
+
+    // Keeps the store weakly and applies the settings: from now on the server
+    // runs while enabled.
     void attach(AppStore* store);
     AppStore* store() const;
 
-private:
-    McpService() = default;
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    // As stored; clamped to 0…65535 only when the server starts.
+    int port() const { return port_; }
+    void setPort(int port);
+    QString token() const { return token_; }
+    void setToken(const QString& token);
+    bool redact() const { return redact_; }
+    void setRedact(bool redact);
+    // Newest first.
+    const std::vector<McpCall>& history() const { return history_; }
+    // Empties the log and removes its stored form.
+    void clearHistory();
+    bool running() const { return running_; }
+    QString error() const { return error_; }
+    // "http://127.0.0.1:<port>/mcp" with the stored port.
+    QString url() const;
+    Defaults& defaults() const { return defaults_; }
+    McpServer& server() { return *server_; }
 
+    // 24 secure random bytes as 48 lower-case hexadecimal digits; empty when
+    // the system's generator fails.
+    static QString randomToken();
+
+    // The reply to one JSON-RPC message; none for a notification.
+    std::optional<McpServer::Reply> handle(const JSONValue& message);
+
+    // The tools: their names in catalogue order and their definitions.
+    static const QStringList& toolNames();
+    static const JSONValue& toolDefinitions();
+    McpToolResult run(const QString& name, const JSONValue& arguments);
+
+    // The stored form of the call log and its reading; a log that does not
+    // read as a whole gives none.
+    static QByteArray encodeHistory(const std::vector<McpCall>& calls);
+    static std::optional<std::vector<McpCall>> decodeHistory(const QByteArray& bytes);
+
+    // Stops the server's thread for good (at quit).
+    void shutdown();
+
+Q_SIGNALS:
+    void enabledChanged();
+    void portChanged();
+    void tokenChanged();
+    void redactChanged();
+    void historyChanged();
+    void runningChanged();
+    void errorChanged();
+
+private:
+    void apply();
+    void record(McpCall call);
+    void setRunning(bool running);
+    void setError(const QString& error);
+    void installCallbacks();
+
+    Defaults& defaults_;
+    std::unique_ptr<McpServer> server_;
     QPointer<AppStore> store_;
+    bool attached_ = false;
+    bool enabled_ = false;
+    int port_ = defaultPort;
+    QString token_;
+    bool redact_ = true;
+    std::vector<McpCall> history_;
+    bool running_ = false;
+    QString error_;
 };
 
 } // namespace mirelto
