@@ -589,6 +589,10 @@ void HttpEngine::Core::begin(std::unique_ptr<Transfer> owned)
     }
     if (r.totalTimeout > 0)
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(std::llround(r.totalTimeout * 1000)));
+    if (!r.reuseConnection) {
+        curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    }
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, r.verifyTls ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, r.verifyTls ? 2L : 0L);
     if (r.cookies) {
@@ -757,6 +761,13 @@ quint64 HttpEngine::send(HttpRequest request, QObject* context, std::function<vo
     HttpHandlers handlers;
     handlers.finished = std::move(finished);
     return send(std::move(request), context, std::move(handlers));
+}
+
+Callback<HttpResult> HttpEngine::request(HttpRequest request)
+{
+    return Callback<HttpResult>([this, request = std::move(request)](QObject* context, auto deliver) {
+        send(request, context, [deliver = std::move(deliver)](const HttpResult& result) { deliver(result); });
+    });
 }
 
 quint64 HttpEngine::send(HttpRequest request, QObject* context, HttpHandlers handlers)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Task.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -43,6 +45,8 @@ struct HttpRequest {
     // Off: the server's certificate is accepted as it is.
     bool verifyTls = true;
     std::shared_ptr<HttpCookieJar> cookies;
+    // Off: a connection of its own, closed afterwards, shared with no other request.
+    bool reuseConnection = true;
     // Largest body (after decoding) taken in, streamed or not; past it the
     // request fails with tooLarge. 0: no limit.
     qint64 maxBodyBytes = 0;
@@ -136,6 +140,8 @@ public:
     // `context` is gone (the request is then cancelled).
     quint64 send(HttpRequest request, QObject* context, HttpHandlers handlers);
     quint64 send(HttpRequest request, QObject* context, std::function<void(const HttpResult&)> finished);
+    // The request for a coroutine: `co_await engine.request(r)` gives its result.
+    Callback<HttpResult> request(HttpRequest request);
 
     // Ends a running request with a cancelled result; an unknown or finished
     // id is ignored.

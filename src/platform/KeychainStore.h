@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Task.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -109,6 +111,15 @@ public:
                 if (guard)
                     done(std::move(*result));
             });
+        });
+    }
+
+    // runAsync() for a coroutine: `co_await KeychainStore::async<R>(work)`.
+    template <typename Result>
+    static Callback<Result> async(std::function<Result()> work)
+    {
+        return Callback<Result>([work = std::move(work)](QObject* context, typename Callback<Result>::Deliver deliver) {
+            runAsync<Result>(context, work, std::move(deliver));
         });
     }
 
