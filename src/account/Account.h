@@ -1,38 +1,188 @@
 #pragma once
 
+#include "account/AccountRecords.h"
+#include "platform/Crypto.h"
+#include "platform/Task.h"
+#include "store/JSONValue.h"
+
 #include <QObject>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace mirelto {
 
-// The user's account as far as the main window needs it: share links opened
-// from outside wait here for the shares sheet.
+class Defaults;
+
+// The client of the product's account service and the owner of everything
+// the application knows about the signed-in user. Lives on the main thread;
+// every request goes through call(), every action a view starts through run().
+//
+// The session token, the account's two key pairs and the device id live in
+// the system keyring only. They are read off the UI thread when the object is
+// made; requests wait for that read.
 class Account : public QObject {
     Q_OBJECT
 public:
+    // The four leading characters of every session token the service issues.
+    static const QString tokenPrefix;
+    // Replies are cut off past this size.
+    static constexpr qint64 maxReplyBytes = 16 * 1024 * 1024;
+    static constexpr double defaultTimeoutSeconds = 30;
+
     static Account& shared();
+    // Over the standard settings store.
     explicit Account(QObject* parent = nullptr);
+    // Over a settings store of the caller's, which must outlive the account.
+    explicit Account(Defaults& defaults, QObject* parent = nullptr);
+    ~Account() override;
 
-    // Refreshes a signed-in account; there is none to refresh without a
-    // cached user and session.
-    void start();
-    int starts() const { return starts_; }
-
+    // Published state.
+    const std::optional<AccountUser>& user() const { return user_; }
+    std::optional<qint64> keyID() const { return keyID_; }
+    const std::vector<AccountDeviceKey>& devices() const { return devices_; }
+    const std::vector<AccountSession>& sessions() const { return sessions_; }
+    const std::vector<SentShare>& sent() const { return sent_; }
+    const std::vector<InboxShare>& inbox() const { return inbox_; }
+    bool busy() const { return busy_; }
+    const QString& error() const { return error_; }
+    void setError(const QString& text);
+    const QString& notice() const { return notice_; }
+    void setNotice(const QString& text);
+    const QString& pendingEmail() const { return pendingEmail_; }
+    const QString& pendingChallenge() const { return pendingChallenge_; }
     std::optional<QString> pendingLink() const { return pendingLink_; }
     void setPendingLink(std::optional<QString> link);
     bool showShares() const { return showShares_; }
     void setShowShares(bool on);
 
+    // Stored state the views read.
+    const QString& token() const { return token_; }
+    const QString& deviceID() const { return deviceID_; }
+    // Standard Base64 of the raw public keys; empty until the keyring was read
+    // or while it cannot be.
+    QString encPublicKey() const;
+    QString signPublicKey() const;
+
+    bool signedIn() const { return user_.has_value() && !token_.isEmpty(); }
+    // Whether the keyring read has ended.
+    bool loaded() const { return loaded_; }
+    // Why the keyring cannot hold the account's secrets; empty when it can.
+    const QString& keyringProblem() const { return keyringProblem_; }
+
+    // At each showing of the main window: refreshes a signed-in account.
+    void start();
+    int starts() const { return starts_; }
+
+    // Reloads the user, devices, sessions and shares. Never throws: failures
+    // land in error(), except an expired session, which signs out quietly.
+    Task<void> refresh();
+    // refresh() for a view, which does not wait for it.
+    void requestRefresh();
+
+    // The one transport of every account and share request: `path` below
+    // the base and "/v1/account", the session token when `auth` is on.
+    // Throws AccountError for a refusal and TransportError when no answer came.
+    Task<JSONValue> call(QString method, QString path, std::optional<JSONValue> body, bool auth);
+    // Runs a user action: busy while any runs; its failure becomes error().
+    void run(Task<void> action);
+    // Turns a completed sign-in reply into a session.
+    Task<void> adopt(JSONValue reply);
+    // Takes a user record (none, or not one, changes nothing).
+    void apply(const JSONValue* record);
+    // Registers this computer's public keys with the account.
+    Task<void> registerKey();
+    // The local sign-out; the keys and the device id stay.
+    void forget();
+    // The shares of the account; the share operations fill them.
+    Task<void> loadShares();
+
+    static std::optional<AccountDeviceKey> deviceKey(const JSONValue& record);
+    // Milliseconds since 1970 as a number; anything else is 1970 itself.
+    static QDateTime date(const JSONValue* value);
+    // This computer as sign-in, verification and reset describe it.
+    JSONValue device() const;
+    // The Russian text for a known error code in a Russian interface, else `message`.
+    static QString localized(const std::optional<QString>& code, const QString& message);
+
+    // The computer's name: PRETTY_HOSTNAME of machine-info(5), else the host
+    // name, else "Linux".
+    static QString deviceName();
+    static QString deviceName(const QString& machineInfoPath, const QString& hostName);
+
+    // For tests: the limit of one request, in seconds.
+    void setTimeout(double seconds) { timeout_ = seconds; }
+
 Q_SIGNALS:
+    void userChanged();
+    void keyIDChanged();
+    void devicesChanged();
+    void sessionsChanged();
+    void sentChanged();
+    void inboxChanged();
+    void busyChanged();
+    void errorChanged();
+    void noticeChanged();
+    void pendingEmailChanged();
+    void pendingChallengeChanged();
     void pendingLinkChanged();
     void showSharesChanged();
+    void loadedChanged();
+
+protected:
+    void setPendingEmail(const QString& email);
+    void setPendingChallenge(const QString& challenge);
 
 private:
-    int starts_ = 0;
+    struct Keyring;
+    // Runs on the keyring thread.
+    static Keyring readKeyring();
+    Defaults& defaults() const;
+    void take(const Keyring& read, bool first);
+    // Waits for the keyring read.
+    Task<void> ready();
+    // Reads the keyring again when it failed before; throws the "keyring"
+    // error when it still cannot hold the account's secrets.
+    Task<void> requireKeyring();
+    Task<void> startTask();
+    void setBusy(bool on);
+    void setUser(std::optional<AccountUser> user);
+    void setKeyID(std::optional<qint64> id);
+    void setDevices(std::vector<AccountDeviceKey> list);
+    void setSessions(std::vector<AccountSession> list);
+    static QString describe(std::exception_ptr failure);
+
+    Defaults* defaults_ = nullptr;
+
+    std::optional<AccountUser> user_;
+    std::optional<qint64> keyID_;
+    std::vector<AccountDeviceKey> devices_;
+    std::vector<AccountSession> sessions_;
+    std::vector<SentShare> sent_;
+    std::vector<InboxShare> inbox_;
+    bool busy_ = false;
+    QString error_;
+    QString notice_;
+    QString pendingEmail_;
+    QString pendingChallenge_;
     std::optional<QString> pendingLink_;
     bool showShares_ = false;
+
+    QString token_;
+    std::optional<Crypto::X25519PrivateKey> encKey_;
+    std::optional<Crypto::Ed25519PrivateKey> signKey_;
+    QString deviceID_;
+
+    bool loaded_ = false;
+    QString keyringProblem_;
+    std::vector<std::function<void()>> waiting_;
+    int running_ = 0;
+    int starts_ = 0;
+    double timeout_ = defaultTimeoutSeconds;
+
+    // Last, so that suspended work goes before anything it refers to.
+    TaskScope tasks_;
 };
 
 } // namespace mirelto

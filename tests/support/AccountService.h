@@ -1,0 +1,58 @@
+#pragma once
+
+#include "store/JSONValue.h"
+#include "support/ServiceFake.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace mirelto::test {
+
+// A reply of the account service.
+inline ServerReply jsonReply(int status, const JSONValue& body)
+{
+    return ServerReply::text(status, body.toCompactJson(), "application/json");
+}
+
+inline ServerReply okReply(JSONValue body = JSONValue::object())
+{
+    body.insert(QStringLiteral("ok"), true);
+    return jsonReply(200, body);
+}
+
+// One request as the account client must send it.
+struct ExpectedRequest {
+    QByteArray method;
+    // The raw target, "/v1/account" included.
+    QByteArray target;
+    // The token of the Authorization header; empty: no such header.
+    QString token;
+    // The whole body object; none: no body at all.
+    std::optional<JSONValue> body;
+};
+
+// Checks a recorded request exactly: method, raw target, Content-Type,
+// Authorization or its absence, no Cookie, the body object with no extra key.
+inline void expectRequest(const ServerRequest& request, const ExpectedRequest& expected, const std::string& where = {})
+{
+    SCOPED_TRACE(where + " " + expected.method.toStdString() + " " + expected.target.toStdString());
+    EXPECT_EQ(request.method, expected.method);
+    EXPECT_EQ(request.target, expected.target);
+    EXPECT_EQ(request.header("Content-Type"), "application/json");
+    if (expected.token.isEmpty())
+        EXPECT_FALSE(request.hasHeader("Authorization")) << request.header("Authorization").toStdString();
+    else
+        EXPECT_EQ(request.header("Authorization"), "Bearer " + expected.token.toUtf8());
+    EXPECT_FALSE(request.hasHeader("Cookie"));
+    if (!expected.body) {
+        EXPECT_TRUE(request.body.isEmpty()) << request.body.toStdString();
+        return;
+    }
+    const JSONParseResult parsed = JSONValue::parseUtf8(request.body);
+    ASSERT_TRUE(parsed.value) << request.body.toStdString();
+    EXPECT_EQ(*parsed.value, *expected.body) << request.body.toStdString() << "\nexpected "
+                                             << expected.body->toCompactJson().toStdString();
+}
+
+} // namespace mirelto::test
