@@ -128,65 +128,39 @@ QString unquoted(QStringView value)
 
 } // namespace
 
-// What the keyring held, read on the keyring thread.
+// The account's items as the keyring thread read them. Decoding and making
+// keys happen on the main thread: at exit the keyring thread may still run a
+// job after the crypto library has been torn down, and a key that failed to
+// decode then would be replaced.
 struct Account::Keyring {
-    QString token;
-    std::optional<Crypto::X25519PrivateKey> enc;
-    std::optional<Crypto::Ed25519PrivateKey> sign;
-    QString deviceID;
-    // An item could not be read, or a new one could not be stored.
-    bool failed = false;
+    KeychainRead token;
+    KeychainRead enc;
+    KeychainRead sign;
+    KeychainRead device;
 };
 
 namespace {
 
-// Reads one private key; makes and stores `fresh` only when there is none or
-// the stored one does not decode, never when the keyring did not answer.
+// A stored private key; a new one, to be stored, when there is none or the
+// stored text does not decode; none when the keyring did not answer.
 template <typename Key>
-std::optional<Key> readKey(const KeychainStore& store, const QString& item, const Key& fresh, bool& failed)
+std::optional<Key> keyFrom(const KeychainRead& read, const QString& item, std::map<QString, QString>& writes)
 {
-    const KeychainRead read = store.get(item);
-    if (read.failed()) {
-        failed = true;
+    if (read.failed())
         return std::nullopt;
-    }
     if (read.found()) {
         if (const auto raw = Base64::decode(read.value.toLatin1()))
             if (auto key = Key::fromRaw(*raw))
                 return key;
     }
-    if (!store.set(item, QString::fromLatin1(Base64::encode(fresh.rawPrivateKey()))).ok)
-        failed = true;
+    auto fresh = Key::generate();
+    if (!fresh)
+        qFatal("mirelto: cannot create the account keys");
+    writes[item] = QString::fromLatin1(Base64::encode(fresh->rawPrivateKey()));
     return fresh;
 }
 
 } // namespace
-
-Account::Keyring Account::readKeyring()
-{
-    const KeychainStore store = keychain();
-    Keyring read;
-    const KeychainRead token = store.get(tokenItem);
-    read.failed = token.failed();
-    read.token = token.value;
-    const auto enc = Crypto::X25519PrivateKey::generate();
-    const auto sign = Crypto::Ed25519PrivateKey::generate();
-    if (!enc || !sign)
-        qFatal("mirelto: cannot create the account keys");
-    read.enc = readKey(store, encItem, *enc, read.failed);
-    read.sign = readKey(store, signItem, *sign, read.failed);
-    const KeychainRead id = store.get(deviceItem);
-    if (id.found()) {
-        read.deviceID = id.value;
-    } else if (id.failed()) {
-        read.failed = true;
-    } else {
-        read.deviceID = newDeviceID();
-        if (!store.set(deviceItem, read.deviceID).ok)
-            read.failed = true;
-    }
-    return read;
-}
 
 Account& Account::shared()
 {
@@ -196,7 +170,7 @@ Account& Account::shared()
 
 Account::Account(QObject* parent) : QObject(parent)
 {
-    KeychainStore::runAsync<Keyring>(this, readKeyring, [this](Keyring read) { take(read, true); });
+    tasks_.spawn(load());
 }
 
 Account::Account(Defaults& defaults, QObject* parent) : Account(parent)
@@ -211,38 +185,67 @@ Defaults& Account::defaults() const
     return defaults_ ? *defaults_ : Defaults::standard();
 }
 
-void Account::take(const Keyring& read, bool first)
+Task<void> Account::load()
 {
-    if (!first && read.failed)
-        return;
-    if (first || token_.isEmpty())
-        token_ = read.token;
-    encKey_ = read.enc;
-    signKey_ = read.sign;
-    deviceID_ = read.deviceID;
-    keyringProblem_ = read.failed ? keyringUnavailable() : QString();
+    loading_ = true;
+    const Keyring read = co_await KeychainStore::async<Keyring>([] {
+        const KeychainStore store = keychain();
+        return Keyring{store.get(tokenItem), store.get(encItem), store.get(signItem), store.get(deviceItem)};
+    });
+    bool failed = read.token.failed() || read.enc.failed() || read.sign.failed() || read.device.failed();
+    std::map<QString, QString> writes;
+    auto enc = keyFrom<Crypto::X25519PrivateKey>(read.enc, encItem, writes);
+    auto sign = keyFrom<Crypto::Ed25519PrivateKey>(read.sign, signItem, writes);
+    QString device = read.device.value;
+    if (read.device.notFound()) {
+        device = newDeviceID();
+        writes[deviceItem] = device;
+    }
+    if (!writes.empty()) {
+        // Named, not written inside the co_await (see Task.h).
+        auto storing = KeychainStore::async<bool>([writes] {
+            const KeychainStore store = keychain();
+            bool ok = true;
+            for (const auto& [item, value] : writes)
+                ok = store.set(item, value).ok && ok;
+            return ok;
+        });
+        const bool stored = co_await storing;
+        failed = failed || !stored;
+    }
 
+    // A read that failed again changes nothing that an earlier one took.
+    if (!loaded_ || !failed) {
+        if (token_.isEmpty())
+            token_ = read.token.value;
+        encKey_ = std::move(enc);
+        signKey_ = std::move(sign);
+        deviceID_ = device;
+        keyringProblem_ = failed ? keyringUnavailable() : QString();
+    }
     if (!token_.isEmpty() && !user_) {
         if (const auto data = defaults().data(userKey)) {
             if (const JSONParseResult parsed = JSONValue::parseUtf8(*data); parsed.value)
                 setUser(AccountUser::fromJson(*parsed.value));
         }
     }
-    if (first) {
+    loading_ = false;
+    if (!loaded_) {
         loaded_ = true;
         Q_EMIT loadedChanged();
-        for (const auto& resume : std::exchange(waiting_, {}))
-            resume();
     }
+    for (const auto& resume : std::exchange(waiting_, {}))
+        resume();
 }
 
 Task<void> Account::ready()
 {
-    if (loaded_)
+    if (!loading_)
         co_return;
-    co_await Callback<bool>([this](QObject*, Callback<bool>::Deliver deliver) {
+    Callback<bool> loaded([this](QObject*, Callback<bool>::Deliver deliver) {
         waiting_.push_back([deliver = std::move(deliver)] { deliver(true); });
     });
+    co_await loaded;
 }
 
 Task<void> Account::requireKeyring()
@@ -251,7 +254,7 @@ Task<void> Account::requireKeyring()
     if (keyringProblem_.isEmpty())
         co_return;
     // The keyring may have been unlocked since the last read.
-    take(co_await KeychainStore::async<Keyring>(readKeyring), false);
+    co_await load();
     if (!keyringProblem_.isEmpty())
         throw AccountError(QStringLiteral("keyring"), keyringProblem_);
 }

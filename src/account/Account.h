@@ -136,11 +136,10 @@ protected:
 
 private:
     struct Keyring;
-    // Runs on the keyring thread.
-    static Keyring readKeyring();
     Defaults& defaults() const;
-    void take(const Keyring& read, bool first);
-    // Waits for the keyring read.
+    // Reads the account's keyring items, and stores the ones it makes.
+    Task<void> load();
+    // Waits for a keyring read in progress.
     Task<void> ready();
     // Reads the keyring again when it failed before; throws the "keyring"
     // error when it still cannot hold the account's secrets.
@@ -175,6 +174,7 @@ private:
     QString deviceID_;
 
     bool loaded_ = false;
+    bool loading_ = true;
     QString keyringProblem_;
     std::vector<std::function<void()>> waiting_;
     int running_ = 0;

@@ -24,6 +24,11 @@ namespace mirelto {
 // Coroutines that are member functions capture `this`: keep them in a
 // TaskScope owned by that object, so that they are destroyed with it rather
 // than resumed after it is gone.
+//
+// GCC 12 destroys a lambda with captures that is written inside a co_await
+// expression twice. Build such an awaitable into a named variable first:
+//     auto reading = KeychainStore::async<R>([items] { ... });
+//     R result = co_await reading;
 template <typename T = void>
 class Task;
 
