@@ -221,6 +221,21 @@ ApiPrepared prepare(const ApiRequest& request, const ApiVariables& vars)
     return p;
 }
 
+std::vector<std::pair<QString, QString>> wireHeaders(const std::vector<std::pair<QString, QString>>& headers)
+{
+    std::vector<std::pair<QString, QString>> out;
+    for (const auto& header : headers) {
+        auto same = std::find_if(out.begin(), out.end(), [&](const auto& h) {
+            return h.first.compare(header.first, Qt::CaseInsensitive) == 0;
+        });
+        if (same == out.end())
+            out.push_back(header);
+        else
+            same->second += u',' + header.second;
+    }
+    return out;
+}
+
 std::variant<HttpRequest, ApiBuildError> urlRequest(const ApiRequest& request, const ApiVariables& vars,
                                                     double timeout)
 {
@@ -237,17 +252,10 @@ std::variant<HttpRequest, ApiBuildError> urlRequest(const ApiRequest& request, c
     out.method = p.method.toUtf8();
     out.url = *url;
     out.timeout = timeout;
-    for (const auto& [name, value] : p.headers) {
+    for (const auto& [name, value] : p.headers)
         if (!HttpEngine::isToken(name.toUtf8()) || !HttpEngine::isFieldValue(name) || !HttpEngine::isFieldValue(value))
             return ApiBuildError {ApiBuildError::Kind::header, name};
-        auto same = std::find_if(out.headers.begin(), out.headers.end(), [&](const auto& h) {
-            return h.first.compare(name, Qt::CaseInsensitive) == 0;
-        });
-        if (same == out.headers.end())
-            out.headers.emplace_back(name, value);
-        else
-            same->second += u',' + value;
-    }
+    out.headers = wireHeaders(p.headers);
 
     if (request.bodyKind == ApiBodyKind::multipart) {
         const QByteArray boundary = "----MirelTo" + TestData::uuid().remove(u'-').toUpper().toLatin1();

@@ -52,6 +52,10 @@ ApiPrepared prepare(const ApiRequest& request, const ApiVariables& vars);
 std::variant<HttpRequest, ApiBuildError> urlRequest(const ApiRequest& request, const ApiVariables& vars,
                                                     double timeout);
 
+// The headers as they go on the wire: a repeated name (in any case) becomes
+// one header in its first spelling, the values joined by ",".
+std::vector<std::pair<QString, QString>> wireHeaders(const std::vector<std::pair<QString, QString>>& headers);
+
 // The content type a file is announced with, by its extension.
 QString mime(const QString& path);
 

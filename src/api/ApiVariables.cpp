@@ -10,16 +10,6 @@ namespace mirelto {
 
 namespace {
 
-// "{{", a run of characters other than braces, "}}". The blanks around the
-// name are cut off in code rather than by "\s*" in the pattern, which would
-// backtrack on long runs of blanks without closing braces; the matches are
-// the same.
-const QRegularExpression& pattern()
-{
-    static const QRegularExpression compiled(QStringLiteral("\\{\\{([^{}]+)\\}\\}"));
-    return compiled;
-}
-
 // The name between the braces without the white space around it; when there
 // is nothing but white space, its last character (as "\s*(.+?)\s*" gives).
 QString nameOf(QStringView inner)
@@ -36,6 +26,15 @@ QString nameOf(QStringView inner)
 }
 
 } // namespace
+
+// The blanks around the name are cut off in code rather than by "\s*" in the
+// pattern, which would backtrack on long runs of blanks without closing
+// braces; the matches are the same.
+const QRegularExpression& ApiVariables::placeholder()
+{
+    static const QRegularExpression compiled(QStringLiteral("\\{\\{([^{}]+)\\}\\}"));
+    return compiled;
+}
 
 std::optional<QString> ApiVariables::value(const QString& name) const
 {
@@ -59,7 +58,7 @@ QString ApiVariables::resolve(const QString& text) const
         QString out;
         qsizetype copied = 0;
         bool full = false;
-        QRegularExpressionMatchIterator it = pattern().globalMatch(current);
+        QRegularExpressionMatchIterator it = placeholder().globalMatch(current);
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();
             out += QStringView(current).sliced(copied, m.capturedStart() - copied);

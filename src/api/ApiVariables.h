@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QString>
 
 #include <optional>
@@ -20,6 +21,9 @@ struct ApiVariables {
     // The text with its placeholders replaced, up to four levels deep; names
     // without a value stay as written.
     QString resolve(const QString& text) const;
+    // "{{", a run of characters other than braces, "}}": one placeholder.
+    static const QRegularExpression& placeholder();
+
     // A user value first, then "$timestamp", "$isoTimestamp", the UUID names
     // and the test data; a fresh value on every call.
     std::optional<QString> value(const QString& name) const;

@@ -144,7 +144,7 @@ ProcessResult runFuzzer(const QString& binary, const QList<QByteArray>& seeds, i
     const QString dir = QFileInfo(binary).absolutePath();
     return run(binary,
                {QStringLiteral("-max_total_time=%1").arg(seconds), QStringLiteral("-max_len=%1").arg(maxLength),
-                "-rss_limit_mb=4096", "-artifact_prefix=" + dir + "/", corpus.path()},
+                "-rss_limit_mb=4096", "-timeout=30", "-artifact_prefix=" + dir + "/", corpus.path()},
                (seconds + 120) * 1000, {}, extraEnv);
 }
 

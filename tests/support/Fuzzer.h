@@ -26,7 +26,8 @@ struct FuzzerBuild {
 // `error` set, on failure.
 QString buildFuzzer(const FuzzerBuild& build, QString* error);
 
-// Runs a built fuzzer for `seconds` over a fresh corpus of the seeds.
+// Runs a built fuzzer for `seconds` over a fresh corpus of the seeds; one
+// input that takes over 30 s or 4 GiB fails the run.
 ProcessResult runFuzzer(const QString& binary, const QList<QByteArray>& seeds, int seconds,
                         const QStringList& extraEnv = {}, int maxLength = 8192);
 
