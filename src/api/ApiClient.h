@@ -110,6 +110,11 @@ public:
     void openDraft(const ApiRequest& request);
     // A request captured by the network inspector, opened as the draft.
     void open(const NetEntry& entry);
+    // A cURL command read into the request `into` (the draft or a saved
+    // one, which keeps its id, name, checks and captures and its place), or
+    // else opened as the draft. False, with nothing changed, when the text
+    // is not a usable command.
+    bool importCurl(const QString& text, const std::optional<QString>& into = std::nullopt);
 
     // Files. save() writes both files now (off the UI thread); flush() also
     // waits until every write asked for so far is on disk.

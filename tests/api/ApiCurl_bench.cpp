@@ -3,7 +3,7 @@
 
 #include "api/ApiCurl.h"
 
-#include "support/BenchMain.h"
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -46,4 +46,3 @@ BENCHMARK(BM_ParsePastedCommand1MBWithAccents)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) { return mirelto::test::runBenchmarks(argc, argv); }
