@@ -172,17 +172,6 @@ private:
         return std::make_pair(value, at);
     }
 
-    static int hexDigit(char16_t c)
-    {
-        if (c >= u'0' && c <= u'9')
-            return c - u'0';
-        if (c >= u'a' && c <= u'f')
-            return c - u'a' + 10;
-        if (c >= u'A' && c <= u'F')
-            return c - u'A' + 10;
-        return -1;
-    }
-
     qsizetype ansiC(qsizetype i)
     {
         while (i < n_) {
@@ -342,22 +331,13 @@ QString decode(const QString& field)
     const QByteArray utf8 = spaced.toUtf8();
     QByteArray bytes;
     bytes.reserve(utf8.size());
-    auto hexValue = [](char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     for (qsizetype i = 0; i < utf8.size(); ++i) {
         if (utf8[i] != '%') {
             bytes += utf8[i];
             continue;
         }
-        const int hi = i + 2 < utf8.size() ? hexValue(utf8[i + 1]) : -1;
-        const int lo = hi >= 0 ? hexValue(utf8[i + 2]) : -1;
+        const int hi = i + 2 < utf8.size() ? hexDigit(char32_t(uchar(utf8[i + 1]))) : -1;
+        const int lo = hi >= 0 ? hexDigit(char32_t(uchar(utf8[i + 2]))) : -1;
         if (lo < 0)
             return field;
         bytes += char(hi * 16 + lo);

@@ -16,4 +16,16 @@ inline QStringView trimBlanks(QStringView text)
     return text.sliced(start, end - start);
 }
 
+// The value of a hexadecimal digit, or -1.
+inline int hexDigit(char32_t c)
+{
+    if (c >= U'0' && c <= U'9')
+        return int(c - U'0');
+    if (c >= U'a' && c <= U'f')
+        return int(c - U'a') + 10;
+    if (c >= U'A' && c <= U'F')
+        return int(c - U'A') + 10;
+    return -1;
+}
+
 } // namespace mirelto
