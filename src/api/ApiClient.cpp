@@ -4,6 +4,7 @@
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
 #include "platform/FeatureFiles.h"
+#include "platform/SerialQueue.h"
 #include "store/EventRecords.h"
 #include "ui/Pretty.h"
 
@@ -34,12 +35,6 @@ QString unreadableNotice(const QString& path, const ApiFiles::FileState& state)
                      state.aside),
         L10nText::of("Не удалось прочитать {1}. Файл перемещён в {2}, и клиент API начинает без него.", path,
                      state.aside));
-}
-
-QString writeNotice(const QString& path, const QString& reason)
-{
-    return L10n::tr(L10nText::of("{1} could not be written: {2}", path, reason),
-                    L10nText::of("Не удалось записать {1}: {2}", path, reason));
 }
 
 QString keyringNotice(const QString& reason)
@@ -186,9 +181,9 @@ void ApiClient::save()
     files_->write(std::move(snapshot), this, [this](const ApiFiles::WriteResult& result) {
         QString problem;
         if (!result.workspaceError.isEmpty())
-            problem = writeNotice(files_->workspacePath(), result.workspaceError);
+            problem = ApiFiles::writeNotice(files_->workspacePath(), result.workspaceError);
         else if (!result.historyError.isEmpty())
-            problem = writeNotice(files_->historyPath(), result.historyError);
+            problem = ApiFiles::writeNotice(files_->historyPath(), result.historyError);
         else if (!result.keyringError.isEmpty())
             problem = keyringNotice(result.keyringError);
         if (!problem.isEmpty()) {

@@ -23,6 +23,7 @@
 namespace mirelto {
 
 struct NetEntry;
+class SerialQueue;
 
 // The API client's one store: collections of saved requests, environments,
 // the history, the draft, the selection, the last responses, the collection
@@ -127,6 +128,18 @@ public:
     // Runs `work` once the secrets are in, at once when they are.
     void whenSecretsReady(std::function<void()> work);
 
+    // Sending, the history of sends and the collection runner.
+    using Completion = std::function<void(const ApiResponse&)>;
+    // Sends the draft or saved request with that id; `completion` gets the
+    // published response. An unknown id does nothing at all.
+    void send(const QString& id, Completion completion = {});
+    void runCollection(const QString& collectionId);
+    void stopRun();
+    // Offers the last response's body for saving through the file panels.
+    void saveResponse(const QString& id);
+    // The name proposed for saving a response's body.
+    static QString responseFileName(const ApiResponse& response);
+
     ApiSessionDelegate& delegate() { return delegate_; }
 
     // Puts one request on the wire with the delegate's settings as they are
@@ -177,6 +190,15 @@ private:
     ApiCollection* findCollection(const QString& id);
     void selectFirstRequest();
     void applySecrets();
+    void sendNow(const QString& id, Completion completion);
+    void finish(const QString& id, quint64 task, ApiRequest sent, HttpResult result, Completion completion);
+    void publish(const QString& id, quint64 task, const ApiRequest& sent, ApiResponse response,
+                 const std::vector<std::pair<QString, QString>>& captured, const Completion& completion);
+    // Writes captured values into the variables the request resolves with.
+    void store(const std::vector<std::pair<QString, QString>>& pairs, const QString& requestId);
+    void step(int index);
+    void setRun(std::optional<ApiRun> run);
+    void setSending(const QString& id, bool on);
 
     std::vector<ApiCollection> collections_;
     std::vector<ApiEnvironment> environments_;
@@ -211,6 +233,13 @@ private:
     bool secretsReady_ = false;
     bool saveAfterSecrets_ = false;
     std::vector<std::function<void()>> secretsWaiters_;
+
+    // The engine's task in flight per request id.
+    std::map<QString, quint64> tasks_;
+    bool runCancelled_ = false;
+    // Checks and captures run here, one response at a time, in the order
+    // the responses came.
+    std::unique_ptr<SerialQueue> evaluator_;
 };
 
 } // namespace mirelto

@@ -3,6 +3,7 @@
 #include "api/ApiText.h"
 #include "api/ApiValidator.h"
 #include "api/JSONPath.h"
+#include "api/JSONPathLookup.h"
 #include "api/JSONSchemaCheck.h"
 #include "localisation/L10n.h"
 #include "platform/Graphemes.h"
@@ -17,25 +18,49 @@ namespace mirelto::ApiEvaluator {
 
 namespace {
 
-// The body as text and, when a check asks for it, as a JSON document.
+// The body as text and as JSON, each made only when a check asks for it. A
+// path is looked up without building the whole document where that gives
+// the same value; only a schema check needs the whole tree.
 class Body {
 public:
-    explicit Body(const ApiResponse& response) : text(response.text()) { }
+    explicit Body(const ApiResponse& response) : response_(response) { }
+
+    const QString& text()
+    {
+        if (!text_)
+            text_ = response_.text();
+        return *text_;
+    }
 
     const JSONValue* document()
     {
         if (!parsed_) {
             parsed_ = true;
-            document_ = JSONValue::parse(text);
+            document_ = JSONValue::parse(text());
         }
         return document_ ? &*document_ : nullptr;
     }
 
-    const QString text;
+    // The value `path` leads to; nullptr when it leads nowhere or the body
+    // is not a JSON document.
+    const JSONValue* find(const QString& path)
+    {
+        if (!parsed_) {
+            if (!lookup_)
+                lookup_.emplace(response_.data);
+            if (const std::optional<const JSONValue*> found = lookup_->find(path))
+                return *found;
+        }
+        const JSONValue* whole = document();
+        return whole ? JSONPath::resolve(*whole, JSONPath::segments(path)) : nullptr;
+    }
 
 private:
+    const ApiResponse& response_;
+    std::optional<QString> text_;
     bool parsed_ = false;
     std::optional<JSONValue> document_;
+    std::optional<JSONPathLookup> lookup_;
 };
 
 // A whole text read as a floating-point number ("500", "1e3", "+2.5").
@@ -139,28 +164,29 @@ ApiCheckResult headerCheck(const ApiCheck& check, const ApiResponse& response)
 
 ApiCheckResult json(const ApiCheck& check, Body& body)
 {
-    const JSONPath::Result r = JSONPath::check(body.document(), check.path, check.op, check.value);
+    const JSONPath::Result r = JSONPath::checkFound(body.find(check.path), check.op, check.value);
     return result(check, titled(pathTitle(check.path), check, false), r.ok, r.actual);
 }
 
-ApiCheckResult bodyCheck(const ApiCheck& check, const Body& body)
+ApiCheckResult bodyCheck(const ApiCheck& check, Body& body)
 {
+    const QString& text = body.text();
     bool ok = false;
     switch (check.op) {
     case CheckOp::equals:
-        ok = body.text == check.value;
+        ok = text == check.value;
         break;
     case CheckOp::notEquals:
-        ok = body.text != check.value;
+        ok = text != check.value;
         break;
     case CheckOp::contains:
-        ok = containsIgnoringCase(body.text, check.value);
+        ok = containsIgnoringCase(text, check.value);
         break;
     case CheckOp::exists:
-        ok = !body.text.isEmpty();
+        ok = !text.isEmpty();
         break;
     }
-    return result(check, titled(L10n::tr("Body", "Тело"), check, true), ok, Graphemes::elided(body.text, 120));
+    return result(check, titled(L10n::tr("Body", "Тело"), check, true), ok, Graphemes::elided(text, 120));
 }
 
 ApiCheckResult validate(const ApiCheck& check, Body& body)
@@ -174,8 +200,7 @@ ApiCheckResult validate(const ApiCheck& check, Body& body)
     } else if (const std::optional<ApiValidator> named = fromRaw<ApiValidator>(check.value)) {
         validator = *named;
     }
-    const JSONValue* document = body.document();
-    const JSONValue* target = document ? JSONPath::resolve(*document, JSONPath::segments(check.path)) : nullptr;
+    const JSONValue* target = body.find(check.path);
     QString title = pathTitle(check.path) + u' ' + L10n::tr("is", "—") + u' ' + apiValidatorTitle(validator);
     if (validator == ApiValidator::regex)
         title += u' ' + pattern;
@@ -243,8 +268,7 @@ Captured capturesOn(const std::vector<ApiCapture>& captures, const ApiResponse& 
                 out.emplace_back(capture.variable, *value);
             continue;
         }
-        const JSONValue* document = body.document();
-        const JSONValue* found = document ? JSONPath::resolve(*document, JSONPath::segments(capture.path)) : nullptr;
+        const JSONValue* found = body.find(capture.path);
         if (!found)
             continue;
         QString text;

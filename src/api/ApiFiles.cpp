@@ -1,6 +1,7 @@
 #include "api/ApiFiles.h"
 
 #include "api/ApiJSON.h"
+#include "localisation/L10n.h"
 #include "platform/FeatureFiles.h"
 #include "platform/SerialQueue.h"
 
@@ -259,11 +260,12 @@ void ApiFiles::write(Snapshot snapshot, QObject* context, std::function<void(Wri
         FeatureFiles::makePrivateFolder(folder);
         if (snapshot.writeWorkspace
             && !FeatureFiles::writeJSON(workspacePath, encodeWorkspace(snapshot.workspace), false,
-                                        &result.workspaceError)
+                                        &result.workspaceError, maxFileBytes)
             && result.workspaceError.isEmpty())
             result.workspaceError = QStringLiteral("unknown error");
         if (snapshot.writeHistory
-            && !FeatureFiles::writeJSON(historyPath, encodeHistory(snapshot.history), false, &result.historyError)
+            && !FeatureFiles::writeJSON(historyPath, encodeHistory(snapshot.history), false, &result.historyError,
+                                        maxFileBytes)
             && result.historyError.isEmpty())
             result.historyError = QStringLiteral("unknown error");
 
@@ -296,6 +298,12 @@ void ApiFiles::write(Snapshot snapshot, QObject* context, std::function<void(Wri
                     done(result);
             }, Qt::QueuedConnection);
     });
+}
+
+QString ApiFiles::writeNotice(const QString& path, const QString& reason)
+{
+    return L10n::tr(L10nText::of("{1} could not be written: {2}", path, reason),
+                    L10nText::of("Не удалось записать {1}: {2}", path, reason));
 }
 
 void ApiFiles::waitIdle() { queue_->waitIdle(); }

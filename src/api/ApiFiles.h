@@ -107,6 +107,8 @@ public:
     // Fills the empty secret fields from the keyring's items; whether any was.
     static bool fillSecrets(std::vector<ApiCollection>& collections, std::vector<ApiHistoryEntry>& history,
                             const std::map<QString, QString>& items);
+    // "{1} could not be written: {2}", in the interface language.
+    static QString writeNotice(const QString& path, const QString& reason);
     static bool hasSecrets(const Workspace& workspace, const std::vector<ApiHistoryEntry>& history);
 
 private:

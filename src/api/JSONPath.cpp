@@ -119,12 +119,14 @@ QStringList segments(const QString& path)
     return out;
 }
 
+std::optional<qint64> position(QStringView segment) { return integer(segment); }
+
 const JSONValue* resolve(const JSONValue& value, const QStringList& segments)
 {
     const JSONValue* at = &value;
     for (const QString& segment : segments) {
         if (at->isArray()) {
-            const std::optional<qint64> index = integer(segment);
+            const std::optional<qint64> index = position(segment);
             if (!index || *index < 0 || *index >= at->size())
                 return nullptr;
             at = &at->toArray()[size_t(*index)];
@@ -173,7 +175,11 @@ QString shown(const JSONValue* value)
 
 Result check(const JSONValue* document, const QString& path, CheckOp op, const QString& value)
 {
-    const JSONValue* found = document ? resolve(*document, segments(path)) : nullptr;
+    return checkFound(document ? resolve(*document, segments(path)) : nullptr, op, value);
+}
+
+Result checkFound(const JSONValue* found, CheckOp op, const QString& value)
+{
     Result r;
     r.actual = shown(found);
     switch (op) {

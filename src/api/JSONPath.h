@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace mirelto {
 
 // Short paths into a JSON document ("$.items[0].name", "items.0.name",
@@ -23,6 +25,10 @@ struct Result {
 // The keys and positions of a path; never fails. Malformed pieces degrade:
 // a "[" without "]" is dropped, an unclosed quote stays part of the key.
 QStringList segments(const QString& path);
+
+// A segment read as an array position: digits with an optional sign, nothing
+// else (so "+1" is 1, while " 0 " is none); negative positions find nothing.
+std::optional<qint64> position(QStringView segment);
 
 // The value the segments lead to inside `value`; nullptr when they lead
 // nowhere. The result points into `value`.
@@ -43,6 +49,8 @@ bool contains(const JSONValue& actual, const QString& text);
 
 // The check of one path of a document (nullptr when the body is not JSON).
 Result check(const JSONValue* document, const QString& path, CheckOp op, const QString& value);
+// The same for the value the path found (nullptr when it found nothing).
+Result checkFound(const JSONValue* found, CheckOp op, const QString& value);
 
 // How a found value is shown: "nothing" when missing, strings quoted as they
 // are, arrays and objects as compact JSON, other values by their preview.

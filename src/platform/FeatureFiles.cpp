@@ -28,7 +28,7 @@ void makePrivateFolder(const QString& path)
     QFile::setPermissions(QFileInfo(path).absolutePath(), privateFolder);
 }
 
-bool writeJSON(const QString& path, const JSONValue& value, bool escapeSlash, QString* error)
+bool writeJSON(const QString& path, const JSONValue& value, bool escapeSlash, QString* error, qint64 maxBytes)
 {
     JSONWriteOptions options;
     options.pretty = true;
@@ -38,6 +38,12 @@ bool writeJSON(const QString& path, const JSONValue& value, bool escapeSlash, QS
     if (!written.ok) {
         if (error)
             *error = QStringLiteral("the value could not be encoded as JSON");
+        return false;
+    }
+    if (maxBytes > 0 && written.bytes.size() > maxBytes) {
+        if (error)
+            *error = QStringLiteral("the file would be larger than %1 MB and could not be read back")
+                         .arg(maxBytes >> 20);
         return false;
     }
     return Files::writeAtomically(path, written.bytes, error, privateFile);

@@ -25,8 +25,10 @@ void makePrivateFolder(const QString& path);
 
 // Writes `value` pretty-printed with sorted keys, atomically, 0600. A value
 // that cannot be encoded writes nothing. Gives false, and the reason in
-// `error`, when nothing was written.
-bool writeJSON(const QString& path, const JSONValue& value, bool escapeSlash, QString* error = nullptr);
+// `error`, when nothing was written. With `maxBytes`, a text larger than the
+// reader takes is not written either, so the old file stays readable.
+bool writeJSON(const QString& path, const JSONValue& value, bool escapeSlash, QString* error = nullptr,
+               qint64 maxBytes = 0);
 
 struct ReadResult {
     enum class Status { missing, ok, unreadable };

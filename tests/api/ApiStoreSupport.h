@@ -10,10 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace mirelto::test {
@@ -43,6 +47,23 @@ inline void writeHistory(const std::vector<ApiHistoryEntry>& history)
 {
     ASSERT_TRUE(
         FeatureFiles::writeJSON(apiPath(QStringLiteral("history.json")), ApiFiles::encodeHistory(history), false));
+}
+
+// Runs the event loop until `done` holds. Unlike QTest::qWaitFor, which
+// sleeps 10 ms between rounds, it takes each posted event as it comes, so a
+// chain of hops (a run's steps) goes at the loop's own pace.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake;
+    wake.start(50);
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 // A store whose keyring read has come back.
