@@ -7,13 +7,12 @@
 #include "store/JSONValue.h"
 #include "support/HttpTestServer.h"
 #include "support/TestSupport.h"
+#include "support/TurnMeter.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -182,23 +181,13 @@ void BM_TenMegabyteJsonChecked(benchmark::State& state)
     cols[0].requests = {r};
     client->setCollections(cols);
 
-    double longest = 0;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, double(now - last) / 1e6);
-        last = now;
-    });
+    TurnMeter turns;
     double afterLastByte = 0;
     for (auto _ : state) {
         bool done = false;
         bool passed = false;
         double ms = 0;
-        last = clock.nsecsElapsed();
-        tick.start(0);
+        turns.start();
         const auto start = std::chrono::steady_clock::now();
         client->send(r.id, [&](const ApiResponse& response) {
             ms = response.ms;
@@ -209,14 +198,14 @@ void BM_TenMegabyteJsonChecked(benchmark::State& state)
         while (!done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double total = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        tick.stop();
+        turns.stop();
         afterLastByte = std::max(afterLastByte, total - ms);
         if (!passed)
             state.SkipWithError("the checks or the capture did not pass");
     }
     state.counters["MB"] = double(body.size()) / 1e6;
     state.counters["worst_ms_after_last_byte"] = afterLastByte;
-    state.counters["longest_turn_ms"] = longest;
+    state.counters["longest_turn_ms"] = turns.longestMs();
 }
 BENCHMARK(BM_TenMegabyteJsonChecked)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

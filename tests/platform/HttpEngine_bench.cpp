@@ -6,12 +6,11 @@
 #include "support/HttpFetch.h"
 #include "support/HttpTestServer.h"
 #include "support/TestMain.h"
+#include "support/TurnMeter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTimer>
 
 using namespace mirelto;
 using namespace mirelto::test;
@@ -58,19 +57,8 @@ void BM_MainLoopTurnWhileFiftyStall(benchmark::State& state)
         stalled.push_back(engine.send(get(server.url("/stall")), &context, [](const HttpResult&) { }));
     server.waitForRequests(50);
 
-    // A zero-interval timer fires once per turn; the gap between two
-    // firings is one turn of the main loop.
-    double longest = 0;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, double(now - last) / 1e6);
-        last = now;
-    });
-    tick.start(0);
+    TurnMeter turns;
+    turns.start();
     const HttpRequest request = get(server.url("/"));
     for (auto _ : state) {
         // Ten at once, so deliveries pile up as they would on a busy page.
@@ -80,10 +68,10 @@ void BM_MainLoopTurnWhileFiftyStall(benchmark::State& state)
         while (done < 10)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    tick.stop();
+    turns.stop();
     for (quint64 id : stalled)
         engine.cancel(id);
-    state.counters["longest_turn_ms"] = longest;
+    state.counters["longest_turn_ms"] = turns.longestMs();
     state.counters["requests_per_s"] = benchmark::Counter(double(state.iterations()) * 10, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MainLoopTurnWhileFiftyStall)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
