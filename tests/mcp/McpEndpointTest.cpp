@@ -53,7 +53,7 @@ TEST_F(McpHttp, RefusesBadInputAndStillAnswersAfterEachCase)
         {"Origin http://localhost.evil.test", {{postBytes(ping, t, "Origin: http://localhost.evil.test\r\n")}},
          "HTTP/1.1 403 Forbidden", "Forbidden"},
         {"no token", {{head("Host: 127.0.0.1\r\n")}}, "HTTP/1.1 401 Unauthorized", unauthorized},
-        {"wrong token", {{postBytes(ping, "0" + t.mid(1))}}, "HTTP/1.1 401 Unauthorized", unauthorized},
+        {"wrong token", {{postBytes(ping, (t.startsWith('0') ? "1" : "0") + t.mid(1))}}, "HTTP/1.1 401 Unauthorized", unauthorized},
         {"\"bearer\" lower case", {{head("Host: 127.0.0.1\r\nAuthorization: bearer " + t + "\r\n")}},
          "HTTP/1.1 401 Unauthorized", unauthorized},
         {"empty server token", {{postBytes(ping, "")}}, "HTTP/1.1 401 Unauthorized", unauthorized, true},
