@@ -9,6 +9,7 @@
 #include "app/views/WebConnectHelpView.h"
 #include "guide/Links.h"
 #include "localisation/L10n.h"
+#include "network/views/NetworkView.h"
 #include "panels/views/AnalyticsView.h"
 #include "panels/views/ErrorsView.h"
 #include "panels/views/LogsView.h"
@@ -133,6 +134,15 @@ void RootView::buildDetail()
     detail_ = new QWidget(this);
     auto* pad = new QVBoxLayout(detail_);
     pad->setContentsMargins(0, 0, 10, 10);
+    if (detail.kind == PageDetail::Kind::network) {
+        // The network page draws its own header.
+        page_ = nullptr;
+        pad->addWidget(new NetworkView(store_, commands_, detail_));
+        row_->addWidget(detail_, 1);
+        if (isVisible())
+            detail_->show();
+        return;
+    }
     page_ = new ToolPage(detail.title, detail.icon, new GlobalActions(store_, commands_), detail_);
     page_->setContent(content(detail, store_));
     if (detail.kind == PageDetail::Kind::connectHelp) {

@@ -25,7 +25,9 @@ public:
     RootView(AppStore& store, PageRouter& router, MenuCommands commands = {}, QWidget* parent = nullptr);
 
     SidebarView* sidebar() const { return sidebar_; }
+    // The frame of the shown page; null for the network page, which has its own.
     ToolPage* page() const { return page_; }
+    QWidget* detail() const { return detail_; }
 
 Q_SIGNALS:
     // A new page frame is shown; toolbar actions can be added to it.

@@ -31,6 +31,18 @@ QSize GlassIconMenu::sizeHint() const
     return {s, s};
 }
 
+void GlassIconMenu::setIcon(const QString& icon)
+{
+    icon_ = icon;
+    update();
+}
+
+void GlassIconMenu::setTint(std::optional<QColor> tint)
+{
+    tint_ = tint;
+    update();
+}
+
 void GlassIconMenu::openMenu()
 {
     if (!menu_)

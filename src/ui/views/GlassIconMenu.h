@@ -18,6 +18,10 @@ public:
                   QWidget* parent = nullptr);
 
     QMenu* menu() const { return menu_; }
+    QString icon() const { return icon_; }
+    void setIcon(const QString& icon);
+    std::optional<QColor> tint() const { return tint_; }
+    void setTint(std::optional<QColor> tint);
     // The point size of the symbol: smaller on small buttons.
     double symbolPoints() const { return size_ < 30 ? 12 : 13; }
 

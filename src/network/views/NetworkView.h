@@ -1,0 +1,107 @@
+#pragma once
+
+#include "app/views/AppMenus.h"
+#include "store/EventRecords.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QStackedWidget;
+
+namespace mirelto {
+
+class AppStore;
+class EmptyNote;
+class GlassCard;
+class InspectorHandle;
+class NetFilterBar;
+class NetHeaderRow;
+class NetTableView;
+class RequestTableModel;
+class StyledButton;
+class ToolHeader;
+
+// The network page: its own header with the filters and the toolbar
+// actions, the request table, and the inspector pane beside it. The
+// selection is a request id; filters, sorting and drops never clear it.
+class NetworkView : public QWidget {
+    Q_OBJECT
+public:
+    NetworkView(AppStore& store, MenuCommands commands = {}, QWidget* parent = nullptr);
+    ~NetworkView() override;
+
+    static constexpr double kInspectorWidth = 420;
+
+    RequestTableModel& model() const { return *model_; }
+    ToolHeader* header() const { return header_; }
+    NetFilterBar* filterBar() const { return filters_; }
+    NetHeaderRow* headerRow() const { return headerRow_; }
+    NetTableView* table() const { return table_; }
+    StyledButton* inspectorButton() const { return inspectorButton_; }
+    StyledButton* harButton() const { return har_; }
+    GlassCard* listCard() const { return listCard_; }
+    GlassCard* inspectorPane() const { return inspector_; }
+    InspectorHandle* resizeHandle() const { return handle_; }
+    // The note shown in place of the table, or null while the table shows.
+    EmptyNote* emptyNote() const;
+
+    const std::optional<QString>& selection() const { return selection_; }
+    void select(const std::optional<QString>& id);
+    // The selected request, looked up in the whole store; null without one.
+    const NetEntry* inspected() const;
+
+    bool inspectorShown() const { return showInspector_; }
+    void setInspectorShown(bool shown);
+    double inspectorWidth() const { return inspectorWidth_; }
+    void setInspectorWidth(double width);
+
+    // The arrow keys: -1 up, +1 down.
+    void move(int step);
+    // Shows the request another page asked for, with the filters cleared.
+    void reveal();
+
+    // How "HAR" saves the shown requests; the save dialog unless a test sets it.
+    using HarSaver = std::function<void(QWidget* parent, const std::vector<NetEntry>& entries)>;
+    void setHarSaver(HarSaver saver) { harSaver_ = std::move(saver); }
+
+Q_SIGNALS:
+    void selectionChanged();
+    // The request menu of a row is wanted (right click or the Menu key).
+    void requestMenuRequested(const QString& id, const QPoint& globalPos);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refreshContent();
+    void refreshInspector();
+
+    AppStore& store_;
+    RequestTableModel* model_;
+    ToolHeader* header_;
+    NetFilterBar* filters_;
+    StyledButton* inspectorButton_;
+    StyledButton* har_;
+    GlassCard* listCard_;
+    NetHeaderRow* headerRow_;
+    QStackedWidget* content_;
+    NetTableView* table_;
+    EmptyNote* noRequests_;
+    EmptyNote* noMatches_;
+    InspectorHandle* handle_;
+    GlassCard* inspector_;
+    QWidget* inspectorContent_ = nullptr;
+    std::optional<QString> inspectorShows_;
+    bool inspectorFound_ = false;
+
+    std::optional<QString> selection_;
+    bool showInspector_ = true;
+    double inspectorWidth_ = kInspectorWidth;
+    HarSaver harSaver_;
+};
+
+} // namespace mirelto
