@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -24,6 +25,26 @@ int compareValues(const T& a, const T& b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+// Code units mapped so that comparing them as numbers orders texts by code
+// point (see compareCodePoints).
+inline quint64 orderedUnit(QStringView text, qsizetype at)
+{
+    if (at >= text.size())
+        return 0;
+    const char16_t c = text[at].unicode();
+    if (c < 0xD800)
+        return c;
+    return c >= 0xE000 ? quint64(c - 0x800) : quint64(c + 0x2000);
+}
+
+inline quint64 packed(QStringView text, qsizetype from)
+{
+    quint64 v = 0;
+    for (qsizetype i = 0; i < 4; ++i)
+        v = (v << 16) | orderedUnit(text, from + i);
+    return v;
+}
+
 double nowSeconds()
 {
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
@@ -33,13 +54,26 @@ double nowSeconds()
 
 int RequestTableModel::compareCodePoints(QStringView a, QStringView b)
 {
-    const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-    if (ia == a.end())
-        return ib == b.end() ? 0 : -1;
-    if (ib == b.end())
-        return 1;
-    char16_t x = ia->unicode();
-    char16_t y = ib->unicode();
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t* pa = a.utf16();
+    const char16_t* pb = b.utf16();
+    qsizetype i = 0;
+    // Four units at a time across the shared beginning, which is long for
+    // URLs of one host.
+    for (; i + 4 <= n; i += 4) {
+        quint64 x;
+        quint64 y;
+        std::memcpy(&x, pa + i, 8);
+        std::memcpy(&y, pb + i, 8);
+        if (x != y)
+            break;
+    }
+    while (i < n && pa[i] == pb[i])
+        ++i;
+    if (i == n)
+        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    char16_t x = pa[i];
+    char16_t y = pb[i];
     // UTF-16 units order surrogates below U+E000..U+FFFF; code points put
     // what the surrogates stand for above them.
     if (x >= 0xD800 && y >= 0xD800) {
@@ -62,8 +96,8 @@ RequestTableModel::RequestTableModel(const CappedList<NetEntry>& list, ScopeTest
         const qint64 serial = list_.serial(row);
         changed_.push_back(serial);
         // A row drawn before the next turn draws what the list holds now.
-        if (serial >= cacheBase_ && serial < cacheBase_ + qint64(caches_.size()))
-            cache(serial).texts.reset();
+        if (cached(serial))
+            texts_[slot(serial)].shown.reset();
         schedule();
     });
     connect(feed, &ListFeed::reset, this, [this] {
@@ -156,10 +190,11 @@ std::vector<NetEntry> RequestTableModel::visibleEntries() const
 RequestTableModel::RowTexts RequestTableModel::texts(int row) const
 {
     const NetEntry* e = entry(row);
-    if (!e)
+    const qint64 serial = e ? order_[size_t(row)] : -1;
+    if (!e || !cached(serial))
         return {};
-    const RowCache& c = cache(order_[size_t(row)]);
-    if (!c.texts) {
+    const Texts& c = texts_[slot(serial)];
+    if (!c.shown) {
         RowTexts t;
         const QUrl url(e->url, QUrl::StrictMode);
         if (url.isValid())
@@ -167,9 +202,9 @@ RequestTableModel::RowTexts RequestTableModel::texts(int row) const
         t.path = LineText::plain(e->path());
         t.tooltip = LineText::plain(e->url);
         t.status = NetStatus::text(*e);
-        c.texts = std::move(t);
+        c.shown = std::move(t);
     }
-    return *c.texts;
+    return *c.shown;
 }
 
 bool RequestTableModel::failed(int row) const
@@ -214,7 +249,10 @@ void RequestTableModel::setFilter(const NetFilter& filter)
     if (filter == filter_)
         return;
     filter_ = filter;
-    refreshCaches();
+    if (resetPending_)
+        rebuildCaches();
+    else
+        takeIn(nullptr);
     rebuildOrder();
 }
 
@@ -222,9 +260,18 @@ void RequestTableModel::setSort(NetColumn column, bool ascending)
 {
     if (column == column_ && ascending == ascending_)
         return;
+    // What arrived meanwhile goes in by the old order first.
+    const bool fresh = resetPending_;
+    if (!fresh)
+        takeIn(nullptr);
+    const bool newColumn = column != column_;
     column_ = column;
     ascending_ = ascending;
-    refreshCaches();
+    if (fresh)
+        rebuildCaches();
+    else if (newColumn)
+        sortAll();
+    // The full order is ascending; the other direction reads it backwards.
     rebuildOrder();
 }
 
@@ -236,39 +283,53 @@ void RequestTableModel::clickColumn(NetColumn column)
         setSort(column, true);
 }
 
-RequestTableModel::RowCache RequestTableModel::make(const NetEntry& e)
+RequestTableModel::Keys RequestTableModel::makeKeys(const NetEntry& e)
 {
-    RowCache c;
-    c.urlLower = e.url.toLower();
-    c.methodLower = e.method.toLower();
-    c.statusLower = NetStatus::text(e).toLower();
-    c.hasOperation = e.operation.has_value();
+    Keys k;
+    k.startedMs = e.started.toMSecsSinceEpoch();
+    k.statusKey = e.status ? *e.status : (e.error ? -1 : 0);
+    k.durationKey = e.durationMs && !std::isnan(*e.durationMs) ? *e.durationMs : -1;
+    k.sizeKey = e.size.value_or(-1);
+    k.startSec = double(k.startedMs) / 1000.0;
+    k.timed = e.durationMs && std::isfinite(*e.durationMs);
+    k.endSec = k.timed ? k.startSec + *e.durationMs / 1000.0 : k.startSec;
+    k.done = e.done;
+    k.failed = NetStatus::failed(e);
+    k.mocked = e.rule.has_value();
+    k.hasOperation = e.operation.has_value();
+    const QString url = e.url.normalized(QString::NormalizationForm_C);
+    for (int i = 0; i < 4; ++i)
+        k.urlHint[i] = packed(url, 4 * i);
+    k.methodHint = packed(e.method.normalized(QString::NormalizationForm_C), 0);
+    return k;
+}
+
+RequestTableModel::Texts RequestTableModel::makeTexts(const NetEntry& e)
+{
+    Texts t;
+    t.urlLower = e.url.toLower();
+    t.methodLower = e.method.toLower();
+    t.statusLower = NetStatus::text(e).toLower();
     if (e.operation)
-        c.operationLower = e.operation->toLower();
-    c.urlKey = e.url.normalized(QString::NormalizationForm_C);
-    c.methodKey = e.method.normalized(QString::NormalizationForm_C);
-    c.startedMs = e.started.toMSecsSinceEpoch();
-    c.statusKey = e.status ? *e.status : (e.error ? -1 : 0);
-    c.durationKey = e.durationMs && !std::isnan(*e.durationMs) ? *e.durationMs : -1;
-    c.sizeKey = e.size.value_or(-1);
-    c.startSec = double(c.startedMs) / 1000.0;
-    if (e.durationMs && std::isfinite(*e.durationMs))
-        c.durationMs = e.durationMs;
-    c.done = e.done;
-    c.failed = NetStatus::failed(e);
-    c.mocked = e.rule.has_value();
-    return c;
+        t.operationLower = e.operation->toLower();
+    t.urlKey = e.url.normalized(QString::NormalizationForm_C);
+    t.methodKey = e.method.normalized(QString::NormalizationForm_C);
+    return t;
 }
 
 bool RequestTableModel::inScope(const QUuid& device) const
 {
+    // Runs of rows of one device are the rule.
+    if (lastScope_ && lastScope_->first == device)
+        return lastScope_->second;
     auto it = scope_.constFind(device);
     if (it == scope_.constEnd())
         it = scope_.insert(device, inScope_ ? inScope_(device) : true);
+    lastScope_ = {device, *it};
     return *it;
 }
 
-bool RequestTableModel::passes(const RowCache& c, const NetEntry& e, const QString& q) const
+bool RequestTableModel::passes(const Keys& k, const Texts& t, const NetEntry& e, const QString& q) const
 {
     if (!inScope(e.device))
         return false;
@@ -284,96 +345,189 @@ bool RequestTableModel::passes(const RowCache& c, const NetEntry& e, const QStri
     case NetKind::all:
         break;
     case NetKind::errors:
-        if (!c.failed)
+        if (!k.failed)
             return false;
         break;
     case NetKind::mocked:
-        if (!c.mocked)
+        if (!k.mocked)
             return false;
         break;
     case NetKind::graphql:
-        if (!c.hasOperation)
+        if (!k.hasOperation)
             return false;
         break;
     case NetKind::media:
-        if (!c.media)
-            c.media = e.isMedia();
-        if (!*c.media)
+        if (!t.media)
+            t.media = e.isMedia();
+        if (!*t.media)
             return false;
         break;
     }
     if (q.isEmpty())
         return true;
-    return c.urlLower.contains(q) || c.methodLower.contains(q) || c.statusLower.contains(q)
-        || (c.hasOperation && c.operationLower.contains(q));
+    return t.urlLower.contains(q) || t.methodLower.contains(q) || t.statusLower.contains(q)
+        || (k.hasOperation && t.operationLower.contains(q));
 }
 
-int RequestTableModel::compareKeys(const RowCache& a, const RowCache& b) const
+int RequestTableModel::compareKeys(const Keys& ka, const Texts& ta, const Keys& kb, const Texts& tb) const
 {
     switch (column_) {
     case NetColumn::started:
-        return compareValues(a.startedMs, b.startedMs);
+        return compareValues(ka.startedMs, kb.startedMs);
     case NetColumn::status:
-        return compareValues(a.statusKey, b.statusKey);
+        return compareValues(ka.statusKey, kb.statusKey);
     case NetColumn::method:
-        return compareCodePoints(a.methodKey, b.methodKey);
+        if (ka.methodHint != kb.methodHint)
+            return ka.methodHint < kb.methodHint ? -1 : 1;
+        return compareCodePoints(ta.methodKey, tb.methodKey);
     case NetColumn::url:
-        return compareCodePoints(a.urlKey, b.urlKey);
+        for (int i = 0; i < 4; ++i) {
+            if (ka.urlHint[i] != kb.urlHint[i])
+                return ka.urlHint[i] < kb.urlHint[i] ? -1 : 1;
+        }
+        return compareCodePoints(ta.urlKey, tb.urlKey);
     case NetColumn::duration:
-        return compareValues(a.durationKey, b.durationKey);
+        return compareValues(ka.durationKey, kb.durationKey);
     case NetColumn::size:
-        return compareValues(a.sizeKey, b.sizeKey);
+        return compareValues(ka.sizeKey, kb.sizeKey);
     }
     return 0;
 }
 
-bool RequestTableModel::before(qint64 a, qint64 b) const
+bool RequestTableModel::less(qint64 a, qint64 b) const
 {
-    int c = compareKeys(cache(a), cache(b));
-    if (c == 0)
-        c = compareValues(a, b);
-    return ascending_ ? c < 0 : c > 0;
+    const size_t i = slot(a);
+    const size_t j = slot(b);
+    const int c = compareKeys(keys_[i], texts_[i], keys_[j], texts_[j]);
+    return c != 0 ? c < 0 : a < b;
 }
 
-qsizetype RequestTableModel::positionOf(qint64 serial) const
+namespace {
+
+// A batch of new serials, already in order, put into an ordered list in one
+// pass: each finds its place by binary search, the rest is copied.
+template <typename Before>
+std::vector<qsizetype> mergeInto(std::vector<qint64>& list, const std::vector<qint64>& batch, Before before)
 {
-    const auto it = std::lower_bound(order_.begin(), order_.end(), serial,
-                                     [this](qint64 a, qint64 b) { return before(a, b); });
-    return it - order_.begin();
+    std::vector<qsizetype> places;
+    places.reserve(batch.size());
+    auto from = list.begin();
+    for (qint64 s : batch) {
+        from = std::lower_bound(from, list.end(), s, before);
+        places.push_back(from - list.begin());
+    }
+    if (batch.empty())
+        return places;
+    std::vector<qint64> merged;
+    merged.reserve(list.size() + batch.size());
+    qsizetype copied = 0;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        merged.insert(merged.end(), list.begin() + copied, list.begin() + places[i]);
+        copied = places[i];
+        merged.push_back(batch[i]);
+    }
+    merged.insert(merged.end(), list.begin() + copied, list.end());
+    list.swap(merged);
+    return places;
+}
+
+} // namespace
+
+void RequestTableModel::sortAll()
+{
+    const size_t n = keys_.size();
+    all_.resize(n);
+    const bool text = column_ == NetColumn::url || column_ == NetColumn::method;
+    if (!text) {
+        std::vector<std::pair<double, qint64>> items(n);
+        for (size_t i = 0; i < n; ++i) {
+            const Keys& k = keys_[i];
+            double key = 0;
+            switch (column_) {
+            case NetColumn::started:
+                key = double(k.startedMs);
+                break;
+            case NetColumn::status:
+                key = double(k.statusKey);
+                break;
+            case NetColumn::duration:
+                key = k.durationKey;
+                break;
+            case NetColumn::size:
+                key = double(k.sizeKey);
+                break;
+            default:
+                break;
+            }
+            items[i] = {key, cacheBase_ + qint64(i)};
+        }
+        // Whole numbers beyond 2^53 would lose their order as doubles.
+        const bool exact = std::all_of(items.begin(), items.end(),
+                                       [](const auto& it) { return std::abs(it.first) < 9007199254740992.0; });
+        if (exact) {
+            std::sort(items.begin(), items.end());
+            for (size_t i = 0; i < n; ++i)
+                all_[i] = items[i].second;
+            return;
+        }
+        for (size_t i = 0; i < n; ++i)
+            all_[i] = cacheBase_ + qint64(i);
+        std::sort(all_.begin(), all_.end(), [this](qint64 a, qint64 b) { return less(a, b); });
+        return;
+    }
+    // Texts: sorted by eight code units past the prefix every text shares,
+    // and by the whole text only where those agree, so that most comparisons
+    // stay inside one small array.
+    auto keyOf = [&](size_t i) -> const QString& {
+        return column_ == NetColumn::url ? texts_[i].urlKey : texts_[i].methodKey;
+    };
+    qsizetype common = n ? keyOf(0).size() : 0;
+    for (size_t i = 1; i < n && common > 0; ++i) {
+        const QString& a = keyOf(0);
+        const QString& b = keyOf(i);
+        qsizetype m = std::min({common, a.size(), b.size()});
+        qsizetype j = 0;
+        while (j < m && a[j] == b[j])
+            ++j;
+        common = j;
+    }
+    struct Item {
+        quint64 p0;
+        quint64 p1;
+        const QString* text;
+        qint64 serial;
+    };
+    std::vector<Item> items(n);
+    for (size_t i = 0; i < n; ++i) {
+        const QString& t = keyOf(i);
+        items[i] = {packed(t, common), packed(t, common + 4), &t, cacheBase_ + qint64(i)};
+    }
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        if (a.p0 != b.p0)
+            return a.p0 < b.p0;
+        if (a.p1 != b.p1)
+            return a.p1 < b.p1;
+        const int c = compareCodePoints(*a.text, *b.text);
+        return c != 0 ? c < 0 : a.serial < b.serial;
+    });
+    for (size_t i = 0; i < n; ++i)
+        all_[i] = items[i].serial;
 }
 
 void RequestTableModel::rebuildCaches()
 {
     resetPending_ = false;
     changed_.clear();
-    caches_.clear();
+    keys_.clear();
+    texts_.clear();
+    geo_.clear();
     cacheBase_ = list_.serial(0);
-    for (const NetEntry& e : list_)
-        caches_.push_back(make(e));
-}
-
-void RequestTableModel::refreshCaches()
-{
-    if (resetPending_) {
-        rebuildCaches();
-        return;
+    for (const NetEntry& e : list_) {
+        keys_.push_back(makeKeys(e));
+        texts_.push_back(makeTexts(e));
+        geo_.push_back(makeGeo(keys_.back()));
     }
-    const qint64 first = list_.serial(0);
-    const qint64 end = list_.serial(list_.size());
-    while (!caches_.empty() && cacheBase_ < first) {
-        caches_.pop_front();
-        ++cacheBase_;
-    }
-    if (caches_.empty())
-        cacheBase_ = first;
-    const qint64 known = cacheBase_ + qint64(caches_.size());
-    for (qint64 s : changed_) {
-        if (s >= first && s < known)
-            cache(s) = make(list_[qsizetype(s - first)]);
-    }
-    changed_.clear();
-    for (qint64 s = known; s < end; ++s)
-        caches_.push_back(make(list_[qsizetype(s - first)]));
+    sortAll();
 }
 
 void RequestTableModel::rebuildOrder()
@@ -381,21 +535,27 @@ void RequestTableModel::rebuildOrder()
     beginResetModel();
     order_.clear();
     const QString q = filter_.query.toLower();
+    // Tested in store order, which reads the rows front to back; then taken
+    // in sorted order by their flags alone.
     const qint64 first = list_.serial(0);
-    for (size_t i = 0; i < caches_.size(); ++i) {
-        RowCache& c = caches_[i];
-        const qint64 s = cacheBase_ + qint64(i);
-        c.visible = passes(c, list_[qsizetype(s - first)], q);
-        if (c.visible)
+    for (size_t i = 0; i < keys_.size(); ++i)
+        geo_[i].visible = passes(keys_[i], texts_[i], list_[qsizetype(cacheBase_ + qint64(i) - first)], q);
+    order_.reserve(all_.size());
+    auto take = [&](qint64 s) {
+        if (geo_[slot(s)].visible)
             order_.push_back(s);
-    }
-    std::sort(order_.begin(), order_.end(), [this](qint64 a, qint64 b) { return before(a, b); });
+    };
+    if (ascending_)
+        std::for_each(all_.begin(), all_.end(), take);
+    else
+        std::for_each(all_.rbegin(), all_.rend(), take);
     endResetModel();
     updateWaterfall();
 }
 
 bool RequestTableModel::rescope()
 {
+    lastScope_.reset();
     bool moved = false;
     for (auto it = scope_.begin(); it != scope_.end(); ++it) {
         const bool now = inScope_ ? inScope_(it.key()) : true;
@@ -421,151 +581,189 @@ void RequestTableModel::flush()
     const bool rescoped = scopeDirty_ && rescope();
     scopeDirty_ = false;
     if (rescoped) {
-        refreshCaches();
+        takeIn(nullptr);
         rebuildOrder();
         Q_EMIT rowsUpdated();
         return;
     }
-    incremental();
+    const qint64 known = cacheBase_ + qint64(keys_.size());
+    if (changed_.empty() && list_.serial(list_.size()) == known && list_.serial(0) <= cacheBase_)
+        return;
+    Shown shown;
+    takeIn(&shown);
+    applyShown(shown);
+    updateWaterfall();
+    Q_EMIT rowsUpdated();
 }
 
-void RequestTableModel::incremental()
+void RequestTableModel::takeIn(Shown* shown)
 {
     const qint64 first = list_.serial(0);
     const qint64 end = list_.serial(list_.size());
-    const qint64 known = cacheBase_ + qint64(caches_.size());
-    if (changed_.empty() && end == known && first <= cacheBase_)
-        return;
+    const qint64 known = cacheBase_ + qint64(keys_.size());
     const QString q = filter_.query.toLower();
 
-    // Everything is looked up against the order as it stands, before any
+    // Rows whose sort key moved are found in the full order before any
     // cache changes.
-    std::vector<qsizetype> removeAt;
-    if (first > cacheBase_) {
-        for (size_t i = 0; i < order_.size(); ++i) {
-            if (order_[i] < first)
-                removeAt.push_back(qsizetype(i));
-        }
-    }
     std::sort(changed_.begin(), changed_.end());
     changed_.erase(std::unique(changed_.begin(), changed_.end()), changed_.end());
-    std::vector<qint64> insert;
-    std::vector<qint64> touched;
-    std::vector<std::pair<qint64, RowCache>> fresh;
+    struct Fresh {
+        qint64 serial;
+        Keys keys;
+        Texts texts;
+        char mark = 0;
+        bool shown = false;
+    };
+    std::vector<Fresh> fresh;
+    std::vector<qsizetype> leaveAll;
+    std::vector<qint64> enterAll;
+    const auto lessThan = [this](qint64 a, qint64 b) { return less(a, b); };
     for (qint64 s : changed_) {
         if (s < first || s >= known)
             continue;
-        const RowCache& old = cache(s);
-        RowCache next = make(list_[qsizetype(s - first)]);
-        const bool shown = passes(next, list_[qsizetype(s - first)], q);
-        if (old.visible) {
-            if (shown && compareKeys(old, next) == 0) {
-                touched.push_back(s);
-            } else {
-                removeAt.push_back(positionOf(s));
-                if (shown)
-                    insert.push_back(s);
-            }
-        } else if (shown) {
-            insert.push_back(s);
+        const NetEntry& e = list_[qsizetype(s - first)];
+        Fresh f{s, makeKeys(e), makeTexts(e)};
+        const bool moved = compareKeys(keys_[slot(s)], texts_[slot(s)], f.keys, f.texts) != 0;
+        if (moved) {
+            leaveAll.push_back(std::lower_bound(all_.begin(), all_.end(), s, lessThan) - all_.begin());
+            enterAll.push_back(s);
         }
-        fresh.emplace_back(s, std::move(next));
+        const bool was = geo_[slot(s)].visible;
+        f.shown = shown ? passes(f.keys, f.texts, e, q) : was;
+        if (was && f.shown && !moved)
+            f.mark = touched;
+        else
+            f.mark = char((was ? leaves : 0) | (f.shown ? enters : 0));
+        fresh.push_back(std::move(f));
     }
     changed_.clear();
-    for (auto& [s, next] : fresh) {
-        next.visible = cache(s).visible;
-        cache(s) = std::move(next);
+
+    if (first > cacheBase_ || !leaveAll.empty()) {
+        std::sort(leaveAll.begin(), leaveAll.end());
+        std::vector<qint64> kept;
+        kept.reserve(all_.size());
+        size_t r = 0;
+        for (size_t i = 0; i < all_.size(); ++i) {
+            if (r < leaveAll.size() && qsizetype(i) == leaveAll[r]) {
+                ++r;
+                continue;
+            }
+            if (all_[i] >= first)
+                kept.push_back(all_[i]);
+        }
+        all_.swap(kept);
     }
-    while (!caches_.empty() && cacheBase_ < first) {
-        caches_.pop_front();
-        ++cacheBase_;
+    std::vector<std::pair<qint64, char>> marks;
+    for (Fresh& f : fresh) {
+        Geo& g = geo_[slot(f.serial)];
+        const bool was = g.visible;
+        g = makeGeo(f.keys);
+        g.visible = was;
+        keys_[slot(f.serial)] = f.keys;
+        texts_[slot(f.serial)] = std::move(f.texts);
+        if (shown)
+            marks.emplace_back(f.serial, f.mark);
     }
-    if (caches_.empty())
+    if (cacheBase_ < first) {
+        const size_t gone = size_t(std::min<qint64>(first - cacheBase_, qint64(keys_.size())));
+        keys_.dropFront(gone);
+        texts_.dropFront(gone);
+        geo_.dropFront(gone);
+        cacheBase_ += qint64(gone);
+    }
+    if (keys_.empty())
         cacheBase_ = first;
     for (qint64 s = std::max(known, first); s < end; ++s) {
-        RowCache c = make(list_[qsizetype(s - first)]);
-        const bool shown = passes(c, list_[qsizetype(s - first)], q);
-        caches_.push_back(std::move(c));
-        if (shown)
-            insert.push_back(s);
+        const NetEntry& e = list_[qsizetype(s - first)];
+        keys_.push_back(makeKeys(e));
+        texts_.push_back(makeTexts(e));
+        geo_.push_back(makeGeo(keys_.back()));
+        enterAll.push_back(s);
+        if (shown && passes(keys_.back(), texts_.back(), e, q))
+            marks.emplace_back(s, enters);
     }
+    std::sort(enterAll.begin(), enterAll.end(), lessThan);
+    mergeInto(all_, enterAll, lessThan);
 
-    std::sort(removeAt.begin(), removeAt.end());
-    removeAt.erase(std::unique(removeAt.begin(), removeAt.end()), removeAt.end());
-    for (qsizetype at : removeAt) {
-        const qint64 s = order_[size_t(at)];
-        if (s >= first)
-            cache(s).visible = false;
+    if (shown) {
+        shown->first = first;
+        shown->marks.assign(keys_.size(), 0);
+        for (const auto& [s, mark] : marks)
+            shown->marks[slot(s)] = mark;
     }
-    std::sort(insert.begin(), insert.end(), [this](qint64 a, qint64 b) { return before(a, b); });
+}
 
-    // Runs of neighbouring removals, and the order without them.
+void RequestTableModel::applyShown(Shown& shown)
+{
+    const std::vector<char>& marks = shown.marks;
+    // What leaves, by place in the shown order as it stands.
     std::vector<std::pair<qsizetype, qsizetype>> removeRuns;
-    for (qsizetype at : removeAt) {
+    size_t leaving = 0;
+    for (size_t i = 0; i < order_.size(); ++i) {
+        const qint64 s = order_[i];
+        if (s >= shown.first && !(marks[slot(s)] & leaves))
+            continue;
+        ++leaving;
+        const qsizetype at = qsizetype(i);
         if (!removeRuns.empty() && removeRuns.back().second + 1 == at)
             removeRuns.back().second = at;
         else
             removeRuns.emplace_back(at, at);
     }
-    std::vector<qint64> kept;
-    kept.reserve(order_.size() - removeAt.size() + insert.size());
-    {
-        size_t r = 0;
-        for (size_t i = 0; i < order_.size(); ++i) {
-            if (r < removeAt.size() && qsizetype(i) == removeAt[r]) {
-                ++r;
-                continue;
-            }
-            kept.push_back(order_[i]);
+    for (size_t i = 0; i < marks.size(); ++i) {
+        if (marks[i] & leaves)
+            geo_[i].visible = false;
+        if (marks[i] & enters)
+            geo_[i].visible = true;
+    }
+    // The new shown order, read off the full one, and what entered it, by
+    // place in that order.
+    std::vector<qint64> next;
+    next.reserve(order_.size() - leaving + 64);
+    std::vector<std::pair<qsizetype, qsizetype>> insertRuns;
+    qsizetype low = std::numeric_limits<qsizetype>::max();
+    qsizetype high = -1;
+    auto take = [&](qint64 s) {
+        const size_t i = slot(s);
+        if (!geo_[i].visible)
+            return;
+        const qsizetype at = qsizetype(next.size());
+        next.push_back(s);
+        if (marks[i] & enters) {
+            if (!insertRuns.empty() && insertRuns.back().second + 1 == at)
+                insertRuns.back().second = at;
+            else
+                insertRuns.emplace_back(at, at);
+        } else if (marks[i] & touched) {
+            low = std::min(low, at);
+            high = std::max(high, at);
         }
-    }
-    // Where each new row goes in the kept order; rows that go to one place form a run.
-    std::vector<std::pair<qsizetype, std::pair<size_t, size_t>>> insertRuns;
-    for (size_t i = 0; i < insert.size(); ++i) {
-        const auto it = std::lower_bound(kept.begin(), kept.end(), insert[i],
-                                         [this](qint64 a, qint64 b) { return before(a, b); });
-        const qsizetype at = it - kept.begin();
-        if (!insertRuns.empty() && insertRuns.back().first == at)
-            insertRuns.back().second.second = i + 1;
-        else
-            insertRuns.push_back({at, {i, i + 1}});
-    }
-    for (qint64 s : insert)
-        cache(s).visible = true;
+    };
+    if (ascending_)
+        std::for_each(all_.begin(), all_.end(), take);
+    else
+        std::for_each(all_.rbegin(), all_.rend(), take);
 
     if (removeRuns.size() > kMaxRuns || insertRuns.size() > kMaxRuns) {
         beginResetModel();
-        order_.clear();
-        std::merge(kept.begin(), kept.end(), insert.begin(), insert.end(), std::back_inserter(order_),
-                   [this](qint64 a, qint64 b) { return before(a, b); });
+        order_.swap(next);
         endResetModel();
-    } else {
-        for (auto run = removeRuns.rbegin(); run != removeRuns.rend(); ++run) {
-            beginRemoveRows(QModelIndex(), int(run->first), int(run->second));
-            order_.erase(order_.begin() + run->first, order_.begin() + run->second + 1);
-            endRemoveRows();
-        }
-        // Back to front, so that the places of the earlier runs still hold;
-        // the kept order and order_ are now the same.
-        for (auto run = insertRuns.rbegin(); run != insertRuns.rend(); ++run) {
-            const auto [from, to] = run->second;
-            beginInsertRows(QModelIndex(), int(run->first), int(run->first + qsizetype(to - from) - 1));
-            order_.insert(order_.begin() + run->first, insert.begin() + qsizetype(from), insert.begin() + qsizetype(to));
-            endInsertRows();
-        }
-        if (!touched.empty()) {
-            qsizetype low = std::numeric_limits<qsizetype>::max();
-            qsizetype high = -1;
-            for (qint64 s : touched) {
-                const qsizetype at = positionOf(s);
-                low = std::min(low, at);
-                high = std::max(high, at);
-            }
-            Q_EMIT dataChanged(index(int(low)), index(int(high)));
-        }
+        return;
     }
-    updateWaterfall();
-    Q_EMIT rowsUpdated();
+    for (auto run = removeRuns.rbegin(); run != removeRuns.rend(); ++run) {
+        beginRemoveRows(QModelIndex(), int(run->first), int(run->second));
+        order_.erase(order_.begin() + run->first, order_.begin() + run->second + 1);
+        endRemoveRows();
+    }
+    // Front to back at their final places: everything before each place is
+    // final by the time it is reached.
+    for (const auto& [from, to] : insertRuns) {
+        beginInsertRows(QModelIndex(), int(from), int(to));
+        order_.insert(order_.begin() + from, next.begin() + from, next.begin() + to + 1);
+        endInsertRows();
+    }
+    if (high >= 0)
+        Q_EMIT dataChanged(index(int(low)), index(int(high)));
 }
 
 void RequestTableModel::updateWaterfall()
@@ -574,14 +772,11 @@ void RequestTableModel::updateWaterfall()
     w.now = clock_ ? clock_() : nowSeconds();
     double t0 = std::numeric_limits<double>::infinity();
     double t1 = -std::numeric_limits<double>::infinity();
-    for (qint64 s : order_) {
-        const RowCache& c = cache(s);
-        t0 = std::min(t0, c.startSec);
-        double endAt = c.startSec;
-        if (c.durationMs)
-            endAt = c.startSec + *c.durationMs / 1000.0;
-        else if (!c.done)
-            endAt = std::max(c.startSec, w.now);
+    for (const Geo& g : geo_) {
+        if (!g.visible)
+            continue;
+        t0 = std::min(t0, g.start);
+        const double endAt = g.pending ? std::max(g.start, w.now) : g.end;
         if (std::isfinite(endAt))
             t1 = std::max(t1, endAt);
     }

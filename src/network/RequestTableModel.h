@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <QUuid>
 
-#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -18,6 +17,38 @@
 namespace mirelto {
 
 class AppStore;
+
+// A vector that also gives up its front: dropped rows are skipped and the
+// storage is compacted now and then, so that indexing stays one addition.
+template <typename T>
+class FrontQueue {
+public:
+    size_t size() const { return items_.size() - head_; }
+    bool empty() const { return size() == 0; }
+    T& operator[](size_t i) { return items_[head_ + i]; }
+    const T& operator[](size_t i) const { return items_[head_ + i]; }
+    T& back() { return items_.back(); }
+    void push_back(T value) { items_.push_back(std::move(value)); }
+    void clear()
+    {
+        items_.clear();
+        head_ = 0;
+    }
+    void dropFront(size_t count)
+    {
+        head_ += std::min(count, size());
+        if (head_ > 1024 && head_ * 2 > items_.size()) {
+            items_.erase(items_.begin(), items_.begin() + qsizetype(head_));
+            head_ = 0;
+        }
+    }
+    auto begin() const { return items_.begin() + qsizetype(head_); }
+    auto end() const { return items_.end(); }
+
+private:
+    std::vector<T> items_;
+    size_t head_ = 0;
+};
 
 // Where one row's waterfall bar lies, as fractions of the time span of the
 // shown rows. A pending request whose app's clock runs ahead has a negative
@@ -118,45 +149,66 @@ Q_SIGNALS:
     void rowsUpdated();
 
 private:
-    struct RowCache {
-        QString urlLower;
-        QString methodLower;
-        QString statusLower;
-        QString operationLower;
-        // Normalised (NFC) for sorting.
-        QString urlKey;
-        QString methodKey;
+    // What a row is sorted and filtered by, kept small so that sorting and
+    // scanning the list touch little memory.
+    struct Keys {
         qint64 startedMs = 0;
         qint64 statusKey = 0;
         double durationKey = -1;
         qint64 sizeKey = -1;
         double startSec = 0;
-        std::optional<double> durationMs;
+        // Start plus duration when there is one.
+        double endSec = 0;
+        bool timed = false;
         bool done = false;
-        bool hasOperation = false;
         bool failed = false;
         bool mocked = false;
-        bool visible = false;
+        bool hasOperation = false;
+        // The first code units of the NFC texts in an order that compares as
+        // they do, so that most text comparisons end here.
+        quint64 urlHint[4] = {0, 0, 0, 0};
+        quint64 methodHint = 0;
+    };
+    // The texts the filter tests (lower-cased) and the sort compares (NFC).
+    struct Texts {
+        QString urlLower;
+        QString methodLower;
+        QString statusLower;
+        QString operationLower;
+        QString urlKey;
+        QString methodKey;
         mutable std::optional<bool> media;
-        mutable std::optional<RowTexts> texts;
+        mutable std::optional<RowTexts> shown;
+    };
+    // What one turn's changes mean for the shown order, by slot.
+    enum Mark : char { enters = 1, leaves = 2, touched = 4 };
+    struct Shown {
+        std::vector<char> marks;
+        // The first serial the list still holds.
+        qint64 first = 0;
     };
 
     void schedule();
-    RowCache& cache(qint64 serial) { return caches_[size_t(serial - cacheBase_)]; }
-    const RowCache& cache(qint64 serial) const { return caches_[size_t(serial - cacheBase_)]; }
+    size_t slot(qint64 serial) const { return size_t(serial - cacheBase_); }
+    bool cached(qint64 serial) const { return serial >= cacheBase_ && serial < cacheBase_ + qint64(keys_.size()); }
     const NetEntry* entryOfSerial(qint64 serial) const;
-    static RowCache make(const NetEntry& entry);
-    bool passes(const RowCache& c, const NetEntry& e, const QString& q) const;
+    static Keys makeKeys(const NetEntry& entry);
+    static Texts makeTexts(const NetEntry& entry);
+    bool passes(const Keys& k, const Texts& t, const NetEntry& e, const QString& q) const;
     bool inScope(const QUuid& device) const;
-    int compareKeys(const RowCache& a, const RowCache& b) const;
-    bool before(qint64 a, qint64 b) const;
-    qsizetype positionOf(qint64 serial) const;
+    int compareKeys(const Keys& ka, const Texts& ta, const Keys& kb, const Texts& tb) const;
+    // Ascending by the sort column, then store order.
+    bool less(qint64 a, qint64 b) const;
+    // In the shown order.
+    bool before(qint64 a, qint64 b) const { return ascending_ ? less(a, b) : less(b, a); }
 
     void rebuildCaches();
-    // Drops, refreshes and adds caches without touching the order.
-    void refreshCaches();
+    // Takes in the list's changes since the last turn: the caches and the
+    // full order always, and what they mean for the shown order when asked.
+    void takeIn(Shown* shown);
+    void sortAll();
     void rebuildOrder();
-    void incremental();
+    void applyShown(Shown& shown);
     bool rescope();
     void updateWaterfall();
 
@@ -167,17 +219,36 @@ private:
     NetColumn column_ = NetColumn::started;
     bool ascending_ = true;
 
-    std::deque<RowCache> caches_;
+    // One of each per row the model has taken in, from the serial cacheBase_ on.
+    FrontQueue<Keys> keys_;
+    FrontQueue<Texts> texts_;
+    // Whether each row is shown and where it lies in time, apart from the
+    // keys so that building the shown order and the waterfall touch little
+    // memory.
+    struct Geo {
+        double start = 0;
+        // Where a finished row ends; a pending one ends now.
+        double end = 0;
+        bool pending = false;
+        bool visible = false;
+    };
+    static Geo makeGeo(const Keys& keys) { return {keys.startSec, keys.endSec, !keys.timed && !keys.done, false}; }
+    FrontQueue<Geo> geo_;
     qint64 cacheBase_ = 0;
     // Serials of rows the list changed since the last turn.
     std::vector<qint64> changed_;
     bool resetPending_ = false;
     bool scopeDirty_ = false;
     mutable QHash<QUuid, bool> scope_;
+    mutable std::optional<std::pair<QUuid, bool>> lastScope_;
+    // Every row taken in, ascending by the sort column, so that a filter
+    // change needs no sort.
+    std::vector<qint64> all_;
     // Serials of the shown rows, in shown order.
     std::vector<qint64> order_;
     Waterfall waterfall_;
-    QTimer flushTimer_;
+    // A child of the model, so that tools can tell its turns apart.
+    QTimer flushTimer_{this};
 };
 
 } // namespace mirelto

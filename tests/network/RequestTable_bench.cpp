@@ -30,7 +30,8 @@ std::vector<NetEntry> requests(int count, int from, std::mt19937& random, bool i
         e.device = device;
         e.method = QString::fromLatin1(methods[random() % 6]);
         e.url = QStringLiteral("https://api%1.shop.test/v1/items/%2?page=%3").arg(random() % 40).arg(random() % 100000).arg(i % 50);
-        e.started = QDateTime::fromMSecsSinceEpoch(base + (inOrder ? i * 10 : qint64(random() % 1'000'000)));
+        // In UTC, as the store keeps them.
+        e.started = QDateTime::fromMSecsSinceEpoch(base + (inOrder ? i * 10 : qint64(random() % 1'000'000)), Qt::UTC);
         if (random() % 4 != 0) {
             e.status = random() % 10 == 0 ? 500 : 200;
             e.durationMs = double(random() % 2000);
@@ -62,6 +63,22 @@ void BM_TypedQuerySortedByURL(benchmark::State& state)
     state.counters["rows"] = double(model.rowCount());
 }
 BENCHMARK(BM_TypedQuerySortedByURL)->Unit(benchmark::kMillisecond);
+
+// A click on the URL header, and back to the time, with 100,000 rows.
+void BM_SortChange(benchmark::State& state)
+{
+    std::mt19937 random(5);
+    CappedList<NetEntry> list(200000);
+    list.appendAll(requests(100000, 0, random, true));
+    RequestTableModel model(list, [](const QUuid&) { return true; });
+    bool url = false;
+    for (auto _ : state) {
+        url = !url;
+        model.setSort(url ? NetColumn::url : NetColumn::started, true);
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+BENCHMARK(BM_SortChange)->Unit(benchmark::kMillisecond);
 
 void BM_BatchOfThousandIntoHundredThousand(benchmark::State& state)
 {

@@ -9,9 +9,13 @@
 #include "ui/views/GlassPaint.h"
 #include "ui/views/Pill.h"
 
+#include <QCache>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QRawFont>
 
 #include <algorithm>
 #include <cmath>
@@ -30,14 +34,185 @@ QFont chipFont()
     return Theme::systemFont(10.5, QFont::Medium);
 }
 
-void drawLine(QPainter& p, const QRectF& rect, const QString& text, const QColor& color, bool trailing = false)
+// The fonts a row draws with and their metrics, made once per setting.
+struct RowFonts {
+    QString key;
+    QFont regular;
+    QFont medium;
+    QFontMetricsF regularMetrics{QFont()};
+    QFontMetricsF mediumMetrics{QFont()};
+    QRawFont regularRaw;
+    QRawFont mediumRaw;
+};
+
+const RowFonts& rowFonts()
 {
+    static RowFonts fonts;
+    const AppearanceSettings& settings = Theme::settings();
+    const QString key = settings.monoFont() + QString::number(settings.textScale()) + (settings.showMs() ? u'm' : u'-')
+        + (settings.hour12() ? u'h' : u'-');
+    if (fonts.key != key) {
+        fonts.regular = NetRowDelegate::rowFont();
+        fonts.medium = NetRowDelegate::rowFont(QFont::Medium);
+        fonts.regularMetrics = QFontMetricsF(fonts.regular);
+        fonts.mediumMetrics = QFontMetricsF(fonts.medium);
+        fonts.regularRaw = QRawFont::fromFont(fonts.regular);
+        fonts.mediumRaw = QRawFont::fromFont(fonts.medium);
+        fonts.key = key;
+    }
+    return fonts;
+}
+
+// The pieces of rows that repeat from row to row (fills, pills, chips,
+// badges, the waterfall's track), rendered once and then copied: during a
+// flood every turn repaints the rows, and filling and stroking rounded
+// shapes costs many times a copy. Keyed by everything that shows.
+struct Sprite {
+    QPixmap pixmap;
+    // The width of what was drawn (a text's advance).
+    double width = 0;
+};
+
+QCache<QString, Sprite>& sprites()
+{
+    // In kilobytes: a screenful of rows several times over.
+    static QCache<QString, Sprite> cache(16 * 1024);
+    return cache;
+}
+
+template <typename Render>
+const Sprite& sprite(const QString& key, QSizeF size, double width, qreal dpr, Render render)
+{
+    QCache<QString, Sprite>& cache = sprites();
+    if (const Sprite* hit = cache.object(key))
+        return *hit;
+    auto* made = new Sprite;
+    made->width = width;
+    const QSize px(std::max(1, int(std::ceil(size.width() * dpr))), std::max(1, int(std::ceil(size.height() * dpr))));
+    made->pixmap = QPixmap(px);
+    made->pixmap.setDevicePixelRatio(dpr);
+    made->pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&made->pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        render(painter);
+    }
+    const int cost = std::max(1, px.width() * px.height() * 4 / 1024);
+    if (cost > cache.maxCost() / 8) {
+        // Too big to keep: drawn from this one until the next.
+        static Sprite scratch;
+        scratch = std::move(*made);
+        delete made;
+        return scratch;
+    }
+    const Sprite& kept = *made;
+    cache.insert(key, made, cost);
+    return kept;
+}
+
+qreal ratioOf(const QPainter& p)
+{
+    return p.device() ? p.device()->devicePixelRatioF() : 1.0;
+}
+
+QString colorKey(const QColor& c)
+{
+    return QString::number(c.rgba(), 16);
+}
+
+bool printableAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+}
+
+// Plain ASCII in the code font needs no shaping: its glyphs are looked up
+// and placed one after another, which costs a fraction of laying the text
+// out on every row of every repaint. Cut with "…" when it does not fit.
+struct PlainRun {
+    QList<quint32> glyphs;
+    QList<QPointF> advances;
+    double width = 0;
+    // False when the font lacks a glyph: the text is then laid out as usual.
+    bool ok = false;
+};
+
+PlainRun layoutPlain(const QRawFont& raw, const QString& text, double room)
+{
+    PlainRun run;
+    if (!raw.isValid() || !printableAscii(text))
+        return run;
+    run.glyphs = raw.glyphIndexesForString(text);
+    if (std::find(run.glyphs.begin(), run.glyphs.end(), 0u) != run.glyphs.end())
+        return run;
+    run.advances = raw.advancesForGlyphIndexes(run.glyphs);
+    for (const QPointF& a : run.advances)
+        run.width += a.x();
+    if (run.width > room) {
+        const QList<quint32> dots = raw.glyphIndexesForString(QStringLiteral("\u2026"));
+        if (dots.isEmpty() || dots.front() == 0)
+            return run;
+        const double dotsWidth = raw.advancesForGlyphIndexes(dots).front().x();
+        qsizetype keep = 0;
+        double used = 0;
+        while (keep < run.advances.size() && used + run.advances[keep].x() + dotsWidth <= room)
+            used += run.advances[keep++].x();
+        run.glyphs.resize(keep);
+        run.advances.resize(keep);
+        run.glyphs.push_back(dots.front());
+        run.advances.push_back(QPointF(dotsWidth, 0));
+        run.width = used + dotsWidth;
+    }
+    run.ok = true;
+    return run;
+}
+
+void drawPlain(QPainter& p, const QRawFont& raw, const PlainRun& run, QPointF baseline)
+{
+    QList<QPointF> positions;
+    positions.reserve(run.glyphs.size());
+    // Whole pixels, so that every glyph comes from the glyph cache at one
+    // subpixel position.
+    double x = baseline.x();
+    for (const QPointF& a : run.advances) {
+        positions.push_back(QPointF(std::round(x), std::round(baseline.y())));
+        x += a.x();
+    }
+    QGlyphRun glyphs;
+    glyphs.setRawFont(raw);
+    glyphs.setGlyphIndexes(run.glyphs);
+    glyphs.setPositions(positions);
+    p.drawGlyphRun(QPointF(), glyphs);
+}
+
+// The advance of a text in a row font.
+double advance(const QRawFont& raw, const QFontMetricsF& fm, const QString& text)
+{
+    const PlainRun run = layoutPlain(raw, text, std::numeric_limits<double>::max());
+    return run.ok ? run.width : fm.horizontalAdvance(text);
+}
+
+// One line of text in a cell, cut with an ellipsis only when it does not fit.
+void drawLine(QPainter& p, const QFont& font, const QRawFont& raw, const QFontMetricsF& fm, const QRectF& rect,
+              const QString& text, const QColor& color, bool trailing = false)
+{
+    if (text.isEmpty() || rect.width() <= 0)
+        return;
+    const double y = std::round(rect.top() + (rect.height() - (fm.ascent() + fm.descent())) / 2 + fm.ascent());
     p.setPen(color);
-    const QFontMetricsF fm(p.font());
-    const QString shown = fm.elidedText(text, Qt::ElideRight, std::max(0.0, rect.width()));
-    p.drawText(rect, Qt::TextSingleLine | Qt::TextForceLeftToRight | Qt::AlignVCenter
-                         | (trailing ? Qt::AlignRight : Qt::AlignLeft),
-               shown);
+    const PlainRun run = layoutPlain(raw, text, rect.width());
+    if (run.ok) {
+        drawPlain(p, raw, run, QPointF(trailing ? rect.right() - run.width : rect.left(), y));
+        return;
+    }
+    double width = fm.horizontalAdvance(text);
+    QString shown = text;
+    if (width > rect.width()) {
+        shown = fm.elidedText(text, Qt::ElideRight, rect.width());
+        width = fm.horizontalAdvance(shown);
+    }
+    p.setFont(font);
+    p.drawText(QPointF(trailing ? rect.right() - width : rect.left(), y), shown);
 }
 
 } // namespace
@@ -117,7 +292,14 @@ void NetRowDelegate::paintBar(QPainter& p, const QRectF& cell, double offset, do
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF track(cell.left(), cell.center().y() - 2, cell.width(), 4);
-    p.fillPath(GlassPaint::capsule(track), GlassPaint::alpha(Theme::fg(), 0.06));
+    const QColor trackColor = GlassPaint::alpha(Theme::fg(), 0.06);
+    const qreal dpr = ratioOf(p);
+    const Sprite& t = sprite(u'k' + QString::number(track.width()) + u'\x1f' + colorKey(trackColor) + u'\x1f'
+                                 + QString::number(dpr),
+                             track.size(), track.width(), dpr, [&](QPainter& painter) {
+                                 painter.fillPath(GlassPaint::capsule(QRectF(QPointF(), track.size())), trackColor);
+                             });
+    p.drawPixmap(QPointF(track.left(), std::round(track.top())), t.pixmap);
     const QRectF bar = barRect(cell, offset, fraction);
     p.setClipRect(cell);
     p.fillPath(GlassPaint::capsule(bar), GlassPaint::alpha(color, 0.9));
@@ -167,12 +349,23 @@ void NetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         fill = GlassPaint::alpha(Theme::red(), 0.1);
     else if (row % 2 == 1)
         fill = GlassPaint::alpha(Theme::fg(), dark ? 0.022 : 0.03);
-    const QPainterPath shape = GlassPaint::continuousRect(r, 10);
-    p.setClipPath(shape);
-    if (fill.alpha() > 0)
-        p.fillPath(shape, fill);
-    if (selected)
-        p.fillRect(QRectF(r.left(), r.top(), 3, r.height()), selectionBarColor());
+    const qreal dpr = ratioOf(p);
+    if (fill.alpha() > 0 || selected) {
+        const QColor barColor = selected ? selectionBarColor() : QColor(Qt::transparent);
+        const QString key = u'f' + QString::number(r.width()) + u'x' + QString::number(r.height()) + u'\x1f'
+            + colorKey(fill) + u'\x1f' + colorKey(barColor) + u'\x1f' + QString::number(dpr);
+        const Sprite& plate = sprite(key, r.size(), r.width(), dpr, [&](QPainter& painter) {
+            const QPainterPath shape = GlassPaint::continuousRect(QRectF(QPointF(), r.size()), 10);
+            if (fill.alpha() > 0)
+                painter.fillPath(shape, fill);
+            // The bar follows the row's rounded corners.
+            if (selected)
+                painter.fillPath(shape.intersected(GlassPaint::continuousRect(QRectF(0, 0, 3, r.height()), 0)),
+                                 barColor);
+        });
+        p.drawPixmap(r.topLeft(), plate.pixmap);
+    }
+    const RowFonts& fonts = rowFonts();
 
     const RequestTableModel::RowTexts texts = model_.texts(row);
     const QColor secondary = Theme::secondaryText();
@@ -187,19 +380,26 @@ void NetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         return c;
     };
 
-    p.setFont(rowFont());
     const AppearanceSettings& settings = Theme::settings();
-    drawLine(p, cell(NetLayout::time()), Pretty::formatter(settings.showMs()).format(e->started),
-             failed ? red : secondary);
+    drawLine(p, fonts.regular, fonts.regularRaw, fonts.regularMetrics, cell(NetLayout::time()),
+             Pretty::formatter(settings.showMs()).format(e->started), failed ? red : secondary);
 
     const QRectF statusCell = cell(NetLayout::statusWidth);
-    const QSizeF pill = Pill::size(texts.status, 38.0);
     const int code = e->status ? int(std::clamp<qint64>(*e->status, -1, 100000)) : 0;
-    Pill::paint(p, QRectF(statusCell.left(), statusCell.center().y() - pill.height() / 2, pill.width(), pill.height()),
-                texts.status, Theme::status(e->status ? std::optional<int>(code) : std::nullopt, failed));
+    const QColor statusColor = Theme::status(e->status ? std::optional<int>(code) : std::nullopt, failed);
+    const QString pillKey = u'p' + fonts.key + u'\x1f' + colorKey(statusColor) + u'\x1f' + QString::number(dpr)
+        + u'\x1f' + texts.status;
+    QSizeF pill;
+    if (!sprites().contains(pillKey))
+        pill = Pill::size(texts.status, 38.0);
+    const Sprite& pillSprite = sprite(pillKey, pill, pill.width(), dpr, [&](QPainter& painter) {
+        Pill::paint(painter, QRectF(QPointF(), pill), texts.status, statusColor);
+    });
+    const double pillHeight = pillSprite.pixmap.height() / dpr;
+    p.drawPixmap(QPointF(statusCell.left(), std::round(statusCell.center().y() - pillHeight / 2)), pillSprite.pixmap);
 
-    p.setFont(rowFont(QFont::Medium));
-    drawLine(p, cell(NetLayout::methodWidth), LineText::plain(e->method, 40), Theme::method(e->method));
+    drawLine(p, fonts.medium, fonts.mediumRaw, fonts.mediumMetrics, cell(NetLayout::methodWidth), LineText::plain(e->method, 40),
+             Theme::method(e->method));
 
     // The URL's text gives way before the chip and the badge.
     const QRectF urlCell = cell(layout.url());
@@ -219,34 +419,42 @@ void NetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     if (e->rule)
         reserved += badge.width() + 6;
     const double textWidth = std::max(0.0, urlCell.width() - reserved);
-    p.setFont(rowFont());
-    const QFontMetricsF fm(p.font());
-    const double hostWidth = std::min(fm.horizontalAdvance(texts.host), textWidth);
+    const QFontMetricsF& fm = fonts.regularMetrics;
+    const double hostWidth = std::min(advance(fonts.regularRaw, fm, texts.host), textWidth);
     double tx = urlCell.left();
     if (!texts.host.isEmpty()) {
-        drawLine(p, QRectF(tx, top, hostWidth, h), texts.host, secondary);
+        drawLine(p, fonts.regular, fonts.regularRaw, fm, QRectF(tx, top, hostWidth, h), texts.host, secondary);
         tx += hostWidth;
     }
     const double pathWidth = std::max(0.0, urlCell.left() + textWidth - tx);
     if (pathWidth > 0)
-        drawLine(p, QRectF(tx, top, pathWidth, h), texts.path, failed ? red : Theme::text());
-    const double usedText = std::min(textWidth, hostWidth + fm.horizontalAdvance(texts.path));
+        drawLine(p, fonts.regular, fonts.regularRaw, fm, QRectF(tx, top, pathWidth, h), texts.path, failed ? red : Theme::text());
+    const double usedText = std::min(textWidth, hostWidth + advance(fonts.regularRaw, fm, texts.path));
     double ax = urlCell.left() + usedText + 6;
     if (e->operation) {
         const QRectF chipRect(ax, top + (h - chip.height()) / 2, chip.width(), chip.height());
-        if (chipRect.right() <= right + 0.5)
-            paintChip(p, chipRect, operation);
+        if (chipRect.right() <= right + 0.5) {
+            const Sprite& c = sprite(u'c' + QString::number(dpr) + u'\x1f' + operation, chipRect.size(), chip.width(), dpr,
+                                     [&](QPainter& painter) { paintChip(painter, QRectF(QPointF(), chip), operation); });
+            p.drawPixmap(QPointF(std::round(chipRect.left()), std::round(chipRect.top())), c.pixmap);
+        }
         ax += chip.width() + 6;
     }
     if (e->rule) {
         const QRectF badgeRect(ax, top + (h - badge.height()) / 2, badge.width(), badge.height());
-        if (badgeRect.right() <= right + 0.5)
-            RuleBadge::paint(p, badgeRect, *e->rule);
+        if (badgeRect.right() <= right + 0.5) {
+            const QString rule = *e->rule;
+            const Sprite& b = sprite(u'b' + fonts.key + colorKey(RuleBadge::color(rule)) + QString::number(dpr) + u'\x1f' + RuleBadge::label(rule),
+                                     badgeRect.size(), badge.width(), dpr,
+                                     [&](QPainter& painter) { RuleBadge::paint(painter, QRectF(QPointF(), badge), rule); });
+            p.drawPixmap(QPointF(std::round(badgeRect.left()), std::round(badgeRect.top())), b.pixmap);
+        }
     }
 
-    p.setFont(rowFont());
-    drawLine(p, cell(NetLayout::durationWidth), e->durationText(), failed ? red : Theme::text(), true);
-    drawLine(p, cell(NetLayout::sizeWidth), e->size ? Pretty::bytes(*e->size) : QString(), secondary, true);
+    drawLine(p, fonts.regular, fonts.regularRaw, fm, cell(NetLayout::durationWidth), e->durationText(),
+             failed ? red : Theme::text(), true);
+    drawLine(p, fonts.regular, fonts.regularRaw, fm, cell(NetLayout::sizeWidth), e->size ? Pretty::bytes(*e->size) : QString(),
+             secondary, true);
 
     if (layout.timeline() > 0) {
         QColor bar = Theme::accent();

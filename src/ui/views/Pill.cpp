@@ -62,9 +62,7 @@ void Pill::paint(QPainter& painter, const QRectF& rect, const QString& text, con
     GlassPaint::hairline(painter, rect, 4, GlassPaint::alpha(color, 0.35));
     painter.setFont(font());
     painter.setPen(color);
-    const QFontMetricsF fm(font());
-    painter.drawText(rect.adjusted(5, 0, -5, 0), Qt::AlignCenter | Qt::TextSingleLine,
-                     fm.elidedText(text, Qt::ElideNone, rect.width()));
+    painter.drawText(rect.adjusted(5, 0, -5, 0), Qt::AlignCenter | Qt::TextSingleLine, text);
     painter.restore();
 }
 

@@ -1,9 +1,11 @@
 // 100,000 requests (a start and an end each) streamed by an app over the
 // real link into the real store while the network page shows them. Prints
-// the longest turn of the main event loop (from waking to blocking again)
-// and the rate.
+// the longest turn of the main event loop (from waking to blocking again),
+// the longest the model took to take in one turn's changes and the longest
+// paint of the page, and the rate.
 
 #include "network/RequestTableModel.h"
+#include "network/views/NetTableView.h"
 #include "network/views/NetworkView.h"
 #include "store/AppStore.h"
 #include "support/TestMain.h"
@@ -12,6 +14,8 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -29,6 +33,32 @@
 using namespace mirelto;
 
 namespace {
+
+// Times what the page itself does per event: the model taking in a turn's
+// changes, and painting.
+class TimingApp : public QApplication {
+public:
+    using QApplication::QApplication;
+    QObject* flushTimer = nullptr;
+    QWidget* page = nullptr;
+    qint64 longestFlush = 0;
+    qint64 longestPaint = 0;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        const bool flush = receiver == flushTimer && event->type() == QEvent::Timer;
+        const bool paint = page && event->type() == QEvent::Paint && receiver->isWidgetType()
+            && (receiver == page || page->isAncestorOf(static_cast<QWidget*>(receiver)));
+        if (!flush && !paint)
+            return QApplication::notify(receiver, event);
+        QElapsedTimer t;
+        t.start();
+        const bool done = QApplication::notify(receiver, event);
+        qint64& longest = flush ? longestFlush : longestPaint;
+        longest = std::max(longest, t.nsecsElapsed());
+        return done;
+    }
+};
 
 std::string frame(const std::string& payload)
 {
@@ -125,6 +155,9 @@ void BM_StreamedThroughTheLinkWithThePageShown(benchmark::State& state)
         NetworkView view(store);
         view.resize(1300, 800);
         view.show();
+        auto* timing = static_cast<TimingApp*>(QCoreApplication::instance());
+        timing->flushTimer = view.model().findChild<QTimer*>();
+        timing->page = &view;
         (void)QTest::qWaitForWindowExposed(&view);
         store.follow(AppMode::frontend);
 
@@ -132,7 +165,15 @@ void BM_StreamedThroughTheLinkWithThePageShown(benchmark::State& state)
         qint64 longest = 0;
         qint64 turns = 0;
         QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-        auto awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] { turn.start(); });
+        // A turn runs from waking to blocking again, or to the next waking
+        // when the loop did not need to block.
+        auto awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] {
+            if (turn.isValid()) {
+                longest = std::max(longest, turn.nsecsElapsed());
+                ++turns;
+            }
+            turn.start();
+        });
         auto blocking = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
             if (turn.isValid()) {
                 longest = std::max(longest, turn.nsecsElapsed());
@@ -141,15 +182,30 @@ void BM_StreamedThroughTheLinkWithThePageShown(benchmark::State& state)
             }
         });
 
+        // The first paint of the page (shadows, icons, fonts) is not part of the flood.
+        QTest::qWait(100);
+        timing->longestFlush = 0;
+        timing->longestPaint = 0;
         std::atomic<bool> failed = false;
         QElapsedTimer total;
         total.start();
         std::thread sender(app, port, requests, std::ref(failed));
-        const bool over = QTest::qWaitFor(
-            [&] { return failed || (!store.logs().empty() && store.logs().back().message == u"flood over"); }, 600000);
+        // A real event loop, which blocks between turns as the application's does.
+        QEventLoop loop;
+        bool over = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            over = !store.logs().empty() && store.logs().back().message == u"flood over";
+            if (over || failed || total.elapsed() > 600000)
+                loop.quit();
+        });
+        poll.start();
+        loop.exec();
         const double seconds = double(total.nsecsElapsed()) / 1e9;
         // Let the last turn's model change and paint happen.
-        QTest::qWait(50);
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
         QObject::disconnect(awake);
         QObject::disconnect(blocking);
         sender.join();
@@ -158,6 +214,10 @@ void BM_StreamedThroughTheLinkWithThePageShown(benchmark::State& state)
             return;
         }
         state.counters["longest_turn_ms"] = double(longest) / 1e6;
+        state.counters["longest_model_turn_ms"] = double(timing->longestFlush) / 1e6;
+        state.counters["longest_paint_ms"] = double(timing->longestPaint) / 1e6;
+        timing->page = nullptr;
+        timing->flushTimer = nullptr;
         state.counters["turns"] = double(turns);
         state.counters["requests_per_s"] = requests / seconds;
         state.counters["rows"] = view.model().rowCount();
@@ -166,13 +226,45 @@ void BM_StreamedThroughTheLinkWithThePageShown(benchmark::State& state)
 }
 BENCHMARK(BM_StreamedThroughTheLinkWithThePageShown)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+// One repaint of the table with the store's 1,500 requests, as each turn of
+// a flood asks for.
+void BM_TableRepaint(benchmark::State& state)
+{
+    AppStore store(test::freePort());
+    const QUuid conn = QUuid::createUuid();
+    store.hello(conn, *JSONValue::parseUtf8(R"({"app":"Shop","platform":"ios","device":"D"})").value, false);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        store.handle(conn,
+                     *JSONValue::parseUtf8(QStringLiteral(R"({"t":"net.start","id":"%1","method":"GET","url":"https://api.shop.test/v1/items/%1?page=2","ts":%2})")
+                                               .arg(i)
+                                               .arg(now + i)
+                                               .toUtf8())
+                          .value,
+                     false);
+        store.handle(conn, *JSONValue::parseUtf8(QStringLiteral(R"({"t":"net.end","id":"%1","status":200,"ms":12,"size":900})").arg(i).toUtf8()).value, false);
+    }
+    NetworkView view(store);
+    view.resize(1300, 800);
+    view.show();
+    (void)QTest::qWaitForWindowExposed(&view);
+    view.model().flush();
+    QTest::qWait(50);
+    for (auto _ : state)
+        view.table()->viewport()->repaint();
+    state.counters["rows"] = view.model().rowCount();
+}
+BENCHMARK(BM_TableRepaint)->Arg(0)->Arg(1500)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     test::prepareEnvironment();
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // Qt's own Unix event dispatcher says when it wakes and when it blocks.
+    qputenv("QT_NO_GLIB", "1");
+    TimingApp app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 using namespace mirelto;
 using namespace mirelto::test;
@@ -150,6 +151,28 @@ TEST_F(NetworkPage, SelectedRowShowsTheBrightBarAndTheAccentFill)
     view->table()->viewport()->update();
     const QImage other = view->table()->viewport()->grab().toImage();
     EXPECT_EQ(other.pixelColor(NetRowDelegate::inset + 1, row.center().y()).rgb() & 0xFFFFFF, 0xFF5500u);
+}
+
+TEST_F(NetworkPage, RowsFollowTheDensityAndTheURLCellShowsTheWholeURL)
+{
+    request(QStringLiteral("1"), QStringLiteral("GET"), QStringLiteral("https://a.test/a/long/path?q=1"), 0, 200);
+    show();
+    for (const auto& [density, height] : std::vector<std::pair<Density, int>>{
+             {Density::compact, 28}, {Density::regular, 32}, {Density::comfortable, 38}}) {
+        settings->setDensity(density);
+        settle();
+        EXPECT_EQ(view->table()->visualRect(view->model().index(0)).height(), height);
+    }
+    NetTableView* table = view->table();
+    const QRect row = table->visualRect(view->model().index(0));
+    const double urlLeft = NetRowDelegate::inset + NetLayout::padding + NetLayout::time() + 58 + 58 + 30;
+    QHelpEvent over(QEvent::ToolTip, QPoint(int(urlLeft) + 20, row.center().y()),
+                    table->viewport()->mapToGlobal(QPoint(int(urlLeft) + 20, row.center().y())));
+    QCoreApplication::sendEvent(table->viewport(), &over);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("https://a.test/a/long/path?q=1"));
+    QHelpEvent time(QEvent::ToolTip, QPoint(20, row.center().y()), table->viewport()->mapToGlobal(QPoint(20, row.center().y())));
+    QCoreApplication::sendEvent(table->viewport(), &time);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000)) << "only the URL cell";
 }
 
 TEST_F(NetworkPage, HeaderClicksSortAndTheSelectionSurvivesFiltersAndSorting)
