@@ -2,7 +2,7 @@
 
 #include "network/RequestTableModel.h"
 #include "network/views/NetworkView.h"
-#include "store/StorePeer.h"
+#include "support/StorePeer.h"
 #include "support/TestSupport.h"
 
 #include <QTest>
