@@ -4,6 +4,7 @@
 #include "platform/Defaults.h"
 #include "store/AppStore.h"
 #include "store/JSONValue.h"
+#include "support/Screenshot.h"
 #include "ui/views/GlassBackdrop.h"
 
 #include <gtest/gtest.h>
@@ -43,30 +44,6 @@ inline QUuid connectApp(AppStore& store, const char* hello)
     EXPECT_TRUE(r) << hello;
     store.hello(conn, r ? *r.value : JSONValue::object(), false);
     return conn;
-}
-
-// Writes a picture of the widget into $MIRELTO_SCREENSHOTS, when set, for a
-// look by eye.
-inline void screenshot(QWidget& w, const char* name)
-{
-    const QString dir = qEnvironmentVariable("MIRELTO_SCREENSHOTS");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    QCoreApplication::processEvents();
-    // Over the window backdrop, as the widget stands in its window.
-    QImage img(w.size(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter painter(&img);
-    GlassBackdrop::paint(painter, QRectF(QPointF(), QSizeF(w.size())), false);
-    const QPalette own = w.palette();
-    QPalette clear = own;
-    clear.setColor(QPalette::Window, Qt::transparent);
-    w.setPalette(clear);
-    painter.drawPixmap(0, 0, w.grab());
-    w.setPalette(own);
-    painter.end();
-    img.save(dir + u'/' + QString::fromLatin1(name) + QStringLiteral(".png"));
 }
 
 class ShellViewTest : public ::testing::Test {
