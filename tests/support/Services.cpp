@@ -143,6 +143,20 @@ bool PostgresServer::start()
         stop();
         return false;
     }
+    // The port opens while the server is still starting up, when it turns
+    // logins away; pg_isready says when it takes them.
+    const QStringList ready{QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port_),
+                            QStringLiteral("-t"), QStringLiteral("1")};
+    QElapsedTimer waited;
+    waited.start();
+    while (run(binDir_ + QStringLiteral("/pg_isready"), ready, 5000).exitCode != 0) {
+        if (waited.elapsed() > 30000 || process_->state() != QProcess::Running) {
+            error_ = QStringLiteral("PostgreSQL on port %1 never took logins: %2").arg(port_).arg(describe(*process_));
+            stop();
+            return false;
+        }
+        QThread::msleep(50);
+    }
     return true;
 }
 

@@ -1,8 +1,8 @@
 // 100,000 requests (a start and an end each) streamed by an app over the
 // real link into the real store while the network page shows them. Prints
 // the longest turn of the main event loop (from waking to blocking again),
-// the longest the model took to take in one turn's changes and the longest
-// paint of the page, and the rate.
+// the longest the model took to take in one turn's changes, the longest
+// paint of any part of the page and the table's paints, and the rate.
 
 #include "network/RequestTableModel.h"
 #include "network/views/NetTableView.h"
@@ -43,6 +43,8 @@ public:
     QWidget* page = nullptr;
     qint64 longestFlush = 0;
     qint64 longestPaint = 0;
+    QObject* table = nullptr;
+    std::vector<qint64> tablePaints;
 
     bool notify(QObject* receiver, QEvent* event) override
     {
@@ -56,6 +58,8 @@ public:
         const bool done = QApplication::notify(receiver, event);
         qint64& longest = flush ? longestFlush : longestPaint;
         longest = std::max(longest, t.nsecsElapsed());
+        if (paint && receiver == table)
+            tablePaints.push_back(t.nsecsElapsed());
         return done;
     }
 };
@@ -158,6 +162,7 @@ void BM_StreamedThroughTheLinkWithThePageShown(benchmark::State& state)
         auto* timing = static_cast<TimingApp*>(QCoreApplication::instance());
         timing->flushTimer = view.model().findChild<QTimer*>();
         timing->page = &view;
+        timing->table = view.table()->viewport();
         (void)QTest::qWaitForWindowExposed(&view);
         store.follow(AppMode::frontend);
 
@@ -186,6 +191,7 @@ void BM_StreamedThroughTheLinkWithThePageShown(benchmark::State& state)
         QTest::qWait(100);
         timing->longestFlush = 0;
         timing->longestPaint = 0;
+        timing->tablePaints.clear();
         std::atomic<bool> failed = false;
         QElapsedTimer total;
         total.start();
@@ -216,7 +222,15 @@ void BM_StreamedThroughTheLinkWithThePageShown(benchmark::State& state)
         state.counters["longest_turn_ms"] = double(longest) / 1e6;
         state.counters["longest_model_turn_ms"] = double(timing->longestFlush) / 1e6;
         state.counters["longest_paint_ms"] = double(timing->longestPaint) / 1e6;
+        std::vector<qint64> paints = timing->tablePaints;
+        std::sort(paints.begin(), paints.end());
+        if (!paints.empty()) {
+            state.counters["table_paint_median_ms"] = double(paints[paints.size() / 2]) / 1e6;
+            state.counters["table_paint_longest_ms"] = double(paints.back()) / 1e6;
+        }
+        state.counters["table_paints"] = double(paints.size());
         timing->page = nullptr;
+        timing->table = nullptr;
         timing->flushTimer = nullptr;
         state.counters["turns"] = double(turns);
         state.counters["requests_per_s"] = requests / seconds;
