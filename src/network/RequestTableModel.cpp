@@ -297,24 +297,25 @@ RequestTableModel::Keys RequestTableModel::makeKeys(const NetEntry& e)
     k.failed = NetStatus::failed(e);
     k.mocked = e.rule.has_value();
     k.hasOperation = e.operation.has_value();
-    const QString url = e.url.normalized(QString::NormalizationForm_C);
-    for (int i = 0; i < 4; ++i)
-        k.urlHint[i] = packed(url, 4 * i);
-    k.methodHint = packed(e.method.normalized(QString::NormalizationForm_C), 0);
     return k;
 }
 
-RequestTableModel::Texts RequestTableModel::makeTexts(const NetEntry& e)
+const RequestTableModel::Texts& RequestTableModel::Texts::of(const NetEntry& e) const
 {
-    Texts t;
-    t.urlLower = e.url.toLower();
-    t.methodLower = e.method.toLower();
-    t.statusLower = NetStatus::text(e).toLower();
+    if (ready)
+        return *this;
+    urlLower = e.url.toLower();
+    methodLower = e.method.toLower();
+    statusLower = NetStatus::text(e).toLower();
     if (e.operation)
-        t.operationLower = e.operation->toLower();
-    t.urlKey = e.url.normalized(QString::NormalizationForm_C);
-    t.methodKey = e.method.normalized(QString::NormalizationForm_C);
-    return t;
+        operationLower = e.operation->toLower();
+    urlKey = e.url.normalized(QString::NormalizationForm_C);
+    methodKey = e.method.normalized(QString::NormalizationForm_C);
+    for (int i = 0; i < 4; ++i)
+        urlHint[i] = packed(urlKey, 4 * i);
+    methodHint = packed(methodKey, 0);
+    ready = true;
+    return *this;
 }
 
 bool RequestTableModel::inScope(const QUuid& device) const
@@ -365,6 +366,7 @@ bool RequestTableModel::passes(const Keys& k, const Texts& t, const NetEntry& e,
     }
     if (q.isEmpty())
         return true;
+    t.of(e);
     return t.urlLower.contains(q) || t.methodLower.contains(q) || t.statusLower.contains(q)
         || (k.hasOperation && t.operationLower.contains(q));
 }
@@ -377,13 +379,13 @@ int RequestTableModel::compareKeys(const Keys& ka, const Texts& ta, const Keys& 
     case NetColumn::status:
         return compareValues(ka.statusKey, kb.statusKey);
     case NetColumn::method:
-        if (ka.methodHint != kb.methodHint)
-            return ka.methodHint < kb.methodHint ? -1 : 1;
+        if (ta.methodHint != tb.methodHint)
+            return ta.methodHint < tb.methodHint ? -1 : 1;
         return compareCodePoints(ta.methodKey, tb.methodKey);
     case NetColumn::url:
         for (int i = 0; i < 4; ++i) {
-            if (ka.urlHint[i] != kb.urlHint[i])
-                return ka.urlHint[i] < kb.urlHint[i] ? -1 : 1;
+            if (ta.urlHint[i] != tb.urlHint[i])
+                return ta.urlHint[i] < tb.urlHint[i] ? -1 : 1;
         }
         return compareCodePoints(ta.urlKey, tb.urlKey);
     case NetColumn::duration:
@@ -478,6 +480,9 @@ void RequestTableModel::sortAll()
     // Texts: sorted by eight code units past the prefix every text shares,
     // and by the whole text only where those agree, so that most comparisons
     // stay inside one small array.
+    const qint64 first = list_.serial(0);
+    for (size_t i = 0; i < n; ++i)
+        texts_[i].of(list_[qsizetype(cacheBase_ + qint64(i) - first)]);
     auto keyOf = [&](size_t i) -> const QString& {
         return column_ == NetColumn::url ? texts_[i].urlKey : texts_[i].methodKey;
     };
@@ -524,7 +529,7 @@ void RequestTableModel::rebuildCaches()
     cacheBase_ = list_.serial(0);
     for (const NetEntry& e : list_) {
         keys_.push_back(makeKeys(e));
-        texts_.push_back(makeTexts(e));
+        texts_.push_back(Texts());
         geo_.push_back(makeGeo(keys_.back()));
     }
     sortAll();
@@ -622,7 +627,9 @@ void RequestTableModel::takeIn(Shown* shown)
         if (s < first || s >= known)
             continue;
         const NetEntry& e = list_[qsizetype(s - first)];
-        Fresh f{s, makeKeys(e), makeTexts(e)};
+        Fresh f{s, makeKeys(e), Texts()};
+        if (textColumn())
+            f.texts.of(e);
         const bool moved = compareKeys(keys_[slot(s)], texts_[slot(s)], f.keys, f.texts) != 0;
         if (moved) {
             leaveAll.push_back(std::lower_bound(all_.begin(), all_.end(), s, lessThan) - all_.begin());
@@ -676,7 +683,9 @@ void RequestTableModel::takeIn(Shown* shown)
     for (qint64 s = std::max(known, first); s < end; ++s) {
         const NetEntry& e = list_[qsizetype(s - first)];
         keys_.push_back(makeKeys(e));
-        texts_.push_back(makeTexts(e));
+        texts_.push_back(Texts());
+        if (textColumn())
+            texts_.back().of(e);
         geo_.push_back(makeGeo(keys_.back()));
         enterAll.push_back(s);
         if (shown && passes(keys_.back(), texts_.back(), e, q))

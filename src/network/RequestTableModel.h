@@ -164,22 +164,28 @@ private:
         bool failed = false;
         bool mocked = false;
         bool hasOperation = false;
+    };
+    // The texts the filter tests (lower-cased) and the sort compares (NFC),
+    // made on first need: a flood sorted by time with no query needs none.
+    // While the sort column is a text column every row has them.
+    struct Texts {
+        mutable bool ready = false;
+        mutable QString urlLower;
+        mutable QString methodLower;
+        mutable QString statusLower;
+        mutable QString operationLower;
+        mutable QString urlKey;
+        mutable QString methodKey;
         // The first code units of the NFC texts in an order that compares as
         // they do, so that most text comparisons end here.
-        quint64 urlHint[4] = {0, 0, 0, 0};
-        quint64 methodHint = 0;
-    };
-    // The texts the filter tests (lower-cased) and the sort compares (NFC).
-    struct Texts {
-        QString urlLower;
-        QString methodLower;
-        QString statusLower;
-        QString operationLower;
-        QString urlKey;
-        QString methodKey;
+        mutable quint64 urlHint[4] = {0, 0, 0, 0};
+        mutable quint64 methodHint = 0;
         mutable std::optional<bool> media;
         mutable std::optional<RowTexts> shown;
+
+        const Texts& of(const NetEntry& entry) const;
     };
+    bool textColumn() const { return column_ == NetColumn::url || column_ == NetColumn::method; }
     // What one turn's changes mean for the shown order, by slot.
     enum Mark : char { enters = 1, leaves = 2, touched = 4 };
     struct Shown {
@@ -193,7 +199,6 @@ private:
     bool cached(qint64 serial) const { return serial >= cacheBase_ && serial < cacheBase_ + qint64(keys_.size()); }
     const NetEntry* entryOfSerial(qint64 serial) const;
     static Keys makeKeys(const NetEntry& entry);
-    static Texts makeTexts(const NetEntry& entry);
     bool passes(const Keys& k, const Texts& t, const NetEntry& e, const QString& q) const;
     bool inScope(const QUuid& device) const;
     int compareKeys(const Keys& ka, const Texts& ta, const Keys& kb, const Texts& tb) const;

@@ -4,9 +4,7 @@
 // time of one of each.
 
 #include "network/RequestTableModel.h"
-#include "support/TestMain.h"
-
-#include <QGuiApplication>
+#include "support/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -114,10 +112,5 @@ BENCHMARK(BM_BatchOfThousandIntoHundredThousand)
 
 int main(int argc, char** argv)
 {
-    test::prepareEnvironment();
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return mirelto::test::runBenchmarks(argc, argv);
 }

@@ -11,6 +11,8 @@ namespace mirelto {
 GlassCard::GlassCard(double radius, bool shadow, QWidget* parent)
     : SurfaceFrame(parent), radius_(radius), shadow_(shadow)
 {
+    // Its look follows only its size and the appearance.
+    setCachedLook(true);
     // A card without a shadow needs no effect: every effect costs a pass of
     // its own, and one nested in another draws through a picture.
     if (shadow_) {

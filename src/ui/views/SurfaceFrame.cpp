@@ -1,8 +1,14 @@
 #include "ui/views/SurfaceFrame.h"
 
+#include "ui/AppearanceSettings.h"
+#include "ui/Theme.h"
+
 #include <QChildEvent>
 #include <QPainter>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 namespace mirelto {
 
@@ -21,7 +27,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        frame_->paintRim(p, QRectF(rect()));
+        frame_->paintLook(p, this, true);
     }
 
 private:
@@ -40,7 +46,36 @@ SurfaceFrame::~SurfaceFrame() = default;
 void SurfaceFrame::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    paintSurface(p, QRectF(rect()));
+    paintLook(p, this, false);
+}
+
+void SurfaceFrame::paintLook(QPainter& painter, QWidget* on, bool rim)
+{
+    const QRectF area(on->rect());
+    if (!cachedLook_) {
+        if (rim)
+            paintRim(painter, area);
+        else
+            paintSurface(painter, area);
+        return;
+    }
+    const qreal dpr = on->devicePixelRatioF();
+    const QString key = QString::number(on->width()) + u'x' + QString::number(on->height()) + u'@'
+        + QString::number(dpr) + u'|' + Theme::settings().revision();
+    Picture& picture = rim ? rim_ : surface_;
+    if (picture.key != key) {
+        picture.pixmap = QPixmap(QSize(std::max(1, int(std::ceil(area.width() * dpr))),
+                                       std::max(1, int(std::ceil(area.height() * dpr)))));
+        picture.pixmap.setDevicePixelRatio(dpr);
+        picture.pixmap.fill(Qt::transparent);
+        QPainter draw(&picture.pixmap);
+        if (rim)
+            paintRim(draw, area);
+        else
+            paintSurface(draw, area);
+        picture.key = key;
+    }
+    painter.drawPixmap(QPointF(0, 0), picture.pixmap);
 }
 
 void SurfaceFrame::resizeEvent(QResizeEvent* event)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPixmap>
+#include <QString>
+
 #include <QWidget>
 
 namespace mirelto {
@@ -21,6 +24,12 @@ protected:
     virtual void paintSurface(QPainter& painter, const QRectF& rect) = 0;
     virtual void paintRim(QPainter& painter, const QRectF& rect) = 0;
 
+    // Keeps the surface and the rim as pictures, drawn again only when the
+    // size or the appearance changes, so that content that repaints often
+    // (a live table) does not fill and stroke the whole frame each time.
+    // Only for frames whose look depends on nothing else.
+    void setCachedLook(bool on) { cachedLook_ = on; }
+
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void childEvent(QChildEvent* event) override;
@@ -29,7 +38,16 @@ protected:
 private:
     friend class detail::SurfaceOverlay;
     void keepOverlayOnTop();
+    // Draws the surface or the rim, from its picture when the look is cached.
+    void paintLook(QPainter& painter, QWidget* on, bool rim);
     detail::SurfaceOverlay* overlay_ = nullptr;
+    bool cachedLook_ = false;
+    struct Picture {
+        QPixmap pixmap;
+        QString key;
+    };
+    Picture surface_;
+    Picture rim_;
 };
 
 } // namespace mirelto

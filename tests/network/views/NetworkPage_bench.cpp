@@ -9,6 +9,7 @@
 #include "network/views/NetworkView.h"
 #include "store/AppStore.h"
 #include "support/TestMain.h"
+#include "support/RawLinkApp.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractEventDispatcher>
@@ -18,13 +19,10 @@
 #include <QTimer>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
+#include <ctime>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -33,6 +31,13 @@
 using namespace mirelto;
 
 namespace {
+
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 // Times what the page itself does per event: the model taking in a turn's
 // changes, and painting.
@@ -64,85 +69,37 @@ public:
     }
 };
 
-std::string frame(const std::string& payload)
+// One app on its own thread: "hello", then the requests and a closing log
+// line, as fast as the link takes them.
+void app(quint16 port, int requests, std::atomic<bool>& failed, const std::atomic<bool>& done)
 {
-    std::string f;
-    f.push_back(char(0x81));
-    const size_t n = payload.size();
-    if (n < 126) {
-        f.push_back(char(0x80 | n));
-    } else if (n < 65536) {
-        f.push_back(char(0x80 | 126));
-        f.push_back(char(n >> 8));
-        f.push_back(char(n & 0xff));
-    } else {
-        f.push_back(char(0x80 | 127));
-        for (int i = 7; i >= 0; --i)
-            f.push_back(char((uint64_t(n) >> (8 * i)) & 0xff));
-    }
-    f.append(4, '\0'); // a zero mask leaves the payload as it is
-    f += payload;
-    return f;
-}
-
-// One app on its own thread: the handshake, "hello", then the requests and a
-// closing log line, while a reader drains what the desktop writes back.
-void app(quint16 port, int requests, std::atomic<bool>& failed)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    test::RawLinkApp link(port);
+    if (!link.ok() || !link.hello("Flood")) {
         failed = true;
         return;
     }
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    const std::string upgrade = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-    ::send(fd, upgrade.data(), upgrade.size(), MSG_NOSIGNAL);
-    std::string head;
-    char c;
-    while (head.find("\r\n\r\n") == std::string::npos && ::recv(fd, &c, 1, 0) == 1)
-        head.push_back(c);
-    std::thread reader([fd] {
-        char buf[65536];
-        while (::recv(fd, buf, sizeof buf, 0) > 0) {
-        }
-    });
-    auto sendAll = [&](const std::string& bytes) {
-        const char* p = bytes.data();
-        size_t n = bytes.size();
-        while (n) {
-            const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
-            if (w <= 0) {
-                failed = true;
-                return;
-            }
-            p += w;
-            n -= size_t(w);
-        }
-    };
-    sendAll(frame(R"({"t":"hello","app":"Flood","platform":"ios","device":"Bench"})"));
     const long long now = QDateTime::currentMSecsSinceEpoch();
     std::string batch;
     for (int i = 0; i < requests && !failed; ++i) {
-        batch += frame("{\"t\":\"net.start\",\"id\":\"" + std::to_string(i)
-                       + "\",\"method\":\"GET\",\"url\":\"https://api.shop.test/v1/items/" + std::to_string(i % 977)
-                       + "?page=" + std::to_string(i) + "\",\"ts\":" + std::to_string(now + i) + "}");
-        batch += frame("{\"t\":\"net.end\",\"id\":\"" + std::to_string(i)
-                       + "\",\"status\":200,\"ms\":12,\"size\":2048,\"headers\":{\"Content-Type\":\"application/json\"}}");
+        batch += test::RawLinkApp::frame("{\"t\":\"net.start\",\"id\":\"" + std::to_string(i)
+                                         + "\",\"method\":\"GET\",\"url\":\"https://api.shop.test/v1/items/"
+                                         + std::to_string(i % 977) + "?page=" + std::to_string(i)
+                                         + "\",\"ts\":" + std::to_string(now + i) + "}");
+        batch += test::RawLinkApp::frame("{\"t\":\"net.end\",\"id\":\"" + std::to_string(i)
+                                         + "\",\"status\":200,\"ms\":12,\"size\":2048,"
+                                           "\"headers\":{\"Content-Type\":\"application/json\"}}");
         if (batch.size() > 256 * 1024) {
-            sendAll(batch);
+            if (!link.sendAll(batch))
+                failed = true;
             batch.clear();
         }
     }
-    batch += frame(R"({"t":"log","msg":"flood over"})");
-    sendAll(batch);
-    reader.detach();
-    // The socket stays open until the process ends, so the app stays connected.
+    batch += test::RawLinkApp::frame(R"({"t":"log","msg":"flood over"})");
+    if (!link.sendAll(batch))
+        failed = true;
+    // Open until the store has read everything.
+    while (!done)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 void BM_StreamedThroughTheLinkWithThePageShown(benchmark::State& state)
@@ -168,21 +125,28 @@ void BM_StreamedThroughTheLinkWithThePageShown(benchmark::State& state)
 
         QElapsedTimer turn;
         qint64 longest = 0;
+        // The main thread's own time in a turn: on a loaded machine the wall
+        // time of a turn also holds the time the thread waited for a core.
+        qint64 turnCpu = 0;
+        qint64 longestCpu = 0;
         qint64 turns = 0;
         QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
         // A turn runs from waking to blocking again, or to the next waking
         // when the loop did not need to block.
+        auto ended = [&] {
+            longest = std::max(longest, turn.nsecsElapsed());
+            longestCpu = std::max(longestCpu, threadCpuNs() - turnCpu);
+            ++turns;
+        };
         auto awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] {
-            if (turn.isValid()) {
-                longest = std::max(longest, turn.nsecsElapsed());
-                ++turns;
-            }
+            if (turn.isValid())
+                ended();
             turn.start();
+            turnCpu = threadCpuNs();
         });
         auto blocking = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
             if (turn.isValid()) {
-                longest = std::max(longest, turn.nsecsElapsed());
-                ++turns;
+                ended();
                 turn.invalidate();
             }
         });
@@ -193,9 +157,10 @@ void BM_StreamedThroughTheLinkWithThePageShown(benchmark::State& state)
         timing->longestPaint = 0;
         timing->tablePaints.clear();
         std::atomic<bool> failed = false;
+        std::atomic<bool> done = false;
         QElapsedTimer total;
         total.start();
-        std::thread sender(app, port, requests, std::ref(failed));
+        std::thread sender(app, port, requests, std::ref(failed), std::cref(done));
         // A real event loop, which blocks between turns as the application's does.
         QEventLoop loop;
         bool over = false;
@@ -214,12 +179,14 @@ void BM_StreamedThroughTheLinkWithThePageShown(benchmark::State& state)
         loop.exec();
         QObject::disconnect(awake);
         QObject::disconnect(blocking);
+        done = true;
         sender.join();
         if (!over || failed) {
             state.SkipWithError("the app's messages did not all arrive");
             return;
         }
         state.counters["longest_turn_ms"] = double(longest) / 1e6;
+        state.counters["longest_turn_cpu_ms"] = double(longestCpu) / 1e6;
         state.counters["longest_model_turn_ms"] = double(timing->longestFlush) / 1e6;
         state.counters["longest_paint_ms"] = double(timing->longestPaint) / 1e6;
         std::vector<qint64> paints = timing->tablePaints;
@@ -268,7 +235,7 @@ void BM_TableRepaint(benchmark::State& state)
         view.table()->viewport()->repaint();
     state.counters["rows"] = view.model().rowCount();
 }
-BENCHMARK(BM_TableRepaint)->Arg(0)->Arg(1500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableRepaint)->Arg(1500)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
