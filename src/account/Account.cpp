@@ -13,6 +13,7 @@
 #include <QSysInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -290,14 +291,18 @@ void Account::requestRefresh()
 Task<JSONValue> Account::call(QString method, QString path, std::optional<JSONValue> body, bool auth)
 {
     co_await ready();
-    const QUrl url(ServiceApi::base(defaults()) + QStringLiteral("/v1/account") + path, QUrl::StrictMode);
+    const QString prefix = ServiceApi::base(defaults()) + QStringLiteral("/v1/account");
+    const QUrl url(prefix + path, QUrl::StrictMode);
     if (!ServiceApi::isSecure(url))
         throw AccountError(QStringLiteral("insecure"),
                            L10n::tr("The server address must use HTTPS.", "Адрес сервера должен использовать HTTPS."));
 
     HttpRequest request;
     request.method = method.toLatin1();
-    request.url = url.toString(QUrl::FullyEncoded);
+    // The path is ours and already encoded; QUrl would decode "%2E" in it.
+    const QUrl head(prefix, QUrl::StrictMode);
+    const bool asciiPath = std::all_of(path.begin(), path.end(), [](QChar c) { return c.unicode() > 32 && c.unicode() < 127; });
+    request.url = head.isValid() && asciiPath ? head.toString(QUrl::FullyEncoded) + path : url.toString(QUrl::FullyEncoded);
     request.headers = {{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
     const QString sentToken = auth ? token_ : QString();
     if (!sentToken.isEmpty())
@@ -416,7 +421,7 @@ Task<void> Account::adopt(JSONValue reply)
     token_ = token->toString();
     const QString stored = token_;
     KeychainStore::post([stored] { keychain().set(tokenItem, stored); });
-    setPendingEmail(QString());
+    setPendingEmail(QString(), PendingFlow::none);
     setPendingChallenge(QString());
     const JSONValue* user = reply.find(u"user");
     apply(user && user->isObject() ? user : nullptr);
@@ -601,12 +606,18 @@ void Account::setNotice(const QString& text)
     Q_EMIT noticeChanged();
 }
 
-void Account::setPendingEmail(const QString& email)
+void Account::setPendingEmail(const QString& email, PendingFlow flow)
 {
-    if (pendingEmail_ == email)
-        return;
-    pendingEmail_ = email;
-    Q_EMIT pendingEmailChanged();
+    if (email.isEmpty())
+        flow = PendingFlow::none;
+    if (pendingFlow_ != flow) {
+        pendingFlow_ = flow;
+        Q_EMIT pendingFlowChanged();
+    }
+    if (pendingEmail_ != email) {
+        pendingEmail_ = email;
+        Q_EMIT pendingEmailChanged();
+    }
 }
 
 void Account::setPendingChallenge(const QString& challenge)

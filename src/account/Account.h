@@ -51,6 +51,10 @@ public:
     const QString& notice() const { return notice_; }
     void setNotice(const QString& text);
     const QString& pendingEmail() const { return pendingEmail_; }
+    // Which flow the pending e-mail belongs to, so that any form offers the
+    // right next step for it.
+    enum class PendingFlow { none, signUp, reset };
+    PendingFlow pendingFlow() const { return pendingFlow_; }
     const QString& pendingChallenge() const { return pendingChallenge_; }
     std::optional<QString> pendingLink() const { return pendingLink_; }
     void setPendingLink(std::optional<QString> link);
@@ -111,6 +115,39 @@ public:
     static QString deviceName();
     static QString deviceName(const QString& machineInfoPath, const QString& hostName);
 
+    // The user's operations. Each returns at once and runs through run(),
+    // except cancelPending(), which is immediate, and setupTwoFactor(),
+    // which its caller awaits and which throws to it. Pending values are read
+    // when the operation is called.
+    // Sign-up ("register" is a keyword here).
+    void registerAccount(const QString& email, const QString& password, const QString& name);
+    void resendSignup();
+    void verify(const QString& code);
+    void login(const QString& email, const QString& password);
+    void loginTwoFactor(const QString& code);
+    void cancelPending();
+    void forgot(const QString& email);
+    void reset(const QString& code, const QString& password, const QString& totp);
+    void logout();
+    void revokeSession(const QString& id);
+    void revokeOtherSessions();
+    void revokeDevice(qint64 keyId);
+    void changePassword(const QString& current, const QString& newPassword);
+    struct TwoFactorSetup {
+        QString secret;
+        QString uri;
+    };
+    Task<TwoFactorSetup> setupTwoFactor();
+    void enableTwoFactor(const QString& code, std::function<void()> done);
+    void disableTwoFactor(const QString& password, const QString& code);
+    void deleteAccount(const QString& password, const QString& code);
+
+    // Spaces and tabs trimmed, lower-cased.
+    static QString normalisedEmail(const QString& email);
+    // One path segment: everything but unreserved characters percent-encoded,
+    // and "." or ".." written encoded, so no id can step out of its place.
+    static QString pathSegment(const QString& text);
+
     // For tests: the limit of one request, in seconds.
     void setTimeout(double seconds) { timeout_ = seconds; }
 
@@ -125,16 +162,28 @@ Q_SIGNALS:
     void errorChanged();
     void noticeChanged();
     void pendingEmailChanged();
+    void pendingFlowChanged();
     void pendingChallengeChanged();
     void pendingLinkChanged();
     void showSharesChanged();
     void loadedChanged();
 
-protected:
-    void setPendingEmail(const QString& email);
-    void setPendingChallenge(const QString& challenge);
-
 private:
+    void setPendingEmail(const QString& email, PendingFlow flow);
+    void setPendingChallenge(const QString& challenge);
+    Task<void> registerTask(QString email, QString password, QString name);
+    Task<void> resendTask(QString email);
+    Task<void> verifyTask(QString email, QString code);
+    Task<void> loginTask(QString email, QString password);
+    Task<void> secondFactorTask(QString challenge, QString code);
+    Task<void> forgotTask(QString email);
+    Task<void> resetTask(QString email, QString code, QString password, QString totp);
+    Task<void> logoutTask();
+    Task<void> revokeTask(QString method, QString path, QString notice);
+    Task<void> changePasswordTask(QString current, QString newPassword);
+    Task<void> twoFactorTask(QString path, JSONValue body, QString notice, std::function<void()> done);
+    Task<void> deleteTask(QString password, QString code);
+
     struct Keyring;
     Defaults& defaults() const;
     // Reads the account's keyring items, and stores the ones it makes.
@@ -164,6 +213,7 @@ private:
     QString error_;
     QString notice_;
     QString pendingEmail_;
+    PendingFlow pendingFlow_ = PendingFlow::none;
     QString pendingChallenge_;
     std::optional<QString> pendingLink_;
     bool showShares_ = false;

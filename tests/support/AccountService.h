@@ -21,6 +21,55 @@ inline ServerReply okReply(JSONValue body = JSONValue::object())
     return jsonReply(200, body);
 }
 
+// The account service as far as a signed-in client needs it, answering what
+// no test queued: key registrations are remembered and listed by GET /me,
+// so adoptions and refreshes find this computer's key; GET /me/sessions lists
+// one current session; anything else succeeds with nothing in it.
+class AccountServiceFake : public ServiceFake {
+public:
+    AccountServiceFake()
+    {
+        setDefault([this](const ServerRequest& request) {
+            std::lock_guard guard(stateMutex_);
+            const QByteArray path = request.path();
+            if (request.method == "PUT" && path == "/v1/account/me/keys") {
+                JSONValue key = body(request);
+                key.insert(QStringLiteral("id"), double(keys_.size() + 5));
+                keys_.append(key);
+                return okReply(JSONValue::object({{"key", key}}));
+            }
+            if (request.method == "GET" && path == "/v1/account/me")
+                return okReply(JSONValue::object({{"user", user_}, {"keys", keys_}}));
+            if (request.method == "GET" && path == "/v1/account/me/sessions")
+                return okReply(JSONValue::object({{"sessions", JSONValue::array({JSONValue::object(
+                                                                   {{"id", "s1"}, {"device", "Desk"}, {"current", true}})})}}));
+            return okReply();
+        });
+    }
+    ~AccountServiceFake() override { shutdown(); }
+
+    static JSONValue user(const char* email = "ada@example.com", bool twoFactor = false)
+    {
+        return JSONValue::object({{"id", 7}, {"email", email}, {"name", "Ada"}, {"twoFactor", twoFactor}});
+    }
+    // A completed sign-in.
+    static ServerReply signedIn(const QString& token = QStringLiteral("mxs_session1"))
+    {
+        return okReply(JSONValue::object({{"token", token}, {"user", user()}}));
+    }
+    // The user GET /me describes.
+    void setUser(JSONValue record)
+    {
+        std::lock_guard guard(stateMutex_);
+        user_ = std::move(record);
+    }
+
+private:
+    std::mutex stateMutex_;
+    JSONValue user_ = user();
+    JSONValue keys_ = JSONValue::array();
+};
+
 // One request as the account client must send it.
 struct ExpectedRequest {
     QByteArray method;
