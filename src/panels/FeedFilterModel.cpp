@@ -40,7 +40,7 @@ std::optional<int> FeedFilterModel::rowOfSerial(qint64 serial) const
     auto it = std::lower_bound(shown_.begin(), shown_.end(), serial);
     if (it == shown_.end() || *it != serial)
         return std::nullopt;
-    return int(it - shown_.begin());
+    return at(int(it - shown_.begin()));
 }
 
 void FeedFilterModel::setQuery(const QString& query)
@@ -102,7 +102,7 @@ void FeedFilterModel::takeAppended()
         // shown; they go first so the shown serials stay in order.
         takeDropped();
         if (!fresh.empty()) {
-            const int first = int(shown_.size());
+            const int first = newestFirst_ ? 0 : int(shown_.size());
             beginInsertRows({}, first, first + int(fresh.size()) - 1);
             shown_.insert(shown_.end(), fresh.begin(), fresh.end());
             endInsertRows();
@@ -119,7 +119,8 @@ void FeedFilterModel::takeDropped()
     const qsizetype k = cut - shown_.begin();
     next_ = std::max(next_, front);
     if (k > 0) {
-        beginRemoveRows({}, 0, int(k) - 1);
+        const int first = newestFirst_ ? int(shown_.size() - k) : 0;
+        beginRemoveRows({}, first, first + int(k) - 1);
         shown_.erase(shown_.begin(), cut);
         endRemoveRows();
     }

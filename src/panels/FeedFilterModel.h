@@ -30,11 +30,13 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
 
     // The list's stable serial of a shown row.
-    qint64 serialAt(int row) const { return shown_[size_t(row)]; }
+    qint64 serialAt(int row) const { return shown_[size_t(at(row))]; }
     // The shown row of a serial, when it is shown.
     std::optional<int> rowOfSerial(qint64 serial) const;
     // The list position of a shown row.
-    qsizetype sourceRow(int row) const { return qsizetype(shown_[size_t(row)] - sourceSerial(0)); }
+    qsizetype sourceRow(int row) const { return qsizetype(serialAt(row) - sourceSerial(0)); }
+    // Rows stand newest first rather than in the list's order.
+    bool newestFirst() const { return newestFirst_; }
 
     // The text filter: kept as typed, lower-cased once per pass.
     QString query() const { return query_; }
@@ -53,6 +55,8 @@ Q_SIGNALS:
 protected:
     // `inView` tests whether a device's rows are shown at all.
     FeedFilterModel(ListFeed* feed, InView inView, QObject* parent);
+    // Set once, before the first pass.
+    void setNewestFirst(bool newestFirst) { newestFirst_ = newestFirst; }
 
     // The store's test of the devices in view (`AppStore::matches`).
     static InView inViewOf(const AppStore& store);
@@ -79,6 +83,8 @@ private:
     void takeDropped();
     void takeChanged(qsizetype row);
     void startPass();
+    // The position in `shown_` of a model row, and back (the same mapping).
+    int at(int row) const { return newestFirst_ ? int(shown_.size()) - 1 - row : row; }
 
     std::deque<qint64> shown_;
     // The serial after the newest list row already tested.
@@ -87,6 +93,7 @@ private:
     InView inView_;
     QString query_;
     QString lowered_;
+    bool newestFirst_ = false;
 };
 
 // A filter model over one `CappedList`.

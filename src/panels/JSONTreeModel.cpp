@@ -1,5 +1,7 @@
 #include "panels/JSONTreeModel.h"
 
+#include "panels/TextPrefix.h"
+
 #include <algorithm>
 
 namespace mirelto {
@@ -424,20 +426,9 @@ QString JSONTreeModel::valueText(const JSONValue& value)
 {
     if (!value.isString())
         return value.preview();
-    const QStringView s = value.stringView();
-    qsizetype cut = std::min(s.size(), valueTextLimit);
-    qsizetype from = 0;
-    for (int line = 0; line < valueTextLines; ++line) {
-        const qsizetype nl = s.indexOf(u'\n', from);
-        if (nl < 0 || nl >= cut)
-            break;
-        if (line == valueTextLines - 1)
-            cut = nl;
-        from = nl + 1;
-    }
-    if (cut >= s.size())
-        return u'"' + s.toString() + u'"';
-    return u'"' + s.left(cut).toString() + u'\u2026';
+    bool cut = false;
+    const QString shown = textPrefix(value.stringView(), valueTextLines, valueTextLimit, &cut);
+    return u'"' + shown + (cut ? u'\u2026' : u'"');
 }
 
 QModelIndex JSONTreeModel::index(int row, int column, const QModelIndex& parent) const

@@ -54,23 +54,6 @@ Laid layOut(QTextLayout& layout, int width, int maxLines)
 
 } // namespace
 
-QString prefix(QStringView text, int lines, qsizetype chars, bool* cut)
-{
-    qsizetype end = std::min(text.size(), chars);
-    qsizetype from = 0;
-    for (int line = 0; line < lines; ++line) {
-        const qsizetype nl = text.indexOf(u'\n', from);
-        if (nl < 0 || nl >= end)
-            break;
-        if (line == lines - 1)
-            end = nl;
-        from = nl + 1;
-    }
-    if (cut)
-        *cut = end < text.size();
-    return text.left(end).toString();
-}
-
 int height(const QString& text, const QFont& font, int width, int maxLines)
 {
     if (text.isEmpty())

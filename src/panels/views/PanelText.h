@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panels/TextPrefix.h"
+
 #include <QColor>
 #include <QFont>
 #include <QRect>
@@ -10,10 +12,11 @@ class QPainter;
 
 namespace mirelto::PanelText {
 
-// The start of a text up to its `lines`-th line break and at most `chars`
-// characters: all a row of that many lines can show. `cut` says whether
-// anything was left out.
-QString prefix(QStringView text, int lines, qsizetype chars, bool* cut = nullptr);
+// The start of a text that rows of `lines` lines can show (textPrefix).
+inline QString prefix(QStringView text, int lines, qsizetype chars, bool* cut = nullptr)
+{
+    return textPrefix(text, lines, chars, cut);
+}
 
 // Height of a text wrapped at `width`, at most `maxLines` lines (no limit
 // when negative), line breaks kept.
