@@ -2,6 +2,7 @@
 // batch of new lines taken in with a filter set, and opening and updating a
 // JSON tree of a 10 MB value.
 
+#include "panels/ActionChangesModel.h"
 #include "panels/AnalyticsModel.h"
 #include "panels/JSONTreeModel.h"
 #include "panels/LogsModel.h"
@@ -235,6 +236,59 @@ void BM_PluginKeystroke9000(benchmark::State& state)
     state.counters["shown"] = m.rowCount();
 }
 BENCHMARK(BM_PluginKeystroke9000)->Unit(benchmark::kMillisecond);
+
+// A patch of a 10 MB store taken in and applied to the state page's tree with
+// three levels open: the work of one event-loop turn while the app patches.
+void BM_StatePatchOf10MBStore(benchmark::State& state)
+{
+    AppStore store(test::freePort());
+    const QUuid conn = QUuid::createUuid();
+    store.handle(conn, JSONValue::object({{"t", "hello"}, {"app", "A"}, {"platform", "ios"}}), false);
+    store.handle(conn, JSONValue::object({{"t", "state"}, {"name", "redux"}, {"value", tenMegabytes()}}), false);
+    const QUuid device = store.connToDevice().value(conn);
+    const auto value = [&] { return *store.states().at(device).find(QStringLiteral("redux")); };
+    JSONTreeModel m(QStringLiteral("redux"), value());
+    const QModelIndex root = m.rootIndex();
+    for (int r = 0; r < m.rowCount(root); ++r) {
+        if (m.lineLabel(m.index(r, 0, root)) == u"items") {
+            m.setOpen(m.index(r, 0, root), true);
+            m.setOpen(m.index(0, 0, m.index(r, 0, root)), true);
+        }
+    }
+    int i = 0;
+    for (auto _ : state) {
+        store.handle(conn,
+                     JSONValue::object({{"t", "state.patch"},
+                                        {"name", "redux"},
+                                        {"ops", JSONValue::array({JSONValue::object(
+                                                    {{"p", JSONValue::array({"items", QString::number(i % 40), "price"})},
+                                                     {"v", i}})})}}),
+                     false);
+        m.setValue(value());
+        ++i;
+    }
+    state.counters["lines"] = double(m.lineCount());
+}
+BENCHMARK(BM_StatePatchOf10MBStore)->Unit(benchmark::kMillisecond);
+
+// The first screen of an action's changes whose first old value is a 10 MB
+// tree, among 10,000 changes: the texts of the rows a screen shows.
+void BM_ActionFirstScreenWith10MBOld(benchmark::State& state)
+{
+    std::vector<StateChange> changes;
+    changes.push_back({0, QString(), tenMegabytes(), JSONValue::object({{"reset", true}})});
+    for (int i = 1; i < 10000; ++i)
+        changes.push_back({i, QStringLiteral("items.%1.price").arg(i), JSONValue(i), JSONValue(i + 1)});
+    ActionChangesModel m;
+    for (auto _ : state) {
+        m.setChanges(changes);
+        for (int r = 0; r < 20; ++r) {
+            benchmark::DoNotOptimize(m.index(r).data(ActionChangesModel::OldRole));
+            benchmark::DoNotOptimize(m.index(r).data(ActionChangesModel::NewRole));
+        }
+    }
+}
+BENCHMARK(BM_ActionFirstScreenWith10MBOld)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

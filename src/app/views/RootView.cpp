@@ -11,9 +11,11 @@
 #include "localisation/L10n.h"
 #include "network/views/NetworkView.h"
 #include "panels/views/AnalyticsView.h"
+#include "panels/views/CommandsView.h"
 #include "panels/views/ErrorsView.h"
 #include "panels/views/LogsView.h"
 #include "panels/views/PluginView.h"
+#include "panels/views/StateView.h"
 #include "store/AppStore.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Symbols.h"
@@ -43,6 +45,10 @@ QWidget* toolView(Tool tool, AppStore& store)
         return new ErrorsView(store);
     case Tool::analytics:
         return new AnalyticsView(store);
+    case Tool::state:
+        return new StateView(store);
+    case Tool::commands:
+        return new CommandsView(store);
     default:
         return nullptr;
     }

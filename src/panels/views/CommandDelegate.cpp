@@ -94,9 +94,9 @@ CommandDelegate::Rects CommandDelegate::rects(const QRect& item, const QModelInd
     if (!layout_.fieldFirst && field)
         place(r.field, layout_.fieldWidth);
     if (layout_.showName) {
-        const QFontMetrics fm(Theme::systemFont(11));
-        r.name = QRect(x, top, std::min(fm.horizontalAdvance(index.data(CommandListModel::NameRole).toString()), 400),
-                       height);
+        const QFontMetricsF fm(Theme::systemFont(11));
+        const double name = fm.horizontalAdvance(index.data(CommandListModel::NameRole).toString().left(512));
+        r.name = QRect(x, top, int(std::ceil(std::min(name, 400.0))) + 2, height);
     }
     return r;
 }
@@ -107,7 +107,9 @@ QSize CommandDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& 
     int right = std::max(r.button.right(), r.field.isNull() ? 0 : r.field.right());
     if (!r.name.isNull())
         right = std::max(right, r.name.right());
-    return {right + 1 + gap, height + 8};
+    // A list of one command per row gives every row its whole width.
+    const int width = layout_.showName ? std::max(right + 1 + gap, view_->viewport()->width()) : right + 1 + gap;
+    return {width, height + 8};
 }
 
 void CommandDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -9,6 +9,12 @@
 #include "panels/views/ErrorsView.h"
 #include "panels/views/KeptSelection.h"
 #include "panels/views/PluginView.h"
+#include "panels/ActionsModel.h"
+#include "panels/JSONTreeModel.h"
+#include "panels/views/ActionsView.h"
+#include "panels/views/JSONTreeView.h"
+#include "panels/views/StateView.h"
+#include "platform/Defaults.h"
 #include "panels/views/LogsView.h"
 #include "store/AppStore.h"
 #include "localisation/L10n.h"
@@ -64,6 +70,12 @@ struct PanelRenders : ::testing::Test {
                  R"j({"t":"plugin.event","id":"queue","row":{"job":"upload photo","state":"failed","tries":3}})j",
                  R"j({"t":"plugin.event","id":"queue","row":{"job":"send mail","state":"queued","tries":0}})j",
                  R"j({"t":"plugin.data","id":"queue","value":{"workers":2,"paused":false}})j",
+                 R"j({"t":"state","name":"redux","value":{"cart":{"items":[{"id":1,"title":"Coffee beans","qty":2},{"id":7,"title":"Filter papers","qty":1}],"total":28.5,"coupon":null},"user":{"name":"Ada","loggedIn":true},"ui":{"theme":"dark","drawerOpen":false}}})j",
+                 R"j({"t":"state","name":"settings","value":{"locale":"en"}})j",
+                 R"j({"t":"redux.action","name":"redux","action":{"type":"cart/add","payload":{"id":7}},"diff":[{"p":["cart","items","1"],"v":{"id":7,"title":"Filter papers","qty":1}},{"p":["cart","total"],"o":24,"v":28.5}]})j",
+                 R"j({"t":"redux.action","name":"redux","action":{"type":"user/login","payload":{"name":"Ada"}},"diff":[{"p":["user","loggedIn"],"o":false,"v":true},{"p":["user","token"],"o":"abc","d":true}],"more":true})j",
+                 R"j({"t":"redux.action","name":"redux","action":{"type":"ui/toggleDrawer"}})j",
+                 R"j({"t":"commands","list":[{"name":"logout","title":"Log out","arg":false},{"name":"seed","title":"Seed test data","arg":true},{"name":"clearCache","title":"Clear cache"}]})j",
              })
             store.handle(conn, msg(line), false);
         store.handle(conn, msg(R"j({"t":"error","name":"Error","msg":"Invariant violation: a very long message that takes more than one line in the list of errors so that it wraps onto its second line and is cut there"})j"), false);
@@ -146,4 +158,32 @@ TEST_F(PanelRenders, PluginPage)
                    plugin->actions()->setArg(QStringLiteral("retry"), QStringLiteral("upload photo"));
                });
     }
+}
+
+TEST_F(PanelRenders, StatePage)
+{
+    for (const char* theme : {"midnight", "daylight"}) {
+        render(theme, Page::tool(Tool::state), QStringLiteral("state-%1").arg(theme), [](QWidget* page) {
+            auto* state = qobject_cast<StateView*>(page);
+            ASSERT_TRUE(state);
+            JSONTreeModel* m = state->tree()->treeModel();
+            state->tree()->expand(m->index(0, 0, m->rootIndex()));
+        });
+        render(theme, Page::tool(Tool::state), QStringLiteral("actions-%1").arg(theme), [](QWidget* page) {
+            auto* state = qobject_cast<StateView*>(page);
+            ASSERT_TRUE(state);
+            state->setMode(1);
+            ActionsView* actions = state->actions();
+            ASSERT_TRUE(actions);
+            actions->selection()->select(actions->model()->entry(1).id);
+        });
+    }
+}
+
+TEST_F(PanelRenders, CommandsPage)
+{
+    Defaults::standard().setData(QStringLiteral("urlHistory"), R"(["myapp://cart","myapp://product/42"])");
+    for (const char* theme : {"midnight", "daylight"})
+        render(theme, Page::tool(Tool::commands), QStringLiteral("commands-%1").arg(theme));
+    Defaults::standard().remove(QStringLiteral("urlHistory"));
 }
