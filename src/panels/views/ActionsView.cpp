@@ -91,9 +91,7 @@ ActionsView::ActionsView(AppStore& store, const QString& storeName, QWidget* par
     column->addWidget(filter_);
     column->addWidget(new GlassDivider(this));
 
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    split->setChildrenCollapsible(false);
-    split->setHandleWidth(1);
+    auto* split = PanelLists::split(this);
     auto* listPane = new QWidget(split);
     listPane->setMinimumWidth(280);
     auto* paneColumn = new QVBoxLayout(listPane);

@@ -118,9 +118,7 @@ AnalyticsView::AnalyticsView(AppStore& store, QWidget* parent) : QWidget(parent)
                  "Оберните SDK: mirelto.wrapAnalytics('Amplitude', amplitude), или отправляйте события через "
                  "mirelto.analytics(provider, name, params)."),
         QStringLiteral("analytics"), stack_));
-    split_ = new QSplitter(Qt::Horizontal, stack_);
-    split_->setChildrenCollapsible(false);
-    split_->setHandleWidth(1);
+    split_ = PanelLists::split(stack_);
     list_ = new QListView(split_);
     list_->setModel(model_);
     list_->setItemDelegate(new AnalyticsRowDelegate(list_));

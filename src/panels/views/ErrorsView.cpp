@@ -32,9 +32,7 @@ ErrorsView::ErrorsView(AppStore& store, QWidget* parent) : QWidget(parent), stor
     stack_ = new QStackedWidget(this);
     stack_->addWidget(new EmptyNote(L10n::tr("No uncaught errors", "Необработанных ошибок нет"),
                                     Symbols::name("tray"), QStringLiteral("crashes"), stack_));
-    split_ = new QSplitter(Qt::Horizontal, stack_);
-    split_->setChildrenCollapsible(false);
-    split_->setHandleWidth(1);
+    split_ = PanelLists::split(stack_);
     list_ = new QListView(split_);
     list_->setModel(model_);
     list_->setItemDelegate(new ErrorRowDelegate(list_));

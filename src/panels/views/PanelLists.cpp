@@ -1,6 +1,7 @@
 #include "panels/views/PanelLists.h"
 
 #include <QListView>
+#include <QSplitter>
 
 namespace mirelto::PanelLists {
 
@@ -16,6 +17,14 @@ void configure(QListView* list)
     list->setMouseTracking(true);
     list->viewport()->setAutoFillBackground(false);
     list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+}
+
+QSplitter* split(QWidget* parent)
+{
+    auto* s = new QSplitter(Qt::Horizontal, parent);
+    s->setChildrenCollapsible(false);
+    s->setHandleWidth(1);
+    return s;
 }
 
 } // namespace mirelto::PanelLists

@@ -7,6 +7,7 @@
 #include "panels/views/CommandDelegate.h"
 #include "panels/views/JSONTreeView.h"
 #include "panels/views/KeptSelection.h"
+#include "panels/views/PanelLists.h"
 #include "store/AppStore.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Pretty.h"
@@ -134,9 +135,7 @@ PluginView::PluginView(AppStore& store, const QString& pluginID, QWidget* parent
     filter_->addTrailing(count_);
     eventsColumn->addWidget(filter_);
     eventsColumn->addWidget(new GlassDivider(events_));
-    split_ = new QSplitter(Qt::Horizontal, events_);
-    split_->setChildrenCollapsible(false);
-    split_->setHandleWidth(1);
+    split_ = PanelLists::split(events_);
     table_ = new QTableView(split_);
     table_->setModel(model_);
     table_->setItemDelegate(new CellDelegate(table_));
