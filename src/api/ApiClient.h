@@ -117,6 +117,16 @@ public:
     // is not a usable command.
     bool importCurl(const QString& text, const std::optional<QString>& into = std::nullopt);
 
+    // Postman files, through the file panels. Imported environments become
+    // active when none is; the first request of the first imported
+    // collection is selected.
+    void importFile();
+    void exportCollection(const QString& id);
+    void exportEnvironment(const QString& id);
+    // The file-name form of a name: "/", ":" and "\" become "-"; an empty
+    // result is "collection".
+    static QString safe(const QString& name);
+
     // Files. save() writes both files now (off the UI thread); flush() also
     // waits until every write asked for so far is on disk.
     void save();
@@ -198,6 +208,7 @@ private:
     void store(const std::vector<std::pair<QString, QString>>& pairs, const QString& requestId);
     void step(int index);
     void setRun(std::optional<ApiRun> run);
+    void exportTo(const QString& proposedName, const std::function<std::optional<QByteArray>()>& encode);
     void setSending(const QString& id, bool on);
 
     std::vector<ApiCollection> collections_;
