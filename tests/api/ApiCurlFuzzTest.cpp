@@ -1,7 +1,7 @@
 // Runs the cURL command fuzz target: on a fixed corpus in this process, and
 // as a real libFuzzer binary built with clang for a short time.
 
-#include "support/Fuzzer.h"
+#include "api/ApiFuzzSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -40,22 +40,9 @@ TEST(ApiCurlFuzz, CorpusAndItsDamagedCopiesPassTheChecks)
 
 TEST(ApiCurlFuzz, LibFuzzerFindsNothingInAShortRun)
 {
-    QString error;
-    const QString binary = mirelto::test::buildFuzzer(
-        {QStringLiteral("api_curl_fuzz"),
-         {"tests/api/fuzz/ApiCurlFuzz.cpp", "src/api/ApiCurl.cpp", "src/api/ApiBuilder.cpp", "src/api/ApiURL.cpp",
-          "src/api/ApiVariables.cpp", "src/api/ApiRequest.cpp", "src/api/ApiRecords.cpp", "src/api/CheckOp.cpp",
-          "src/api/TestData.cpp", "src/api/ApiHistoryEntry.cpp", "src/platform/Base64.cpp", "src/platform/Crypto.cpp",
-          "src/store/JSONValue.cpp", "src/store/JSONWriter.cpp", "src/localisation/L10n.cpp",
-          "src/localisation/L10nStrings.cpp", "src/localisation/FeatureStrings.cpp",
-          "src/localisation/BackendStrings.cpp", "src/localisation/WebStrings.cpp",
-          "src/localisation/PushStrings.cpp", "src/localisation/ModelStrings.cpp", "src/platform/Defaults.cpp",
-          "src/platform/Files.cpp"},
-         QStringLiteral("/src/api/ApiCurl.cpp"),
-         {"-DMIRELTO_LIBFUZZER", "-lQt6Core", "-lsimdjson", "-lcrypto", "-licui18n", "-licuuc", "-licudata"}},
-        &error);
-    ASSERT_FALSE(binary.isEmpty()) << error.toStdString();
-    const auto run = mirelto::test::runFuzzer(binary, seeds(), 8);
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 0) << run.err.right(4000).constData();
+    mirelto::test::expectFuzzerFindsNothing(
+        QStringLiteral("api_curl_fuzz"),
+        {"tests/api/fuzz/ApiCurlFuzz.cpp", "src/api/ApiCurl.cpp", "src/api/ApiBuilder.cpp", "src/api/ApiVariables.cpp",
+         "src/api/TestData.cpp", "src/api/ApiHistoryEntry.cpp", "src/platform/Base64.cpp", "src/platform/Crypto.cpp"},
+        QStringLiteral("/src/api/ApiCurl.cpp"), seeds());
 }

@@ -1,7 +1,7 @@
 // Runs the Postman file fuzz target: on a fixed corpus in this process, and
 // as a real libFuzzer binary built with clang for a short time.
 
-#include "support/Fuzzer.h"
+#include "api/ApiFuzzSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -39,21 +39,8 @@ TEST(ApiPostmanFuzz, CorpusAndItsDamagedCopiesPassTheChecks)
 
 TEST(ApiPostmanFuzz, LibFuzzerFindsNothingInAShortRun)
 {
-    QString error;
-    const QString binary = mirelto::test::buildFuzzer(
-        {QStringLiteral("api_postman_fuzz"),
-         {"tests/api/fuzz/ApiPostmanFuzz.cpp", "src/api/ApiPostman.cpp", "src/api/ApiCollection.cpp",
-          "src/api/ApiRequest.cpp", "src/api/ApiRecords.cpp", "src/api/ApiURL.cpp", "src/api/CheckOp.cpp",
-          "src/store/JSONValue.cpp", "src/store/JSONWriter.cpp", "src/localisation/L10n.cpp",
-          "src/localisation/L10nStrings.cpp", "src/localisation/FeatureStrings.cpp",
-          "src/localisation/BackendStrings.cpp", "src/localisation/WebStrings.cpp",
-          "src/localisation/PushStrings.cpp", "src/localisation/ModelStrings.cpp", "src/platform/Defaults.cpp",
-          "src/platform/Files.cpp"},
-         QStringLiteral("/src/api/ApiPostman.cpp"),
-         {"-DMIRELTO_LIBFUZZER", "-lQt6Core", "-lsimdjson", "-lcrypto", "-licui18n", "-licuuc", "-licudata"}},
-        &error);
-    ASSERT_FALSE(binary.isEmpty()) << error.toStdString();
-    const auto run = mirelto::test::runFuzzer(binary, seeds(), 8);
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 0) << run.err.right(4000).constData();
+    mirelto::test::expectFuzzerFindsNothing(
+        QStringLiteral("api_postman_fuzz"),
+        {"tests/api/fuzz/ApiPostmanFuzz.cpp", "src/api/ApiPostman.cpp", "src/api/ApiCollection.cpp"},
+        QStringLiteral("/src/api/ApiPostman.cpp"), seeds());
 }
