@@ -40,7 +40,7 @@ QString blobText(const void* bytes, int n)
     if (n <= 0 || !bytes)
         return QStringLiteral("x''");
     const int shown = std::min(n, blobShown);
-    QString out = QStringLiteral("x'") + HexBytes::texts(QByteArrayView(static_cast<const char*>(bytes), shown)).join(QString());
+    QString out = QStringLiteral("x'") + HexBytes::text(QByteArrayView(static_cast<const char*>(bytes), shown));
     if (n <= blobShown)
         return out + QLatin1Char('\'');
     return out + QStringLiteral("\u2026' (") + QString::number(n) + QStringLiteral(" B)");

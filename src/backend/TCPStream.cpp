@@ -625,6 +625,29 @@ DBResult<DBDone> TCPStream::write(QByteArrayView bytes)
     return DBDone {};
 }
 
+void TCPStream::writeAtOnce(QByteArrayView bytes)
+{
+    if (memory_) {
+        written_.append(bytes);
+        return;
+    }
+    if (fd_ < 0)
+        return;
+    if (!ssl_) {
+        [[maybe_unused]] const ssize_t n = ::send(fd_, bytes.data(), size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        return;
+    }
+    ERR_clear_error();
+    size_t written = 0;
+    if (SSL_write_ex(ssl_, bytes.data(), size_t(bytes.size()), &written) != 1)
+        return;
+    char piece[tlsPiece];
+    int n = 0;
+    while ((n = BIO_read(out_, piece, int(sizeof piece))) > 0)
+        if (::send(fd_, piece, size_t(n), MSG_NOSIGNAL | MSG_DONTWAIT) != n)
+            return;
+}
+
 char* TCPStream::reserveTail()
 {
     if (offset_ > 0 && offset_ == buffer_.size()) {

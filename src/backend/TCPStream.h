@@ -89,6 +89,9 @@ public:
 
     // Sends every byte, through TLS when it is on.
     DBResult<DBDone> write(QByteArrayView bytes);
+    // Sends what the socket takes at once, without waiting and even after a
+    // cancel: a last message before closing. Failures are not reported.
+    void writeAtOnce(QByteArrayView bytes);
     // One receive of at most receiveSize bytes, appended to the buffer.
     DBResult<DBDone> fill();
     // Exactly n bytes, receiving while the buffer is short. The view stays

@@ -27,6 +27,22 @@ DBPeer::DBPeer(const QString& scenario, const QStringList& args) : process_(std:
     port_ = quint16(line.mid(5).toUInt());
 }
 
+QString DBPeer::waitForLine(const QString& prefix, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        while (process_->canReadLine()) {
+            const QString line = QString::fromUtf8(process_->readLine()).trimmed();
+            if (line.startsWith(prefix))
+                return line;
+        }
+        if (timer.elapsed() > timeoutMs || process_->state() != QProcess::Running)
+            return {};
+        process_->waitForReadyRead(100);
+    }
+}
+
 DBPeer::~DBPeer()
 {
     if (process_->state() != QProcess::NotRunning) {

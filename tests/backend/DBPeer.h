@@ -20,6 +20,8 @@ public:
     bool started() const { return port_ != 0; }
     quint16 port() const { return port_; }
     QString error() const { return error_; }
+    // Waits for a line of the peer's output that starts with `prefix`.
+    QString waitForLine(const QString& prefix, int timeoutMs = 20000);
 
 private:
     std::unique_ptr<QProcess> process_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTcpServer>
+
 #include <libsecret/secret.h>
 
 using namespace mirelto::test;
@@ -16,6 +18,22 @@ TEST(Services, PostgresAcceptsPasswordLoginOnLoopback)
     EXPECT_EQ(out.trimmed(), QByteArray("42"));
     pg.stop();
     EXPECT_FALSE(pg.running());
+}
+
+TEST(Services, PostgresMovesOnWhenItsPortWasTakenMeanwhile)
+{
+    // Someone else listens on the port first: the server must not take the
+    // other listener's answers for its own.
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+    PostgresServer::Options options;
+    options.firstPort = other.serverPort();
+    PostgresServer pg(options);
+    ASSERT_TRUE(pg.start()) << pg.error().toStdString();
+    EXPECT_NE(pg.port(), other.serverPort());
+    bool ok = false;
+    EXPECT_EQ(pg.psql("select 6 * 7", &ok).trimmed(), QByteArray("42"));
+    EXPECT_TRUE(ok);
 }
 
 TEST(Services, RedisAnswersAndRequiresItsPassword)

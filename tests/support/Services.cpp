@@ -51,7 +51,7 @@ QString describe(const QProcess& p)
 
 // PostgreSQL
 
-PostgresServer::PostgresServer()
+PostgresServer::PostgresServer(Options options) : options_(std::move(options))
 {
     const QString versioned = QStringLiteral("/usr/lib/postgresql");
     for (const QString& v : QDir(versioned).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed)) {
@@ -103,6 +103,11 @@ bool PostgresServer::start()
             return false;
         }
     }
+    auto handOver = [this](const QString& path, mode_t mode) {
+        if (asPostgresUser_)
+            (void)chown(path.toLocal8Bit().constData(), uid_, gid_);
+        chmod(path.toLocal8Bit().constData(), mode);
+    };
 
     password_ = randomSecret();
     const QString pwfile = dir_.filePath(QStringLiteral("pw"));
@@ -113,38 +118,42 @@ bool PostgresServer::start()
             return false;
         }
     }
-    if (asPostgresUser_)
-        (void)chown(pwfile.toLocal8Bit().constData(), uid, gid);
-    chmod(pwfile.toLocal8Bit().constData(), 0600);
+    handOver(pwfile, 0600);
+
+    // The server reads its certificate and key as its own user, the key 0600.
+    if (!options_.certFile.isEmpty()) {
+        const QString cert = dir_.filePath(QStringLiteral("server.crt"));
+        const QString key = dir_.filePath(QStringLiteral("server.key"));
+        if (!QFile::copy(options_.certFile, cert) || !QFile::copy(options_.keyFile, key)) {
+            error_ = QStringLiteral("Could not copy the server certificate");
+            return false;
+        }
+        handOver(cert, 0644);
+        handOver(key, 0600);
+    }
 
     const QString data = dir_.filePath(QStringLiteral("data"));
     QProcess init;
     prepare(init);
     init.start(binDir_ + QStringLiteral("/initdb"),
         {QStringLiteral("-D"), data, QStringLiteral("-U"), user(), QStringLiteral("--pwfile=") + pwfile,
-         QStringLiteral("--auth=scram-sha-256"), QStringLiteral("-E"), QStringLiteral("UTF8"),
-         QStringLiteral("--no-locale"), QStringLiteral("--no-sync")});
-    if (!init.waitForFinished(120000) || init.exitStatus() != QProcess::NormalExit || init.exitCode() != 0) {
+         QStringLiteral("--auth-local=trust"), QStringLiteral("--auth-host=") + options_.auth,
+         QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--no-locale"), QStringLiteral("--no-sync")});
+    if (!init.waitForFinished(180000) || init.exitStatus() != QProcess::NormalExit || init.exitCode() != 0) {
         error_ = QStringLiteral("initdb failed: ")
             + QString::fromLocal8Bit(init.readAllStandardError() + init.readAllStandardOutput()).trimmed();
         return false;
     }
 
-    port_ = freePort();
-    const QStringList serve =
-        {QStringLiteral("-D"), data, QStringLiteral("-p"), QString::number(port_), QStringLiteral("-k"), dir_.path(),
-         QStringLiteral("-c"), QStringLiteral("listen_addresses=127.0.0.1"), QStringLiteral("-c"), QStringLiteral("fsync=off"),
-         QStringLiteral("-c"), QStringLiteral("full_page_writes=off"), QStringLiteral("-c"), QStringLiteral("synchronous_commit=off")};
-    process_ = std::make_unique<QProcess>();
-    prepare(*process_);
-    process_->start(binDir_ + QStringLiteral("/postgres"), serve);
-    if (!process_->waitForStarted(10000) || !waitForPort(port_, 30000)) {
-        error_ = QStringLiteral("PostgreSQL did not start on port %1: %2").arg(port_).arg(describe(*process_));
-        stop();
+    // A port that was free when asked can be taken before the server binds
+    // it, and then another server answers on it: only our own server's
+    // "ready" counts, and a lost port is tried again with another.
+    Serve served = Serve::ended;
+    for (int attempt = 0; attempt < 5 && served == Serve::ended; ++attempt)
+        served = serve(attempt == 0 && options_.firstPort ? options_.firstPort : freePort());
+    if (served != Serve::ready)
         return false;
-    }
-    // The port opens while the server is still starting up, when it turns
-    // logins away; pg_isready says when it takes them.
+    // pg_isready as a second witness that logins are taken.
     const QStringList ready{QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port_),
                             QStringLiteral("-t"), QStringLiteral("1")};
     QElapsedTimer waited;
@@ -157,7 +166,64 @@ bool PostgresServer::start()
         }
         QThread::msleep(50);
     }
+
+    if (options_.auth == QStringLiteral("md5")) {
+        bool ok = false;
+        const QByteArray out = psqlLocal(QStringLiteral("SET password_encryption = 'md5'; ALTER ROLE %1 PASSWORD '%2'")
+                                             .arg(user(), password_), &ok);
+        if (!ok) {
+            error_ = QStringLiteral("Could not store the password as MD5: ") + QString::fromLocal8Bit(out);
+            stop();
+            return false;
+        }
+    }
     return true;
+}
+
+PostgresServer::Serve PostgresServer::serve(quint16 port)
+{
+    const QString data = dir_.filePath(QStringLiteral("data"));
+    const QString pidFile = data + QStringLiteral("/postmaster.pid");
+    port_ = port;
+    QStringList serve =
+        {QStringLiteral("-D"), data, QStringLiteral("-p"), QString::number(port_), QStringLiteral("-k"), dir_.path(),
+         QStringLiteral("-c"), QStringLiteral("listen_addresses=127.0.0.1"), QStringLiteral("-c"), QStringLiteral("fsync=off"),
+         QStringLiteral("-c"), QStringLiteral("full_page_writes=off"), QStringLiteral("-c"), QStringLiteral("synchronous_commit=off")};
+    if (!options_.certFile.isEmpty())
+        serve << QStringLiteral("-c") << QStringLiteral("ssl=on") << QStringLiteral("-c")
+              << QStringLiteral("ssl_cert_file=") + dir_.filePath(QStringLiteral("server.crt")) << QStringLiteral("-c")
+              << QStringLiteral("ssl_key_file=") + dir_.filePath(QStringLiteral("server.key"));
+    process_ = std::make_unique<QProcess>();
+    process_->setProcessChannelMode(QProcess::MergedChannels);
+    prepare(*process_);
+    process_->start(binDir_ + QStringLiteral("/postgres"), serve);
+    if (!process_->waitForStarted(10000)) {
+        error_ = QStringLiteral("PostgreSQL did not start: ") + process_->errorString();
+        return Serve::failed;
+    }
+    // postmaster.pid: line 1 the pid, line 4 the port, line 8 the status.
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 90000) {
+        if (process_->state() != QProcess::Running) {
+            const QString log = QString::fromLocal8Bit(process_->readAll());
+            process_.reset();
+            error_ = QStringLiteral("PostgreSQL on port %1 ended: %2").arg(port_).arg(log.trimmed());
+            // Taken before the server could bind it: another port, then.
+            return Serve::ended;
+        }
+        QFile f(pidFile);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> lines = f.readAll().split('\n');
+            if (lines.size() > 7 && lines[0].trimmed().toLongLong() == process_->processId()
+                && lines[3].trimmed().toUInt() == port_ && lines[7].trimmed() == "ready")
+                return Serve::ready;
+        }
+        process_->waitForFinished(50);
+    }
+    error_ = QStringLiteral("PostgreSQL did not become ready on port %1: %2").arg(port_).arg(describe(*process_));
+    stop();
+    return Serve::failed;
 }
 
 void PostgresServer::stop()
@@ -166,16 +232,27 @@ void PostgresServer::stop()
     stopProcess(process_, SIGINT);
 }
 
-QByteArray PostgresServer::psql(const QString& sql, bool* ok) const
+QByteArray PostgresServer::psqlWith(const QStringList& connection, const QString& sql, bool* ok) const
 {
     const ProcessResult r = run(binDir_ + QStringLiteral("/psql"),
-        {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port_),
-         QStringLiteral("-U"), user(), QStringLiteral("-d"), database(), QStringLiteral("-X"), QStringLiteral("-A"),
-         QStringLiteral("-t"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"), sql},
-        30000, {}, {QStringLiteral("PGPASSWORD=") + password_, QStringLiteral("PGCONNECT_TIMEOUT=10")});
+        connection + QStringList {QStringLiteral("-p"), QString::number(port_), QStringLiteral("-U"), user(),
+         QStringLiteral("-d"), database(), QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-t"),
+         QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"), sql},
+        60000, {}, {QStringLiteral("PGPASSWORD=") + password_, QStringLiteral("PGCONNECT_TIMEOUT=10"),
+                    QStringLiteral("PGSSLMODE=disable")});
     if (ok)
         *ok = r.exitCode == 0;
     return r.exitCode == 0 ? r.out : r.err;
+}
+
+QByteArray PostgresServer::psql(const QString& sql, bool* ok) const
+{
+    return psqlWith({QStringLiteral("-h"), QStringLiteral("127.0.0.1")}, sql, ok);
+}
+
+QByteArray PostgresServer::psqlLocal(const QString& sql, bool* ok) const
+{
+    return psqlWith({QStringLiteral("-h"), dir_.path()}, sql, ok);
 }
 
 // Redis

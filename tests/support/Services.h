@@ -12,11 +12,24 @@
 namespace mirelto::test {
 
 // A throwaway PostgreSQL server: initdb in a temporary folder, a free port on
-// 127.0.0.1, password (SCRAM) authentication. When the tests run as root the
-// server runs as the "postgres" system user, since PostgreSQL refuses root.
+// 127.0.0.1, password (SCRAM by default) authentication over TCP, trust over
+// its Unix socket. When the tests run as root the server runs as the
+// "postgres" system user, since PostgreSQL refuses root.
 class PostgresServer {
 public:
-    PostgresServer();
+    struct Options {
+        // The pg_hba method of TCP connections: "trust", "password", "md5"
+        // or "scram-sha-256". With "md5" the password is stored as MD5.
+        QString auth = QStringLiteral("scram-sha-256");
+        // ssl = on with this certificate and key (PEM files); empty: off.
+        QString certFile;
+        QString keyFile;
+        // The port to try first (0: any free one); taken, another is tried.
+        quint16 firstPort = 0;
+    };
+
+    PostgresServer() : PostgresServer(Options {}) { }
+    explicit PostgresServer(Options options);
     ~PostgresServer();
     PostgresServer(const PostgresServer&) = delete;
     PostgresServer& operator=(const PostgresServer&) = delete;
@@ -35,10 +48,16 @@ public:
 
     // Runs SQL through psql over TCP with the password; returns psql's output.
     QByteArray psql(const QString& sql, bool* ok = nullptr) const;
+    // The same as the superuser over the server's Unix socket (always trust).
+    QByteArray psqlLocal(const QString& sql, bool* ok = nullptr) const;
 
 private:
     void prepare(QProcess& process) const;
+    enum class Serve { ready, ended, failed };
+    Serve serve(quint16 port);
+    QByteArray psqlWith(const QStringList& connection, const QString& sql, bool* ok) const;
 
+    Options options_;
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> process_;
     quint16 port_ = 0;

@@ -1,0 +1,177 @@
+// Fuzz targets over everything the database drivers read from a server. The
+// target is chosen by MIRELTO_FUZZ_TARGET in a libFuzzer build (DBFuzzTest
+// builds one with clang); tests_backend feeds the same entries its corpus.
+
+#include "DBFuzz.h"
+
+#include "backend/PGSCRAM.h"
+#include "backend/PGWire.h"
+#include "backend/PostgresDriver.h"
+#include "backend/TCPStream.h"
+
+#include <QtEndian>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace mirelto::fuzz {
+
+namespace {
+
+void require(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "fuzz check failed: %s\n", what);
+        std::abort();
+    }
+}
+
+// The first byte chooses how much one receive delivers (0: everything at
+// once); the rest is what the server sends.
+std::deque<QByteArray> receives(QByteArrayView input)
+{
+    std::deque<QByteArray> chunks;
+    if (input.isEmpty())
+        return chunks;
+    const qsizetype size = static_cast<unsigned char>(input.front());
+    const QByteArrayView bytes = input.sliced(1);
+    const qsizetype step = size == 0 ? std::max<qsizetype>(1, bytes.size()) : size;
+    for (qsizetype at = 0; at < bytes.size(); at += step)
+        chunks.emplace_back(bytes.sliced(at, std::min(step, bytes.size() - at)).toByteArray());
+    return chunks;
+}
+
+// A literal with its zero bytes, without the closing one.
+template <size_t N>
+QByteArray raw(const char (&text)[N])
+{
+    return QByteArray(text, qsizetype(N - 1));
+}
+
+QByteArray pg(char type, QByteArrayView body)
+{
+    return PGWire::message(QLatin1Char(type), body);
+}
+
+QByteArray int32(qint32 v)
+{
+    char word[4];
+    qToBigEndian(v, word);
+    return QByteArray(word, 4);
+}
+
+void checkCodec(QByteArrayView bytes)
+{
+    const auto fields = PGWire::errorFields(bytes);
+    const QString error = PGWire::errorMessage(bytes);
+    require(fields.contains(QLatin1Char('M')) || error.contains(QStringLiteral("Error")), "a text without M says Error");
+    require(fields.size() <= bytes.size(), "no more fields than bytes");
+    // A short body may announce thousands of fields; those add time, not
+    // paths.
+    if (PGReader(bytes).int16() <= 64) {
+        const auto columns = PGWire::rowDescription(bytes);
+        require(qsizetype(columns.size()) <= 64, "no more columns than the count");
+        const auto row = PGWire::dataRow(bytes);
+        require(qsizetype(row.size()) <= 64, "no more cells than the count");
+    }
+
+    const QString text = QString::fromUtf8(bytes);
+    const auto attrs = PGSCRAM::attributes(text);
+    for (auto it = attrs.cbegin(); it != attrs.cend(); ++it)
+        require(!it.key().contains(u',') && !it.value().contains(u','), "attributes never hold a comma");
+    PGSCRAM scram;
+    scram.password = QStringLiteral("pencil");
+    scram.clientNonce = QStringLiteral("fuzz");
+    int rounds = 0;
+    const auto final = scram.clientFinal(text, [&rounds]() -> std::optional<DBError> {
+        if (++rounds > 4)
+            return DBError {QStringLiteral("enough")};
+        return std::nullopt;
+    });
+    if (final.ok()) {
+        require(final.value().startsWith(QStringLiteral("c=biws,r=fuzz")), "the final message carries our nonce");
+        require(scram.serverSignature.size() == 32, "a signature is kept");
+    }
+}
+
+int postgres(const uint8_t* data, size_t size)
+{
+    const QByteArrayView input(reinterpret_cast<const char*>(data), qsizetype(size));
+    checkCodec(input.isEmpty() ? input : input.sliced(1));
+
+    DBConnection connection;
+    connection.user = QStringLiteral("fuzz");
+    PostgresDriver driver(connection, QStringLiteral("pencil"));
+    auto stream = TCPStream::fromMemory(receives(input));
+    const auto loggedIn = driver.login(std::move(stream), TCPStream::Clock::now() + std::chrono::milliseconds(50));
+    if (!loggedIn.ok()) {
+        require(!loggedIn.error().message.isEmpty(), "a failure has a text");
+        return 0;
+    }
+    require(driver.connected(), "a login that worked keeps its stream");
+    driver.close();
+    require(!driver.connected(), "close ends the stream");
+    return 0;
+}
+
+QList<QByteArray> postgresSeeds()
+{
+    const QByteArray ok = pg('R', int32(0)) + pg('S', raw("server_version\0" "15\0"))
+                        + pg('K', int32(42) + int32(7)) + pg('Z', "I");
+    const QByteArray error = pg('E', raw("SFATAL\0Mno\0DDetail\0HHint\0P7\0C28P01\0\0"));
+    QList<QByteArray> seeds = {
+        '\0' + ok,
+        '\3' + ok,
+        '\0' + pg('R', int32(3)) + ok,
+        '\0' + pg('R', int32(5) + "\1\2\3\4") + ok,
+        '\1' + pg('R', int32(5) + "\1\2") + error,
+        '\0' + pg('R', int32(10) + raw("SCRAM-SHA-256\0\0"))
+            + pg('R', int32(11) + "r=fuzzsrv,s=QUJD,i=4096") + pg('R', int32(12) + "v=AAAA") + ok,
+        '\0' + pg('R', int32(10) + raw("SCRAM-SHA-256-PLUS\0\0")),
+        '\0' + pg('R', int32(12)) + ok,
+        '\0' + error,
+        '\0' + pg('N', raw("SNOTICE\0Mhello\0\0")) + ok,
+        '\0' + QByteArray::fromHex("5200000003"),
+        '\0' + QByteArray::fromHex("527fffffff"),
+        '\0' + QByteArray::fromHex("5200000004") + pg('Z', "I"),
+        "r=fuzzX,s=QUJD==,i=+3,e=x",
+    };
+    return seeds;
+}
+
+} // namespace
+
+const QList<Target>& dbTargets()
+{
+    static const QList<Target> list = {
+        {"postgres", postgres, postgresSeeds},
+    };
+    return list;
+}
+
+} // namespace mirelto::fuzz
+
+#ifdef MIRELTO_LIBFUZZER
+namespace {
+const mirelto::fuzz::Target* chosen = nullptr;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    const char* name = std::getenv("MIRELTO_FUZZ_TARGET");
+    for (const auto& t : mirelto::fuzz::dbTargets())
+        if (name && std::strcmp(name, t.name) == 0)
+            chosen = &t;
+    if (!chosen) {
+        std::fprintf(stderr, "set MIRELTO_FUZZ_TARGET to a target name\n");
+        std::exit(2);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return chosen->run(data, size);
+}
+#endif
