@@ -156,7 +156,8 @@ QString errorMessage(QByteArrayView body)
 {
     const QMap<QChar, QString> fields = errorFields(body);
     auto field = [&fields](char code) { return fields.constFind(QLatin1Char(code)); };
-    QString text = field('M') != fields.cend() ? *field('M') : QStringLiteral("Error");
+    // An empty message would leave a failure without words.
+    QString text = field('M') != fields.cend() && !field('M')->isEmpty() ? *field('M') : QStringLiteral("Error");
     if (field('S') != fields.cend())
         text = *field('S') + QStringLiteral(": ") + text;
     if (field('D') != fields.cend())

@@ -84,6 +84,7 @@ TEST(PGWire, ErrorTextsAndRowsReadAsTheServerMeantThem)
     EXPECT_EQ(PGWire::errorMessage(errorBody({{'S', "ERROR"}, {'M', "relation t does not exist"}, {'P', "15"}, {'C', "42P01"}})),
               QStringLiteral("ERROR: relation t does not exist\nPosition 15 [42P01]"));
     EXPECT_EQ(PGWire::errorMessage(hex("00")), QStringLiteral("Error"));
+    EXPECT_EQ(PGWire::errorMessage(errorBody({{'M', ""}, {'C', "XX000"}})), QStringLiteral("Error [XX000]"));
     EXPECT_EQ(PGWire::errorMessage(errorBody({{'M', "first"}, {'D', "the detail"}, {'H', "a hint"}, {'M', "second"}, {'V', "ERROR"}})),
               QStringLiteral("second\nthe detail\na hint"))
         << "a repeated code keeps its last value; other fields are not shown";

@@ -65,7 +65,7 @@ void checkCodec(QByteArrayView bytes)
 {
     const auto fields = PGWire::errorFields(bytes);
     const QString error = PGWire::errorMessage(bytes);
-    require(fields.contains(QLatin1Char('M')) || error.contains(QStringLiteral("Error")), "a text without M says Error");
+    require(!error.isEmpty(), "an error text is never empty");
     require(fields.size() <= bytes.size(), "no more fields than bytes");
     // A short body may announce thousands of fields; those add time, not
     // paths.
