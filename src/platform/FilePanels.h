@@ -24,6 +24,8 @@ public:
         QString proposedName;
         QStringList filters;
         QString folder;
+        // Added to a chosen name that has no suffix, such as "json".
+        QString defaultSuffix;
     };
 
     virtual ~FilePanels() = default;

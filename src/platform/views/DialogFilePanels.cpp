@@ -27,6 +27,8 @@ QString DialogFilePanels::save(const Save& request)
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!request.filters.isEmpty())
         dialog.setNameFilters(request.filters);
+    if (!request.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(request.defaultSuffix);
     dialog.selectFile(request.proposedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
