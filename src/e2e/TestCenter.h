@@ -111,6 +111,8 @@ private:
     void persist(const std::vector<E2ETest>& old);
     // Replaces the list and saves the change.
     void assignTests(std::vector<E2ETest> tests);
+    // Adds a test at the end, saves it and selects it.
+    void appendAndSelect(E2ETest test);
     // Replaces one test and saves it alone when it changed.
     void replaceAt(size_t index, E2ETest test);
     // Sets or clears the note of a failed save.

@@ -243,14 +243,18 @@ void TestCenter::update(const E2ETest& test)
     replaceAt(size_t(it - tests_.begin()), test);
 }
 
-void TestCenter::create()
+void TestCenter::appendAndSelect(E2ETest test)
 {
-    E2ETest test = E2ETest::make(L10n::tr("New test", "Новый тест"));
     const QString id = test.id;
     std::vector<E2ETest> next = tests_;
     next.push_back(std::move(test));
     assignTests(std::move(next));
     setSelected(id);
+}
+
+void TestCenter::create()
+{
+    appendAndSelect(E2ETest::make(L10n::tr("New test", "Новый тест")));
 }
 
 void TestCenter::duplicate(const E2ETest& test)
@@ -260,11 +264,7 @@ void TestCenter::duplicate(const E2ETest& test)
     for (TestStep& s : copy.steps)
         s.id = newItemId();
     copy.continueOnFailure = test.continueOnFailure;
-    const QString id = copy.id;
-    std::vector<E2ETest> next = tests_;
-    next.push_back(std::move(copy));
-    assignTests(std::move(next));
-    setSelected(id);
+    appendAndSelect(std::move(copy));
 }
 
 void TestCenter::remove(const QString& id)
@@ -287,12 +287,7 @@ void TestCenter::saveDraft()
 {
     if (!draft_)
         return;
-    E2ETest test = *draft_;
-    const QString id = test.id;
-    std::vector<E2ETest> next = tests_;
-    next.push_back(std::move(test));
-    assignTests(std::move(next));
-    setSelected(id);
+    appendAndSelect(*draft_);
     setDraft(std::nullopt);
 }
 

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace mirelto {
@@ -27,6 +28,19 @@ struct TestCenterTestAccess {
 } // namespace mirelto
 
 namespace mirelto::test {
+
+// A new step of the kind, changed by `edit`.
+inline TestStep step(TestStep::Kind kind, const std::function<void(TestStep&)>& edit = {})
+{
+    TestStep s = TestStep::make(kind);
+    if (edit)
+        edit(s);
+    return s;
+}
+
+struct EnglishTexts : ::testing::Test {
+    void SetUp() override { L10n::setLanguageForTesting(QStringLiteral("en")); }
+};
 
 inline QString testsPath(const QString& name) { return TestCenter::folder() + u'/' + name; }
 

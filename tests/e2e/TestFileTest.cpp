@@ -6,6 +6,8 @@
 #include "support/JSONText.h"
 #include "support/QtPrinters.h"
 
+#include "e2e/E2ESupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -16,17 +18,9 @@ using Kind = TestStep::Kind;
 
 namespace {
 
-struct File : ::testing::Test {
-    void SetUp() override { L10n::setLanguageForTesting(QStringLiteral("en")); }
-};
+using File = mirelto::test::EnglishTexts;
+using mirelto::test::step;
 
-TestStep step(Kind kind, const std::function<void(TestStep&)>& edit = {})
-{
-    TestStep s = TestStep::make(kind);
-    if (edit)
-        edit(s);
-    return s;
-}
 
 JSONValue written(const TestStep& s)
 {

@@ -6,6 +6,8 @@
 #include "localisation/L10n.h"
 #include "support/QtPrinters.h"
 
+#include "e2e/E2ESupport.h"
+
 #include <gtest/gtest.h>
 
 using namespace mirelto;
@@ -13,17 +15,9 @@ using Kind = TestStep::Kind;
 
 namespace {
 
-struct Model : ::testing::Test {
-    void SetUp() override { L10n::setLanguageForTesting(QStringLiteral("en")); }
-};
+using Model = mirelto::test::EnglishTexts;
+using mirelto::test::step;
 
-TestStep step(Kind kind, const std::function<void(TestStep&)>& edit = {})
-{
-    TestStep s = TestStep::make(kind);
-    if (edit)
-        edit(s);
-    return s;
-}
 
 } // namespace
 
