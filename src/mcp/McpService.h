@@ -1,11 +1,13 @@
 #pragma once
 
 #include "mcp/McpServer.h"
+#include "store/EventRecords.h"
 #include "store/JSONValue.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -103,7 +105,28 @@ public:
     // The tools: their names in catalogue order and their definitions.
     static const QStringList& toolNames();
     static const JSONValue& toolDefinitions();
+    // The schema of the "device" argument every reading tool shares.
+    static const JSONValue& deviceArg();
+    // Runs a tool on the store as it is now. The result's value is made
+    // later (off the main thread) from copies taken here.
     McpToolResult run(const QString& name, const JSONValue& arguments);
+
+    // The devices a "device" argument selects.
+    struct DeviceFilter {
+        bool all = true;
+        QSet<QUuid> ids;
+        bool operator()(const QUuid& id) const { return all || ids.contains(id); }
+    };
+    static DeviceFilter devices(const JSONValue& arguments, const AppStore& store);
+    // The "limit" argument within (0, maximum], else the fallback.
+    static qint64 limit(const JSONValue& arguments, qint64 fallback, qint64 maximum);
+    // A text of more than 20000 characters cut to them, with a note of the rest.
+    static constexpr qsizetype clipLength = 20000;
+    static QString clip(const QString& text);
+    // The short form of one request.
+    static JSONValue summary(const NetEntry& entry, bool redact);
+    // ISO 8601 in UTC with whole seconds and "Z".
+    static QString iso(const QDateTime& date);
 
     // The stored form of the call log and its reading; a log that does not
     // read as a whole gives none.

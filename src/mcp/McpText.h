@@ -10,7 +10,8 @@ qsizetype characters(QStringView text);
 
 // The first `count` user-perceived characters of a text; `total`, when
 // given, receives the text's whole count. A text whose UTF-16 length is at
-// most `count` is returned as it is without being scanned.
+// most `count` is returned as it is without being scanned when no total is
+// asked for.
 QString prefix(const QString& text, qsizetype count, qsizetype* total = nullptr);
 
 } // namespace mirelto::McpText

@@ -292,7 +292,8 @@ public:
     // To a named device; refused while a saved session is replayed.
     bool send(const JSONValue& message, const QUuid& device);
 
-    void run(const QString& name, const QString& arg);
+    // Sends {"t": "run"} to the focus device; true when it was handed over.
+    bool run(const QString& name, const QString& arg);
     void repeatRequest(const QUuid& device, const QString& method, const QString& url,
                        const std::map<QString, QString>& headers, const QString& body);
     void setStorage(const QString& storage, const QString& key, const QString& value);

@@ -48,13 +48,14 @@ bool AppStore::send(const JSONValue& message, const QUuid& device)
     return handToServer(message, device);
 }
 
-void AppStore::run(const QString& name, const QString& arg)
+bool AppStore::run(const QString& name, const QString& arg)
 {
     const bool sent = send(JSONValue::object({{QStringLiteral("t"), QStringLiteral("run")},
                                               {QStringLiteral("name"), name},
                                               {QStringLiteral("arg"), arg}}));
     if (sent)
         tests_->noteCommand(name, arg);
+    return sent;
 }
 
 void AppStore::repeatRequest(const QUuid& device, const QString& method, const QString& url,

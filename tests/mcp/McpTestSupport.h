@@ -6,7 +6,6 @@
 #include "store/JSONValue.h"
 #include "support/TestSupport.h"
 
-#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -15,31 +14,6 @@
 #include <vector>
 
 namespace mirelto::test {
-
-// Runs a program while this thread's event loop keeps turning, so that the
-// endpoint's calls into the main thread are served meanwhile.
-inline ProcessResult runServing(const QString& program, const QStringList& args, const QByteArray& input = {},
-                                int timeoutMs = 60000)
-{
-    ProcessResult result;
-    QProcess process;
-    process.start(program, args);
-    if (!process.waitForStarted(10000)) {
-        result.err = process.errorString().toUtf8();
-        return result;
-    }
-    process.write(input);
-    process.closeWriteChannel();
-    result.finished = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
-    if (!result.finished) {
-        process.kill();
-        process.waitForFinished(2000);
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
-}
 
 // One raw exchange of tests/mcp/raw_http.py: the bytes sent in chunks.
 struct RawChunk {

@@ -38,7 +38,21 @@ async function main() {
     try {
       if (step.op === 'ping') out.results.push({ op: 'ping', value: await client.ping() });
       else if (step.op === 'list') out.results.push({ op: 'list', value: await client.listTools() });
-      else if (step.op === 'call')
+      else if (step.op === 'schemas') {
+        // Every input schema must compile as a JSON Schema.
+        const Ajv = load('ajv');
+        const ajv = new Ajv({ strict: true });
+        const { tools } = await client.listTools();
+        const problems = [];
+        for (const tool of tools) {
+          try {
+            ajv.compile(tool.inputSchema);
+          } catch (e) {
+            problems.push(`${tool.name}: ${e.message}`);
+          }
+        }
+        out.results.push({ op: 'schemas', value: { count: tools.length, problems } });
+      } else if (step.op === 'call')
         out.results.push({ op: 'call', name: step.name, value: await client.callTool({ name: step.name, arguments: step.arguments || {} }) });
     } catch (e) {
       out.results.push({ op: step.op, name: step.name, error: { code: e.code, message: e.message } });

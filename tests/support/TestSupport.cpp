@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QThread>
 
 #include <arpa/inet.h>
@@ -64,11 +65,12 @@ bool waitForPort(quint16 port, int timeoutMs)
     return false;
 }
 
-ProcessResult run(const QString& program, const QStringList& args, int timeoutMs, const QByteArray& input,
-                  const QStringList& extraEnv)
+namespace {
+
+// Starts the program and hands it its input; false with the reason in `result` when it does not start.
+bool startFed(QProcess& process, ProcessResult& result, const QString& program, const QStringList& args,
+              const QByteArray& input, const QStringList& extraEnv)
 {
-    ProcessResult result;
-    QProcess process;
     if (!extraEnv.isEmpty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString& kv : extraEnv) {
@@ -80,12 +82,16 @@ ProcessResult run(const QString& program, const QStringList& args, int timeoutMs
     process.start(program, args);
     if (!process.waitForStarted(10000)) {
         result.err = process.errorString().toUtf8();
-        return result;
+        return false;
     }
     if (!input.isEmpty())
         process.write(input);
     process.closeWriteChannel();
-    result.finished = process.waitForFinished(timeoutMs);
+    return true;
+}
+
+void collect(QProcess& process, ProcessResult& result)
+{
     if (!result.finished) {
         process.kill();
         process.waitForFinished(2000);
@@ -93,6 +99,31 @@ ProcessResult run(const QString& program, const QStringList& args, int timeoutMs
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
+}
+
+} // namespace
+
+ProcessResult run(const QString& program, const QStringList& args, int timeoutMs, const QByteArray& input,
+                  const QStringList& extraEnv)
+{
+    ProcessResult result;
+    QProcess process;
+    if (!startFed(process, result, program, args, input, extraEnv))
+        return result;
+    result.finished = process.waitForFinished(timeoutMs);
+    collect(process, result);
+    return result;
+}
+
+ProcessResult runServing(const QString& program, const QStringList& args, const QByteArray& input, int timeoutMs,
+                         const QStringList& extraEnv)
+{
+    ProcessResult result;
+    QProcess process;
+    if (!startFed(process, result, program, args, input, extraEnv))
+        return result;
+    result.finished = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
+    collect(process, result);
     return result;
 }
 

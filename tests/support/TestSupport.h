@@ -27,6 +27,11 @@ struct ProcessResult {
 ProcessResult run(const QString& program, const QStringList& args, int timeoutMs = 30000,
                   const QByteArray& input = {}, const QStringList& extraEnv = {});
 
+// The same while this thread's event loop keeps turning, for programs that
+// talk to a server whose work passes through this thread.
+ProcessResult runServing(const QString& program, const QStringList& args, const QByteArray& input = {},
+                         int timeoutMs = 60000, const QStringList& extraEnv = {});
+
 // The first of the candidates that exists and is executable, else the name
 // looked up on PATH; empty when none is found.
 QString findProgram(const QString& name, const QStringList& candidates = {});
