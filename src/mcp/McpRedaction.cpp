@@ -1,6 +1,13 @@
 #include "mcp/McpRedaction.h"
 
+#include <QHash>
 #include <QUrl>
+
+#include <simdjson.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string_view>
 
 namespace mirelto::McpRedaction {
 
@@ -67,6 +74,8 @@ HeaderMap headers(const HeaderMap& headers, bool on)
 
 QString textPatterns(const QString& text)
 {
+    if (!text.contains(u'=') && !text.contains(u"bearer", Qt::CaseInsensitive))
+        return text;
     QString out = text;
     // Both patterns need these, and most texts have neither.
     if (out.contains(u'='))
@@ -76,13 +85,28 @@ QString textPatterns(const QString& text)
     return out;
 }
 
-JSONValue json(const JSONValue& value)
+namespace {
+
+// Keys repeat across the elements of a document, so each is matched once.
+using KeyVerdicts = QHash<QString, bool>;
+
+bool sensitive(const QString& key, KeyVerdicts& verdicts)
+{
+    const auto known = verdicts.constFind(key);
+    if (known != verdicts.constEnd())
+        return *known;
+    const bool verdict = sensitiveKey().match(key).hasMatch();
+    verdicts.insert(key, verdict);
+    return verdict;
+}
+
+JSONValue redactValue(const JSONValue& value, KeyVerdicts& verdicts)
 {
     if (value.isArray()) {
         JSONArray items;
         items.reserve(size_t(value.size()));
         for (const JSONValue& item : value.toArray())
-            items.push_back(json(item));
+            items.push_back(item.isString() ? JSONValue(textPatterns(item.toString())) : redactValue(item, verdicts));
         return JSONValue(std::move(items));
     }
     if (!value.isObject())
@@ -91,18 +115,170 @@ JSONValue json(const JSONValue& value)
     members.reserve(size_t(value.size()));
     for (const auto& [key, member] : value.toObject()) {
         if (member.isString() || member.isNumber() || member.isBool()) {
-            if (sensitiveKey().match(key).hasMatch())
+            if (sensitive(key, verdicts))
                 members.emplace_back(key, JSONValue(redacted()));
             else if (member.isString())
                 members.emplace_back(key, JSONValue(textPatterns(member.toString())));
             else
                 members.emplace_back(key, member);
         } else {
-            members.emplace_back(key, json(member));
+            members.emplace_back(key, redactValue(member, verdicts));
         }
     }
     return JSONValue(JSONObject::fromSortedMembers(std::move(members)));
 }
+
+} // namespace
+
+JSONValue json(const JSONValue& value)
+{
+    KeyVerdicts verdicts;
+    return redactValue(value, verdicts);
+}
+
+namespace {
+
+constexpr int maxDepth = 512;
+
+void appendEscaped(QByteArray& out, std::string_view text)
+{
+    out.append('"');
+    size_t plainFrom = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(text.data() + plainFrom, qsizetype(i - plainFrom));
+        plainFrom = i + 1;
+        switch (c) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        default: {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out.append(buf);
+        }
+        }
+    }
+    out.append(text.data() + plainFrom, qsizetype(text.size() - plainFrom));
+    out.append('"');
+}
+
+bool mayHoldSecretText(std::string_view text)
+{
+    if (text.find('=') != std::string_view::npos)
+        return true;
+    for (size_t i = 0; i + 6 <= text.size(); ++i) {
+        if ((text[i] | 0x20) == 'b' && (text[i + 1] | 0x20) == 'e' && (text[i + 2] | 0x20) == 'a'
+            && (text[i + 3] | 0x20) == 'r' && (text[i + 4] | 0x20) == 'e' && (text[i + 5] | 0x20) == 'r')
+            return true;
+    }
+    return false;
+}
+
+void appendString(QByteArray& out, std::string_view text)
+{
+    if (!mayHoldSecretText(text)) {
+        appendEscaped(out, text);
+        return;
+    }
+    const QByteArray redactedText = textPatterns(QString::fromUtf8(text.data(), qsizetype(text.size()))).toUtf8();
+    appendEscaped(out, std::string_view(redactedText.constData(), size_t(redactedText.size())));
+}
+
+// Writes the redacted document straight from the parser's tape, without a
+// tree of values: large bodies are the common case here. False when the
+// document holds what only the tree reading keeps (such as integers beyond
+// 64 bits) or nests too deep.
+bool writeRedacted(QByteArray& out, simdjson::dom::element value, KeyVerdicts& verdicts, int depth)
+{
+    using simdjson::dom::element_type;
+    if (depth > maxDepth)
+        return false;
+    switch (value.type()) {
+    case element_type::ARRAY: {
+        out.append('[');
+        bool first = true;
+        for (simdjson::dom::element item : simdjson::dom::array(value)) {
+            if (!first)
+                out.append(',');
+            first = false;
+            if (!writeRedacted(out, item, verdicts, depth + 1))
+                return false;
+        }
+        out.append(']');
+        return true;
+    }
+    case element_type::OBJECT: {
+        out.append('{');
+        bool first = true;
+        for (simdjson::dom::key_value_pair field : simdjson::dom::object(value)) {
+            if (!first)
+                out.append(',');
+            first = false;
+            appendEscaped(out, field.key);
+            out.append(':');
+            const element_type kind = field.value.type();
+            const bool scalar = kind == element_type::STRING || kind == element_type::INT64 || kind == element_type::UINT64
+                || kind == element_type::DOUBLE || kind == element_type::BOOL;
+            if (scalar && sensitive(QString::fromUtf8(field.key.data(), qsizetype(field.key.size())), verdicts)) {
+                out.append("\"[redacted]\"");
+                continue;
+            }
+            if (!writeRedacted(out, field.value, verdicts, depth + 1))
+                return false;
+        }
+        out.append('}');
+        return true;
+    }
+    case element_type::STRING:
+        appendString(out, std::string_view(value));
+        return true;
+    case element_type::INT64:
+        out.append(QByteArray::number(qint64(int64_t(value))));
+        return true;
+    case element_type::UINT64:
+        out.append(QByteArray::number(quint64(uint64_t(value))));
+        return true;
+    case element_type::DOUBLE: {
+        const double d = double(value);
+        // Integral doubles came from literals such as 1.0 or 1e3, or from
+        // integers too long for 64 bits whose digits only the tree keeps.
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) >= 1e15)
+            return false;
+        out.append(JSONValue::format(d).toLatin1());
+        return true;
+    }
+    case element_type::BOOL:
+        out.append(bool(value) ? "true" : "false");
+        return true;
+    case element_type::NULL_VALUE:
+        out.append("null");
+        return true;
+    }
+    return false;
+}
+
+std::optional<QString> redactJsonText(const QByteArray& utf8)
+{
+    thread_local simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(utf8.constData(), size_t(utf8.size())).get(root) != simdjson::SUCCESS)
+        return std::nullopt;
+    if (root.type() != simdjson::dom::element_type::ARRAY && root.type() != simdjson::dom::element_type::OBJECT)
+        return std::nullopt;
+    QByteArray out;
+    out.reserve(utf8.size() + 64);
+    KeyVerdicts verdicts;
+    if (!writeRedacted(out, root, verdicts, 1))
+        return std::nullopt;
+    return QString::fromUtf8(out);
+}
+
+} // namespace
 
 QString text(const QString& text, bool on)
 {
@@ -112,7 +288,11 @@ QString text(const QString& text, bool on)
     while (first < text.size() && text[first].isSpace())
         ++first;
     if (first < text.size() && (text[first] == u'{' || text[first] == u'[')) {
-        const JSONParseResult parsed = JSONValue::parseUtf8(text.toUtf8());
+        const QByteArray utf8 = text.toUtf8();
+        if (std::optional<QString> fast = redactJsonText(utf8))
+            return *fast;
+        // What the fast reading leaves (long integers, or no JSON at all).
+        const JSONParseResult parsed = JSONValue::parseUtf8(utf8);
         if (parsed && (parsed.value->isObject() || parsed.value->isArray())) {
             const JSONWriteResult written = json(*parsed.value).write({});
             if (written.ok)

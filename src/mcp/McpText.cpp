@@ -36,6 +36,24 @@ struct Walk {
         qsizetype i = 0;
         while (i < size) {
             const char16_t c = text[i].unicode();
+            if (ascii(c) && c != u'\r') {
+                // A run of ASCII characters other than CR is one cluster
+                // each, except its last when a combining mark follows.
+                qsizetype j = i + 1;
+                while (j < size && ascii(text[j].unicode()) && text[j] != u'\r')
+                    ++j;
+                const qsizetype runEnd = j < size && !ascii(text[j].unicode()) ? j - 1 : j;
+                if (runEnd > i) {
+                    const qsizetype n = runEnd - i;
+                    if (clusters < count && clusters + n >= count)
+                        cut = i + (count - clusters);
+                    clusters += n;
+                    if (!wantTotal && clusters >= count)
+                        return;
+                    i = runEnd;
+                    continue;
+                }
+            }
             const bool next = i + 1 < size;
             if (ascii(c) && (!next || ascii(text[i + 1].unicode()))) {
                 const qsizetype end = (c == u'\r' && next && text[i + 1] == u'\n') ? i + 2 : i + 1;

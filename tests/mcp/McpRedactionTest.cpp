@@ -76,6 +76,26 @@ TEST(McpRedaction, TextIsRedactedAsJsonWhenItIsJsonElseByPattern)
     EXPECT_EQ(McpRedaction::text(deep, true), QString(600, u'[') + QStringLiteral("\"token=[redacted]"));
 }
 
+TEST(McpRedaction, JsonTextKeepsItsMemberOrderAndAgreesWithTheTreeWalk)
+{
+    const char* docs[] = {
+        R"({"z":1,"password":"p","a":{"token":true,"list":[{"pin":1.5},null,"Bearer x"]},"n":-0.25,"s":"line\n\"q\"\u0001é"})",
+        R"({"big":12345678901234567890123,"apiKey":"k","keep":"v"})",
+        R"([1e300,-9223372036854775808,18446744073709551615,{"card":"4111"}])",
+        R"({"note":"token=abc&x=1","otp":false})",
+    };
+    for (const char* doc : docs) {
+        const QString out = McpRedaction::text(QString::fromUtf8(doc), true);
+        const JSONParseResult written = JSONValue::parseUtf8(out.toUtf8());
+        ASSERT_TRUE(written) << doc << " gave " << out.toStdString();
+        EXPECT_EQ(*written.value, McpRedaction::json(msg(doc))) << doc << " gave " << out.toStdString();
+    }
+    EXPECT_EQ(McpRedaction::text(QStringLiteral(R"({"z":"1","password":"p","a":"2"})"), true),
+              QStringLiteral(R"({"z":"1","password":"[redacted]","a":"2"})"));
+    EXPECT_EQ(McpRedaction::text(QStringLiteral(R"({"big":12345678901234567890123,"token":"x"})"), true),
+              QStringLiteral(R"({"big":12345678901234567890123,"token":"[redacted]"})"));
+}
+
 TEST(McpRedaction, UrlsLoseSensitiveQueryValuesAndPasswords)
 {
     struct Case {

@@ -148,7 +148,7 @@ TEST_F(McpToolsPeer, AnAgentCallsEveryToolAndSeesNoPlantedSecret)
               R"({"Accept":"application/json","Authorization":"[redacted]","Cookie":"[redacted]"})");
     EXPECT_EQ(request.value(u"responseHeaders").toCompactJson(), R"({"Set-Cookie":"[redacted]"})");
     EXPECT_EQ(request.value(u"requestBody"),
-              JSONValue(R"({"client":{"apiKey":"[redacted]"},"note":"Bearer [redacted]","password":"[redacted]","user":"ann"})"));
+              JSONValue(R"({"user":"ann","password":"[redacted]","client":{"apiKey":"[redacted]"},"note":"Bearer [redacted]"})"));
     EXPECT_EQ(request.value(u"status"), JSONValue(401));
     EXPECT_EQ(request.value(u"started"), JSONValue("2023-11-14T22:13:20Z"));
 

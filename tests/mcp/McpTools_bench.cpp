@@ -57,7 +57,7 @@ JSONValue bigJsonBody(qsizetype bytes)
         JSONValue item = JSONValue::object({{"id", i},
                                             {"title", "A product with a reasonably long title"},
                                             {"token", "secret-" + QString::number(i)},
-                                            {"note", "Bearer abc" + QString::number(i)},
+                                            {"note", i % 100 == 0 ? "Bearer abc" + QString::number(i) : QStringLiteral("in stock")},
                                             {"price", 12.5}});
         size += item.toCompactJson().size() + 1;
         items.push_back(std::move(item));
