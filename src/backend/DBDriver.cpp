@@ -1,5 +1,6 @@
 #include "backend/DBDriver.h"
 
+#include "backend/PostgresDriver.h"
 #include "backend/SQLiteDriver.h"
 #include "localisation/FeatureStrings.h"
 
@@ -32,10 +33,16 @@ private:
 
 } // namespace
 
-std::unique_ptr<DBDriver> DBDrivers::make(const DBConnection& connection, const QString&)
+std::unique_ptr<DBDriver> DBDrivers::make(const DBConnection& connection, const QString& password)
 {
-    if (connection.kind == DBKind::sqlite)
+    switch (connection.kind) {
+    case DBKind::sqlite:
         return std::make_unique<SQLiteDriver>(connection.path);
+    case DBKind::postgres:
+        return std::make_unique<PostgresDriver>(connection, password);
+    case DBKind::redis:
+        break;
+    }
     return std::make_unique<UnavailableDriver>(connection.kind);
 }
 

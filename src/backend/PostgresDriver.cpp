@@ -20,11 +20,6 @@ namespace {
 constexpr quint32 maxBody = 0x1FFFFFFF;
 const QString scramMechanism = QStringLiteral("SCRAM-SHA-256");
 
-DBError notConnected()
-{
-    return {BL::t("Not connected", "Нет подключения")};
-}
-
 DBError signatureMismatch()
 {
     return {BL::t("The server signature did not match", "Подпись сервера не совпала")};
@@ -32,10 +27,11 @@ DBError signatureMismatch()
 
 } // namespace
 
-PostgresDriver::PostgresDriver(DBConnection connection, QString password, int rowCap)
+PostgresDriver::PostgresDriver(DBConnection connection, QString password, int rowCap, qsizetype byteBudget)
     : connection_(std::move(connection))
     , password_(std::move(password))
     , rowCap_(rowCap)
+    , byteBudget_(byteBudget)
     , cancel_(std::make_shared<DBCancel>())
 {
 }
@@ -55,6 +51,16 @@ QString PostgresDriver::loginName()
 void PostgresDriver::cancel()
 {
     cancel_->fire();
+}
+
+DBError PostgresDriver::notConnected()
+{
+    return {BL::t("Not connected", "Нет подключения")};
+}
+
+DBError PostgresDriver::brokenMessage()
+{
+    return {BL::t("Broken message from the server", "Повреждённое сообщение от сервера")};
 }
 
 DBError PostgresDriver::dropStream(DBError error)
@@ -85,7 +91,7 @@ DBResult<PostgresDriver::Message> PostgresDriver::readMessage()
     const quint32 length = qFromBigEndian<quint32>(head.value().data() + 1);
     // Below 4 (negative ones too) wraps round to a huge body.
     if (length - 4u > maxBody)
-        return dropStream({BL::t("Broken message from the server", "Повреждённое сообщение от сервера")});
+        return dropStream(brokenMessage());
     if (length > 4) {
         // The buffer grows as bytes arrive, never from the announced length.
         auto body = stream_->read(qsizetype(length - 4));
@@ -210,16 +216,6 @@ DBResult<DBDone> PostgresDriver::login(std::unique_ptr<TCPStream> stream, TCPStr
             break;
         }
     }
-}
-
-DBResult<std::vector<DBResultSet>> PostgresDriver::execute(const QString&)
-{
-    return notConnected();
-}
-
-DBResult<std::vector<DBTreeNode>> PostgresDriver::tree(const QString&)
-{
-    return notConnected();
 }
 
 void PostgresDriver::close()

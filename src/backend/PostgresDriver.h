@@ -17,10 +17,15 @@ class PostgresDriver : public DBDriver {
 public:
     // Rows kept per result in the app.
     static constexpr int appRowCap = 50000;
+    // What the cells of one result may take in memory (their text and one
+    // slot each); past it the result is cut like at the row cap, so 50,000
+    // huge rows from a hostile server cannot exhaust memory.
+    static constexpr qsizetype resultBudget = qsizetype(256) << 20;
     // One limit over the whole connect: open, TLS, startup and login.
     static constexpr double connectSeconds = 10;
 
-    PostgresDriver(DBConnection connection, QString password, int rowCap = appRowCap);
+    PostgresDriver(DBConnection connection, QString password, int rowCap = appRowCap,
+                   qsizetype byteBudget = resultBudget);
     ~PostgresDriver() override;
 
     DBResult<DBDone> connect() override;
@@ -49,10 +54,13 @@ private:
     // it is closed, and later calls say "Not connected".
     DBError dropStream(DBError error);
     DBResult<DBDone> send(const QByteArray& bytes);
+    static DBError notConnected();
+    static DBError brokenMessage();
 
     DBConnection connection_;
     QString password_;
     int rowCap_;
+    qsizetype byteBudget_;
     std::shared_ptr<DBCancel> cancel_;
     std::unique_ptr<TCPStream> stream_;
 };

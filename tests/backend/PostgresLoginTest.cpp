@@ -72,9 +72,10 @@ TEST_P(PostgresMethods, LogsInPlainAndOverTLSAndAWrongPasswordGetsTheServersText
     PostgresServer pg({method, cert.cert, cert.key});
     ASSERT_TRUE(pg.start()) << pg.error().toStdString();
     TrustCA trust(ca.caPath());
-    if (method == QStringLiteral("md5"))
+    if (method == QStringLiteral("md5")) {
         ASSERT_EQ(pg.psqlLocal(QStringLiteral("SELECT left(rolpassword, 3) FROM pg_authid WHERE rolname = 'mirelto'")).trimmed(),
                   "md5");
+    }
 
     for (const bool tls : {false, true}) {
         PostgresDriver driver(connectionTo(pg.port(), pg.user(), tls), pg.password());
@@ -180,10 +181,12 @@ TEST(PostgresLogin, ScriptedServersOddLoginsEndWithTheirTexts)
         PostgresDriver driver(connectionTo(peer.port(), QStringLiteral("u")), QStringLiteral("pencil"));
         const QString got = outcome(driver.connect());
         EXPECT_EQ(got, c.expected) << c.scenario.join(u' ').toStdString();
-        if (c.expected == broken)
+        if (c.expected == broken) {
             EXPECT_FALSE(driver.connected()) << "a broken stream is closed at once";
-        if (c.scenario.contains(QStringLiteral("iter")) && got == c.expected && c.expected.startsWith(u'('))
+        }
+        if (c.scenario.contains(QStringLiteral("iter")) && got == c.expected && c.expected.startsWith(u'(')) {
             EXPECT_EQ(peer.waitForLine(QStringLiteral("PROOF")), QStringLiteral("PROOF ok"));
+        }
     }
 }
 

@@ -102,7 +102,9 @@ int postgres(const uint8_t* data, size_t size)
 
     DBConnection connection;
     connection.user = QStringLiteral("fuzz");
-    PostgresDriver driver(connection, QStringLiteral("pencil"));
+    // Small limits, so that truncation is reached too.
+    constexpr int rowCap = 8;
+    PostgresDriver driver(connection, QStringLiteral("pencil"), rowCap, 4096);
     auto stream = TCPStream::fromMemory(receives(input));
     const auto loggedIn = driver.login(std::move(stream), TCPStream::Clock::now() + std::chrono::milliseconds(50));
     if (!loggedIn.ok()) {
@@ -110,6 +112,26 @@ int postgres(const uint8_t* data, size_t size)
         return 0;
     }
     require(driver.connected(), "a login that worked keeps its stream");
+
+    const auto results = driver.execute(QStringLiteral("SELECT 1"));
+    if (results.ok()) {
+        for (const DBResultSet& r : results.value()) {
+            require(qsizetype(r.rows.size()) <= rowCap, "the row cap holds");
+            require(r.ms >= 0, "durations count forward");
+        }
+    } else {
+        require(!results.error().message.isEmpty(), "a failed run has a text");
+    }
+    const auto tree = driver.tree(QStringLiteral("a"));
+    if (tree.ok()) {
+        for (const DBTreeNode& group : tree.value()) {
+            require(group.children && !group.children->empty(), "a group holds its leaves");
+            require(group.detail == QString::number(group.children->size()), "a group counts its leaves");
+            for (const DBTreeNode& leaf : *group.children)
+                require(leaf.query && leaf.query->startsWith(QStringLiteral("SELECT * FROM \"")) && !leaf.children,
+                        "a leaf carries its quoted query");
+        }
+    }
     driver.close();
     require(!driver.connected(), "close ends the stream");
     return 0;
@@ -120,7 +142,7 @@ QList<QByteArray> postgresSeeds()
     const QByteArray ok = pg('R', int32(0)) + pg('S', raw("server_version\0" "15\0"))
                         + pg('K', int32(42) + int32(7)) + pg('Z', "I");
     const QByteArray error = pg('E', raw("SFATAL\0Mno\0DDetail\0HHint\0P7\0C28P01\0\0"));
-    QList<QByteArray> seeds = {
+    QList<QByteArray> seeds {
         '\0' + ok,
         '\3' + ok,
         '\0' + pg('R', int32(3)) + ok,
@@ -137,6 +159,21 @@ QList<QByteArray> postgresSeeds()
         '\0' + QByteArray::fromHex("5200000004") + pg('Z', "I"),
         "r=fuzzX,s=QUJD==,i=+3,e=x",
     };
+    // Query exchanges after a login.
+    const QByteArray columns = pg('T', QByteArray::fromHex("0002") + raw("a\0") + QByteArray(18, '\0') + raw("b\0")
+                                           + QByteArray(18, '\0'));
+    const QByteArray row = pg('D', QByteArray::fromHex("0002" "00000001" "31" "ffffffff"));
+    const QByteArray done = pg('C', raw("SELECT 2\0")) + pg('Z', "I");
+    const QByteArray catalog = pg('T', QByteArray::fromHex("0003") + raw("s\0") + QByteArray(18, '\0') + raw("n\0")
+                                           + QByteArray(18, '\0') + raw("t\0") + QByteArray(18, '\0'))
+                             + pg('D', QByteArray::fromHex("0003" "00000006") + "public" + QByteArray::fromHex("00000001") + "a"
+                                           + QByteArray::fromHex("00000004") + "VIEW")
+                             + pg('C', raw("SELECT 1\0")) + pg('Z', "I");
+    seeds << '\0' + ok + columns + row + row + done + catalog
+          << '\7' + ok + columns + row + pg('E', raw("SERROR\0Mboom\0\0")) + pg('Z', "I") + catalog
+          << '\0' + ok + pg('C', raw("CREATE TABLE\0")) + pg('E', raw("Mlate\0\0")) + pg('Z', "I")
+          << '\0' + ok + pg('I', {}) + pg('G', QByteArray::fromHex("000000")) + pg('E', raw("Mcopy\0\0")) + pg('Z', "I")
+          << '\0' + ok + row + row + row + row + row + row + row + row + row + row + done;
     return seeds;
 }
 

@@ -206,6 +206,18 @@ def scenario_pg_raw(conn, args):
     wait_for_close(conn)
 
 
+def scenario_pg_query(conn, args):
+    """Logs in with trust, then answers the first Query with the bytes given
+    in hex, then "close" or "stay"."""
+    pg_read_startup(conn)
+    pg_login_ok(conn)
+    kind, body = pg_read(conn)
+    conn.sendall(bytes.fromhex(args[0]))
+    if args[1] == "close":
+        return
+    wait_for_close(conn)
+
+
 def serve(scenario, args):
     handler = globals()["scenario_" + scenario.replace("-", "_")]
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
