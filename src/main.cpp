@@ -7,6 +7,7 @@
 #include "app/views/DesktopSetup.h"
 #include "app/views/MainWindow.h"
 #include "guide/GuideCenter.h"
+#include "mcp/McpBridge.h"
 #include "platform/views/DialogFilePanels.h"
 #include "store/AppStore.h"
 #include "store/views/SessionFilePanel.h"
@@ -19,10 +20,8 @@ int main(int argc, char* argv[])
 {
     // The bridge mode must not need a display, so it is decided before any
     // QApplication exists.
-    if (mirelto::CommandLine::wantsBridge(argc, argv)) {
-        std::fputs("mirelto: the MCP bridge is not available in this build yet.\n", stderr);
-        return 2;
-    }
+    if (mirelto::CommandLine::wantsBridge(argc, argv))
+        return mirelto::McpBridge::run(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("MirelTo"));

@@ -232,6 +232,31 @@ QString McpService::url() const
     return QStringLiteral("http://127.0.0.1:%1/mcp").arg(port_);
 }
 
+QString McpService::executablePath()
+{
+    const QString path = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+    return path.isEmpty() ? QStringLiteral("Mirelto") : path;
+}
+
+std::vector<McpSetupCommand> McpService::setupCommands() const
+{
+    const QString u = url();
+    const QString t = token_;
+    const QString json = QStringLiteral("{\n  \"mcpServers\": {\n    \"mirelto\": {\n      \"url\": \"") + u
+        + QStringLiteral("\",\n      \"headers\": { \"Authorization\": \"Bearer ") + t
+        + QStringLiteral("\" }\n    }\n  }\n}");
+    return {
+        {QStringLiteral("claude"), QStringLiteral("Claude Code"),
+         QStringLiteral("claude mcp add --transport http mirelto ") + u + QStringLiteral(" --header \"Authorization: Bearer ")
+             + t + u'"'},
+        {QStringLiteral("codex"), QStringLiteral("Codex"),
+         QStringLiteral("export MIRELTO_MCP_TOKEN=") + t + QStringLiteral("\ncodex mcp add mirelto --url ") + u
+             + QStringLiteral(" --bearer-token-env-var MIRELTO_MCP_TOKEN")},
+        {QStringLiteral("json"), QStringLiteral("Cursor, VS Code"), json},
+        {QStringLiteral("stdio"), QStringLiteral("stdio"), u'"' + executablePath() + QStringLiteral("\" --mcp")},
+    };
+}
+
 QString McpService::randomToken()
 {
     const QByteArray bytes = Crypto::randomBytes(24);

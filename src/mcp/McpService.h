@@ -36,6 +36,15 @@ struct McpCall {
     bool operator==(const McpCall&) const = default;
 };
 
+// One agent setup recipe of the settings page.
+struct McpSetupCommand {
+    QString id;
+    QString title;
+    QString text;
+
+    bool operator==(const McpSetupCommand&) const = default;
+};
+
 // The failure of a tool, handed to the agent as a tool result marked as an error.
 struct McpToolError {
     QString message;
@@ -94,6 +103,11 @@ public:
     QString url() const;
     Defaults& defaults() const { return defaults_; }
     McpServer& server() { return *server_; }
+
+    // The four recipes, made afresh from the current URL and token.
+    std::vector<McpSetupCommand> setupCommands() const;
+    // The running program's executable, or "Mirelto" when there is none.
+    static QString executablePath();
 
     // 24 secure random bytes as 48 lower-case hexadecimal digits; empty when
     // the system's generator fails.

@@ -48,10 +48,12 @@ TEST(CommandLine, BridgeModeNeedsNoDisplayAndStartsNothing)
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(binary, {QStringLiteral("--mcp")});
+    // No input at all: the bridge ends at once, quietly and successfully.
+    p.closeWriteChannel();
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_NE(p.exitCode(), 0);
-    EXPECT_TRUE(p.readAllStandardError().contains("MCP bridge is not available"));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.readAllStandardOutput(), QByteArray());
 }
 
 TEST(CommandLine, ASecondStartHandsItsLinkToTheRunningInstanceAndEnds)

@@ -10,6 +10,7 @@ const [, , modules, url, token, stepsJson] = process.argv;
 const load = createRequire(path.join(modules, '..', 'package.json'));
 const { Client } = load('@modelcontextprotocol/sdk/client/index.js');
 const { StreamableHTTPClientTransport } = load('@modelcontextprotocol/sdk/client/streamableHttp.js');
+const { StdioClientTransport } = load('@modelcontextprotocol/sdk/client/stdio.js');
 
 async function main() {
   const exchanges = [];
@@ -25,10 +26,13 @@ async function main() {
     exchanges.push({ method: (init && init.method) || 'GET', status: response.status, rpc: kind });
     return response;
   };
-  const transport = new StreamableHTTPClientTransport(new URL(url), {
-    requestInit: { headers: { Authorization: `Bearer ${token}` } },
-    fetch: watched,
-  });
+  // "stdio" starts the program named in place of the token with "--mcp".
+  const transport = url === 'stdio'
+    ? new StdioClientTransport({ command: token, args: ['--mcp'], env: { ...process.env }, stderr: 'inherit' })
+    : new StreamableHTTPClientTransport(new URL(url), {
+      requestInit: { headers: { Authorization: `Bearer ${token}` } },
+      fetch: watched,
+    });
   const client = new Client({ name: 'mirelto-test', version: '1.0.0' });
   const out = { exchanges, results: [] };
   await client.connect(transport);

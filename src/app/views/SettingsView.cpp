@@ -1,6 +1,8 @@
 #include "app/views/SettingsView.h"
 
 #include "localisation/L10n.h"
+#include "mcp/McpService.h"
+#include "mcp/views/McpSettingsView.h"
 #include "platform/Defaults.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Symbols.h"
@@ -70,6 +72,8 @@ QWidget* pageFor(const SettingsView::Tab& tab, QWidget* parent)
 {
     if (tab.id == appearanceId)
         return new AppearanceSettingsView(AppearanceSettings::shared(), 5, parent);
+    if (tab.id == u"mcp")
+        return new McpSettingsView(McpService::shared(), parent);
     // Pages that other parts of the application fill in later.
     return new EmptyState(tab.icon, tab.title,
                           L10n::tr("This page is not available yet.", "Эта страница пока недоступна."), std::nullopt,

@@ -2,6 +2,7 @@
 #include "app/views/SettingsButton.h"
 #include "app/views/SettingsView.h"
 #include "app/views/SettingsWindow.h"
+#include "mcp/views/McpSettingsView.h"
 #include "ui/views/AppearanceSettingsView.h"
 #include "ui/views/EmptyState.h"
 
@@ -63,7 +64,8 @@ TEST_F(SettingsTest, FirstOpenShowsAppearanceAndOtherPagesWaitForTheirFeature)
     EXPECT_TRUE(view->tabButton(QStringLiteral("appearance"))->isChecked());
     EXPECT_TRUE(qobject_cast<AppearanceSettingsView*>(view->page(QStringLiteral("appearance"))));
     EXPECT_TRUE(view->page(QStringLiteral("appearance"))->isVisible());
-    for (const char* id : {"account", "mcp", "updates", "guide"})
+    EXPECT_TRUE(qobject_cast<McpSettingsView*>(view->page(QStringLiteral("mcp"))));
+    for (const char* id : {"account", "updates", "guide"})
         EXPECT_TRUE(qobject_cast<EmptyState*>(view->page(QString::fromLatin1(id)))) << id;
     EXPECT_FALSE(stored()) << "only a choice is stored";
     mirelto::test::screenshot(*window, "settings-appearance");
