@@ -33,18 +33,6 @@ namespace {
 
 using namespace GlassPaint;
 
-const QStringList& toolChips()
-{
-    static const QStringList names = {
-        QStringLiteral("list_devices"), QStringLiteral("get_logs"),     QStringLiteral("list_requests"),
-        QStringLiteral("get_request"),  QStringLiteral("get_errors"),   QStringLiteral("get_state"),
-        QStringLiteral("get_storage"),  QStringLiteral("get_overview"), QStringLiteral("get_navigation"),
-        QStringLiteral("list_rules"),   QStringLiteral("create_rule"),  QStringLiteral("delete_rule"),
-        QStringLiteral("run_command"),
-    };
-    return names;
-}
-
 QPainterPath rounded(const QRectF& r, double radius)
 {
     QPainterPath path;
@@ -389,7 +377,7 @@ McpSettingsView::McpSettingsView(McpService& service, QWidget* parent)
     toolsBlock->addWidget(header(L10n::tr("Tools", "Инструменты"), content));
     auto* grid = new ChipGrid(content);
     grid->setObjectName(QStringLiteral("tools"));
-    for (const QString& name : toolChips()) {
+    for (const QString& name : McpService::toolNames()) {
         auto* chip = new Surface(Surface::Kind::chip, grid);
         auto* l = new QHBoxLayout(chip);
         l->setContentsMargins(8, 3, 8, 3);
