@@ -91,16 +91,4 @@ std::vector<E2ETest> TestCenter::resolve(const QStringList& ids) const
     return out;
 }
 
-void TestCenter::receive(const QUuid& device, const QString& kind, const JSONValue&)
-{
-    Q_EMIT received(device, kind);
-}
-
-void TestCenter::noteCommand(const QString& name, const QString& arg)
-{
-    Q_EMIT commandNoted(name, arg);
-}
-
-void TestCenter::noteRules(const std::vector<NetRule>&, const std::vector<NetRule>&) {}
-
 } // namespace mirelto

@@ -3,6 +3,7 @@
 #include "e2e/E2ETest.h"
 #include "e2e/TestRun.h"
 #include "network/NetRule.h"
+#include "platform/Task.h"
 #include "store/JSONValue.h"
 
 #include <QObject>
@@ -11,8 +12,11 @@
 #include <QString>
 #include <QUuid>
 
+#include <deque>
+#include <functional>
 #include <map>
 #include <optional>
+#include <variant>
 #include <vector>
 
 namespace mirelto {
@@ -80,12 +84,94 @@ public:
     // The file name the export proposes for a test of this name.
     static QString exportName(const QString& name);
 
+    // ---- Driving the app and waiting -------------------------------------------
+
+    // What a device had captured when a test or a recording began.
+    struct Baseline {
+        QSet<QString> requests;
+        QSet<QUuid> logs;
+        QSet<QUuid> errors;
+        bool operator==(const Baseline&) const = default;
+    };
+    // The result of one performed step.
+    struct Outcome {
+        bool ok = false;
+        QString message;
+        QString expected;
+        QString actual;
+        std::optional<QString> requestID;
+        bool operator==(const Outcome&) const = default;
+        static Outcome passed() { return {true, {}, {}, {}, {}}; }
+        static Outcome failed(const QString& message) { return {false, message, {}, {}, {}}; }
+    };
+    // One "result" answer of an app to a command or deep link.
+    struct Result {
+        qint64 seq = 0;
+        QString name;
+        bool ok = true;
+        QString msg;
+        QUuid device;
+    };
+    // One "test.result" answer to a tap or typing.
+    struct DriveAnswer {
+        bool ok = false;
+        QString error;
+    };
+    // One item captured while recording: a finished step, the id of a
+    // request the app started, or a screen it showed.
+    struct Recorded {
+        enum class Kind { step, request, screen };
+        Kind kind = Kind::step;
+        TestStep step;
+        QString value;
+    };
+
+    static constexpr qsizetype maxResults = 200;
+    static constexpr qsizetype maxRecorded = 10000;
+
+    static Baseline snapshot(const AppStore& store, const QUuid& device);
+    // Waits for a "result" of the device named `name` after sequence `after`.
+    Task<Outcome> awaitResult(QString name, qint64 after, qint64 timeoutMs, QUuid device);
+    // Gives the message the next drive id, sends it and waits for the answer.
+    Task<Outcome> drive(JSONValue message, QUuid device, qint64 timeoutMs);
+    // Waits for a new captured request matching the step and checks it.
+    Task<Outcome> waitForRequest(TestStep step, QUuid device);
+    // Checks until `check` holds, the deadline passes or the run is stopped;
+    // the first check is always made. Sleeps between checks end early on
+    // news from `device`.
+    Task<bool> poll(qint64 timeoutMs, int intervalMs, QUuid device, std::function<bool()> check);
+    // Sleeps in slices of at most 100 ms; ends early on Stop.
+    Task<void> pause(qint64 ms);
+    // Checks one finished request against a request wait's expectations.
+    static Outcome evaluate(const TestStep& step, const struct NetEntry& entry);
+
+    qint64 resultSeq() const { return resultSeq_; }
+    const std::deque<Result>& results() const { return results_; }
+    qsizetype pendingAnswers() const { return qsizetype(testResults_.size()); }
+    qint64 callSeq() const { return callSeq_; }
+    const Baseline& baseline() const { return baseline_; }
+    void setBaseline(Baseline baseline) { baseline_ = std::move(baseline); }
+    const QSet<QString>& consumed() const { return consumed_; }
+    void clearConsumed() { consumed_.clear(); }
+    bool cancelled() const { return cancelled_; }
+    void setCancelled(bool cancelled) { cancelled_ = cancelled; }
+
+    // ---- The recorder ---------------------------------------------------------
+
+    void startRecording();
+    void stopRecording();
+    void cancelRecording();
+    const std::vector<Recorded>& recorded() const { return recorded_; }
+    const std::optional<QUuid>& recordDevice() const { return recordDevice_; }
+
     // ---- Hooks of the capture store ------------------------------------------
 
     // Every message of a registered app except "hello", live only.
     void receive(const QUuid& device, const QString& kind, const JSONValue& message);
     // A command the user ran, after it was handed to the link.
     void noteCommand(const QString& name, const QString& arg);
+    // A deep link the user opened, after it was handed to the link.
+    void noteDeepLink(const QString& url);
     // The rule list changed from `before` to `after`.
     void noteRules(const std::vector<NetRule>& before, const std::vector<NetRule>& after);
 
@@ -99,6 +185,7 @@ Q_SIGNALS:
     void recordingChanged();
     void recordedCountChanged();
     void noteChanged();
+    // Every message handed to receive(), and every command noted.
     void received(const QUuid& device, const QString& kind);
     void commandNoted(const QString& name, const QString& arg);
 
@@ -141,6 +228,35 @@ private:
     QSet<QString> unsaved_;
     // The note a failed save left; a later save that succeeds clears it.
     QString saveFailure_;
+
+    void setRecording(bool on);
+    void setRecordedCount();
+    // Appends a recorded item unless the cap is reached.
+    void record(Recorded item);
+    bool noting() const { return recording_ && !running_; }
+
+    // Drives and waits.
+    bool cancelled_ = false;
+    qint64 resultSeq_ = 0;
+    std::deque<Result> results_;
+    qint64 callSeq_ = 0;
+    // Answers by drive id; only drives in flight take answers, from their device.
+    std::map<QString, std::optional<DriveAnswer>> testResults_;
+    std::map<QString, QUuid> driveDevice_;
+    QSet<QString> consumed_;
+    Baseline baseline_;
+    // The device whose news ends the current wait's sleep early.
+    std::optional<QUuid> waitDevice_;
+    Alarm alarm_;
+
+    // The recorder.
+    std::optional<QUuid> recordDevice_;
+    Baseline recordBaseline_;
+    std::vector<Recorded> recorded_;
+    bool recordCapped_ = false;
+
+    // Last, so that suspended waits go before the fields they use.
+    TaskScope tasks_;
 };
 
 } // namespace mirelto

@@ -11,6 +11,35 @@ Callback<bool> sleepFor(std::chrono::milliseconds delay)
     });
 }
 
+Callback<bool> Alarm::sleep(std::chrono::milliseconds delay)
+{
+    auto sleeper = std::make_shared<Sleeper>();
+    sleeper_ = sleeper;
+    return Callback<bool>([delay, sleeper](QObject* context, Callback<bool>::Deliver deliver) {
+        sleeper->context = context;
+        sleeper->deliver = deliver;
+        QTimer::singleShot(delay, context, [sleeper, deliver = std::move(deliver)] {
+            sleeper->woken = true;
+            deliver(false);
+        });
+    });
+}
+
+void Alarm::wake()
+{
+    const std::shared_ptr<Sleeper> sleeper = sleeper_;
+    if (!sleeper || !sleeper->context || sleeper->woken)
+        return;
+    sleeper->woken = true;
+    QMetaObject::invokeMethod(
+        sleeper->context.data(), [deliver = sleeper->deliver] { deliver(true); }, Qt::QueuedConnection);
+}
+
+bool Alarm::sleeping() const
+{
+    return sleeper_ && sleeper_->context && !sleeper_->woken;
+}
+
 // The outermost coroutine of a spawned task: it awaits the task, reports how
 // it ended and takes itself out of its scope.
 struct TaskScope::Root {

@@ -216,6 +216,32 @@ private:
 // Resumes after `delay`, through a timer of the current thread.
 Callback<bool> sleepFor(std::chrono::milliseconds delay);
 
+// A sleep that the owner can end early, for waits that poll: the poll after
+// an event runs on the next turn rather than at the next tick. One sleeper at
+// a time; many wakes within one turn resume it once.
+class Alarm {
+public:
+    Alarm() = default;
+    Alarm(const Alarm&) = delete;
+    Alarm& operator=(const Alarm&) = delete;
+
+    // Resumes after `delay` with false, or earlier with true when woken.
+    Callback<bool> sleep(std::chrono::milliseconds delay);
+    // Ends the current sleep on a later turn of the event loop; nothing when
+    // no one sleeps.
+    void wake();
+    bool sleeping() const;
+
+private:
+    struct Sleeper {
+        QPointer<QObject> context;
+        Callback<bool>::Deliver deliver;
+        // Woken or timed out: the sleep is over or about to be.
+        bool woken = false;
+    };
+    std::shared_ptr<Sleeper> sleeper_;
+};
+
 // Keeps the coroutines started for one owner and destroys the unfinished ones
 // with it. Make it the owner's last member, so that it goes before anything a
 // suspended coroutine refers to.

@@ -294,6 +294,8 @@ public:
 
     // Sends {"t": "run"} to the focus device; true when it was handed over.
     bool run(const QString& name, const QString& arg);
+    // Opens a URL inside the focus app; the recorder hears of it once sent.
+    void openDeepLink(const QString& url);
     void repeatRequest(const QUuid& device, const QString& method, const QString& url,
                        const std::map<QString, QString>& headers, const QString& body);
     void setStorage(const QString& storage, const QString& key, const QString& value);

@@ -58,6 +58,14 @@ bool AppStore::run(const QString& name, const QString& arg)
     return sent;
 }
 
+void AppStore::openDeepLink(const QString& url)
+{
+    const bool sent =
+        send(JSONValue::object({{QStringLiteral("t"), QStringLiteral("deeplink")}, {QStringLiteral("url"), url}}));
+    if (sent)
+        tests_->noteDeepLink(url);
+}
+
 void AppStore::repeatRequest(const QUuid& device, const QString& method, const QString& url,
                              const std::map<QString, QString>& headers, const QString& body)
 {

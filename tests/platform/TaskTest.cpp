@@ -144,3 +144,33 @@ TEST(Task, ACallbackThatDeliversAtOnceResumesWithoutWaiting)
     ASSERT_TRUE(QTest::qWaitFor([&] { return scope.running() == 0; }, 5000));
     EXPECT_EQ(seen, 7);
 }
+
+TEST(Task, AnAlarmEndsItsSleepEarlyOnceForManyWakesAndOtherwiseTimesOut)
+{
+    Alarm alarm;
+    alarm.wake(); // no one sleeps: nothing to do
+    std::vector<bool> woken;
+    auto sleeper = [](Alarm& alarm, std::vector<bool>& woken) -> Task<void> {
+        auto first = alarm.sleep(60s);
+        woken.push_back(co_await first);
+        auto second = alarm.sleep(1ms);
+        woken.push_back(co_await second);
+        auto third = alarm.sleep(60s);
+        woken.push_back(co_await third);
+    };
+    {
+        TaskScope scope;
+        scope.spawn(sleeper(alarm, woken));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return alarm.sleeping(); }, 5000));
+        alarm.wake();
+        alarm.wake();
+        alarm.wake();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return woken.size() == 2; }, 5000));
+        EXPECT_EQ(woken, (std::vector<bool>{true, false}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return alarm.sleeping(); }, 5000));
+    }
+    // Abandoned with its scope: a later wake reaches nothing.
+    alarm.wake();
+    QTest::qWait(20);
+    EXPECT_EQ(woken.size(), 2u);
+}

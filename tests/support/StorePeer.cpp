@@ -107,6 +107,32 @@ bool StorePeer::burst(const QString& name, const JSONValue& message, int count, 
     return waitOp(QStringLiteral("sent"), name, 120000);
 }
 
+bool StorePeer::answer(const QString& name, const QString& on, const JSONValue& reply, const QStringList& copy,
+                       int delayMs)
+{
+    JSONArray fields;
+    for (const QString& f : copy)
+        fields.push_back(f);
+    command(JSONValue::object({{QStringLiteral("op"), QStringLiteral("answer")},
+                               {QStringLiteral("name"), name},
+                               {QStringLiteral("on"), on},
+                               {QStringLiteral("reply"), reply},
+                               {QStringLiteral("copy"), JSONValue(std::move(fields))},
+                               {QStringLiteral("delayMs"), delayMs}}));
+    return waitOp(QStringLiteral("answering"), name);
+}
+
+bool StorePeer::script(const QString& name, const std::vector<std::pair<JSONValue, int>>& steps)
+{
+    JSONArray list;
+    for (const auto& [message, delayMs] : steps)
+        list.push_back(JSONValue::object({{QStringLiteral("msg"), message}, {QStringLiteral("delayMs"), delayMs}}));
+    command(JSONValue::object({{QStringLiteral("op"), QStringLiteral("script")},
+                               {QStringLiteral("name"), name},
+                               {QStringLiteral("steps"), JSONValue(std::move(list))}}));
+    return waitOp(QStringLiteral("sent"), name, 120000);
+}
+
 bool StorePeer::close(const QString& name)
 {
     command(JSONValue::object({{QStringLiteral("op"), QStringLiteral("close")}, {QStringLiteral("name"), name}}));

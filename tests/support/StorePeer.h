@@ -4,8 +4,10 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace mirelto::test {
@@ -31,6 +33,12 @@ public:
     bool send(const QString& name, const JSONValue& message);
     bool burst(const QString& name, const JSONValue& message, int count, const QString& field);
     bool close(const QString& name);
+    // From now on answers every frame of kind `on` with `reply`, the fields
+    // `copy` taken from the frame, after `delayMs`; a null reply stops it.
+    bool answer(const QString& name, const QString& on, const JSONValue& reply, const QStringList& copy = {},
+                int delayMs = 0);
+    // Sends the messages in order, each the given milliseconds after the one before.
+    bool script(const QString& name, const std::vector<std::pair<JSONValue, int>>& steps);
 
     // Every message the desktop wrote to this link so far, in order.
     std::vector<Event> received(const QString& name) const;

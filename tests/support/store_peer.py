@@ -8,6 +8,12 @@ one JSON object per line:
   {"op":"burst","name":N,"msg":{...},"count":C,"field":F}
                                                  -> sends C copies, F set to "0".."C-1"; then "sent"
   {"op":"close","name":N}                        -> {"op":"closed","name":N}
+  {"op":"answer","name":N,"on":K,"reply":R,"copy":[F...],"delayMs":D}
+                                                 -> {"op":"answering","name":N}; from then on every
+                                                    frame of kind K is answered with R, fields F copied
+                                                    from it, after D ms; R null stops answering K
+  {"op":"script","name":N,"steps":[{"msg":{...},"delayMs":D}...]}
+                                                 -> sends each message D ms after the one before; then "sent"
   every frame the desktop writes                 -> {"op":"recv","name":N,"msg":{...},"sealed":bool}
   failures                                       -> {"op":"error","name":N,"text":T}
 A secure connection runs the X25519/HKDF/ChaCha20-Poly1305 handshake and
@@ -47,6 +53,7 @@ class Link:
         self.in_key = None
         self.sent = 0
         self.received = 0
+        self.answers = {}
 
     async def handshake(self):
         priv = X25519PrivateKey.generate()
@@ -74,6 +81,18 @@ class Link:
             text = json.dumps({"t": "enc", "c": base64.b64encode(sealed).decode()})
         await self.ws.send(text)
 
+    async def reply(self, answer, obj):
+        msg = dict(answer["reply"])
+        for field in answer.get("copy", []):
+            if field in obj:
+                msg[field] = obj[field]
+        if answer.get("delayMs", 0) > 0:
+            await asyncio.sleep(answer["delayMs"] / 1000)
+        try:
+            await self.send(msg)
+        except websockets.ConnectionClosed:
+            pass
+
     async def pump(self):
         try:
             async for frame in self.ws:
@@ -89,6 +108,9 @@ class Link:
                     obj = json.loads(plain)
                     sealed = True
                 emit({"op": "recv", "name": self.name, "msg": obj, "sealed": sealed})
+                answer = self.answers.get(obj.get("t")) if isinstance(obj, dict) else None
+                if answer is not None:
+                    asyncio.ensure_future(self.reply(answer, obj))
         except websockets.ConnectionClosed:
             pass
         except Exception as e:  # a failure is an event for the test, not a crash
@@ -126,6 +148,20 @@ async def main():
                     msg = dict(cmd["msg"])
                     msg[cmd["field"]] = str(i)
                     await link.send(msg)
+                emit({"op": "sent", "name": name})
+            elif cmd["op"] == "answer":
+                link = links[name]
+                if cmd.get("reply") is None:
+                    link.answers.pop(cmd["on"], None)
+                else:
+                    link.answers[cmd["on"]] = cmd
+                emit({"op": "answering", "name": name})
+            elif cmd["op"] == "script":
+                link = links[name]
+                for step in cmd["steps"]:
+                    if step.get("delayMs", 0) > 0:
+                        await asyncio.sleep(step["delayMs"] / 1000)
+                    await link.send(step["msg"])
                 emit({"op": "sent", "name": name})
             elif cmd["op"] == "close":
                 await links[name].ws.close()
