@@ -644,6 +644,14 @@ void Account::setShowShares(bool on)
     Q_EMIT showSharesChanged();
 }
 
+void Account::setDraft(std::optional<ShareDraft> draft)
+{
+    if (draft_ == draft)
+        return;
+    draft_ = std::move(draft);
+    Q_EMIT draftChanged();
+}
+
 void Account::setBusy(bool on)
 {
     if (busy_ == on)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/AccountRecords.h"
+#include "account/ShareDraft.h"
 #include "platform/Crypto.h"
 #include "platform/Task.h"
 #include "store/JSONValue.h"
@@ -60,6 +61,9 @@ public:
     void setPendingLink(std::optional<QString> link);
     bool showShares() const { return showShares_; }
     void setShowShares(bool on);
+    // An item waiting to be shared; setting one asks for the compose sheet.
+    const std::optional<ShareDraft>& draft() const { return draft_; }
+    void setDraft(std::optional<ShareDraft> draft);
 
     // Stored state the views read.
     const QString& token() const { return token_; }
@@ -166,6 +170,7 @@ Q_SIGNALS:
     void pendingChallengeChanged();
     void pendingLinkChanged();
     void showSharesChanged();
+    void draftChanged();
     void loadedChanged();
 
 private:
@@ -216,6 +221,7 @@ private:
     PendingFlow pendingFlow_ = PendingFlow::none;
     QString pendingChallenge_;
     std::optional<QString> pendingLink_;
+    std::optional<ShareDraft> draft_;
     bool showShares_ = false;
 
     QString token_;

@@ -6,6 +6,7 @@
 #include "app/views/RootView.h"
 #include "app/views/SettingsWindow.h"
 #include "guide/GuideCenter.h"
+#include "network/views/BreakpointPresenter.h"
 #include "platform/Defaults.h"
 #include "store/AppStore.h"
 #include "store/views/SessionFilePanel.h"
@@ -84,6 +85,7 @@ MainWindow::MainWindow(AppStore& store, MenuCommands commands, QWidget* parent)
         if (self)
             QApplication::alert(self, 1500);
     });
+    new BreakpointPresenter(store_, this);
 }
 
 MainWindow::~MainWindow() = default;

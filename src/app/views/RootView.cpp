@@ -10,6 +10,7 @@
 #include "guide/Links.h"
 #include "localisation/L10n.h"
 #include "network/views/NetworkView.h"
+#include "network/views/RulesView.h"
 #include "panels/views/AnalyticsView.h"
 #include "panels/views/CommandsView.h"
 #include "panels/views/ErrorsView.h"
@@ -49,6 +50,8 @@ QWidget* toolView(Tool tool, AppStore& store)
         return new StateView(store);
     case Tool::commands:
         return new CommandsView(store);
+    case Tool::rules:
+        return new RulesView(store);
     default:
         return nullptr;
     }

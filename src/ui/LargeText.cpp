@@ -1,0 +1,49 @@
+#include "ui/LargeText.h"
+
+namespace mirelto::LargeText {
+
+bool editable(QStringView text)
+{
+    if (text.size() > maxEditableChars)
+        return false;
+    qsizetype run = 0;
+    for (QChar c : text) {
+        if (c == u'\n' || c == u'\r')
+            run = 0;
+        else if (++run > maxEditableLine)
+            return false;
+    }
+    return true;
+}
+
+QString preview(QStringView text, qsizetype maxChars, qsizetype maxLine)
+{
+    QString out;
+    out.reserve(std::min(text.size(), maxChars) + 16);
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (out.size() >= maxChars) {
+            out += u'…';
+            break;
+        }
+        const QChar c = text[i];
+        if (c == u'\n') {
+            run = 0;
+            out += c;
+            continue;
+        }
+        if (run == maxLine) {
+            out += u'…';
+            ++run;
+        }
+        if (run++ < maxLine) {
+            // Never split a surrogate pair at the cut.
+            if (c.isHighSurrogate() && run == maxLine)
+                continue;
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace mirelto::LargeText
