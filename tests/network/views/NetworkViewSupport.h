@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
+#include <QTest>
 #include <QUuid>
 
 #include <memory>
@@ -47,5 +49,15 @@ struct StoreViewTest : ::testing::Test {
     void feed(const QUuid& conn, const QByteArray& json) { store.handle(conn, message(json), false); }
     QUuid deviceOf(const QUuid& conn) const { return store.connToDevice().value(conn); }
 };
+
+// Presses at `from`, moves with the button held and releases at `to`.
+inline void dragWithMouse(QWidget* target, const QPoint& from, const QPoint& to)
+{
+    QTest::mousePress(target, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), target->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, to);
+}
 
 } // namespace mirelto::test

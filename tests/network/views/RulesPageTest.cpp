@@ -298,11 +298,7 @@ TEST_F(RulesPage, RowsShowMethodPillsDimWhenOffAndActOnClicksKeysAndTheMenu)
     // The last row dragged to the top.
     const QPoint from = parts(2).title.center().toPoint();
     const QPoint to = parts(0).plate.topLeft().toPoint() + QPoint(40, 3);
-    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(to), list->viewport()->mapToGlobal(QPointF(to)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(list->viewport(), &move);
-    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, to);
+    dragWithMouse(list->viewport(), from, to);
     EXPECT_EQ(names(), (QStringList{"off", "any", "", "bp"}));
     EXPECT_EQ(assigned.count(), 4);
 
