@@ -1,0 +1,62 @@
+#include "api/views/ApiTextWell.h"
+
+#include "ui/AppearanceSettings.h"
+#include "ui/Theme.h"
+#include "ui/views/GlassPaint.h"
+
+#include <QPainter>
+
+namespace mirelto {
+
+ApiTextWell::ApiTextWell(const QString& hint, int height, bool secure, QWidget* parent) : QLineEdit(parent)
+{
+    setFrame(false);
+    setPlaceholderText(hint);
+    setTextMargins(8, 0, 8, 0);
+    setFixedHeight(height);
+    if (secure)
+        setEchoMode(QLineEdit::Password);
+    connect(&Theme::settings(), &AppearanceSettings::changed, this, &ApiTextWell::refreshLook);
+    refreshLook();
+}
+
+void ApiTextWell::showText(const QString& text)
+{
+    if (this->text() != text)
+        setText(text);
+}
+
+void ApiTextWell::paintWell(QPainter& painter, const QRectF& rect, bool outline)
+{
+    using namespace GlassPaint;
+    const bool d = dark();
+    fill(painter, rect, 7, d ? black(0.25) : white(0.55));
+    if (outline)
+        hairline(painter, rect, 7, d ? white(0.08) : black(0.07));
+}
+
+QColor ApiTextWell::accentInk() { return Theme::defaultAccent() ? Theme::brightCyan() : Theme::accent(); }
+
+void ApiTextWell::refreshLook()
+{
+    setFont(Theme::monoFont(12));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Text, Theme::text());
+    pal.setColor(QPalette::PlaceholderText, GlassPaint::alpha(Theme::secondaryText(), 0.8));
+    pal.setColor(QPalette::Highlight, GlassPaint::alpha(Theme::accent(), 0.35));
+    pal.setColor(QPalette::HighlightedText, Theme::text());
+    setPalette(pal);
+}
+
+void ApiTextWell::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintWell(p, QRectF(rect()), true);
+    }
+    QLineEdit::paintEvent(event);
+}
+
+} // namespace mirelto
