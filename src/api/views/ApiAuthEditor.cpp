@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
-#include <QStackedWidget>
 
 namespace mirelto {
 
@@ -33,13 +32,14 @@ QString kindTitle(ApiAuthKind kind)
 
 constexpr ApiAuthKind kinds[] = {ApiAuthKind::none, ApiAuthKind::bearer, ApiAuthKind::basic, ApiAuthKind::apiKey};
 
-QWidget* page(QStackedWidget* pages)
+QWidget* page(QWidget* parent, QVBoxLayout* column, std::vector<QWidget*>& pages)
 {
-    auto* w = new QWidget(pages);
-    auto* column = new QVBoxLayout(w);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    pages->addWidget(w);
+    auto* w = new QWidget(parent);
+    auto* inner = new QVBoxLayout(w);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(10);
+    column->addWidget(w);
+    pages.push_back(w);
     return w;
 }
 
@@ -61,6 +61,7 @@ ApiAuthEditor::ApiAuthEditor(ApiBinding<ApiAuth> auth, QWidget* parent) : QWidge
     column->setSpacing(10);
     column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     scroll->setWidget(content);
+    content->setAutoFillBackground(false);
 
     kind_ = new QComboBox(content);
     kind_->setFixedWidth(210);
@@ -74,22 +75,21 @@ ApiAuthEditor::ApiAuthEditor(ApiBinding<ApiAuth> auth, QWidget* parent) : QWidge
     });
     column->addWidget(kind_);
 
-    pages_ = new QStackedWidget(content);
-    QWidget* none = page(pages_);
+    QWidget* none = page(content, column, pages_);
     note_ = new QLabel(L10n::tr("No Authorization header is added.", "Заголовок Authorization не добавляется."), none);
     none->layout()->addWidget(note_);
 
-    QWidget* bearer = page(pages_);
+    QWidget* bearer = page(content, column, pages_);
     token_ = field(QStringLiteral("{{token}}"), false, &ApiAuth::token);
     bearer->layout()->addWidget(labeled(bearer, L10n::tr("Token", "Токен"), token_));
 
-    QWidget* basic = page(pages_);
+    QWidget* basic = page(content, column, pages_);
     username_ = field(QString(), false, &ApiAuth::username);
     password_ = field(QString(), true, &ApiAuth::password);
     basic->layout()->addWidget(labeled(basic, L10n::tr("Username", "Пользователь"), username_));
     basic->layout()->addWidget(labeled(basic, L10n::tr("Password", "Пароль"), password_));
 
-    QWidget* key = page(pages_);
+    QWidget* key = page(content, column, pages_);
     keyName_ = field(QStringLiteral("X-API-Key"), false, &ApiAuth::keyName);
     keyValue_ = field(QStringLiteral("{{apiKey}}"), false, &ApiAuth::keyValue);
     key->layout()->addWidget(labeled(key, L10n::tr("Key", "Ключ"), keyName_));
@@ -114,9 +114,6 @@ ApiAuthEditor::ApiAuthEditor(ApiBinding<ApiAuth> auth, QWidget* parent) : QWidge
     addToLine->addWidget(addTo_);
     addToLine->addStretch(1);
     key->layout()->addWidget(addToRow);
-    for (int i = 0; i < pages_->count(); ++i)
-        static_cast<QVBoxLayout*>(pages_->widget(i)->layout())->addStretch(1);
-    column->addWidget(pages_);
 
     footer_ = new QLabel(L10n::tr("Variables like {{token}} work in every field.",
                                   "Переменные вроде {{token}} работают в каждом поле."),
@@ -158,7 +155,11 @@ QWidget* ApiAuthEditor::labeled(QWidget* page, const QString& label, ApiTextWell
     return row;
 }
 
-QWidget* ApiAuthEditor::currentFields() const { return pages_->currentWidget(); }
+QWidget* ApiAuthEditor::currentFields() const
+{
+    const int index = kind_->currentIndex();
+    return index >= 0 && index < int(pages_.size()) ? pages_[size_t(index)] : nullptr;
+}
 
 void ApiAuthEditor::refreshLook()
 {
@@ -180,7 +181,8 @@ void ApiAuthEditor::refresh()
     const int index = kind_->findData(int(a.kind));
     if (kind_->currentIndex() != index)
         kind_->setCurrentIndex(index);
-    pages_->setCurrentIndex(std::max(index, 0));
+    for (size_t i = 0; i < pages_.size(); ++i)
+        pages_[i]->setVisible(int(i) == std::max(index, 0));
     token_->showText(a.token);
     username_->showText(a.username);
     password_->showText(a.password);

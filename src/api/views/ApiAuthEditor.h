@@ -4,9 +4,10 @@
 
 #include <QWidget>
 
+#include <vector>
+
 class QComboBox;
 class QLabel;
-class QStackedWidget;
 
 namespace mirelto {
 
@@ -40,7 +41,7 @@ private:
 
     ApiBinding<ApiAuth> auth_;
     QComboBox* kind_;
-    QStackedWidget* pages_;
+    std::vector<QWidget*> pages_;
     QLabel* note_;
     ApiTextWell* token_;
     ApiTextWell* username_;

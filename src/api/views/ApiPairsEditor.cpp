@@ -86,7 +86,6 @@ ApiPairsEditor::ApiPairsEditor(ApiBinding<std::vector<ApiPair>> pairs, QString k
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rowsHost_ = new QWidget(scroll_);
-    rowsHost_->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
     auto* hostColumn = new QVBoxLayout(rowsHost_);
     hostColumn->setContentsMargins(12, 4, 12, 4);
@@ -97,6 +96,8 @@ ApiPairsEditor::ApiPairsEditor(ApiBinding<std::vector<ApiPair>> pairs, QString k
     hostColumn->addLayout(rowsLayout_);
     hostColumn->addStretch(1);
     scroll_->setWidget(rowsHost_);
+    // The scroll area fills its widget; the rows stand on the pane.
+    rowsHost_->setAutoFillBackground(false);
     stack_->addWidget(scroll_);
 
     auto* bulkHost = new QWidget(stack_);
