@@ -113,7 +113,7 @@ ApiPairsEditor::ApiPairsEditor(ApiBinding<std::vector<ApiPair>> pairs, QString k
         pairs_.observe(this, [this] { refresh(); });
     connect(&Theme::settings(), &AppearanceSettings::changed, this, &ApiPairsEditor::refreshLook);
     refreshLook();
-    refresh();
+    refresh(true);
 }
 
 ApiPairsEditor::~ApiPairsEditor() = default;
@@ -291,10 +291,18 @@ void ApiPairsEditor::showRow(Row& r, const ApiPair& pair, bool isGhost)
         r.remove->setIcon(Symbols::icon(QStringLiteral("xmark"), Theme::secondaryText()));
 }
 
-void ApiPairsEditor::refresh()
+void ApiPairsEditor::showEvent(QShowEvent* event)
 {
-    if (bulk_) {
-        // The table is hidden; it catches up when it is shown again.
+    QWidget::showEvent(event);
+    if (tableStale_)
+        refresh();
+}
+
+void ApiPairsEditor::refresh(bool force)
+{
+    if (bulk_ || (!force && !isVisible())) {
+        // The table is hidden (a pasted bulk text of many lines would build
+        // all its rows); it catches up when it is shown again.
         tableStale_ = true;
         return;
     }

@@ -51,8 +51,11 @@ public:
     // Row ids in the order shown, the ghost last.
     QStringList rowIds() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
-    void refresh();
+    void refresh(bool force = false);
     void refreshLook();
     Row* makeRow(const QString& id);
     void showRow(Row& row, const ApiPair& pair, bool isGhost);

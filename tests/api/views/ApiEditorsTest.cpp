@@ -10,6 +10,7 @@
 #include "platform/FilePanels.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
+#include "support/TestSupport.h"
 #include "ui/views/CodeEditor.h"
 #include "ui/views/CodeTextView.h"
 #include "ui/views/SegmentedPills.h"
@@ -24,6 +25,8 @@
 #include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -334,4 +337,61 @@ TEST_F(ApiEditorsTest, RendersShowTheWellsAndFadedRows)
         auth.resize(620, 220);
         screenshot(auth, QStringLiteral("api-auth-%1").arg(theme));
     }
+}
+
+TEST_F(ApiEditorsTest, AFileRowKeptThroughABulkEditSendsTheFilesBytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("payload.bin");
+    const QByteArray bytes = QByteArray("\x00\x01 file bytes \xff\r\n--", 19) + QByteArray(3000, 'z');
+    writeFile(path, bytes);
+    store([&](ApiRequest& r) {
+        r.method = "POST";
+        r.bodyKind = ApiBodyKind::multipart;
+        r.form = {ApiPair::make("upload", path, true, true), ApiPair::make("note", "one")};
+    });
+    ApiPairsEditor editor(binding().field(&ApiRequest::form), "Field", "Value", true);
+    editor.show();
+    editor.setBulk(true);
+    CodeTextView* text = editor.bulkEditor()->textView();
+    text->setFocus();
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text, "s");
+    ASSERT_EQ(shown(stored().form), QStringList({"@upload=" + path, "note=ones"}));
+
+    QProcess echo;
+    echo.start(findProgram("python3", {"/usr/bin/python3"}), {QStringLiteral(MIRELTO_SOURCE_DIR "/tests/api/echo_peer.py")});
+    ASSERT_TRUE(echo.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return echo.canReadLine(); }, 20000)) << echo.readAllStandardError().constData();
+    const int port = echo.readLine().trimmed().toInt();
+    ASSERT_GT(port, 0);
+    store([&](ApiRequest& r) { r.url = QStringLiteral("http://127.0.0.1:%1/upload").arg(port); });
+
+    std::optional<ApiResponse> response;
+    client->send(id, [&](const ApiResponse& r) { response = r; });
+    const bool answered = QTest::qWaitFor([&] { return response.has_value(); }, 20000);
+    echo.kill();
+    echo.waitForFinished();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(response->status, 200);
+    EXPECT_TRUE(response->data.contains(bytes)) << "the file's bytes reached the server";
+    EXPECT_TRUE(response->data.contains("ones"));
+}
+
+TEST_F(ApiEditorsTest, APasted50000LineBulkTextBuildsNoHiddenTable)
+{
+    store([](ApiRequest& r) { r.bodyKind = ApiBodyKind::multipart; });
+    ApiBodyEditor body(binding());
+    body.resize(640, 400);
+    body.show();
+    ApiPairsEditor* multipart = body.multipartEditor();
+    multipart->setBulk(true);
+    QString text;
+    for (int i = 0; i < 50000; ++i)
+        text += QStringLiteral("X-%1: %1\n").arg(i);
+    multipart->bulkEditor()->textView()->setFocus();
+    multipart->bulkEditor()->textView()->insertPlainText(text);
+    ASSERT_EQ(stored().form.size(), 50000u);
+    EXPECT_EQ(stored().form[49999].key, "X-49999");
+    EXPECT_EQ(body.formEditor()->rowIds().size(), 1) << "the hidden form table waits until it is shown";
 }
