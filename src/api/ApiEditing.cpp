@@ -7,7 +7,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <deque>
 
 namespace mirelto::ApiEditing {
 
@@ -55,27 +54,31 @@ void eachLine(const QString& text, Visit visit)
     }
 }
 
-ApiPair parseLine(QStringView line)
+// A parsed line as views into the text, so matching it allocates nothing.
+struct Line {
+    QStringView key;
+    QStringView value;
+    bool enabled = true;
+    bool operator==(const Line&) const = default;
+};
+
+size_t qHash(const Line& l, size_t seed = 0) { return qHashMulti(seed, l.key, l.value, l.enabled); }
+
+Line parseLine(QStringView line)
 {
-    ApiPair p;
-    p.enabled = true;
+    Line l;
     if (line.startsWith(u"//")) {
-        p.enabled = false;
+        l.enabled = false;
         line = trimmed(line.sliced(2));
     }
     const qsizetype colon = line.indexOf(u':');
     if (colon < 0) {
-        p.key = line.toString();
+        l.key = line;
     } else {
-        p.key = trimmed(line.first(colon)).toString();
-        p.value = trimmed(line.sliced(colon + 1)).toString();
+        l.key = trimmed(line.first(colon));
+        l.value = trimmed(line.sliced(colon + 1));
     }
-    return p;
-}
-
-QString matchKey(const ApiPair& p)
-{
-    return p.key + QChar(0) + p.value + QChar(p.enabled ? u'1' : u'0');
+    return l;
 }
 
 } // namespace
@@ -101,23 +104,65 @@ std::vector<ApiPair> parseBulk(const QString& text) { return parseBulk(text, {})
 
 std::vector<ApiPair> parseBulk(const QString& text, const std::vector<ApiPair>& existing)
 {
-    QHash<QString, std::deque<size_t>> unmatched;
-    for (size_t i = 0; i < existing.size(); ++i)
-        unmatched[matchKey(existing[i])].push_back(i);
+    // Lines are matched in list order while they follow the list (a
+    // keystroke changes one line); from the first that does not, the rest
+    // of the list is looked up by line, equal lines taking equal pairs in
+    // turn. Either way a line takes the first unmatched equal pair.
+    size_t inOrder = 0;
+    bool hashed = false;
+    QHash<Line, qsizetype> first;
+    std::vector<qsizetype> next;
+    auto buildIndex = [&] {
+        hashed = true;
+        next.assign(existing.size(), -1);
+        first.reserve(qsizetype(existing.size() - inOrder));
+        for (qsizetype i = qsizetype(existing.size()) - 1; i >= qsizetype(inOrder); --i) {
+            const ApiPair& p = existing[size_t(i)];
+            const Line line {p.key, p.value, p.enabled};
+            auto it = first.find(line);
+            if (it == first.end()) {
+                first.insert(line, i);
+            } else {
+                next[size_t(i)] = *it;
+                *it = i;
+            }
+        }
+    };
+    auto match = [&](const Line& line) -> const ApiPair* {
+        if (!hashed && inOrder < existing.size()) {
+            const ApiPair& p = existing[inOrder];
+            if (Line {p.key, p.value, p.enabled} == line) {
+                ++inOrder;
+                return &p;
+            }
+            buildIndex();
+        }
+        if (!hashed)
+            return nullptr;
+        auto it = first.find(line);
+        if (it == first.end() || *it < 0)
+            return nullptr;
+        const ApiPair* p = &existing[size_t(*it)];
+        *it = next[size_t(*it)];
+        return p;
+    };
+
     std::vector<ApiPair> out;
+    out.reserve(existing.size());
     eachLine(text, [&](QStringView raw) {
-        const QStringView line = trimmed(raw);
-        if (line.isEmpty())
+        const QStringView trimmedLine = trimmed(raw);
+        if (trimmedLine.isEmpty())
             return;
-        ApiPair p = parseLine(line);
-        auto it = unmatched.isEmpty() ? unmatched.end() : unmatched.find(matchKey(p));
-        if (it != unmatched.end() && !it->empty()) {
-            const ApiPair& same = existing[it->front()];
-            it->pop_front();
-            p.id = same.id;
-            p.file = same.file;
+        const Line line = parseLine(trimmedLine);
+        ApiPair p;
+        p.key = line.key.toString();
+        p.value = line.value.toString();
+        p.enabled = line.enabled;
+        if (const ApiPair* same = match(line)) {
+            p.id = same->id;
+            p.file = same->file;
         } else {
-            p.id = ApiPair::make().id;
+            p.id = newRecordId();
         }
         out.push_back(std::move(p));
     });

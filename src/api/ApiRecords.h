@@ -13,7 +13,8 @@
 namespace mirelto {
 
 // A new record id: a random UUID in its canonical form, upper-case.
-inline QString newRecordId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+// A new random (version 4) UUID in upper-case text, 8-4-4-4-12.
+QString newRecordId();
 
 // One key/value row: a query parameter, a header, a form field or a variable.
 struct ApiPair {

@@ -14,13 +14,17 @@ void BM_BulkParse50000Lines(benchmark::State& state)
     QString text;
     for (int i = 0; i < 50000; ++i)
         text += QStringLiteral("%1X-Header-%2: value number %2 ; q=0.9\r\n").arg(i % 7 ? "" : "//").arg(i);
-    // The list the text came from, so unchanged lines are matched too.
-    const std::vector<ApiPair> existing = ApiEditing::parseBulk(text);
+    // A paste into an empty list (every line new), or a keystroke in a text
+    // whose lines are already pairs (every line matched).
+    std::vector<ApiPair> existing = state.range(0) ? ApiEditing::parseBulk(text) : std::vector<ApiPair>();
+    // The keystroke: one line in the middle differs from its pair.
+    if (!existing.empty())
+        existing[25000].value += u'x';
     for (auto _ : state)
         benchmark::DoNotOptimize(ApiEditing::parseBulk(text, existing));
     state.SetItemsProcessed(state.iterations() * 50000);
 }
-BENCHMARK(BM_BulkParse50000Lines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulkParse50000Lines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Beautify10MB(benchmark::State& state)
 {

@@ -2,6 +2,7 @@
 
 #include "ui/AppearanceSettings.h"
 #include "ui/Theme.h"
+#include "ui/views/GlassField.h"
 #include "ui/views/GlassPaint.h"
 
 #include <QPainter>
@@ -40,13 +41,7 @@ QColor ApiTextWell::accentInk() { return Theme::defaultAccent() ? Theme::brightC
 void ApiTextWell::refreshLook()
 {
     setFont(Theme::monoFont(12));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Text, Theme::text());
-    pal.setColor(QPalette::PlaceholderText, GlassPaint::alpha(Theme::secondaryText(), 0.8));
-    pal.setColor(QPalette::Highlight, GlassPaint::alpha(Theme::accent(), 0.35));
-    pal.setColor(QPalette::HighlightedText, Theme::text());
-    setPalette(pal);
+    GlassField::applyPalette(*this);
 }
 
 void ApiTextWell::paintEvent(QPaintEvent* event)

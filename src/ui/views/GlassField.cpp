@@ -29,13 +29,18 @@ QSize GlassField::sizeHint() const
 void GlassField::refreshLook()
 {
     setFont(mono_ ? Theme::monoFont(12) : Theme::systemFont(12.5));
-    QPalette pal = palette();
+    applyPalette(*this);
+}
+
+void GlassField::applyPalette(QLineEdit& field)
+{
+    QPalette pal = field.palette();
     pal.setColor(QPalette::Base, Qt::transparent);
     pal.setColor(QPalette::Text, Theme::text());
     pal.setColor(QPalette::PlaceholderText, GlassPaint::alpha(Theme::secondaryText(), 0.8));
     pal.setColor(QPalette::Highlight, GlassPaint::alpha(Theme::accent(), 0.35));
     pal.setColor(QPalette::HighlightedText, Theme::text());
-    setPalette(pal);
+    field.setPalette(pal);
 }
 
 void GlassField::paintEvent(QPaintEvent* event)

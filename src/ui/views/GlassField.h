@@ -14,6 +14,9 @@ public:
     bool mono() const { return mono_; }
     bool secure() const { return echoMode() == QLineEdit::Password; }
     QSize sizeHint() const override;
+    // The colours of a field drawn on a plate: clear base, the theme's text,
+    // a faded placeholder and an accent selection.
+    static void applyPalette(QLineEdit& field);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

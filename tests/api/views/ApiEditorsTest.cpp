@@ -87,6 +87,14 @@ QStringList shown(const std::vector<ApiPair>& pairs)
     return out;
 }
 
+// Chooses the entry with this value as the user does.
+void pick(QComboBox* picker, int value)
+{
+    const int index = picker->findData(value);
+    picker->setCurrentIndex(index);
+    Q_EMIT picker->activated(index);
+}
+
 void typeInto(QWidget* w, const QString& text)
 {
     w->setFocus();
@@ -218,11 +226,7 @@ TEST_F(ApiEditorsTest, BodyEditorKindsAndBeautify)
     EXPECT_TRUE(editor.noBodyNote()->isVisible());
     EXPECT_FALSE(editor.beautifyButton()->isVisible());
 
-    auto choose = [&](ApiBodyKind kind) {
-        const int index = editor.kindPicker()->findData(int(kind));
-        editor.kindPicker()->setCurrentIndex(index);
-        Q_EMIT editor.kindPicker()->activated(index);
-    };
+    auto choose = [&](ApiBodyKind kind) { pick(editor.kindPicker(), int(kind)); };
     choose(ApiBodyKind::json);
     EXPECT_TRUE(editor.beautifyButton()->isVisible());
     typeInto(editor.textEditor()->textView(), R"({"b":1,"a":2,})");
@@ -265,11 +269,7 @@ TEST_F(ApiEditorsTest, AuthEditorKeepsEveryKindsFields)
     EXPECT_TRUE(editor.note()->isVisible());
     EXPECT_FALSE(editor.tokenField()->isVisible());
 
-    auto choose = [&](ApiAuthKind kind) {
-        const int index = editor.kindPicker()->findData(int(kind));
-        editor.kindPicker()->setCurrentIndex(index);
-        Q_EMIT editor.kindPicker()->activated(index);
-    };
+    auto choose = [&](ApiAuthKind kind) { pick(editor.kindPicker(), int(kind)); };
     choose(ApiAuthKind::basic);
     typeInto(editor.usernameField(), "jane");
     typeInto(editor.passwordField(), "s3cret");
