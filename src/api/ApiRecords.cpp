@@ -3,47 +3,9 @@
 #include "api/ApiJSON.h"
 #include "localisation/L10n.h"
 
-#include <QRandomGenerator>
-
-#include <array>
-#include <cstring>
-
-#include <sys/random.h>
-
 namespace mirelto {
 
 using ApiJSON::field;
-
-QString newRecordId()
-{
-    // The kernel's random bytes taken in batches: a request per id (and Qt's
-    // system generator, which asks in small pieces) costs a pasted list of
-    // many rows a system call each.
-    thread_local std::array<quint32, 1024> pool;
-    thread_local size_t used = pool.size();
-    if (used + 4 > pool.size()) {
-        const size_t want = sizeof pool;
-        if (getrandom(pool.data(), want, 0) != ssize_t(want))
-            QRandomGenerator::system()->fillRange(pool.data(), qsizetype(pool.size()));
-        used = 0;
-    }
-    std::array<uchar, 16> b;
-    std::memcpy(b.data(), pool.data() + used, b.size());
-    std::memset(pool.data() + used, 0, b.size());
-    used += 4;
-    b[6] = uchar((b[6] & 0x0F) | 0x40);
-    b[8] = uchar((b[8] & 0x3F) | 0x80);
-    static constexpr char hex[] = "0123456789ABCDEF";
-    QString text(36, Qt::Uninitialized);
-    QChar* out = text.data();
-    for (size_t i = 0; i < b.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            *out++ = u'-';
-        *out++ = QLatin1Char(hex[b[i] >> 4]);
-        *out++ = QLatin1Char(hex[b[i] & 15]);
-    }
-    return text;
-}
 
 ApiPair ApiPair::make(QString key, QString value, bool enabled, bool file)
 {
