@@ -1,5 +1,6 @@
 #include "account/Account.h"
 
+#include "account/EmailCheck.h"
 #include "localisation/L10n.h"
 
 #include <QUrl>
@@ -37,14 +38,7 @@ QString textOf(const JSONValue& reply, QStringView key)
 
 QString Account::normalisedEmail(const QString& email)
 {
-    qsizetype start = 0;
-    qsizetype end = email.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(email[start]))
-        ++start;
-    while (end > start && blank(email[end - 1]))
-        --end;
-    return email.mid(start, end - start).toLower();
+    return trimSpacesAndTabs(email).toLower();
 }
 
 QString Account::pathSegment(const QString& text)

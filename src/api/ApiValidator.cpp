@@ -1,5 +1,6 @@
 #include "api/ApiValidator.h"
 
+#include "account/EmailCheck.h"
 #include "account/PasswordStrength.h"
 #include "api/ApiText.h"
 #include "api/TestData.h"
@@ -17,14 +18,6 @@ namespace {
 QRegularExpression compiled(const char* pattern)
 {
     return QRegularExpression(QString::fromUtf8(pattern), QRegularExpression::UseUnicodePropertiesOption);
-}
-
-const QRegularExpression& emailExpression()
-{
-    static const QRegularExpression re = compiled(
-        "^[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?"
-        "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)+$");
-    return re;
 }
 
 // Reads fixed-width ASCII digits; the date readers take nothing looser.
@@ -196,7 +189,7 @@ bool matches(const JSONValue* value, const QRegularExpression& expression)
     }
 }
 
-bool isEmail(const QString& text) { return text.size() <= 254 && emailExpression().match(text).hasMatch(); }
+bool isEmail(const QString& text) { return text.size() <= 254 && matchesAddress(text); }
 
 bool isUUID(const QString& text)
 {

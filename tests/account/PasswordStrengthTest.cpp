@@ -51,6 +51,53 @@ TEST(PasswordStrength, EstimatesBitsProblemsAndScore)
     }
 }
 
+TEST(PasswordStrength, ScoresChangeExactlyAtTheBitBoundaries)
+{
+    const struct {
+        const char* password;
+        int bits;
+        int score;
+    } cases[] = {
+        {"186789742014", 35, 0},         {"6029453456697", 36, 1},     {"ajqiikoezlfd", 49, 1},
+        {"106163935143922", 50, 2},      {"m1kKOOfWG5hF", 63, 2},      {"74708980648148419159", 64, 3},
+        {"LPL?3bb&L5KC", 79, 3},         {"WOSOQySQyyVJtx", 80, 4},
+        // Twelve lower-case Cyrillic letters without runs: a pool of 26 + 33.
+        {"ёжзшлпгфцмыя", 71, 3},
+    };
+    for (const auto& c : cases) {
+        const PasswordStrength s = PasswordStrength::evaluate(QString::fromUtf8(c.password));
+        EXPECT_EQ(s.bits, c.bits) << c.password;
+        EXPECT_EQ(s.score, c.score) << c.password;
+        EXPECT_EQ(s.problems.contains("predictable"), c.bits < 50) << c.password;
+    }
+}
+
+TEST(PasswordStrength, AnyTextIsScoredWithoutFailing)
+{
+    QString paste;
+    for (int i = 0; paste.size() < 64 * 1024; ++i)
+        paste += QChar(u'!' + i % 90);
+    const QString zwj = QString::fromUtf8("👩‍👩‍👧‍👦👨‍🚀🏳️‍🌈");
+    const struct {
+        QString password;
+        bool tooShort;
+    } cases[] = {
+        {paste, false},
+        {zwj.repeated(4), false},                                   // 12 families, flags and astronauts
+        {zwj.repeated(3), true},                                    // nine of them
+        {QString::fromUtf8("é́äôùĩȳçñšżğ"), true},
+        {QString::fromUtf8("שלום עולם مرحبا بالعالم"), false},
+        {QString(QChar(0)) + QStringLiteral("abc") + QChar(0) + QStringLiteral("defghijk"), false},
+    };
+    for (const auto& c : cases) {
+        const PasswordStrength s = PasswordStrength::evaluate(c.password, {QStringLiteral("ada"), QString()});
+        EXPECT_EQ(s.problems.contains("too_short"), c.tooShort) << c.password.left(20).toStdString();
+        EXPECT_GE(s.bits, 0);
+        EXPECT_GE(s.score, 0);
+        EXPECT_LE(s.score, 4);
+    }
+}
+
 TEST(PasswordStrength, CountsUserPerceivedCharacters)
 {
     // Eleven flags are 22 scalars but eleven characters.

@@ -60,6 +60,7 @@ TEST(ApiValidator, FormatsOfStrings)
         {ApiValidator::email, "jane@x-.com", false},
         {ApiValidator::email, " jane@x.com", false},
         {ApiValidator::email, "jäne@x.com", false},
+        {ApiValidator::email, "jane@x.com\n", false},
         {ApiValidator::email, local + "@" + longDomain.left(254 - 65), true},
         {ApiValidator::email, local + "@" + longDomain.left(255 - 65), false},
         {ApiValidator::uuid, "123e4567-e89b-12d3-a456-426614174000", true},

@@ -62,6 +62,9 @@ void StyledButton::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::TextAntialiasing);
     if (isDown())
         p.setOpacity(m.pressedOpacity);
+    // A button that cannot be pressed now says so by fading, as the desktop's own do.
+    if (!isEnabled())
+        p.setOpacity(0.45);
     const QRectF r(rect());
     ButtonLook::paintBackground(p, r, style_, isDown());
 
