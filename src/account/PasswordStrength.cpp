@@ -1,12 +1,14 @@
 #include "account/PasswordStrength.h"
 
 #include "localisation/L10n.h"
-#include "platform/Graphemes.h"
-
 #include <QSet>
+#include <QTextBoundaryFinder>
 
+#include <algorithm>
+#include <array>
+#include <bitset>
 #include <cmath>
-#include <vector>
+#include <optional>
 
 namespace mirelto {
 
@@ -35,60 +37,155 @@ constexpr const char16_t* patterns[] = {
     u"qazwsxedcrfvtgbyhnujmikolp",
 };
 
-using Character = Graphemes::Grapheme;
+// Every neighbouring pair of the pattern strings, as (previous << 16 | next).
+const QSet<quint32>& patternPairs()
+{
+    static const QSet<quint32> pairs = [] {
+        QSet<quint32> out;
+        for (const char16_t* p : patterns)
+            for (size_t i = 0; p[i] && p[i + 1]; ++i)
+                out.insert(quint32(p[i]) << 16 | p[i + 1]);
+        return out;
+    }();
+    return pairs;
+}
+
+// The same for pairs of ASCII characters, looked up without hashing.
+const std::array<std::bitset<128>, 128>& asciiPatternPairs()
+{
+    static const std::array<std::bitset<128>, 128> table = [] {
+        std::array<std::bitset<128>, 128> out{};
+        for (quint32 pair : patternPairs())
+            if ((pair >> 16) < 128 && (pair & 0xFFFF) < 128)
+                out[pair >> 16][pair & 0xFFFF] = true;
+        return out;
+    }();
+    return table;
+}
+
+// A user-perceived character of the text being scored, as a view into it.
+struct Character {
+    QStringView text;
+    char32_t first = 0;
+};
+
+// Calls `f` with each user-perceived character in order. The characters are
+// streamed, so a pasted page of text is scored without a list of them.
+template <class F>
+void forEachCharacter(const QString& text, F&& f)
+{
+    // Plain ASCII without CR has one character per code unit.
+    const bool simple = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x7F && c != u'\r'; });
+    if (simple) {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            f(Character{QStringView(text).mid(i, 1), text[i].unicode()});
+        return;
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = finder.toNextBoundary();
+        if (end <= start)
+            end = text.size();
+        const QStringView piece = QStringView(text).mid(start, end - start);
+        const QChar c = piece.front();
+        const char32_t first = c.isHighSurrogate() && piece.size() > 1 && piece[1].isLowSurrogate()
+                                   ? QChar::surrogateToUcs4(c, piece[1])
+                                   : c.unicode();
+        f(Character{piece, first});
+        start = end;
+    }
+}
+
+qsizetype characterCount(const QString& text)
+{
+    qsizetype n = 0;
+    forEachCharacter(text, [&](const Character&) { ++n; });
+    return n;
+}
 
 bool isLetter(const Character& c) { return QChar::isLetter(c.first); }
 bool isNumber(const Character& c) { return QChar::isNumber(c.first); }
+bool isKept(const Character& c) { return isLetter(c) || isNumber(c); }
 
+// Beyond ASCII a character can be lower or upper case without its first
+// scalar saying so (a circled letter, a cased mark): then its mappings decide.
 bool isLower(const Character& c)
 {
-    return QChar::isLower(c.first) || (c.text.toLower() == c.text && c.text.toUpper() != c.text);
+    if (QChar::isLower(c.first))
+        return true;
+    if (c.first < 128 && c.text.size() == 1)
+        return false;
+    const QString text = c.text.toString();
+    return text.toLower() == text && text.toUpper() != text;
 }
 
 bool isUpper(const Character& c)
 {
-    return QChar::isUpper(c.first) || (c.text.toUpper() == c.text && c.text.toLower() != c.text);
+    if (QChar::isUpper(c.first))
+        return true;
+    if (c.first < 128 && c.text.size() == 1)
+        return false;
+    const QString text = c.text.toString();
+    return text.toUpper() == text && text.toLower() != text;
 }
 
-QString joined(const std::vector<Character>& chars, size_t from, size_t to)
+// Longer than every entry of the common set.
+constexpr qsizetype longestCommon = 12;
+
+// The letters and numbers of `lower` whose place among them is in [from, to).
+QString keptBetween(const QString& lower, qsizetype from, qsizetype to)
 {
     QString out;
-    for (size_t i = from; i < to; ++i)
-        out += chars[i].text;
+    qsizetype at = 0;
+    forEachCharacter(lower, [&](const Character& c) {
+        if (!isKept(c))
+            return;
+        if (at >= from && at < to)
+            out += c.text;
+        ++at;
+    });
     return out;
 }
 
-bool isCommon(const QString& lower, const std::vector<Character>& lowerChars)
+bool isCommon(const QString& lower)
 {
     const QSet<QString>& set = commonPasswords();
     if (set.contains(lower))
         return true;
-    std::vector<Character> kept;
-    for (const Character& c : lowerChars)
-        if (isLetter(c) || isNumber(c))
-            kept.push_back(c);
-    if (set.contains(joined(kept, 0, kept.size())))
+    // Where the letters begin and end among the kept characters: the stem
+    // lies between, without the numbers around it.
+    qsizetype kept = 0;
+    qsizetype firstLetter = -1;
+    qsizetype lastLetter = -1;
+    forEachCharacter(lower, [&](const Character& c) {
+        if (!isKept(c))
+            return;
+        if (!isNumber(c)) {
+            if (firstLetter < 0)
+                firstLetter = kept;
+            lastLetter = kept;
+        }
+        ++kept;
+    });
+    // Each character is at least one code unit, so longer forms cannot be entries.
+    if (kept <= longestCommon && set.contains(keptBetween(lower, 0, kept)))
         return true;
-    size_t end = kept.size();
-    while (end > 0 && isNumber(kept[end - 1]))
-        --end;
-    size_t begin = 0;
-    while (begin < end && isNumber(kept[begin]))
-        ++begin;
-    return end - begin >= 4 && set.contains(joined(kept, begin, end));
+    const qsizetype stem = firstLetter < 0 ? 0 : lastLetter - firstLetter + 1;
+    return stem >= 4 && stem <= longestCommon && set.contains(keptBetween(lower, firstLetter, lastLetter + 1));
 }
 
-int pool(const std::vector<Character>& chars, const QString& password)
+int pool(const QString& password)
 {
-    bool lower = false, upper = false, digit = false, other = false, wide = false;
-    for (const Character& c : chars) {
+    bool lower = false, upper = false, digit = false, other = false;
+    forEachCharacter(password, [&](const Character& c) {
         lower = lower || isLower(c);
         upper = upper || isUpper(c);
         digit = digit || isNumber(c);
-        other = other || (!isLetter(c) && !isNumber(c));
-    }
-    for (char32_t u : password.toUcs4())
-        wide = wide || u > 127;
+        other = other || !isKept(c);
+    });
+    // A scalar above 127 has a code unit above 127, and the other way round.
+    const bool wide = std::any_of(password.begin(), password.end(), [](QChar c) { return c.unicode() > 127; });
     const int size = (lower ? 26 : 0) + (upper ? 26 : 0) + (digit ? 10 : 0) + (other ? 33 : 0) + (wide ? 33 : 0);
     return std::max(size, 10);
 }
@@ -99,26 +196,35 @@ bool continuesRun(const Character& previous, const Character& current)
         return true;
     if (previous.first + 1 == current.first || current.first + 1 == previous.first)
         return true;
-    const QString pair = previous.text + current.text;
-    for (const char16_t* p : patterns)
-        if (QStringView(p).contains(pair))
-            return true;
-    return false;
+    // The patterns hold single code units only, so only such a pair can occur in one.
+    if (previous.text.size() != 1 || current.text.size() != 1)
+        return false;
+    const char16_t a = previous.text[0].unicode();
+    const char16_t b = current.text[0].unicode();
+    if (a < 128 && b < 128)
+        return asciiPatternPairs()[a][b];
+    return patternPairs().contains(quint32(a) << 16 | b);
 }
 
-double effectiveLength(const std::vector<Character>& chars)
+double effectiveLength(const QString& lower)
 {
     int run = 0;
     double total = 0;
-    for (size_t i = 0; i < chars.size(); ++i) {
-        if (i > 0)
-            run = continuesRun(chars[i - 1], chars[i]) ? run + 1 : 0;
+    std::optional<Character> previous;
+    // Characters of one code unit are counted in a table, the rest in a set.
+    std::bitset<65536> units;
+    QSet<QStringView> longer;
+    forEachCharacter(lower, [&](const Character& c) {
+        if (previous)
+            run = continuesRun(*previous, c) ? run + 1 : 0;
         total += run < 2 ? 1.0 : 0.25;
-    }
-    QSet<QString> distinct;
-    for (const Character& c : chars)
-        distinct.insert(c.text);
-    return std::min(total, 2.5 * double(distinct.size()));
+        previous = c;
+        if (c.text.size() == 1)
+            units.set(c.text[0].unicode());
+        else
+            longer.insert(c.text);
+    });
+    return std::min(total, 2.5 * double(units.count() + size_t(longer.size())));
 }
 
 } // namespace
@@ -127,23 +233,20 @@ PasswordStrength PasswordStrength::evaluate(const QString& password, const QStri
 {
     PasswordStrength s;
     const QString lower = password.toLower();
-    const std::vector<Character> typed = Graphemes::split(password);
-    const std::vector<Character> lowered = Graphemes::split(lower);
-
-    const bool tooShort = typed.size() < 12;
+    const bool tooShort = characterCount(password) < 12;
     if (tooShort)
         s.problems.append(QStringLiteral("too_short"));
-    if (isCommon(lower, lowered))
+    if (isCommon(lower))
         s.problems.append(QStringLiteral("common"));
     for (const QString& word : context) {
         const QString w = word.toLower();
-        if (Graphemes::count(w) >= 4 && lower.contains(w)) {
+        if (characterCount(w) >= 4 && lower.contains(w)) {
             s.problems.append(QStringLiteral("personal"));
             break;
         }
     }
 
-    s.bits = int(std::round(std::log2(double(pool(typed, password))) * effectiveLength(lowered)));
+    s.bits = int(std::round(std::log2(double(pool(password))) * effectiveLength(lower)));
     if (s.bits < 50) {
         if (!tooShort)
             s.problems.append(QStringLiteral("predictable"));
