@@ -6,7 +6,9 @@
 #include "panels/AnalyticsModel.h"
 #include "panels/JSONTreeModel.h"
 #include "panels/LogsModel.h"
+#include "panels/NavigationModel.h"
 #include "panels/PluginModel.h"
+#include "panels/StorageModel.h"
 #include "store/AppStore.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
@@ -289,6 +291,66 @@ void BM_ActionFirstScreenWith10MBOld(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ActionFirstScreenWith10MBOld)->Unit(benchmark::kMillisecond);
+
+// One filter keystroke over a storage of 100,000 keys: the rows narrowed on
+// key or value, alternating between two queries so each pass does work.
+void BM_StorageKeystroke100k(benchmark::State& state)
+{
+    AppStore store(test::freePort());
+    const QUuid conn = QUuid::createUuid();
+    store.handle(conn, JSONValue::object({{"t", "hello"}, {"app", "A"}, {"platform", "ios"}}), false);
+    JSONObject items;
+    for (int i = 0; i < 100000; ++i)
+        items.insert(QStringLiteral("user:%1:settings").arg(i),
+                     QStringLiteral("{\"theme\":\"Dark\",\"id\":%1,\"seen\":true}").arg(i));
+    store.handle(conn, JSONValue::object({{"t", "storage"}, {"name", "async"}, {"items", JSONValue(items)}}), false);
+    StorageModel m(store);
+    int i = 0;
+    for (auto _ : state) {
+        m.setQuery(i++ % 2 ? QStringLiteral("DARK\",\"id\":12") : QStringLiteral("user:4"));
+        benchmark::DoNotOptimize(m.rowCount());
+    }
+    state.counters["keys"] = double(items.size());
+}
+BENCHMARK(BM_StorageKeystroke100k)->Unit(benchmark::kMillisecond);
+
+// A new navigation snapshot of 10,000 routes: taken in by the store, made
+// into the page's rows, and the rows of a first screen written.
+void BM_NavSnapshot10k(benchmark::State& state)
+{
+    AppStore store(test::freePort());
+    const QUuid conn = QUuid::createUuid();
+    store.handle(conn, JSONValue::object({{"t", "hello"}, {"app", "A"}, {"platform", "ios"}}), false);
+    const QUuid device = store.connToDevice().value(conn);
+    // 100 stacks of 10 screens, each with 9 nested screens.
+    JSONArray routes;
+    int n = 0;
+    for (int s = 0; s < 100; ++s) {
+        JSONArray screens;
+        for (int c = 0; c < 10; ++c) {
+            JSONArray nested;
+            for (int d = 0; d < 9; ++d)
+                nested.push_back(JSONValue::object({{"key", QStringLiteral("r%1").arg(n++)}, {"name", "Detail"},
+                                                    {"params", JSONValue::object({{"id", d}, {"tab", "info"}})}}));
+            screens.push_back(JSONValue::object({{"key", QStringLiteral("r%1").arg(n++)}, {"name", "Screen"},
+                                                 {"navigator", "tab"}, {"children", JSONValue(std::move(nested))}}));
+        }
+        routes.push_back(JSONValue::object({{"key", QStringLiteral("r%1").arg(n++)}, {"name", "Stack"},
+                                            {"children", JSONValue(std::move(screens))}}));
+    }
+    const JSONValue message = JSONValue::object({{"t", "nav"}, {"routes", JSONValue(std::move(routes))}});
+    NavRoutesModel m;
+    for (auto _ : state) {
+        store.handle(conn, message, false);
+        m.setSnapshot(&store.navs().at(device));
+        for (int r = 0; r < 40; ++r) {
+            benchmark::DoNotOptimize(m.index(r).data(NavRoutesModel::SummaryRole));
+            benchmark::DoNotOptimize(m.index(r).data(NavRoutesModel::PillRole));
+        }
+    }
+    state.counters["routes"] = double(m.rowCount());
+}
+BENCHMARK(BM_NavSnapshot10k)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

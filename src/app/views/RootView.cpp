@@ -15,8 +15,11 @@
 #include "panels/views/CommandsView.h"
 #include "panels/views/ErrorsView.h"
 #include "panels/views/LogsView.h"
+#include "panels/views/NavigationInspectorView.h"
 #include "panels/views/PluginView.h"
+#include "panels/views/QueryView.h"
 #include "panels/views/StateView.h"
+#include "panels/views/StorageView.h"
 #include "store/AppStore.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Symbols.h"
@@ -52,6 +55,12 @@ QWidget* toolView(Tool tool, AppStore& store)
         return new CommandsView(store);
     case Tool::rules:
         return new RulesView(store);
+    case Tool::storage:
+        return new StorageView(store);
+    case Tool::navigation:
+        return new NavigationInspectorView(store);
+    case Tool::queries:
+        return new QueryView(store);
     default:
         return nullptr;
     }

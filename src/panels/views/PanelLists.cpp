@@ -1,7 +1,13 @@
 #include "panels/views/PanelLists.h"
 
+#include "ui/Theme.h"
+#include "ui/views/GlassPaint.h"
+
+#include <QHeaderView>
 #include <QListView>
+#include <QPainter>
 #include <QSplitter>
+#include <QTableView>
 
 namespace mirelto::PanelLists {
 
@@ -19,12 +25,66 @@ void configure(QListView* list)
     list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
 }
 
+void configure(QTableView* table)
+{
+    table->setFrameShape(QFrame::NoFrame);
+    table->setShowGrid(false);
+    table->setWordWrap(false);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setAttribute(Qt::WA_Hover);
+    table->setMouseTracking(true);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(QFontMetrics(Theme::monoFont(12)).height() + 8);
+    table->viewport()->setAutoFillBackground(false);
+    QHeaderView* columns = table->horizontalHeader();
+    columns->setMinimumSectionSize(24);
+    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    columns->setHighlightSections(false);
+    // The cells paint their own selection; the style's row highlight stays out.
+    QPalette palette = table->palette();
+    palette.setColor(QPalette::Highlight, Qt::transparent);
+    table->setPalette(palette);
+    table->setStyleSheet(QStringLiteral("QTableView { background: transparent; }"
+                                        "QHeaderView { background: transparent; }"
+                                        "QHeaderView::section { background: transparent; border: none; color: %1;"
+                                        " font-size: 11pt; font-weight: 600; padding-left: 8px; }")
+                             .arg(Theme::secondaryText().name()));
+}
+
 QSplitter* split(QWidget* parent)
 {
     auto* s = new QSplitter(Qt::Horizontal, parent);
     s->setChildrenCollapsible(false);
     s->setHandleWidth(1);
     return s;
+}
+
+CellDelegate::CellDelegate(Color color, QObject* parent) : QStyledItemDelegate(parent), color_(std::move(color)) { }
+
+void CellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    p->save();
+    const QRect r = option.rect;
+    if (option.state.testFlag(QStyle::State_Selected))
+        p->fillRect(r, GlassPaint::alpha(Theme::accent(), GlassPaint::dark() ? 0.28 : 0.18));
+    else if (option.state.testFlag(QStyle::State_MouseOver))
+        p->fillRect(r, GlassPaint::alpha(Theme::fg(), 0.05));
+    const QFont f = Theme::monoFont(12);
+    p->setFont(f);
+    p->setPen(color_(index));
+    const QRect text = r.adjusted(8, 0, -4, 0);
+    p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+    p->restore();
+}
+
+QSize CellDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    return {60, QFontMetrics(Theme::monoFont(12)).height() + 8};
 }
 
 } // namespace mirelto::PanelLists

@@ -46,34 +46,6 @@ int timeColumn()
     return std::max(92, text + 14);
 }
 
-// One cell on one line: the time in the secondary colour, other cells in
-// the primary one, cut at the end.
-class CellDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        p->save();
-        const QRect r = option.rect;
-        if (option.state.testFlag(QStyle::State_Selected))
-            p->fillRect(r, GlassPaint::alpha(Theme::accent(), GlassPaint::dark() ? 0.28 : 0.18));
-        else if (option.state.testFlag(QStyle::State_MouseOver))
-            p->fillRect(r, GlassPaint::alpha(Theme::fg(), 0.05));
-        const QFont f = Theme::monoFont(12);
-        p->setFont(f);
-        p->setPen(index.column() == 0 ? Theme::secondaryText() : Theme::text());
-        const QRect text = r.adjusted(8, 0, -4, 0);
-        p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                    QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
-        p->restore();
-    }
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
-    {
-        return {60, QFontMetrics(Theme::monoFont(12)).height() + 8};
-    }
-};
-
 } // namespace
 
 PluginView::PluginView(AppStore& store, const QString& pluginID, QWidget* parent)
@@ -138,35 +110,13 @@ PluginView::PluginView(AppStore& store, const QString& pluginID, QWidget* parent
     split_ = PanelLists::split(events_);
     table_ = new QTableView(split_);
     table_->setModel(model_);
-    table_->setItemDelegate(new CellDelegate(table_));
+    // The time column in the secondary colour, the others in the primary one.
+    table_->setItemDelegate(new PanelLists::CellDelegate(
+        [](const QModelIndex& i) { return i.column() == 0 ? Theme::secondaryText() : Theme::text(); }, table_));
     table_->setMinimumWidth(360);
-    table_->setFrameShape(QFrame::NoFrame);
-    table_->setShowGrid(false);
-    table_->setWordWrap(false);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table_->setAttribute(Qt::WA_Hover);
-    table_->setMouseTracking(true);
-    table_->verticalHeader()->hide();
-    table_->verticalHeader()->setDefaultSectionSize(QFontMetrics(Theme::monoFont(12)).height() + 8);
-    table_->viewport()->setAutoFillBackground(false);
+    PanelLists::configure(table_);
     QHeaderView* columns = table_->horizontalHeader();
-    columns->setMinimumSectionSize(24);
     columns->setSectionResizeMode(QHeaderView::Stretch);
-    columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    columns->setHighlightSections(false);
-    // The cells paint their own selection; the style's row highlight stays out.
-    QPalette palette = table_->palette();
-    palette.setColor(QPalette::Highlight, Qt::transparent);
-    table_->setPalette(palette);
-    table_->setStyleSheet(QStringLiteral("QTableView { background: transparent; }"
-                                         "QHeaderView { background: transparent; }"
-                                         "QHeaderView::section { background: transparent; border: none; color: %1;"
-                                         " font-size: 11pt; font-weight: 600; padding-left: 8px; }")
-                              .arg(Theme::secondaryText().name()));
     const auto sizeTime = [this, columns] {
         if (model_->columnCount() > 0) {
             columns->setSectionResizeMode(0, QHeaderView::Fixed);
