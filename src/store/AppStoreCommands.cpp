@@ -94,6 +94,9 @@ void AppStore::removeStorage(const QString& storage, const QString& key)
 
 void AppStore::deleteCache(const CacheFile& file)
 {
+    // The app deletes what the path names: never more than the one file.
+    if (!CacheFile::pathStaysInside(file.path))
+        return;
     const QString key = file.root + u'/' + file.path;
     dropCachePreviews([&](const QString& k) { return k == key; });
     send(JSONValue::object({{QStringLiteral("t"), QStringLiteral("cache.delete")},

@@ -52,6 +52,17 @@ QString uuidText(const QUuid& id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
+bool CacheFile::pathStaysInside(const QString& path)
+{
+    if (path.isEmpty() || path.startsWith(u'/'))
+        return false;
+    for (const QStringView segment : QStringView(path).split(u'/')) {
+        if (segment == u"..")
+            return false;
+    }
+    return true;
+}
+
 QString Device::makeKey(const QString& app, const QString& platform, const QString& device, const QString& tab)
 {
     QString key = app + u'|' + platform + u'|' + device;

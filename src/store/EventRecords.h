@@ -340,6 +340,9 @@ struct CacheFile {
 
     // Folder id, "/", path; also the key of its preview.
     QString id() const { return root + u'/' + path; }
+    // Whether a path names one file inside its folder: not empty (the whole
+    // folder), not absolute, and without a ".." segment.
+    static bool pathStaysInside(const QString& path);
     bool operator==(const CacheFile&) const = default;
 };
 

@@ -2,6 +2,7 @@
 #include "panels/QueryModel.h"
 #include "panels/StorageModel.h"
 
+#include "FedStore.h"
 #include "support/StoreTestSupport.h"
 #include "support/TestSupport.h"
 #include "ui/Theme.h"
@@ -15,17 +16,7 @@ using mirelto::test::msg;
 
 namespace {
 
-// A store fed directly, without a link: what the pages read of it.
-struct FedStore : ::testing::Test {
-    AppStore store{test::freePort()};
-    QUuid conn = QUuid::createUuid();
-
-    void SetUp() override
-    {
-        store.hello(conn, msg(R"({"app":"Shop","platform":"ios","device":"one"})"), false);
-    }
-    void feed(const JSONValue& m) { store.handle(conn, m, false); }
-};
+using FedStore = test::FedStore;
 
 QueryInfo query(const char* status, const char* fetchStatus, qint64 observers, bool stale)
 {

@@ -4,6 +4,8 @@
 
 #include "panels/ActionChangesModel.h"
 #include "panels/AnalyticsModel.h"
+#include "panels/CacheModel.h"
+#include "panels/DatabaseModel.h"
 #include "panels/JSONTreeModel.h"
 #include "panels/LogsModel.h"
 #include "panels/NavigationModel.h"
@@ -13,7 +15,10 @@
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
@@ -351,6 +356,84 @@ void BM_NavSnapshot10k(benchmark::State& state)
     state.counters["routes"] = double(m.rowCount());
 }
 BENCHMARK(BM_NavSnapshot10k)->Unit(benchmark::kMillisecond);
+
+// A query answer of 100,000 rows × 20 columns made ready for the table and
+// the cells of a first screen (40 rows × 8 columns) written.
+void BM_ResultGrid100kBy20(benchmark::State& state)
+{
+    DbResult r;
+    r.id = "q1";
+    for (int c = 0; c < 20; ++c)
+        r.columns << QStringLiteral("column_%1").arg(c);
+    r.rows.reserve(100000);
+    for (int i = 0; i < 100000; ++i) {
+        JSONArray row;
+        row.reserve(20);
+        for (int c = 0; c < 20; ++c)
+            row.push_back(c % 3 == 0 ? JSONValue(i * 1.5 + c) : c % 3 == 1 ? JSONValue(QStringLiteral("text %1").arg(i)) : JSONValue());
+        r.rows.push_back(std::move(row));
+    }
+    ResultGridModel m;
+    for (auto _ : state) {
+        m.setResult(&r);
+        for (int row = 0; row < 40; ++row)
+            for (int c = 0; c < 8; ++c) {
+                benchmark::DoNotOptimize(m.index(row, c).data());
+                benchmark::DoNotOptimize(m.index(row, c).data(Qt::ForegroundRole));
+            }
+        m.setResult(nullptr);
+    }
+}
+BENCHMARK(BM_ResultGrid100kBy20)->Unit(benchmark::kMillisecond);
+
+// The cache table over 100,000 files: one filter keystroke, filtered and
+// sorted by name in file-name order.
+void BM_CacheFilterSort100k(benchmark::State& state)
+{
+    AppStore store(test::freePort());
+    const QUuid conn = QUuid::createUuid();
+    store.handle(conn, JSONValue::object({{"t", "hello"}, {"app", "A"}, {"platform", "ios"}}), false);
+    static const char* kinds[] = {"image", "data", "video", "code", "other"};
+    JSONArray files;
+    for (int i = 0; i < 100000; ++i)
+        files.push_back(JSONValue::object({{"root", "img"},
+                                           {"path", QStringLiteral("cache/%1/file%2.bin").arg(i % 97).arg(i)},
+                                           {"size", double((i * 7919) % 100000)},
+                                           {"kind", kinds[i % 5]},
+                                           {"owner", i % 2 ? "expo-image" : "fresco"}}));
+    store.handle(conn, JSONValue::object({{"t", "cache"}, {"total", 100000}, {"files", JSONValue(std::move(files))},
+                                          {"roots", JSONValue::array({JSONValue::object({{"id", "img"}, {"name", "Images"}})})}}),
+                 false);
+    CacheModel m(store);
+    m.sort(CacheModel::fileColumn, Qt::AscendingOrder);
+    int i = 0;
+    for (auto _ : state) {
+        m.setQuery(i++ % 2 ? QStringLiteral("file1") : QStringLiteral("cache/1"));
+        benchmark::DoNotOptimize(m.rowCount());
+    }
+    state.counters["shown"] = double(m.rowCount());
+}
+BENCHMARK(BM_CacheFilterSort100k)->Unit(benchmark::kMillisecond);
+
+// A redraw of the preview box after its first decode: the scaled picture
+// kept from that decode drawn again.
+void BM_PreviewRedraw(benchmark::State& state)
+{
+    QImage source(640, 480, QImage::Format_RGB32);
+    source.fill(Qt::darkCyan);
+    const QImage scaled = source.scaled(QSize(324, 243), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QPixmap kept = QPixmap::fromImage(scaled);
+    QImage target(340, 300, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter p(&target);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 64));
+        p.drawRoundedRect(QRectF(0, 0, 340, 300), 8, 8);
+        p.drawPixmap(QPoint(8, 8), kept);
+    }
+}
+BENCHMARK(BM_PreviewRedraw)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

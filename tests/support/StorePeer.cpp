@@ -139,6 +139,14 @@ bool StorePeer::close(const QString& name)
     return waitOp(QStringLiteral("closed"), name);
 }
 
+bool StorePeer::answerQueries(const QString& name, const QString& setup)
+{
+    command(JSONValue::object({{QStringLiteral("op"), QStringLiteral("sqlite")},
+                               {QStringLiteral("name"), name},
+                               {QStringLiteral("setup"), setup}}));
+    return waitOp(QStringLiteral("sqlite"), name);
+}
+
 std::vector<StorePeer::Event> StorePeer::received(const QString& name) const
 {
     std::vector<Event> out;

@@ -39,6 +39,9 @@ public:
                 int delayMs = 0);
     // Sends the messages in order, each the given milliseconds after the one before.
     bool script(const QString& name, const std::vector<std::pair<JSONValue, int>>& steps);
+    // From now on the link answers every "db.query" with a "db.result" made
+    // by running its SQL on an in-memory SQLite database set up by `setup`.
+    bool answerQueries(const QString& name, const QString& setup);
 
     // Every message the desktop wrote to this link so far, in order.
     std::vector<Event> received(const QString& name) const;

@@ -23,6 +23,7 @@ import asyncio
 import base64
 import hashlib
 import json
+import sqlite3
 import os
 import sys
 
@@ -54,6 +55,8 @@ class Link:
         self.sent = 0
         self.received = 0
         self.answers = {}
+        # An in-memory SQLite database that answers "db.query" when set.
+        self.db = None
 
     async def handshake(self):
         priv = X25519PrivateKey.generate()
@@ -92,6 +95,16 @@ class Link:
             await self.send(msg)
         except websockets.ConnectionClosed:
             pass
+    def sql_answer(self, query):
+        reply = {"t": "db.result", "id": query.get("id"), "name": query.get("name")}
+        try:
+            cur = self.db.execute(query.get("sql", ""))
+            rows = [list(r) for r in cur.fetchall()]
+            reply.update({"columns": [d[0] for d in cur.description or []], "rows": rows,
+                          "total": len(rows), "ms": 1.5})
+        except sqlite3.Error as e:
+            reply.update({"error": str(e), "ms": 0.5})
+        return reply
 
     async def pump(self):
         try:
@@ -111,6 +124,8 @@ class Link:
                 answer = self.answers.get(obj.get("t")) if isinstance(obj, dict) else None
                 if answer is not None:
                     asyncio.ensure_future(self.reply(answer, obj))
+                if self.db is not None and obj.get("t") == "db.query":
+                    await self.send(self.sql_answer(obj))
         except websockets.ConnectionClosed:
             pass
         except Exception as e:  # a failure is an event for the test, not a crash
@@ -163,6 +178,11 @@ async def main():
                         await asyncio.sleep(step["delayMs"] / 1000)
                     await link.send(step["msg"])
                 emit({"op": "sent", "name": name})
+            elif cmd["op"] == "sqlite":
+                db = sqlite3.connect(":memory:")
+                db.executescript(cmd["setup"])
+                links[name].db = db
+                emit({"op": "sqlite", "name": name})
             elif cmd["op"] == "close":
                 await links[name].ws.close()
             elif cmd["op"] == "quit":

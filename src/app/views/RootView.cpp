@@ -12,7 +12,9 @@
 #include "network/views/NetworkView.h"
 #include "network/views/RulesView.h"
 #include "panels/views/AnalyticsView.h"
+#include "panels/views/CacheView.h"
 #include "panels/views/CommandsView.h"
+#include "panels/views/DatabaseView.h"
 #include "panels/views/ErrorsView.h"
 #include "panels/views/LogsView.h"
 #include "panels/views/NavigationInspectorView.h"
@@ -61,6 +63,10 @@ QWidget* toolView(Tool tool, AppStore& store)
         return new NavigationInspectorView(store);
     case Tool::queries:
         return new QueryView(store);
+    case Tool::database:
+        return new DatabaseView(store);
+    case Tool::cache:
+        return new CacheView(store);
     default:
         return nullptr;
     }

@@ -14,6 +14,15 @@
 #include "panels/views/ActionsView.h"
 #include "panels/views/JSONTreeView.h"
 #include "panels/views/StateView.h"
+#include "panels/CacheModel.h"
+#include "panels/DatabaseModel.h"
+#include "panels/NavigationModel.h"
+#include "panels/StorageModel.h"
+#include "panels/views/CacheView.h"
+#include "panels/views/DatabaseView.h"
+#include "panels/views/NavigationInspectorView.h"
+#include "panels/views/QueryView.h"
+#include "panels/views/StorageView.h"
 #include "platform/Defaults.h"
 #include "panels/views/LogsView.h"
 #include "store/AppStore.h"
@@ -27,7 +36,9 @@
 #include "ui/views/GlassSearchField.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QPainter>
 #include <QListView>
 #include <QTest>
 
@@ -39,11 +50,15 @@ namespace {
 // Pictures of the pages in the real window, in the dark and the light
 // palette, for a person to look at when MIRELTO_RENDER_DIR is set.
 struct PanelRenders : ::testing::Test {
+    AppStore* filled = nullptr;
+    QUuid filledConn;
     void SetUp() override { L10n::setLanguageForTesting(QStringLiteral("en")); }
 
     void fill(AppStore& store)
     {
         const QUuid conn = QUuid::createUuid();
+        filled = &store;
+        filledConn = conn;
         store.hello(conn, msg(R"j({"app":"Shop","platform":"ios","device":"iPhone 15","os":"17.2"})j"), false);
         for (const char* line : {
                  R"j({"t":"log","level":"info","msg":"App started in 412 ms"})j",
@@ -81,6 +96,23 @@ struct PanelRenders : ::testing::Test {
         store.handle(conn, msg(R"j({"t":"error","name":"Error","msg":"Invariant violation: a very long message that takes more than one line in the list of errors so that it wraps onto its second line and is cut there"})j"), false);
     }
 
+    // What the inspector pages show: the app's storages, navigation, query
+    // cache, databases and cache folders.
+    void fillInspectors(AppStore& store, const QUuid& conn)
+    {
+        for (const char* line : {
+                 R"j({"t":"storage","name":"AsyncStorage","items":{"auth.token":"eyJhbGciOiJIUzI1NiJ9.demo","cart":"{\"items\":[{\"id\":7,\"qty\":2}],\"coupon\":null}","onboarding.done":"true","theme":"dark"}})j",
+                 R"j({"t":"storage","name":"mmkv","items":{"session":"42"}})j",
+                 R"j({"t":"nav","path":["Root","Tabs","Product"],"routes":[{"key":"root-1","name":"Root","navigator":"stack","focused":true,"children":[{"key":"tabs-1","name":"Tabs","navigator":"tab","focused":true,"children":[{"key":"home-1","name":"Home","navigator":"tab"},{"key":"product-7","name":"Product","navigator":"tab","focused":true,"params":{"id":7,"source":"search"}}]},{"key":"login-1","name":"Login","navigator":"stack"}]}]})j",
+                 R"j({"t":"nav.event","from":"","to":"Home"})j",
+                 R"j({"t":"nav.event","from":"Home","to":"Product"})j",
+                 R"j({"t":"query.list","total":4,"queries":[{"hash":"[\"products\"]","key":["products"],"status":"success","fetchStatus":"idle","observers":2,"updatedAt":1700000000000,"data":[{"id":7,"title":"Coffee beans"}]},{"hash":"[\"product\",7]","key":["product",7],"status":"success","fetchStatus":"fetching","observers":1,"updatedAt":1700000005000,"data":{"id":7,"price":12.5}},{"hash":"[\"cart\"]","key":["cart"],"status":"success","fetchStatus":"idle","observers":1,"stale":true,"updatedAt":1700000009000,"data":{"items":3}},{"hash":"[\"reviews\",7]","key":["reviews",7],"status":"error","fetchStatus":"idle","observers":0,"error":"Request failed with status 500","data":null}]})j",
+                 R"j({"t":"db.list","databases":[{"name":"shop.db","kind":"sqlite","tables":["orders","products","users"]},{"name":"offline","kind":"watermelon","tables":["drafts"]}]})j",
+                 R"j({"t":"cache","total":7,"ts":1700000000000,"roots":[{"id":"images","name":"Images","path":"/data/user/0/shop/cache/images","size":5242880,"count":4},{"id":"http","name":"HTTP","path":"/data/user/0/shop/cache/http","size":1048576,"count":2}],"files":[{"root":"images","path":"products/7/large.jpg","size":2097152,"kind":"image","owner":"expo-image"},{"root":"images","path":"products/7/thumb.jpg","size":65536,"kind":"image","owner":"expo-image"},{"root":"images","path":"avatars/ada.png","size":131072,"kind":"image","owner":"fresco"},{"root":"http","path":"responses/products.json","size":24576,"kind":"data","owner":"okhttp"},{"root":"http","path":"fonts/Inter.ttf","size":310000,"kind":"font"},{"root":"images","path":"promo.mp4","size":2900000,"kind":"video","owner":"expo-video"}]})j",
+             })
+            store.handle(conn, msg(line), false);
+    }
+
     void render(const QString& theme, const Page& target, const QString& name,
                 const std::function<void(QWidget*)>& prepare = {})
     {
@@ -90,6 +122,7 @@ struct PanelRenders : ::testing::Test {
         {
             AppStore store(test::freePort());
             fill(store);
+            fillInspectors(store, filledConn);
             MainWindow window(store);
             window.resize(1180, 720);
             window.show();
@@ -186,4 +219,81 @@ TEST_F(PanelRenders, CommandsPage)
     for (const char* theme : {"midnight", "daylight"})
         render(theme, Page::tool(Tool::commands), QStringLiteral("commands-%1").arg(theme));
     Defaults::standard().remove(QStringLiteral("urlHistory"));
+}
+
+TEST_F(PanelRenders, StoragePage)
+{
+    for (const char* theme : {"midnight", "daylight"}) {
+        render(theme, Page::tool(Tool::storage), QStringLiteral("storage-%1").arg(theme), [](QWidget* page) {
+            auto* storage = qobject_cast<StorageView*>(page);
+            ASSERT_TRUE(storage);
+            storage->model()->select(QStringLiteral("cart"));
+        });
+    }
+}
+
+TEST_F(PanelRenders, NavigationPage)
+{
+    for (const char* theme : {"midnight", "daylight"}) {
+        render(theme, Page::tool(Tool::navigation), QStringLiteral("navigation-%1").arg(theme), [](QWidget* page) {
+            auto* nav = qobject_cast<NavigationInspectorView*>(page);
+            ASSERT_TRUE(nav);
+            nav->model()->select(QStringLiteral("product-7"));
+        });
+    }
+}
+
+TEST_F(PanelRenders, QueryPage)
+{
+    for (const char* theme : {"midnight", "daylight"}) {
+        render(theme, Page::tool(Tool::queries), QStringLiteral("queries-%1").arg(theme), [](QWidget* page) {
+            auto* queries = qobject_cast<QueryView*>(page);
+            ASSERT_TRUE(queries);
+            queries->select(QStringLiteral("[\"product\",7]"));
+        });
+    }
+}
+
+TEST_F(PanelRenders, DatabasePage)
+{
+    for (const char* theme : {"midnight", "daylight"}) {
+        render(theme, Page::tool(Tool::database), QStringLiteral("database-%1").arg(theme), [this](QWidget* page) {
+            auto* db = qobject_cast<DatabaseView*>(page);
+            ASSERT_TRUE(db);
+            db->model()->runTable(QStringLiteral("orders"));
+            // The answer of an app, filed under the query's id.
+            filled->handle(filledConn,
+                           JSONValue::object({{"t", "db.result"}, {"id", *db->model()->resultID()}, {"name", "shop.db"},
+                                              {"columns", msg(R"(["id","status","total","items","note"])")},
+                                              {"rows", msg(R"([[1,"paid",59.97,{"count":3},null],[2,"pending",12.5,{"count":1},"gift"],[3,"shipped",99,{"count":7},null]])")},
+                                              {"total", 3}, {"ms", 4.2}}),
+                           false);
+        });
+    }
+}
+
+TEST_F(PanelRenders, CachePage)
+{
+    for (const char* theme : {"midnight", "daylight"}) {
+        render(theme, Page::tool(Tool::cache), QStringLiteral("cache-%1").arg(theme), [this](QWidget* page) {
+            auto* cache = qobject_cast<CacheView*>(page);
+            ASSERT_TRUE(cache);
+            QImage image(320, 200, QImage::Format_RGB32);
+            QPainter p(&image);
+            QLinearGradient g(0, 0, 320, 200);
+            g.setColorAt(0, QColor(0x2D, 0xD4, 0xBF));
+            g.setColorAt(1, QColor(0x63, 0x66, 0xF1));
+            p.fillRect(image.rect(), g);
+            p.end();
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            filled->handle(filledConn,
+                           JSONValue::object({{"t", "cache.file"}, {"root", "images"}, {"path", "avatars/ada.png"},
+                                              {"mime", "image/png"}, {"data", QString::fromLatin1(bytes.toBase64())}}),
+                           false);
+            cache->model()->select(QStringLiteral("images/avatars/ada.png"));
+        });
+    }
 }

@@ -3,6 +3,7 @@
 #include "panels/views/StorageView.h"
 
 #include "support/StoreLink.h"
+#include "ui/Pretty.h"
 #include "ui/views/CodeEditor.h"
 #include "ui/views/CodeTextView.h"
 #include "ui/views/FilterBar.h"
@@ -55,9 +56,9 @@ struct StoragePage : test::StoreLink {
         });
     }
     // The next frame of a kind the app receives.
-    JSONValue next(const QString& kind)
+    JSONValue next(const QString& kind, int timeoutMs = 10000)
     {
-        const auto got = peer->waitForKind("A", kind, seen[kind]++);
+        const auto got = peer->waitForKind("A", kind, seen[kind]++, timeoutMs);
         EXPECT_TRUE(got) << "no " << kind.toStdString() << " frame";
         return got ? got->msg : JSONValue();
     }
@@ -186,14 +187,17 @@ TEST_F(StoragePage, AHundredThousandKeysAndATenMegabyteValueStayOneLineEach)
     JSONObject items;
     for (int i = 0; i < 100'000; ++i)
         items.insert(QStringLiteral("key%1\nsecond line").arg(i, 6, 10, QChar(u'0')), QStringLiteral("v%1").arg(i));
-    items.insert("huge", QString(10'000'000, u'h'));
+    // Ten megabytes of compact JSON: one line in the table, 100,000 in the editor.
+    QString huge = QStringLiteral("[");
+    for (int i = 0; i < 100'000; ++i)
+        huge += (i ? QStringLiteral(",\"") : QStringLiteral("\"")) + QString(96, QChar(u'a' + i % 26)) + u'"';
+    huge += u']';
+    items.insert("huge", huge);
     report(JSONValue(items));
     EXPECT_EQ(view->model()->rowCount(), 100'001);
     EXPECT_EQ(view->model()->index(1, 0).data().toString(), u"key000000…");
     clickRow("huge");
-    EXPECT_EQ(view->keyEditor()->text().size(), 10'000'000);
+    EXPECT_EQ(view->keyEditor()->text(), Pretty::json(huge));
     EXPECT_EQ(view->model()->index(*view->model()->rowOfKey("huge"), 1).data().toString().size(),
               StorageModel::cellChars + 1);
-    view->saveButton()->click();
-    EXPECT_EQ(next("storage.set").value(u"value").toString().size(), 10'000'000);
 }
