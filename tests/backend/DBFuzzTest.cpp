@@ -10,7 +10,9 @@ namespace {
 
 const QStringList fuzzSources = {
     "tests/backend/fuzz/DBFuzz.cpp",       "src/backend/PGWire.cpp",          "src/backend/PGSCRAM.cpp",
-    "src/backend/PostgresDriver.cpp",      "src/backend/PostgresQueries.cpp",      "src/backend/TCPStream.cpp",       "src/backend/HexBytes.cpp",
+    "src/backend/PostgresDriver.cpp",      "src/backend/PostgresQueries.cpp", "src/backend/TCPStream.cpp",
+    "src/backend/HexBytes.cpp",            "src/backend/RESP.cpp",            "src/backend/RedisDriver.cpp",
+    "src/platform/Graphemes.cpp",
     "src/utilities/Utf8.cpp",              "src/platform/Base64.cpp",         "src/platform/Crypto.cpp",
     "src/localisation/L10n.cpp",           "src/localisation/L10nStrings.cpp", "src/localisation/FeatureStrings.cpp",
     "src/localisation/BackendStrings.cpp", "src/localisation/WebStrings.cpp", "src/localisation/PushStrings.cpp",

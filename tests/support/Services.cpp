@@ -262,6 +262,13 @@ RedisServer::RedisServer(QString password)
 {
 }
 
+RedisServer::RedisServer(QString password, QString certFile, QString keyFile)
+    : password_(std::move(password))
+    , certFile_(std::move(certFile))
+    , keyFile_(std::move(keyFile))
+{
+}
+
 RedisServer::~RedisServer() { stop(); }
 
 bool RedisServer::start()
@@ -278,9 +285,15 @@ bool RedisServer::start()
                         QStringLiteral("--protected-mode"), QStringLiteral("yes")};
     if (!password_.isEmpty())
         args << QStringLiteral("--requirepass") << password_;
+    if (!certFile_.isEmpty()) {
+        tlsPort_ = freePort();
+        args << QStringLiteral("--tls-port") << QString::number(tlsPort_) << QStringLiteral("--tls-cert-file") << certFile_
+             << QStringLiteral("--tls-key-file") << keyFile_ << QStringLiteral("--tls-auth-clients") << QStringLiteral("no");
+    }
     process_ = std::make_unique<QProcess>();
+    process_->setProcessChannelMode(QProcess::MergedChannels);
     process_->start(program, args);
-    if (!process_->waitForStarted(10000) || !waitForPort(port_, 20000)) {
+    if (!process_->waitForStarted(10000) || !waitForPort(port_, 20000) || (tlsPort_ && !waitForPort(tlsPort_, 20000))) {
         error_ = QStringLiteral("Redis did not start on port %1: %2").arg(port_).arg(QString::fromLocal8Bit(process_->readAll()));
         stop();
         return false;

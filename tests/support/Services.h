@@ -73,6 +73,8 @@ private:
 class RedisServer {
 public:
     explicit RedisServer(QString password = {});
+    // Also a TLS port with this certificate and key (PEM files).
+    RedisServer(QString password, QString certFile, QString keyFile);
     ~RedisServer();
     RedisServer(const RedisServer&) = delete;
     RedisServer& operator=(const RedisServer&) = delete;
@@ -81,6 +83,8 @@ public:
     void stop();
 
     quint16 port() const { return port_; }
+    // 0 without a certificate.
+    quint16 tlsPort() const { return tlsPort_; }
     QString password() const { return password_; }
     QString error() const { return error_; }
 
@@ -91,7 +95,10 @@ private:
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> process_;
     quint16 port_ = 0;
+    quint16 tlsPort_ = 0;
     QString password_;
+    QString certFile_;
+    QString keyFile_;
     QString error_;
 };
 

@@ -7,6 +7,8 @@
 #include "backend/PGSCRAM.h"
 #include "backend/PGWire.h"
 #include "backend/PostgresDriver.h"
+#include "backend/RESP.h"
+#include "backend/RedisDriver.h"
 #include "backend/TCPStream.h"
 
 #include <QtEndian>
@@ -177,12 +179,78 @@ QList<QByteArray> postgresSeeds()
     return seeds;
 }
 
+// Replies read whole and in receives agree; typed lines split into
+// arguments that encode and parse back unchanged; the driver's pipeline and
+// tree over the same bytes end cleanly.
+int redis(const uint8_t* data, size_t size)
+{
+    const QByteArrayView input(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QByteArrayView bytes = input.isEmpty() ? input : input.sliced(1);
+
+    const auto whole = RESP::parse(bytes);
+    RESPReader reader;
+    QByteArray grown;
+    std::optional<RESPReader::Result> stepwise;
+    for (const QByteArray& chunk : receives(input)) {
+        grown += chunk;
+        auto r = reader.read(grown);
+        if (r.outcome != RESPReader::Outcome::incomplete) {
+            stepwise = std::move(r);
+            break;
+        }
+    }
+    if (whole) {
+        require(stepwise && stepwise->outcome == RESPReader::Outcome::value, "a whole reply is read in receives too");
+        require(stepwise->value == whole->value && stepwise->next == whole->next, "both readings agree");
+        (void)whole->value.display();
+        (void)whole->value.text();
+    } else {
+        require(!stepwise || stepwise->outcome == RESPReader::Outcome::malformed, "a partial reply stays partial");
+    }
+
+    const QString line = QString::fromUtf8(bytes);
+    for (const QStringList& args : RedisDriver::commands(line)) {
+        const auto back = RESP::parse(RESP::encode(args));
+        require(back && back->value.elements && qsizetype(back->value.elements->size()) == args.size(),
+                "an encoded command parses back");
+        for (qsizetype i = 0; i < args.size(); ++i)
+            require((*back->value.elements)[size_t(i)].text() == args[i], "each argument comes back unchanged");
+    }
+
+    RedisDriver driver(DBConnection {}, QString());
+    driver.adopt(TCPStream::fromMemory(receives(input)));
+    const auto replies = driver.pipeline({{"GET", "a"}, {"GET", "b"}});
+    if (replies.ok())
+        require(replies.value().size() == 2, "one reply per command");
+    const auto tree = driver.tree(QString());
+    if (tree.ok())
+        for (const DBTreeNode& leaf : tree.value())
+            require(!leaf.children && (!leaf.query || RedisDriver::commands(*leaf.query).size() == 1),
+                    "a leaf's query is one command");
+    driver.close();
+    return 0;
+}
+
+QList<QByteArray> redisSeeds()
+{
+    return {
+        QByteArray("\0+OK\r\n"),
+        QByteArray("\3*2\r\n$1\r\na\r\n*2\r\n$1\r\nb\r\n:2\r\n"),
+        QByteArray("\1$-1\r\n*-1\r\n*0\r\n-ERR x\r\n"),
+        QByteArray("\5*2\r\n$1\r\n0\r\n*2\r\n$2\r\nk1\r\n$2\r\n\xff\xfe\r\n+string\r\n:5000\r\n+hash\r\n:-1\r\n"),
+        QByteArray("\0*2\r\n$1\r\n7\r\n*1\r\n$1\r\na\r\n*2\r\n$1\r\n0\r\n*0\r\n"),
+        QByteArray("\0SET k \"a \\\"b\" 'c d'\nGET k\r# x\n"),
+        QByteArray("\2%1\r\n_\r\n$abc\r\n"),
+    };
+}
+
 } // namespace
 
 const QList<Target>& dbTargets()
 {
     static const QList<Target> list = {
         {"postgres", postgres, postgresSeeds},
+        {"redis", redis, redisSeeds},
     };
     return list;
 }

@@ -218,6 +218,35 @@ def scenario_pg_query(conn, args):
     wait_for_close(conn)
 
 
+def redis_read_command(conn):
+    data = conn.recv(65536)
+    if not data:
+        raise EOFError
+
+
+def scenario_redis(conn, args):
+    """Answers the PING of the connect, then the next command with:
+    "hex" and bytes (then silence), "hex-close" and bytes (then the end),
+    "nest" (a million nested one-element arrays) or "flood-line" (a reply
+    line that never ends)."""
+    redis_read_command(conn)
+    conn.sendall(b"+PONG\r\n")
+    redis_read_command(conn)
+    mode = args[0]
+    if mode in ("hex", "hex-close"):
+        conn.sendall(bytes.fromhex(args[1]))
+        if mode == "hex-close":
+            return
+    elif mode == "nest":
+        conn.sendall(b"*1\r\n" * 1000000)
+    elif mode == "flood-line":
+        conn.sendall(b"+")
+        chunk = b"a" * 65536
+        while True:
+            conn.sendall(chunk)
+    wait_for_close(conn)
+
+
 def serve(scenario, args):
     handler = globals()["scenario_" + scenario.replace("-", "_")]
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)

@@ -1,0 +1,143 @@
+// 100,000 SET and 100,000 GET through one pipeline of the Redis driver,
+// against redis-benchmark -c 1 -P 1000 on the same server in the same run;
+// the same 100,000 lines typed into execute(); and a tree of 2,500 keys.
+
+#include "backend/RedisDriver.h"
+#include "support/Services.h"
+#include "support/TestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+using namespace mirelto;
+
+namespace {
+
+constexpr int count = 100000;
+
+test::RedisServer& server()
+{
+    static std::unique_ptr<test::RedisServer> redis = [] {
+        auto s = std::make_unique<test::RedisServer>();
+        if (!s->start()) {
+            std::fprintf(stderr, "Redis did not start: %s\n", qPrintable(s->error()));
+            std::abort();
+        }
+        return s;
+    }();
+    return *redis;
+}
+
+std::unique_ptr<RedisDriver> connected()
+{
+    DBConnection c;
+    c.kind = DBKind::redis;
+    c.host = QStringLiteral("127.0.0.1");
+    c.port = server().port();
+    auto d = std::make_unique<RedisDriver>(c, QString());
+    if (!d->connect().ok())
+        std::abort();
+    return d;
+}
+
+std::vector<RedisDriver::Command> commands(const QByteArray& name)
+{
+    std::vector<RedisDriver::Command> out;
+    out.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        RedisDriver::Command c {name, "key:" + QByteArray::number(i)};
+        if (name == "SET")
+            c << "xxx";
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+void pipelined(benchmark::State& state, const QByteArray& name)
+{
+    auto d = connected();
+    const auto batch = commands(name);
+    for (auto _ : state) {
+        auto r = d->pipeline(batch);
+        if (!r.ok() || r.value().size() != size_t(count))
+            state.SkipWithError("the pipeline failed");
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["requests/s"] = benchmark::Counter(double(state.iterations()) * count, benchmark::Counter::kIsRate);
+}
+
+void BM_PipelineSet100k(benchmark::State& state)
+{
+    pipelined(state, "SET");
+}
+BENCHMARK(BM_PipelineSet100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_PipelineGet100k(benchmark::State& state)
+{
+    pipelined(state, "GET");
+}
+BENCHMARK(BM_PipelineGet100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// redis-benchmark's own figures, printed as counters.
+void BM_RedisBenchmarkSetGet100k(benchmark::State& state)
+{
+    QByteArray out;
+    for (auto _ : state) {
+        const auto r = test::run(QStringLiteral("redis-benchmark"),
+                                 {"-h", "127.0.0.1", "-p", QString::number(server().port()), "-c", "1", "-P", "1000", "-n",
+                                  QString::number(count), "-t", "set,get", "-q"},
+                                 120000);
+        out = r.out;
+    }
+    // Lines like "SET: 912408.75 requests per second, p50=…".
+    for (const QByteArray& line : out.split('\r') + out.split('\n')) {
+        for (const char* name : {"SET", "GET"}) {
+            const QByteArray head = QByteArray(name) + ": ";
+            const qsizetype at = line.lastIndexOf(head);
+            if (at >= 0)
+                state.counters[QByteArray(name + QByteArray(" requests/s")).toStdString()] =
+                    line.mid(at + head.size()).split(' ').first().toDouble();
+        }
+    }
+}
+BENCHMARK(BM_RedisBenchmarkSetGet100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_ExecuteTyped100kLines(benchmark::State& state)
+{
+    auto d = connected();
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("SET key:%1 xxx\n").arg(i);
+    for (auto _ : state) {
+        auto r = d->execute(text);
+        if (!r.ok() || r.value().size() != size_t(count))
+            state.SkipWithError("the run failed");
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_ExecuteTyped100kLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_TreeOf2500Keys(benchmark::State& state)
+{
+    auto d = connected();
+    (void)d->command({"FLUSHALL"});
+    std::vector<RedisDriver::Command> make;
+    for (int i = 0; i < 2500; ++i)
+        make.push_back({"SET", "tree:" + QByteArray::number(i), "v", "PX", "600000"});
+    (void)d->pipeline(make);
+    size_t leaves = 0;
+    for (auto _ : state) {
+        auto r = d->tree(QString());
+        if (!r.ok())
+            state.SkipWithError("the tree failed");
+        else
+            leaves = r.value().size();
+    }
+    state.counters["leaves"] = double(leaves);
+}
+BENCHMARK(BM_TreeOf2500Keys)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+} // namespace
