@@ -4,6 +4,7 @@
 #include "platform/Graphemes.h"
 #include "utilities/Utf8.h"
 
+#include <charconv>
 #include <cstring>
 #include <limits>
 
@@ -36,11 +37,20 @@ std::optional<qint64> decimal(QByteArrayView line)
     return negative ? qint64(0 - value) : qint64(value);
 }
 
+// A type byte, a number and CRLF, without a temporary per number.
+void appendHeader(QByteArray& out, char type, qsizetype n)
+{
+    char text[24];
+    text[0] = type;
+    const auto end = std::to_chars(text + 1, text + sizeof text - 2, n).ptr;
+    end[0] = '\r';
+    end[1] = '\n';
+    out.append(text, end + 2 - text);
+}
+
 void appendBulk(QByteArray& out, QByteArrayView bytes)
 {
-    out += '$';
-    out += QByteArray::number(bytes.size());
-    out += "\r\n";
+    appendHeader(out, '$', bytes.size());
     out += bytes;
     out += "\r\n";
 }
@@ -271,23 +281,24 @@ std::optional<Parsed> parse(QByteArrayView buffer, qsizetype at)
     return Parsed {std::move(r.value), r.next};
 }
 
+void encodeInto(QByteArray& out, const QList<QByteArray>& arguments)
+{
+    appendHeader(out, '*', arguments.size());
+    for (const QByteArray& a : arguments)
+        appendBulk(out, a);
+}
+
 QByteArray encode(const QList<QByteArray>& arguments)
 {
     QByteArray out;
-    out += '*';
-    out += QByteArray::number(arguments.size());
-    out += "\r\n";
-    for (const QByteArray& a : arguments)
-        appendBulk(out, a);
+    encodeInto(out, arguments);
     return out;
 }
 
 QByteArray encode(const QStringList& arguments)
 {
     QByteArray out;
-    out += '*';
-    out += QByteArray::number(arguments.size());
-    out += "\r\n";
+    appendHeader(out, '*', arguments.size());
     for (const QString& a : arguments)
         appendBulk(out, a.toUtf8());
     return out;

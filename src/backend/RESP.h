@@ -94,6 +94,8 @@ std::optional<Parsed> parse(QByteArrayView buffer, qsizetype at = 0);
 // A command as an array of bulk strings, each argument sent unchanged.
 QByteArray encode(const QStringList& arguments);
 QByteArray encode(const QList<QByteArray>& arguments);
+// The same, appended to `out`.
+void encodeInto(QByteArray& out, const QList<QByteArray>& arguments);
 
 // The arguments of one typed line: spaces and tabs separate, single and
 // double quotes group, backslash escapes inside double quotes.

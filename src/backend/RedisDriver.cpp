@@ -135,15 +135,35 @@ DBResult<std::vector<RESPValue>> RedisDriver::pipeline(const std::vector<Command
     std::vector<RESPValue> replies;
     if (commands.empty())
         return replies;
-    QByteArray out;
-    for (const Command& c : commands)
-        out += RESP::encode(c);
-    auto sent = stream_->write(out);
-    if (!sent.ok())
-        return sent.error();
-    out = QByteArray();
     replies.reserve(commands.size());
-    while (replies.size() < commands.size()) {
+    // Commands go out in batches, the next ones written while the server
+    // answers those before, so neither side waits long for the other.
+    constexpr size_t batch = 1000;
+    constexpr size_t lag = 2;
+    QByteArray out;
+    for (size_t from = 0; from < commands.size(); from += batch) {
+        out.clear();
+        const size_t to = std::min(commands.size(), from + batch);
+        for (size_t i = from; i < to; ++i)
+            RESP::encodeInto(out, commands[i]);
+        auto sent = stream_->write(out);
+        if (!sent.ok())
+            return sent.error();
+        if (from >= batch * lag) {
+            auto read = readReplies(replies, from - batch * (lag - 1));
+            if (!read.ok())
+                return read.error();
+        }
+    }
+    auto read = readReplies(replies, commands.size());
+    if (!read.ok())
+        return read.error();
+    return replies;
+}
+
+DBResult<DBDone> RedisDriver::readReplies(std::vector<RESPValue>& replies, size_t until)
+{
+    while (replies.size() < until) {
         auto r = reader_.read(stream_->buffer());
         switch (r.outcome) {
         case RESPReader::Outcome::value:
@@ -161,7 +181,7 @@ DBResult<std::vector<RESPValue>> RedisDriver::pipeline(const std::vector<Command
         if (!filled.ok())
             return filled.error();
     }
-    return replies;
+    return DBDone {};
 }
 
 std::vector<QStringList> RedisDriver::commands(const QString& text)

@@ -55,6 +55,9 @@ public:
     static std::vector<QStringList> commands(const QString& text);
 
 private:
+    // Reads replies until there are `until`; a malformed one drops the stream.
+    DBResult<DBDone> readReplies(std::vector<RESPValue>& replies, size_t until);
+
     DBConnection connection_;
     QString password_;
     std::shared_ptr<DBCancel> cancel_;

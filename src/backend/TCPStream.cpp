@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -367,6 +368,10 @@ DBResult<DBDone> TCPStream::connectTo(const Address& address, Clock::time_point 
         closeSocket();
         return DBError {describe(error)};
     }
+    // Requests are written whole and then answered: nothing gains from
+    // holding back their last small segment.
+    const int noDelay = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     return DBDone {};
 }
 

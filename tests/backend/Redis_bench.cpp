@@ -48,7 +48,8 @@ std::vector<RedisDriver::Command> commands(const QByteArray& name)
     std::vector<RedisDriver::Command> out;
     out.reserve(count);
     for (int i = 0; i < count; ++i) {
-        RedisDriver::Command c {name, "key:" + QByteArray::number(i)};
+        // The key and value redis-benchmark uses without -r and -d.
+        RedisDriver::Command c {name, "key:__rand_int__"};
         if (name == "SET")
             c << "xxx";
         out.push_back(std::move(c));
@@ -110,7 +111,7 @@ void BM_ExecuteTyped100kLines(benchmark::State& state)
     auto d = connected();
     QString text;
     for (int i = 0; i < count; ++i)
-        text += QStringLiteral("SET key:%1 xxx\n").arg(i);
+        text += QStringLiteral("SET key:__rand_int__ xxx\n");
     for (auto _ : state) {
         auto r = d->execute(text);
         if (!r.ok() || r.value().size() != size_t(count))
