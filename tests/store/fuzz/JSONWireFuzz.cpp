@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         require(*again.value == v, "written JSON reads back equal");
     }
     (void)v.preview();
-    require(v.compact().size() <= 400, "compact text is cut");
+    // Scalars are shown whole; only arrays and objects are cut for one-line cells.
+    require(!(v.isArray() || v.isObject()) || v.compact().size() <= 400, "compact text of a container is cut");
     (void)v.compactText();
     (void)v.minified();
     require(v.search(QStringLiteral("a"), 5).size() <= 5, "search keeps to its limit");
