@@ -5,6 +5,7 @@
 #include "network/NetRule.h"
 #include "platform/Task.h"
 #include "store/JSONValue.h"
+#include "store/LinkMessage.h"
 
 #include <QObject>
 #include <QPointer>
@@ -166,7 +167,10 @@ public:
 
     // ---- Hooks of the capture store ------------------------------------------
 
-    // Every message of a registered app except "hello", live only.
+    // Every message of a registered app except "hello", live only. The
+    // message's tree is made when first asked for: most kinds need none here.
+    void receive(const QUuid& device, const QString& kind, const LinkMessage& message);
+    // The same with the message's tree at hand.
     void receive(const QUuid& device, const QString& kind, const JSONValue& message);
     // A command the user ran, after it was handed to the link.
     void noteCommand(const QString& name, const QString& arg);

@@ -42,6 +42,19 @@ QString withoutQuery(const QString& url)
 
 } // namespace
 
+void TestCenter::receive(const QUuid& device, const QString& kind, const LinkMessage& message)
+{
+    // The tree is made only for what is read here: answers, and the
+    // messages of the app being recorded.
+    if (kind == u"result" || kind == u"test.result" || (recording_ && recordDevice_ == device)) {
+        receive(device, kind, message.tree());
+        return;
+    }
+    Q_EMIT received(device, kind);
+    if (waitDevice_ == device)
+        alarm_.wake();
+}
+
 void TestCenter::receive(const QUuid& device, const QString& kind, const JSONValue& message)
 {
     Q_EMIT received(device, kind);

@@ -290,7 +290,7 @@ void ServerWorker::accept(QTcpSocket* socket)
         event.connection = id;
         emitEvent(std::move(event));
     };
-    link.message = [this, server, id, &link](JSONValue message, bool secure) {
+    link.message = [this, server, id, &link](const DecodedMessage& message, bool secure) {
         LinkEvent event;
         event.type = LinkEvent::Type::Message;
         event.flag = secure;
@@ -299,7 +299,10 @@ void ServerWorker::accept(QTcpSocket* socket)
         fedEventBytes_ += event.bytes;
         if (server->digest)
             event.digest = server->digest(message);
-        event.message = std::move(message);
+        std::optional<JSONValue> tree;
+        if (!event.digest || event.digest->needsTree)
+            tree = message.toTree();
+        event.message = LinkMessage(message.text.toByteArray(), std::move(tree));
         emitEvent(std::move(event));
     };
     link.handshakeFailed = [this, id](bool broken) {
@@ -501,7 +504,7 @@ void DebugServer::deliver(LinkBatch batch)
             break;
         case LinkEvent::Type::Message:
             if (onMessage)
-                onMessage(event.connection, std::move(event.message), event.flag);
+                onMessage(event.connection, event.message.tree(), event.flag);
             break;
         case LinkEvent::Type::Close:
             if (onClose)

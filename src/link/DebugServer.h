@@ -16,7 +16,7 @@ class ServerWorker;
 }
 
 // The network end of the debug link. Listens for the WebSocket connections of
-// app-side kits, advertises itself over Bonjour, decodes every message into a
+// app-side kits, advertises itself over Bonjour, decodes every message as a
 // JSON object, runs the optional encrypted channel of each connection and
 // hands everything to its owner through the callbacks below.
 //
@@ -55,8 +55,10 @@ public:
     std::function<void(const QUuid& connection, bool broken)> onHandshakeFailed;
 
     // Runs on the server thread for every message before it is handed on;
-    // what it returns travels with the message in its event. Optional.
-    std::function<std::unique_ptr<LinkDigest>(const JSONValue& message)> digest;
+    // what it returns travels with the message in its event, and says
+    // whether the message's tree must be made there. Optional: without it
+    // every message travels with its tree.
+    std::function<std::unique_ptr<LinkDigest>(const DecodedMessage& message)> digest;
     // When set, every event reaches the owner through this instead of the
     // five callbacks above, a batch per turn of the server thread, and the
     // owner reports with taken() each event it has dealt with, whenever

@@ -1,6 +1,7 @@
 #include "link/LinkConnection.h"
 
 #include "account/DeviceIdentity.h"
+#include "store/JSONTape.h"
 
 #include <mutex>
 
@@ -48,6 +49,35 @@ void LinkConnection::send(QByteArrayView json)
     writeText(json);
 }
 
+JSONValue DecodedMessage::toTree() const
+{
+    return tree ? *tree : tape->toValue();
+}
+
+namespace {
+
+DecodedMessage decoded(QByteArrayView text, const JSONTapeValue& object)
+{
+    return DecodedMessage{text, &object, nullptr};
+}
+
+DecodedMessage decoded(QByteArrayView text, const JSONValue& object)
+{
+    return DecodedMessage{text, nullptr, &object};
+}
+
+const JSONValue& treeOf(const JSONValue& object)
+{
+    return object;
+}
+
+JSONValue treeOf(const JSONTapeValue& object)
+{
+    return object.toValue();
+}
+
+} // namespace
+
 // Text and binary messages alike: anything that does not decode as a JSON
 // object is ignored, including text that is not UTF-8.
 bool LinkConnection::process(QByteArray payload)
@@ -55,60 +85,76 @@ bool LinkConnection::process(QByteArray payload)
     if (payload.isEmpty())
         return true;
     // In place: the framer leaves room behind the payload for the parser.
+    // Most messages are only read there; a tree is made where it is needed.
+    const JSONTapeValue root = JSONTapeValue::parse(payload);
+    if (root)
+        return !root.isObject() || processObject(payload, root);
+    // What the tape cannot vouch for is read as a tree.
     const JSONParseResult parsed = JSONValue::parseBuffer(payload);
-    payload = QByteArray();
     if (!parsed.value || !parsed.value->isObject())
         return true;
-    return processObject(*parsed.value);
+    return processObject(payload, *parsed.value);
 }
 
-bool LinkConnection::processObject(const JSONValue& object)
+template <typename V>
+bool LinkConnection::processObject(QByteArrayView text, const V& object)
 {
     if (session_) {
-        const auto plaintext = session_->open(object);
+        const auto plaintext = session_->open(treeOf(object));
         if (!plaintext)
             return false;
-        JSONParseResult inner = JSONValue::parseUtf8(*plaintext);
-        if (!inner.value || !inner.value->isObject())
-            return false;
-        if (message)
-            message(std::move(*inner.value), true);
-        return true;
-    }
-
-    const JSONValue* kind = object.find(u"t");
-    if (kind && kind->isString() && kind->toString() == QLatin1String("sec.init")) {
-        DeviceIdentity& identity = DeviceIdentity::shared();
-        // Waits while the identity still reads its key from the keyring, so
-        // a certificate held there is not missed.
-        const Crypto::Ed25519PrivateKey& signingKey = identity.key;
-        QString cert;
-        {
-            std::lock_guard guard(identity.lock);
-            cert = identity.stored;
-        }
-        if (cert.isEmpty()) {
-            if (handshakeFailed)
-                handshakeFailed(false);
+        const JSONTapeValue inner = JSONTapeValue::parse(*plaintext);
+        if (inner) {
+            if (!inner.isObject())
+                return false;
+            if (message)
+                message(decoded(*plaintext, inner), true);
             return true;
         }
-        const auto ephemeral = Crypto::X25519PrivateKey::generate();
-        std::unique_ptr<SecureSession> session =
-            ephemeral ? SecureSession::create(object, cert, signingKey, *ephemeral) : nullptr;
-        if (!session) {
-            if (handshakeFailed)
-                handshakeFailed(true);
+        const JSONParseResult parsed = JSONValue::parseUtf8(*plaintext);
+        if (!parsed.value || !parsed.value->isObject())
             return false;
-        }
-        const JSONWriteResult reply = session->reply().write({});
-        session_ = std::move(session);
-        if (reply.ok)
-            writeText(reply.bytes);
+        if (message)
+            message(decoded(*plaintext, *parsed.value), true);
         return true;
     }
 
+    const auto kind = object.find(u"t");
+    if (kind && kind->isString() && kind->toString() == QLatin1String("sec.init"))
+        return openSession(treeOf(object));
     if (message)
-        message(object, false);
+        message(decoded(text, object), false);
+    return true;
+}
+
+bool LinkConnection::openSession(const JSONValue& request)
+{
+    DeviceIdentity& identity = DeviceIdentity::shared();
+    // Waits while the identity still reads its key from the keyring, so a
+    // certificate held there is not missed.
+    const Crypto::Ed25519PrivateKey& signingKey = identity.key;
+    QString cert;
+    {
+        std::lock_guard guard(identity.lock);
+        cert = identity.stored;
+    }
+    if (cert.isEmpty()) {
+        if (handshakeFailed)
+            handshakeFailed(false);
+        return true;
+    }
+    const auto ephemeral = Crypto::X25519PrivateKey::generate();
+    std::unique_ptr<SecureSession> session =
+        ephemeral ? SecureSession::create(request, cert, signingKey, *ephemeral) : nullptr;
+    if (!session) {
+        if (handshakeFailed)
+            handshakeFailed(true);
+        return false;
+    }
+    const JSONWriteResult reply = session->reply().write({});
+    session_ = std::move(session);
+    if (reply.ok)
+        writeText(reply.bytes);
     return true;
 }
 

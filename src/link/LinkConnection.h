@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/LinkEvent.h"
 #include "link/SecureChannel.h"
 #include "link/WebSocketFramer.h"
 #include "store/JSONValue.h"
@@ -13,7 +14,7 @@
 namespace mirelto {
 
 // What the debug link does with the bytes of one connection, apart from the
-// socket: the WebSocket layer, decoding of every message into a JSON object,
+// socket: the WebSocket layer, decoding of every message as a JSON object,
 // and the encrypted channel once an app asked for it. Used on the server
 // thread only; also driven directly by the fuzz tests.
 class LinkConnection {
@@ -23,7 +24,7 @@ public:
     // The WebSocket handshake completed.
     std::function<void()> opened;
     // One message object; `secure` when it came through the encrypted channel.
-    std::function<void(JSONValue message, bool secure)> message;
+    std::function<void(const DecodedMessage& message, bool secure)> message;
     // A "sec.init" could not be served (`broken`: the request was malformed).
     std::function<void(bool broken)> handshakeFailed;
 
@@ -46,7 +47,11 @@ public:
 
 private:
     bool process(QByteArray payload);
-    bool processObject(const JSONValue& object);
+    // A message object read on the tape (JSONTapeValue) or as a tree.
+    template <typename V>
+    bool processObject(QByteArrayView text, const V& object);
+    // Answers a "sec.init"; false when the connection must end.
+    bool openSession(const JSONValue& request);
     void writeText(QByteArrayView payload);
 
     WebSocketFramer framer_;

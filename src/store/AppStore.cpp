@@ -33,8 +33,8 @@ AppStore::AppStore(quint16 port, QObject* parent)
     , server_(std::make_unique<DebugServer>())
     , sampler_(new NativeSampler(this))
 {
-    // Decoded text takes about twice its UTF-8 size; a tree a little more.
-    journal_.setByteBudget(journalBytes, [](const JournalEntry& e) { return 2 * e.bytes; });
+    // The journal holds each message's text, shared with nobody for long.
+    journal_.setByteBudget(journalBytes, [](const JournalEntry& e) { return qint64(e.text.size()); });
     requests_.setByteBudget(requestsBytes, [](const NetEntry& e) {
         return 2 * qint64(e.requestBody.size() + e.responseBody.size() + e.url.size());
     });
@@ -62,7 +62,7 @@ void AppStore::start()
     QPointer<AppStore> self(this);
     // Decoding and the reading that needs no store state happen on the link
     // thread; the main thread takes the batches in within its budget.
-    server_->digest = [](const JSONValue& message) -> std::unique_ptr<LinkDigest> { return digest(message); };
+    server_->digest = [](const DecodedMessage& message) -> std::unique_ptr<LinkDigest> { return digest(message); };
     server_->onBatch = [self](LinkBatch batch) {
         if (self)
             self->takeLinkBatch(std::move(batch));

@@ -7,6 +7,7 @@
 #include "store/EventRecords.h"
 #include "store/JournalEntry.h"
 #include "store/JSONValue.h"
+#include "store/LinkMessage.h"
 #include "store/PushSamples.h"
 #include "store/RecentMap.h"
 #include "store/SessionInfo.h"
@@ -31,6 +32,7 @@ namespace mirelto {
 
 class ApiClient;
 class DebugServer;
+class JSONTapeValue;
 class NativeSampler;
 class TestCenter;
 
@@ -189,6 +191,7 @@ public:
     void addRule(const NetRule& rule);
     // The applied rule's action of a "net.start" message: its non-empty "action" text.
     static std::optional<QString> ruleAction(const JSONValue& message);
+    static std::optional<QString> ruleAction(const JSONTapeValue& message);
     // The pattern a rule built from a captured URL uses: the URL without its
     // query and fragment, or the text unchanged when it is not a URL.
     static QString urlPattern(const QString& url);
@@ -260,16 +263,19 @@ public:
 
     // The single entry point of every message of a connection, live or replayed.
     void handle(const QUuid& conn, const JSONValue& message, bool secure);
+    void handle(const QUuid& conn, const LinkMessage& message, bool secure);
     // Link events waiting to be taken in by the main thread.
     qsizetype pendingLinkEvents() const { return pendingLinkEvents_; }
-    // The journal's entry point, called right after handle() for every message;
-    // `bytes` is its size on the wire when known.
-    void record(const QUuid& conn, const JSONValue& message, qint64 bytes = 0);
+    // The journal's entry point, called right after handle() for every
+    // message; the journal keeps the message's text.
+    void record(const QUuid& conn, const LinkMessage& message);
+    void record(const QUuid& conn, const JSONValue& message) { record(conn, LinkMessage(message)); }
 
     // "ts"-style milliseconds since 1970; anything but a positive number is now.
     static QDateTime date(const JSONValue* value);
     // A header or item object as texts; anything but an object gives an empty map.
     static std::map<QString, QString> strings(const JSONValue* value);
+    static std::map<QString, QString> strings(const JSONTapeValue& value);
     // A device UUID in the canonical upper-case form used in identifiers.
     static QString uuidText(const QUuid& id);
     // The cache listing of a "cache" message; never fails.
@@ -378,10 +384,15 @@ private:
     struct NetUpdate;
     struct NetEnd;
     struct FrameDraft;
-    static std::unique_ptr<Digest> digest(const JSONValue& message);
+    // Read from the message's tree (JSONValue) or on the tape (JSONTapeValue), alike.
+    template <typename V>
+    static std::unique_ptr<Digest> digest(const V& message);
+    static std::unique_ptr<Digest> digest(const DecodedMessage& message);
+    static std::unique_ptr<Digest> digest(const LinkMessage& message);
     // The drafts of "net.start", "net.update", "net.end" and "ws.frame".
-    static void readNetwork(const JSONValue& message, Digest& digest);
-    void take(const QUuid& conn, const JSONValue& message, bool secure, Digest& digest);
+    template <typename V>
+    static void readNetwork(const V& message, Digest& digest);
+    void take(const QUuid& conn, const LinkMessage& message, bool secure, Digest& digest);
     void apply(const QUuid& device, Digest& digest);
     void applyNetUpdate(const QUuid& device, NetUpdate& update);
     void applyNetEnd(const QUuid& device, NetEnd& end);
@@ -483,10 +494,10 @@ private:
     // What live links sent while a replay ran, taken in once it is over.
     struct HeldEvent {
         QUuid conn;
-        std::optional<JSONValue> message;
+        std::optional<LinkMessage> message;
         bool secure = false;
     };
-    bool holdWhileReplaying(const QUuid& conn, const std::optional<JSONValue>& message, bool secure);
+    bool holdWhileReplaying(const QUuid& conn, const std::optional<LinkMessage>& message, bool secure);
     void takeHeldEvents();
 
     quint16 port_;

@@ -2,6 +2,7 @@
 
 #include "e2e/TestCenter.h"
 #include "store/IntakeDigest.h"
+#include "store/JSONTape.h"
 #include "store/Wire.h"
 
 #include <chrono>
@@ -65,60 +66,76 @@ const QHash<QString, AppStore::Kind>& AppStore::kinds()
 
 namespace {
 
-LogEntry logOf(const JSONValue& message)
+// The readers of the kinds that only add records take the message either as
+// a tree (JSONValue) or on the tape (JSONTapeValue), which read alike.
+template <typename V>
+LogEntry logOf(const V& message)
 {
-    return LogEntry::make(QUuid(), Wire::date(message.find(u"ts")), text(message, u"level", QStringLiteral("log")),
-                          text(message, u"msg"), QString());
+    return LogEntry::make(QUuid(), Wire::date(message.find(u"ts")),
+                          text(message.find(u"level"), QStringLiteral("log")), text(message.find(u"msg")), QString());
 }
 
-std::vector<LogEntry> nativeLogsOf(const JSONValue& message)
+template <typename V>
+std::vector<LogEntry> nativeLogsOf(const V& message)
 {
-    const std::vector<JSONValue> entries = Wire::list(message.find(u"entries"));
+    const std::vector<V> entries = Wire::list(message.find(u"entries"));
     // Lines that the cap would drop at once are not built at all, so a huge
     // batch costs no more than a full list.
     const size_t first = entries.size() > size_t(AppStore::logsCap) ? entries.size() - size_t(AppStore::logsCap) : 0;
     std::vector<LogEntry> lines;
     lines.reserve(entries.size() - first);
     for (size_t i = first; i < entries.size(); ++i) {
-        const JSONValue& entry = entries[i];
-        const QString tag = text(entry, u"tag");
-        const QString msg = text(entry, u"msg");
-        lines.push_back(LogEntry::make(QUuid(), Wire::date(entry.find(u"ts")), NativeLevel::map(text(entry, u"level")),
+        const V& entry = entries[i];
+        const QString tag = text(entry.find(u"tag"));
+        const QString msg = text(entry.find(u"msg"));
+        lines.push_back(LogEntry::make(QUuid(), Wire::date(entry.find(u"ts")), NativeLevel::map(text(entry.find(u"level"))),
                                        tag.isEmpty() ? msg : u'[' + tag + QStringLiteral("] ") + msg,
                                        QStringLiteral("native")));
     }
     return lines;
 }
 
-ErrorEntry errorOf(const JSONValue& message)
+template <typename V>
+ErrorEntry errorOf(const V& message)
 {
-    return ErrorEntry::make(QUuid(), Wire::date(message.find(u"ts")), text(message, u"kind", QStringLiteral("error")),
-                            text(message, u"name", QStringLiteral("Error")), text(message, u"msg"),
-                            text(message, u"stack"));
+    return ErrorEntry::make(QUuid(), Wire::date(message.find(u"ts")),
+                            text(message.find(u"kind"), QStringLiteral("error")),
+                            text(message.find(u"name"), QStringLiteral("Error")), text(message.find(u"msg")),
+                            text(message.find(u"stack")));
 }
 
-AnalyticsEvent analyticsOf(const JSONValue& message)
+template <typename V>
+AnalyticsEvent analyticsOf(const V& message)
 {
     return AnalyticsEvent::make(QUuid(), Wire::date(message.find(u"ts")),
-                                text(message, u"provider", QStringLiteral("?")),
-                                text(message, u"kind", QStringLiteral("event")), text(message, u"name"),
+                                text(message.find(u"provider"), QStringLiteral("?")),
+                                text(message.find(u"kind"), QStringLiteral("event")), text(message.find(u"name")),
                                 message.value(u"params"));
 }
 
 } // namespace
 
-std::unique_ptr<AppStore::Digest> AppStore::digest(const JSONValue& message)
+template <typename V>
+std::unique_ptr<AppStore::Digest> AppStore::digest(const V& message)
 {
     auto d = std::make_unique<Digest>();
-    const JSONValue* t = message.find(u"t");
-    if (!t || !t->isString())
+    const auto t = message.find(u"t");
+    if (!t || !t->isString()) {
+        d->needsTree = false;
         return d;
+    }
     d->hasKind = true;
     d->kind = t->toString();
-    const auto it = kinds().constFind(d->kind);
-    if (it == kinds().constEnd())
+    if (d->kind == u"hello")
         return d;
+    const auto it = kinds().constFind(d->kind);
+    if (it == kinds().constEnd()) {
+        // Read by nothing but the test centre, which makes the tree when it wants it.
+        d->needsTree = false;
+        return d;
+    }
     d->entry = &*it;
+    d->needsTree = it->draft == Draft::none;
     switch (it->draft) {
     case Draft::none:
         break;
@@ -144,19 +161,43 @@ std::unique_ptr<AppStore::Digest> AppStore::digest(const JSONValue& message)
     return d;
 }
 
+template std::unique_ptr<AppStore::Digest> AppStore::digest(const JSONValue&);
+template std::unique_ptr<AppStore::Digest> AppStore::digest(const JSONTapeValue&);
+
+std::unique_ptr<AppStore::Digest> AppStore::digest(const DecodedMessage& message)
+{
+    return message.tape ? digest(*message.tape) : digest(*message.tree);
+}
+
+std::unique_ptr<AppStore::Digest> AppStore::digest(const LinkMessage& message)
+{
+    if (!message.hasTree()) {
+        const JSONTapeValue root = JSONTapeValue::parse(message.text());
+        if (root)
+            return digest(root);
+    }
+    return digest(message.tree());
+}
+
 void AppStore::handle(const QUuid& conn, const JSONValue& message, bool secure)
 {
     IntakeScope scope(*this);
-    const std::unique_ptr<Digest> d = digest(message);
-    take(conn, message, secure, *d);
+    const LinkMessage m(message);
+    take(conn, m, secure, *digest(message));
 }
 
-void AppStore::take(const QUuid& conn, const JSONValue& message, bool secure, Digest& d)
+void AppStore::handle(const QUuid& conn, const LinkMessage& message, bool secure)
+{
+    IntakeScope scope(*this);
+    take(conn, message, secure, *digest(message));
+}
+
+void AppStore::take(const QUuid& conn, const LinkMessage& message, bool secure, Digest& d)
 {
     if (!d.hasKind)
         return;
     if (d.kind == u"hello") {
-        hello(conn, message, secure);
+        hello(conn, message.tree(), secure);
         return;
     }
     const auto dev = connToDevice_.constFind(conn);
@@ -170,7 +211,7 @@ void AppStore::take(const QUuid& conn, const JSONValue& message, bool secure, Di
     if (d.entry->droppedWhilePaused && paused_)
         return;
     if (d.entry->handler)
-        (this->*(d.entry->handler))(device, message);
+        (this->*(d.entry->handler))(device, message.tree());
     else
         apply(device, d);
 }
@@ -256,7 +297,7 @@ void AppStore::flushIntake()
     }
 }
 
-void AppStore::record(const QUuid& conn, const JSONValue& message, qint64 bytes)
+void AppStore::record(const QUuid& conn, const LinkMessage& message)
 {
     // Replayed messages are already in the file they came from; messages of
     // connections that never said "hello" have no device to be saved under.
@@ -271,7 +312,7 @@ void AppStore::record(const QUuid& conn, const JSONValue& message, qint64 bytes)
         journalConn_ = conn;
         journalConnText_ = uuidText(conn);
     }
-    JournalEntry entry{journalConnText_, *dev, now, message, bytes};
+    JournalEntry entry{journalConnText_, *dev, now, message.text()};
     if (intakeDepth_ > 0)
         pendingJournal_.push_back(std::move(entry));
     else
@@ -283,28 +324,42 @@ QDateTime AppStore::date(const JSONValue* value)
     return Wire::date(value);
 }
 
+namespace {
+
+QString stringOf(const JSONValue& v)
+{
+    switch (v.type()) {
+    case JSONValue::Type::String:
+        return v.toString();
+    case JSONValue::Type::Null:
+        return QStringLiteral("null");
+    case JSONValue::Type::Array:
+    case JSONValue::Type::Object:
+        return QString::fromUtf8(v.toPrettyJson());
+    default:
+        return v.preview();
+    }
+}
+
+} // namespace
+
 std::map<QString, QString> AppStore::strings(const JSONValue* value)
 {
     std::map<QString, QString> result;
     if (!value || !value->isObject())
         return result;
-    for (const auto& [key, v] : value->toObject()) {
-        switch (v.type()) {
-        case JSONValue::Type::String:
-            result.emplace(key, v.toString());
-            break;
-        case JSONValue::Type::Null:
-            result.emplace(key, QStringLiteral("null"));
-            break;
-        case JSONValue::Type::Array:
-        case JSONValue::Type::Object:
-            result.emplace(key, QString::fromUtf8(v.toPrettyJson()));
-            break;
-        default:
-            result.emplace(key, v.preview());
-            break;
-        }
-    }
+    for (const auto& [key, v] : value->toObject())
+        result.emplace(key, stringOf(v));
+    return result;
+}
+
+std::map<QString, QString> AppStore::strings(const JSONTapeValue& value)
+{
+    std::map<QString, QString> result;
+    // Of equal keys the last counts, as in the tree.
+    value.forEachMember([&](QString key, const JSONTapeValue& v) {
+        result.insert_or_assign(std::move(key), v.isString() ? v.toString() : stringOf(v.toValue()));
+    });
     return result;
 }
 

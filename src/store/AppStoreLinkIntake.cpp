@@ -108,7 +108,7 @@ void AppStore::takeLinkEvent(LinkEvent& event)
             const std::unique_ptr<Digest> made = digest(event.message);
             take(conn, event.message, event.flag, *made);
         }
-        record(conn, event.message, event.bytes);
+        record(conn, event.message);
         break;
     }
     }

@@ -3,6 +3,7 @@
 #include "network/HeaderText.h"
 #include "store/DisplayHelpers.h"
 #include "store/IntakeDigest.h"
+#include "store/JSONTape.h"
 #include "store/Wire.h"
 #include "ui/Pretty.h"
 
@@ -21,7 +22,8 @@ JSONValue objectOrEmpty(const JSONValue& message, QStringView key)
 
 } // namespace
 
-void AppStore::readNetwork(const JSONValue& message, Digest& d)
+template <typename V>
+void AppStore::readNetwork(const V& message, Digest& d)
 {
     // Every one of these kinds names its request or socket; without an "id"
     // it changes nothing.
@@ -32,11 +34,11 @@ void AppStore::readNetwork(const JSONValue& message, Digest& d)
     if (kind == Draft::netStart) {
         NetEntry e;
         e.id = *id;
-        e.method = text(message, u"method", QStringLiteral("GET")).toUpper();
-        e.url = text(message, u"url");
-        e.started = date(message.find(u"ts"));
+        e.method = text(message.find(u"method"), QStringLiteral("GET")).toUpper();
+        e.url = text(message.find(u"url"));
+        e.started = Wire::date(message.find(u"ts"));
         e.requestHeaders = strings(message.find(u"headers"));
-        e.requestBody = text(message, u"body");
+        e.requestBody = text(message.find(u"body"));
         e.rule = ruleAction(message);
         e.operation = GraphQL::operation(e.requestBody);
         d.draft = std::move(e);
@@ -46,7 +48,7 @@ void AppStore::readNetwork(const JSONValue& message, Digest& d)
         if (auto method = textIfGiven(message.find(u"method")))
             u.method = method->toUpper();
         u.url = textIfGiven(message.find(u"url"));
-        if (const JSONValue* headers = message.find(u"headers"))
+        if (const auto headers = message.find(u"headers"))
             u.headers = strings(headers);
         u.body = textIfGiven(message.find(u"body"));
         d.draft = std::move(u);
@@ -55,7 +57,7 @@ void AppStore::readNetwork(const JSONValue& message, Digest& d)
         e.id = *id;
         e.status = Wire::integerIfGiven(message.find(u"status"));
         e.headers = strings(message.find(u"headers"));
-        e.body = text(message, u"body");
+        e.body = text(message.find(u"body"));
         e.ms = Wire::numberIfGiven(message.find(u"ms"));
         e.size = Wire::integerIfGiven(message.find(u"size"));
         if (auto error = textIfGiven(message.find(u"error")); error && !error->isEmpty())
@@ -64,12 +66,15 @@ void AppStore::readNetwork(const JSONValue& message, Digest& d)
     } else if (kind == Draft::wsFrame) {
         FrameDraft f;
         f.id = *id;
-        f.frame = WsFrame::make(QString(), QUuid(), date(message.find(u"ts")), text(message, u"dir") == u"out",
-                                text(message, u"data"), Wire::boolean(message, u"binary"),
+        f.frame = WsFrame::make(QString(), QUuid(), Wire::date(message.find(u"ts")), text(message.find(u"dir")) == u"out",
+                                text(message.find(u"data")), Wire::boolean(message.find(u"binary")),
                                 Wire::numberIfGiven(message.find(u"size")));
         d.draft = std::move(f);
     }
 }
+
+template void AppStore::readNetwork(const JSONValue&, Digest&);
+template void AppStore::readNetwork(const JSONTapeValue&, Digest&);
 
 NetEntry* AppStore::pendingRequest(const QString& id)
 {

@@ -1,5 +1,7 @@
 #include "store/AppStore.h"
 
+#include "store/JSONTape.h"
+
 #include "e2e/TestCenter.h"
 #include "link/DebugServer.h"
 #include "localisation/L10n.h"
@@ -132,12 +134,27 @@ void AppStore::broadcastRules()
         server_->send(message, it.value());
 }
 
-std::optional<QString> AppStore::ruleAction(const JSONValue& message)
+namespace {
+
+template <typename V>
+std::optional<QString> actionOf(const V& message)
 {
-    const JSONValue* v = message.find(u"action");
+    const auto v = message.find(u"action");
     if (!v || !v->isString() || v->toString().isEmpty())
         return std::nullopt;
     return v->toString();
+}
+
+} // namespace
+
+std::optional<QString> AppStore::ruleAction(const JSONValue& message)
+{
+    return actionOf(message);
+}
+
+std::optional<QString> AppStore::ruleAction(const JSONTapeValue& message)
+{
+    return actionOf(message);
 }
 
 QString AppStore::urlPattern(const QString& url)

@@ -52,8 +52,10 @@ std::optional<QByteArray> AppStore::sessionData() const
     for (const JournalEntry& e : journal_) {
         if (!inView.contains(e.device))
             continue;
+        // Read again as a tree, so the file holds the message in the
+        // writer's form (keys in order, compact).
         messages.push_back(JSONValue::object(
-            {{QStringLiteral("c"), e.conn}, {QStringLiteral("at"), e.at}, {QStringLiteral("m"), e.message}}));
+            {{QStringLiteral("c"), e.conn}, {QStringLiteral("at"), e.at}, {QStringLiteral("m"), e.message()}}));
     }
     const JSONValue file = JSONValue::object({{QStringLiteral("format"), QStringLiteral("mirelto-session")},
                                               {QStringLiteral("version"), 2},
@@ -253,7 +255,7 @@ void AppStore::cancelReplay()
     deviceToConn_.clear();
 }
 
-bool AppStore::holdWhileReplaying(const QUuid& conn, const std::optional<JSONValue>& message, bool secure)
+bool AppStore::holdWhileReplaying(const QUuid& conn, const std::optional<LinkMessage>& message, bool secure)
 {
     if (!replay_)
         return false;

@@ -1,5 +1,7 @@
 #include "store/Wire.h"
 
+#include "store/JSONTape.h"
+
 #include <cmath>
 
 namespace mirelto {
@@ -22,33 +24,12 @@ QDateTime fromMilliseconds(double ms)
     return QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC);
 }
 
-std::optional<QDateTime> dateIfGiven(const JSONValue* value)
-{
-    const auto ms = numberIfGiven(value);
-    if (!ms || !(*ms > 0))
-        return std::nullopt;
-    return fromMilliseconds(*ms);
-}
+namespace {
 
-QDateTime date(const JSONValue* value)
-{
-    if (auto d = dateIfGiven(value))
-        return *d;
-    return QDateTime::currentDateTimeUtc();
-}
-
-bool boolean(const JSONValue* value)
-{
-    if (!value)
-        return false;
-    if (value->isBool())
-        return value->toBool();
-    if (value->isNumber())
-        return value->toDouble() != 0;
-    return false;
-}
-
-std::optional<double> numberIfGiven(const JSONValue* value)
+// Each reading is written once, for fields given either way: a pointer
+// into a tree or a value on the tape (both test false when absent).
+template <typename P>
+std::optional<double> numberIfGivenOf(const P& value)
 {
     if (!value)
         return std::nullopt;
@@ -59,14 +40,39 @@ std::optional<double> numberIfGiven(const JSONValue* value)
     return std::nullopt;
 }
 
-double number(const JSONValue* value, double fallback)
+template <typename P>
+std::optional<QDateTime> dateIfGivenOf(const P& value)
 {
-    return numberIfGiven(value).value_or(fallback);
+    const auto ms = numberIfGivenOf(value);
+    if (!ms || !(*ms > 0))
+        return std::nullopt;
+    return fromMilliseconds(*ms);
 }
 
-std::optional<qint64> integerIfGiven(const JSONValue* value)
+template <typename P>
+QDateTime dateOf(const P& value)
 {
-    const auto n = numberIfGiven(value);
+    if (auto d = dateIfGivenOf(value))
+        return *d;
+    return QDateTime::currentDateTimeUtc();
+}
+
+template <typename P>
+bool booleanOf(const P& value)
+{
+    if (!value)
+        return false;
+    if (value->isBool())
+        return value->toBool();
+    if (value->isNumber())
+        return value->toDouble() != 0;
+    return false;
+}
+
+template <typename P>
+std::optional<qint64> integerIfGivenOf(const P& value)
+{
+    const auto n = numberIfGivenOf(value);
     if (!n || !std::isfinite(*n))
         return std::nullopt;
     const double t = std::trunc(*n);
@@ -76,22 +82,34 @@ std::optional<qint64> integerIfGiven(const JSONValue* value)
     return qint64(t);
 }
 
-qint64 integer(const JSONValue* value, qint64 fallback)
-{
-    return integerIfGiven(value).value_or(fallback);
-}
-
-std::optional<QString> textIfGiven(const JSONValue* value)
+template <typename P>
+std::optional<QString> textIfGivenOf(const P& value)
 {
     if (value && value->isString())
         return value->toString();
     return std::nullopt;
 }
 
-QString text(const JSONValue* value, const QString& fallback)
-{
-    return textIfGiven(value).value_or(fallback);
-}
+} // namespace
+
+std::optional<QDateTime> dateIfGiven(const JSONValue* value) { return dateIfGivenOf(value); }
+std::optional<QDateTime> dateIfGiven(const JSONTapeValue& value) { return dateIfGivenOf(value); }
+QDateTime date(const JSONValue* value) { return dateOf(value); }
+QDateTime date(const JSONTapeValue& value) { return dateOf(value); }
+bool boolean(const JSONValue* value) { return booleanOf(value); }
+bool boolean(const JSONTapeValue& value) { return booleanOf(value); }
+std::optional<double> numberIfGiven(const JSONValue* value) { return numberIfGivenOf(value); }
+std::optional<double> numberIfGiven(const JSONTapeValue& value) { return numberIfGivenOf(value); }
+double number(const JSONValue* value, double fallback) { return numberIfGivenOf(value).value_or(fallback); }
+double number(const JSONTapeValue& value, double fallback) { return numberIfGivenOf(value).value_or(fallback); }
+std::optional<qint64> integerIfGiven(const JSONValue* value) { return integerIfGivenOf(value); }
+std::optional<qint64> integerIfGiven(const JSONTapeValue& value) { return integerIfGivenOf(value); }
+qint64 integer(const JSONValue* value, qint64 fallback) { return integerIfGivenOf(value).value_or(fallback); }
+qint64 integer(const JSONTapeValue& value, qint64 fallback) { return integerIfGivenOf(value).value_or(fallback); }
+std::optional<QString> textIfGiven(const JSONValue* value) { return textIfGivenOf(value); }
+std::optional<QString> textIfGiven(const JSONTapeValue& value) { return textIfGivenOf(value); }
+QString text(const JSONValue* value, const QString& fallback) { return textIfGivenOf(value).value_or(fallback); }
+QString text(const JSONTapeValue& value, const QString& fallback) { return textIfGivenOf(value).value_or(fallback); }
 
 std::vector<JSONValue> list(const JSONValue* value)
 {
@@ -101,6 +119,16 @@ std::vector<JSONValue> list(const JSONValue* value)
     for (const JSONValue& element : value->toArray())
         if (element.isObject())
             out.push_back(element);
+    return out;
+}
+
+std::vector<JSONTapeValue> list(const JSONTapeValue& value)
+{
+    std::vector<JSONTapeValue> out;
+    value.forEachElement([&](const JSONTapeValue& element) {
+        if (element.isObject())
+            out.push_back(element);
+    });
     return out;
 }
 

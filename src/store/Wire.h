@@ -11,8 +11,11 @@
 
 namespace mirelto {
 
+class JSONTapeValue;
+
 // Lenient reading of the fields of an app's message. A field is passed as a
-// pointer: nullptr when the key is missing (JSONValue::find). Nothing here
+// pointer: nullptr when the key is missing (JSONValue::find); or, read on the
+// tape, as a JSONTapeValue, absent when missing, which reads the same. Nothing here
 // fails; an absent or mistyped field gives the fixed default. Strings are
 // never parsed: "12" is not a number and "true" is not a flag.
 namespace Wire {
@@ -44,6 +47,18 @@ std::vector<JSONValue> list(const JSONValue* value);
 QStringList strings(const JSONValue* value);
 // The text of one such element.
 QString stringOf(const JSONValue& element);
+
+// The same readings of a field read on the tape.
+QDateTime date(const JSONTapeValue& value);
+std::optional<QDateTime> dateIfGiven(const JSONTapeValue& value);
+bool boolean(const JSONTapeValue& value);
+double number(const JSONTapeValue& value, double fallback);
+std::optional<double> numberIfGiven(const JSONTapeValue& value);
+qint64 integer(const JSONTapeValue& value, qint64 fallback);
+std::optional<qint64> integerIfGiven(const JSONTapeValue& value);
+QString text(const JSONTapeValue& value, const QString& fallback = {});
+std::optional<QString> textIfGiven(const JSONTapeValue& value);
+std::vector<JSONTapeValue> list(const JSONTapeValue& value);
 
 // The same readings by key of a message object.
 inline QDateTime date(const JSONValue& message, QStringView key) { return date(message.find(key)); }

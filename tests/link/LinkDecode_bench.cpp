@@ -76,7 +76,7 @@ void BM_LinkDecode(benchmark::State& state)
     for (auto _ : state) {
         LinkConnection link(0x2000000);
         link.write = [](QByteArray) {};
-        link.message = [&](JSONValue m, bool) { messages += m.isObject(); };
+        link.message = [&](const DecodedMessage& m, bool) { messages += !m.text.isEmpty(); };
         link.feed(upgrade);
         for (qsizetype at = 0; at < frames.size(); at += 65536)
             link.feed(QByteArrayView(frames).sliced(at, std::min<qsizetype>(65536, frames.size() - at)));

@@ -119,8 +119,12 @@ int fuzzOne(const uint8_t* data, size_t size)
     std::vector<QByteArray> writes;
     bool alive = true;
     link.write = [&](QByteArray b) { writes.push_back(std::move(b)); };
-    link.message = [&](JSONValue m, bool secure) {
-        (void)m.type();
+    link.message = [&](const DecodedMessage& m, bool secure) {
+        // Read on the tape or as a tree, it is the object its text holds.
+        const JSONValue tree = m.toTree();
+        const JSONParseResult again = JSONValue::parseUtf8(m.text);
+        if (!tree.isObject() || !again.value || !(*again.value == tree))
+            abort();
         ++(secure ? secureMessages : plainMessages);
     };
     link.handshakeFailed = [](bool) {};

@@ -78,8 +78,7 @@ TEST(HostileInput, TheJournalAndRequestsKeepToTheirByteBudgets)
     for (int i = 0; i < 300; ++i) {
         const JSONValue start = JSONValue::object({{"t", "net.start"}, {"id", QString::number(i)}, {"body", body}});
         store.handle(conn, start, true);
-        // As the link records it: with its size on the wire.
-        store.record(conn, start, body.size());
+        store.record(conn, start);
     }
     EXPECT_LE(store.requests().bytes(), AppStore::requestsBytes);
     EXPECT_LT(store.requests().size(), 300);

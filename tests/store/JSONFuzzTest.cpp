@@ -46,7 +46,7 @@ TEST(JSONFuzz, LibFuzzerFindsNothingInAShortRun)
     QString error;
     const QString binary = mirelto::test::buildFuzzer(
         {QStringLiteral("json_wire_fuzz"),
-         {"tests/store/fuzz/JSONWireFuzz.cpp", "src/store/JSONValue.cpp", "src/store/JSONWriter.cpp",
+         {"tests/store/fuzz/JSONWireFuzz.cpp", "src/store/JSONValue.cpp", "src/store/JSONReader.cpp", "src/store/JSONWriter.cpp",
           "src/store/Wire.cpp"},
          QStringLiteral("/src/store/JSONValue.cpp"),
          {"-lQt6Core", "-lsimdjson"}},

@@ -27,8 +27,8 @@ std::vector<int> journalled(const AppStore& store, const QUuid& device)
 {
     std::vector<int> out;
     for (const JournalEntry& e : store.journal()) {
-        if (e.device == device && e.message.value(u"t").toString() == u"log")
-            out.push_back(e.message.value(u"msg").toString().toInt());
+        if (e.device == device && e.message().value(u"t").toString() == u"log")
+            out.push_back(e.message().value(u"msg").toString().toInt());
     }
     return out;
 }
@@ -124,7 +124,7 @@ TEST(LinkFlood, InFlightBytesStayWithinTheBudgetAndEveryMessageArrivesInOrder)
     qsizetype after = 0;
     bool seen = false;
     for (const JournalEntry& e : store.journal()) {
-        if (e.device == calm && e.message.value(u"t").toString() == u"log")
+        if (e.device == calm && e.message().value(u"t").toString() == u"log")
             seen = true;
         else if (seen && e.device == flood)
             ++after;

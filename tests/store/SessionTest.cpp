@@ -70,10 +70,10 @@ TEST_F(Session, JournalKeepsEveryMessageOfRegisteredConnectionsAsReceived)
 
     const auto& journal = store.journal();
     ASSERT_EQ(journal.size(), 4);
-    EXPECT_EQ(journal[0].message.value(u"t").toString(), u"hello");
-    EXPECT_EQ(journal[1].message.value(u"msg").toString(), u"while paused");
-    EXPECT_EQ(journal[2].message, msg(R"({"t":"no.such.kind","n":12345678901234567890})"));
-    EXPECT_EQ(journal[2].message.toCompactJson(), QByteArray(R"({"n":12345678901234567890,"t":"no.such.kind"})"));
+    EXPECT_EQ(journal[0].message().value(u"t").toString(), u"hello");
+    EXPECT_EQ(journal[1].message().value(u"msg").toString(), u"while paused");
+    EXPECT_EQ(journal[2].message(), msg(R"({"t":"no.such.kind","n":12345678901234567890})"));
+    EXPECT_EQ(journal[2].message().toCompactJson(), QByteArray(R"({"n":12345678901234567890,"t":"no.such.kind"})"));
     for (const JournalEntry& e : journal) {
         EXPECT_EQ(e.conn, AppStore::uuidText(conn));
         EXPECT_EQ(e.device, device);
@@ -94,11 +94,11 @@ TEST_F(Session, JournalKeepsTheNewestHundredThousand)
     for (int i = 0; i < AppStore::journalCap; ++i)
         store.record(conn, JSONValue::object({{"t", "unknown"}, {"i", i}}));
     ASSERT_EQ(store.journal().size(), AppStore::journalCap);
-    EXPECT_EQ(store.journal().front().message.value(u"i").toDouble(), 0);
+    EXPECT_EQ(store.journal().front().message().value(u"i").toDouble(), 0);
     store.record(conn, m);
     ASSERT_EQ(store.journal().size(), AppStore::journalCap);
-    EXPECT_EQ(store.journal().front().message.value(u"i").toDouble(), 1);
-    EXPECT_EQ(store.journal().back().message, m);
+    EXPECT_EQ(store.journal().front().message().value(u"i").toDouble(), 1);
+    EXPECT_EQ(store.journal().back().message(), m);
 }
 
 TEST_F(Session, SaveHoldsTheDevicesInViewOnlyAndOutlivesClear)

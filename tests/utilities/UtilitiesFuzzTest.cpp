@@ -28,7 +28,7 @@ TEST(UtilitiesFuzz, LibFuzzerFindsNothingInShortRuns)
           "src/utilities/CronExpression.cpp", "src/utilities/models/OrderedJSON.cpp",
           "src/utilities/models/ModelTypes.cpp", "src/utilities/models/ModelGenerator.cpp",
           "src/utilities/models/Naming.cpp", "src/backend/HexBytes.cpp", "src/platform/Base64.cpp",
-          "src/store/JSONValue.cpp", "src/store/JSONWriter.cpp", "src/localisation/L10n.cpp",
+          "src/store/JSONValue.cpp", "src/store/JSONReader.cpp", "src/store/JSONWriter.cpp", "src/localisation/L10n.cpp",
           "src/localisation/L10nStrings.cpp", "src/localisation/FeatureStrings.cpp",
           "src/localisation/BackendStrings.cpp", "src/localisation/WebStrings.cpp",
           "src/localisation/PushStrings.cpp", "src/localisation/ModelStrings.cpp", "src/platform/Defaults.cpp",
