@@ -376,6 +376,8 @@ private:
         Draft draft = Draft::none;
     };
     static const QHash<QString, Kind>& kinds();
+    // The table's entry of a kind; none for a kind it does not know.
+    static const Kind* kindOf(const QString& kind);
 
     // The reading of a message that needs nothing of the store: its kind and,
     // for the kinds that only add records, the record itself. Made on the

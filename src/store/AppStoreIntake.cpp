@@ -6,6 +6,7 @@
 #include "store/Wire.h"
 
 #include <chrono>
+#include <cstring>
 
 namespace mirelto {
 
@@ -62,6 +63,33 @@ const QHash<QString, AppStore::Kind>& AppStore::kinds()
         return t;
     }();
     return table;
+}
+
+const AppStore::Kind* AppStore::kindOf(const QString& kind)
+{
+    // The same few kinds come in every message: a small per-thread memo of
+    // recent ones, holding its own copy of each text, spares hashing them.
+    struct Slot {
+        char16_t text[16];
+        qsizetype size = -1;
+        const Kind* entry = nullptr;
+    };
+    thread_local Slot recent[16];
+    const qsizetype n = kind.size();
+    if (n == 0 || n > 16) {
+        const auto it = kinds().constFind(kind);
+        return it == kinds().constEnd() ? nullptr : &*it;
+    }
+    const char16_t* text = reinterpret_cast<const char16_t*>(kind.constData());
+    Slot& slot = recent[(size_t(n) * 31 + text[0] + text[n - 1]) & 15];
+    if (slot.size == n && std::memcmp(slot.text, text, size_t(n) * sizeof(char16_t)) == 0)
+        return slot.entry;
+    const auto it = kinds().constFind(kind);
+    const Kind* entry = it == kinds().constEnd() ? nullptr : &*it;
+    std::memcpy(slot.text, text, size_t(n) * sizeof(char16_t));
+    slot.size = n;
+    slot.entry = entry;
+    return entry;
 }
 
 namespace {
@@ -128,15 +156,13 @@ std::unique_ptr<AppStore::Digest> AppStore::digest(const V& message)
     d->kind = t->toString();
     if (d->kind == u"hello")
         return d;
-    const auto it = kinds().constFind(d->kind);
-    if (it == kinds().constEnd()) {
-        // Read by nothing but the test centre, which makes the tree when it wants it.
-        d->needsTree = false;
+    d->entry = kindOf(d->kind);
+    // Without an entry it is read by nothing but the test centre, which
+    // makes the tree when it wants it.
+    d->needsTree = d->entry && d->entry->draft == Draft::none;
+    if (!d->entry)
         return d;
-    }
-    d->entry = &*it;
-    d->needsTree = it->draft == Draft::none;
-    switch (it->draft) {
+    switch (d->entry->draft) {
     case Draft::none:
         break;
     case Draft::log:

@@ -4,6 +4,7 @@
 #include <simdjson.h>
 
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -665,75 +666,28 @@ simdjson::dom::parser& readerTape()
 // text is taken for part of the current one.
 thread_local quint64 tapeGeneration = 0;
 
-// Up to the first eight bytes of a name, packed, with its length: equal
-// for equal names, and telling most different names apart in one compare.
-struct NameSignature {
-    quint64 head = 0;
-    size_t size = 0;
-    bool operator==(const NameSignature&) const = default;
-};
+using Signature = JSONTapeValue::Signature;
 
-NameSignature signatureOf(std::string_view name)
+Signature signatureOf(std::string_view name)
 {
-    NameSignature s;
+    Signature s;
     s.size = name.size();
-    std::memcpy(&s.head, name.data(), std::min<size_t>(8, name.size()));
+    const size_t n = std::min<size_t>(8, name.size());
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&s.head, name.data(), n);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            s.head |= quint64(uchar(name[i])) << (8 * i);
+    }
     return s;
 }
-
-// Whether a member name on the tape (UTF-8) is `key` (UTF-16), code unit
-// for code unit once decoded: the equality of member names in a tree.
-class NameMatch {
-public:
-    explicit NameMatch(QStringView key) : key_(key)
-    {
-        bool ascii = true;
-        for (qsizetype i = 0; i < key.size() && ascii; ++i)
-            ascii = key[i].unicode() < 0x80;
-        if (ascii) {
-            // Names met in code are ASCII, so their UTF-8 is their code units.
-            char head[8] = {};
-            for (qsizetype i = 0; i < std::min<qsizetype>(8, key.size()); ++i)
-                head[i] = char(key[i].unicode());
-            std::memcpy(&signature_.head, head, 8);
-            signature_.size = size_t(key.size());
-        } else {
-            // A lone surrogate is no name a text can hold.
-            never_ = !key.isValidUtf16();
-            utf8_ = key.toUtf8();
-            signature_ = signatureOf(std::string_view(utf8_.constData(), size_t(utf8_.size())));
-        }
-    }
-
-    bool operator()(const NameSignature& signature, std::string_view name) const
-    {
-        if (never_ || !(signature == signature_))
-            return false;
-        if (name.size() <= 8)
-            return true;
-        if (utf8_.isNull()) {
-            for (size_t i = 8; i < name.size(); ++i) {
-                if (char16_t(uchar(name[i])) != key_[qsizetype(i)].unicode())
-                    return false;
-            }
-            return true;
-        }
-        return QByteArrayView(name.data(), qsizetype(name.size())) == utf8_;
-    }
-
-private:
-    QStringView key_;
-    QByteArray utf8_;
-    NameSignature signature_;
-    bool never_ = false;
-};
 
 // The members of the object last looked into on this thread. A reader asks
 // one object for several fields in turn; walking its members once instead
 // of once per field halves the reading of a record.
 struct MemberCache {
     struct Member {
-        NameSignature signature;
+        Signature signature;
         std::string_view name;
         simdjson::dom::element value;
     };
@@ -844,11 +798,42 @@ JSONTapeValue JSONTapeValue::find(QStringView key) const
 {
     if (!isObject())
         return {};
-    const NameMatch matches(key);
+    bool ascii = true;
+    for (qsizetype i = 0; i < key.size() && ascii; ++i)
+        ascii = key[i].unicode() < 0x80;
+    if (ascii) {
+        Signature signature{0, size_t(key.size())};
+        for (qsizetype i = 0; i < std::min<qsizetype>(8, key.size()); ++i)
+            signature.head |= quint64(key[i].unicode()) << (8 * i);
+        return findAscii(signature, key);
+    }
+    // A lone surrogate is no name a text can hold.
+    if (!key.isValidUtf16())
+        return {};
+    const QByteArray utf8 = key.toUtf8();
     const auto& members = memberCache().of(element_);
     // The last of equal keys, as in the tree.
     for (auto it = members.rbegin(); it != members.rend(); ++it) {
-        if (matches(it->signature, it->name))
+        if (QByteArrayView(it->name.data(), qsizetype(it->name.size())) == utf8)
+            return JSONTapeValue(it->value);
+    }
+    return {};
+}
+
+JSONTapeValue JSONTapeValue::findAscii(const Signature& signature, QStringView key) const
+{
+    if (!isObject())
+        return {};
+    const auto& members = memberCache().of(element_);
+    // The last of equal keys, as in the tree. An ASCII name's UTF-8 is its
+    // code units.
+    for (auto it = members.rbegin(); it != members.rend(); ++it) {
+        if (!(it->signature == signature))
+            continue;
+        bool same = true;
+        for (size_t i = 8; i < it->name.size() && same; ++i)
+            same = char16_t(uchar(it->name[i])) == key[qsizetype(i)].unicode();
+        if (same)
             return JSONTapeValue(it->value);
     }
     return {};

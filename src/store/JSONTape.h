@@ -62,6 +62,21 @@ public:
     // The member `key` of an object (the last of equal keys); absent when
     // there is none or this is not an object.
     JSONTapeValue find(QStringView key) const;
+    // The same for a name written in the code, which is looked for by its
+    // first eight bytes and length, known when the code is compiled.
+    template <size_t N>
+    JSONTapeValue find(const char16_t (&key)[N]) const
+    {
+        const QStringView name(key, qsizetype(N - 1));
+        Signature signature{0, N - 1};
+        for (size_t i = 0; i + 1 < N; ++i) {
+            if (key[i] >= 0x80)
+                return find(name);
+            if (i < 8)
+                signature.head |= quint64(key[i]) << (8 * i);
+        }
+        return findAscii(signature, name);
+    }
     // Its tree, or null.
     JSONValue value(QStringView key) const;
     // The tree of this value; null when absent.
@@ -87,8 +102,19 @@ public:
             f(keyText(field.key), JSONTapeValue(field.value));
     }
 
+    // Up to the first eight bytes of a name, the first in the lowest byte,
+    // with its length: equal for equal names, and telling most different
+    // names apart in one comparison.
+    struct Signature {
+        quint64 head = 0;
+        size_t size = 0;
+        bool operator==(const Signature&) const = default;
+    };
+
 private:
     explicit JSONTapeValue(simdjson::dom::element element) : element_(element), present_(true) {}
+    // `key` is ASCII and has this signature.
+    JSONTapeValue findAscii(const Signature& signature, QStringView key) const;
     bool is(simdjson::dom::element_type t) const { return present_ && element_.type() == t; }
     // A member name as the tree holds it.
     static QString keyText(std::string_view key);
