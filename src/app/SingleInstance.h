@@ -19,14 +19,21 @@ public:
     explicit SingleInstance(QString name = {}, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // The per-user socket: in the user's runtime folder when there is one.
+    // The per-user socket: in the user's runtime folder when it is private
+    // to the user, else in a private folder made under the cache folder;
+    // empty when neither can be had.
     static QString defaultName();
+    // Whether `folder` is a real folder (no link) owned by this user that no
+    // one else may enter, read or write; says why not in `why`.
+    static bool isPrivateFolder(const QString& folder, QString* why = nullptr);
 
-    // Hands `message` to a running instance; true when one took it.
+    // Hands `message` to a running instance of this user; true when one took
+    // it. Nothing is sent to a socket outside a private folder or to a
+    // process of another user.
     static bool handOver(const QString& name, const QString& message, int timeoutMs = 2000);
     // Starts listening; false (with error()) when another instance answers
     // or listening is impossible. A socket left behind by a crashed
-    // instance is taken over.
+    // instance, or answered by a process of another user, is taken over.
     bool listen();
     QString error() const { return error_; }
     QString name() const { return name_; }

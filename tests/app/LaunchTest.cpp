@@ -17,7 +17,15 @@
 #include <QTest>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace mirelto;
 
@@ -113,4 +121,123 @@ TEST(SingleInstance, TakesOverASocketLeftBehindAndNothingRunningRefusesAHandOver
     }
     SingleInstance first(name);
     EXPECT_TRUE(first.listen()) << first.error().toStdString();
+}
+
+TEST(SingleInstance, OnlyAFolderOfThisUserClosedToOthersHoldsTheSocket)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    const auto folder = [&](const char* name, mode_t mode, uid_t owner) {
+        const QString path = root + u'/' + QLatin1String(name);
+        EXPECT_EQ(::mkdir(QFile::encodeName(path).constData(), mode), 0);
+        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        EXPECT_EQ(::chown(QFile::encodeName(path).constData(), owner, owner), 0);
+        return path;
+    };
+    const QString own = folder("own", 0700, ::getuid());
+    const QString open = folder("open", 0755, ::getuid());
+    const QString foreign = folder("foreign", 0700, 65534);
+    ASSERT_EQ(::symlink(QFile::encodeName(own).constData(), QFile::encodeName(root + "/link").constData()), 0);
+    QFile file(root + "/file");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    const struct {
+        QString folder;
+        bool isPrivate;
+        const char* why;
+    } cases[] = {
+        {own, true, ""},
+        {open, false, "is open to other users"},
+        {foreign, false, "belongs to another user"},
+        {root + "/link", false, "is not a folder"},
+        {root + "/file", false, "is not a folder"},
+        {root + "/missing", false, "does not exist"},
+    };
+    for (const auto& c : cases) {
+        QString why;
+        EXPECT_EQ(SingleInstance::isPrivateFolder(c.folder, &why), c.isPrivate) << c.folder.toStdString();
+        EXPECT_TRUE(why.endsWith(QLatin1String(c.why))) << why.toStdString();
+        if (c.isPrivate)
+            continue;
+        // Neither listening nor handing over happens there.
+        SingleInstance instance(c.folder + "/instance");
+        EXPECT_FALSE(instance.listen()) << c.folder.toStdString();
+        EXPECT_FALSE(SingleInstance::handOver(c.folder + "/instance", QStringLiteral("x"), 300));
+    }
+
+    // A runtime folder of someone else: the socket goes to a private folder
+    // made under the cache folder instead of anywhere shared.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(foreign));
+    const QString name = SingleInstance::defaultName();
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_FALSE(name.startsWith(foreign)) << name.toStdString();
+    EXPECT_FALSE(name.startsWith(QDir::tempPath() + u'/')) << name.toStdString();
+    EXPECT_TRUE(SingleInstance::isPrivateFolder(QFileInfo(name).absolutePath()));
+}
+
+TEST(SingleInstance, ASocketAnsweredByAnotherUserGetsNothingAndIsTakenOver)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to start a listener as another user";
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("instance"));
+    const QByteArray path = QFile::encodeName(name);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    // A process of user 65534 that created the socket first and reports
+    // every byte it is sent, with '|' after each connection.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.constData(), sizeof(addr.sun_path) - 1);
+        if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0
+            || ::chown(path.constData(), 65534, 65534) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0
+            || ::listen(s, 4) != 0)
+            ::_exit(1);
+        (void)!::write(report[1], "L", 1);
+        for (;;) {
+            const int c = ::accept(s, nullptr, nullptr);
+            if (c < 0)
+                ::_exit(0);
+            char buffer[256];
+            ssize_t n;
+            while ((n = ::read(c, buffer, sizeof(buffer))) > 0)
+                (void)!::write(report[1], buffer, size_t(n));
+            ::close(c);
+            (void)!::write(report[1], "|", 1);
+        }
+    }
+    ::close(report[1]);
+    const auto readUntil = [&](char end) {
+        std::string seen;
+        char c = 0;
+        while (::read(report[0], &c, 1) == 1 && c != end)
+            seen += c;
+        return seen;
+    };
+    ASSERT_EQ(readUntil('L'), "");
+
+    EXPECT_FALSE(SingleInstance::handOver(name, QStringLiteral("mirelto://share/1#secret"), 2000));
+    EXPECT_EQ(readUntil('|'), "") << "the other user's process was handed nothing";
+
+    // Taken over, it answers this user's hand-overs.
+    SingleInstance first(name);
+    ASSERT_TRUE(first.listen()) << first.error().toStdString();
+    QSignalSpy received(&first, &SingleInstance::received);
+    std::atomic<int> handed{-1};
+    std::thread client([&] { handed = SingleInstance::handOver(name, QStringLiteral("mirelto://share/2#k")); });
+    const bool arrived = QTest::qWaitFor([&] { return received.count() == 1 && handed >= 0; }, 5000);
+    client.join();
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(report[0]);
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(received.at(0).at(0).toString(), QStringLiteral("mirelto://share/2#k"));
 }
