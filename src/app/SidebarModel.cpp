@@ -32,18 +32,24 @@ std::optional<QString> count(qsizetype n)
 
 SidebarModel::SidebarModel(AppStore& store, QObject* parent) : QAbstractListModel(parent), store_(store)
 {
-    const auto later = [this] { schedule(); };
-    connect(&store_, &AppStore::devicesChanged, this, later);
-    connect(&store_, &AppStore::selectedDeviceChanged, this, later);
-    connect(&store_, &AppStore::scopeChanged, this, later);
-    connect(&store_, &AppStore::rulesChanged, this, later);
-    connect(&store_, &AppStore::pluginsChanged, this, later);
-    connect(store_.logs().feed(), &ListFeed::changed, this, later);
-    connect(store_.requests().feed(), &ListFeed::changed, this, later);
-    connect(store_.errors().feed(), &ListFeed::changed, this, later);
+    const auto rows = [this] { schedule(true); };
+    const auto badges = [this] { schedule(false); };
+    connect(&store_, &AppStore::devicesChanged, this, rows);
+    connect(&store_, &AppStore::selectedDeviceChanged, this, rows);
+    connect(&store_, &AppStore::scopeChanged, this, rows);
+    connect(&store_, &AppStore::pluginsChanged, this, rows);
+    connect(&store_, &AppStore::rulesChanged, this, badges);
+    connect(store_.logs().feed(), &ListFeed::changed, this, badges);
+    connect(store_.requests().feed(), &ListFeed::changed, this, badges);
+    connect(store_.errors().feed(), &ListFeed::changed, this, badges);
     flush_.setSingleShot(true);
     flush_.setInterval(0);
-    connect(&flush_, &QTimer::timeout, this, &SidebarModel::refresh);
+    connect(&flush_, &QTimer::timeout, this, [this] {
+        if (rowsChanged_)
+            refresh();
+        else
+            refreshBadges();
+    });
     items_ = build(store_, page_);
     refreshes_ = 1;
 }
@@ -56,8 +62,9 @@ void SidebarModel::setPage(const std::optional<Page>& page)
     refresh();
 }
 
-void SidebarModel::schedule()
+void SidebarModel::schedule(bool rows)
 {
+    rowsChanged_ = rowsChanged_ || rows;
     if (!flush_.isActive())
         flush_.start();
 }
@@ -65,23 +72,121 @@ void SidebarModel::schedule()
 void SidebarModel::refresh()
 {
     flush_.stop();
+    rowsChanged_ = false;
     ++refreshes_;
-    std::vector<SidebarItem> next = build(store_, page_);
-    bool sameRows = next.size() == items_.size();
-    for (size_t i = 0; sameRows && i < next.size(); ++i)
-        sameRows = next[i].key == items_[i].key;
-    if (!sameRows) {
-        beginResetModel();
-        items_ = std::move(next);
-        endResetModel();
-        return;
+    replaceRows(build(store_, page_));
+}
+
+void SidebarModel::refreshBadges()
+{
+    flush_.stop();
+    ++refreshes_;
+    // A flood of lines changes nothing but these few rows, however many
+    // devices are listed.
+    const Counts now = counts(store_, matchingDevices(store_));
+    for (size_t i = 0; i < items_.size(); ++i) {
+        SidebarItem& item = items_[i];
+        const std::optional<Tool> tool = item.kind == SidebarItem::Kind::tool && item.target
+            ? item.target->toolValue() : std::nullopt;
+        if (!tool)
+            continue;
+        const auto badge = item.badge;
+        const bool alert = item.alert;
+        setBadge(item, *tool, now);
+        if (item.badge == badge && item.alert == alert)
+            continue;
+        const QModelIndex at = index(static_cast<int>(i));
+        Q_EMIT dataChanged(at, at);
     }
-    for (size_t i = 0; i < next.size(); ++i) {
+}
+
+void SidebarModel::replaceRows(std::vector<SidebarItem> next)
+{
+    // The rows that keep their identity at the head and the tail stay; only
+    // those between them are removed and inserted, so a device coming or
+    // going does not make the view lay out every row again.
+    const size_t shorter = std::min(next.size(), items_.size());
+    size_t head = 0;
+    while (head < shorter && next[head].key == items_[head].key)
+        ++head;
+    size_t tail = 0;
+    while (tail < shorter - head && next[next.size() - 1 - tail].key == items_[items_.size() - 1 - tail].key)
+        ++tail;
+    const size_t removed = items_.size() - head - tail;
+    const size_t added = next.size() - head - tail;
+    if (removed > 0) {
+        beginRemoveRows({}, int(head), int(head + removed - 1));
+        items_.erase(items_.begin() + qsizetype(head), items_.begin() + qsizetype(head + removed));
+        endRemoveRows();
+    }
+    if (added > 0) {
+        beginInsertRows({}, int(head), int(head + added - 1));
+        items_.insert(items_.begin() + qsizetype(head), std::make_move_iterator(next.begin() + qsizetype(head)),
+                      std::make_move_iterator(next.begin() + qsizetype(head + added)));
+        endInsertRows();
+    }
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (i >= head && i < head + added)
+            continue;
         if (next[i] == items_[i])
             continue;
         items_[i] = std::move(next[i]);
         const QModelIndex at = index(static_cast<int>(i));
         Q_EMIT dataChanged(at, at);
+    }
+}
+
+QSet<QUuid> SidebarModel::matchingDevices(const AppStore& store)
+{
+    QSet<QUuid> matching;
+    for (const Device& device : store.devices()) {
+        if (store.matches(device.id))
+            matching.insert(device.id);
+    }
+    return matching;
+}
+
+SidebarModel::Counts SidebarModel::counts(const AppStore& store, const QSet<QUuid>& matching)
+{
+    Counts c;
+    for (const LogEntry& entry : store.logs()) {
+        if (entry.level == u"error" && matching.contains(entry.device))
+            ++c.errorLogs;
+    }
+    for (const NetEntry& entry : store.requests()) {
+        if (matching.contains(entry.device))
+            ++c.requests;
+    }
+    for (const ErrorEntry& entry : store.errors()) {
+        if (matching.contains(entry.device))
+            ++c.errors;
+    }
+    for (const NetRule& rule : store.rules()) {
+        if (rule.enabled)
+            ++c.enabledRules;
+    }
+    return c;
+}
+
+void SidebarModel::setBadge(SidebarItem& item, Tool tool, const Counts& c)
+{
+    switch (tool) {
+    case Tool::logs:
+        item.badge = count(c.errorLogs);
+        item.alert = item.badge.has_value();
+        break;
+    case Tool::network:
+        item.badge = count(c.requests);
+        break;
+    case Tool::rules:
+        item.badge = count(c.enabledRules);
+        break;
+    case Tool::errors:
+        item.badge = count(c.errors);
+        item.alert = item.badge.has_value();
+        break;
+    default:
+        break;
     }
 }
 
@@ -107,31 +212,8 @@ std::vector<SidebarItem> SidebarModel::build(const AppStore& store, const std::o
 
     const bool web = mode == AppMode::web;
     // Which devices pass the filter, worked out once for all three lists.
-    QSet<QUuid> matching;
-    for (const Device& device : store.devices()) {
-        if (store.matches(device.id))
-            matching.insert(device.id);
-    }
-    qsizetype errorLogs = 0;
-    for (const LogEntry& entry : store.logs()) {
-        if (entry.level == u"error" && matching.contains(entry.device))
-            ++errorLogs;
-    }
-    qsizetype requests = 0;
-    for (const NetEntry& entry : store.requests()) {
-        if (matching.contains(entry.device))
-            ++requests;
-    }
-    qsizetype errors = 0;
-    for (const ErrorEntry& entry : store.errors()) {
-        if (matching.contains(entry.device))
-            ++errors;
-    }
-    qsizetype enabledRules = 0;
-    for (const NetRule& rule : store.rules()) {
-        if (rule.enabled)
-            ++enabledRules;
-    }
+    const QSet<QUuid> matching = matchingDevices(store);
+    const Counts tally = counts(store, matching);
 
     out.push_back(section(web ? WL::t("Web tools", "Веб-инструменты") : L10n::tr("Tools", "Инструменты")));
     for (Tool tool : web ? Tools::webTools() : Tools::frontendTools()) {
@@ -142,24 +224,7 @@ std::vector<SidebarItem> SidebarModel::build(const AppStore& store, const std::o
         item.title = Tools::title(tool);
         item.target = web ? Page::web(tool) : Page::tool(tool);
         item.selected = page == item.target;
-        switch (tool) {
-        case Tool::logs:
-            item.badge = count(errorLogs);
-            item.alert = item.badge.has_value();
-            break;
-        case Tool::network:
-            item.badge = count(requests);
-            break;
-        case Tool::rules:
-            item.badge = count(enabledRules);
-            break;
-        case Tool::errors:
-            item.badge = count(errors);
-            item.alert = item.badge.has_value();
-            break;
-        default:
-            break;
-        }
+        setBadge(item, tool, tally);
         out.push_back(std::move(item));
     }
 

@@ -3,6 +3,7 @@
 #include "app/Page.h"
 
 #include <QAbstractListModel>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QUuid>
@@ -41,8 +42,10 @@ struct SidebarItem {
 
 // The navigation list of the sidebar for the current page's mode: tools with
 // their badges, app plugins and the devices of the mode (or the backend
-// tools). Store changes are gathered and applied once per event-loop turn;
-// rows whose identity stays put are updated in place.
+// tools). Store changes are gathered and applied once per event-loop turn:
+// a change of the lists alone touches only the badges of the tool rows;
+// otherwise rows whose identity stays put are updated in place and only the
+// rows between them are replaced.
 class SidebarModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -87,12 +90,27 @@ public Q_SLOTS:
     void refresh();
 
 private:
-    void schedule();
+    // What the counted badges of the tool rows stand on.
+    struct Counts {
+        qsizetype errorLogs = 0;
+        qsizetype requests = 0;
+        qsizetype errors = 0;
+        qsizetype enabledRules = 0;
+    };
+    static QSet<QUuid> matchingDevices(const AppStore& store);
+    static Counts counts(const AppStore& store, const QSet<QUuid>& matching);
+    static void setBadge(SidebarItem& item, Tool tool, const Counts& counts);
+    // `rows`: devices, plugins, the choice or the scope changed, not only
+    // what the badges count.
+    void schedule(bool rows);
+    void refreshBadges();
+    void replaceRows(std::vector<SidebarItem> next);
 
     AppStore& store_;
     std::optional<Page> page_;
     std::vector<SidebarItem> items_;
     QTimer flush_;
+    bool rowsChanged_ = false;
     int refreshes_ = 0;
 };
 

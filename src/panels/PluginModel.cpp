@@ -301,14 +301,8 @@ void PluginModel::refreshRecord()
 {
     std::optional<PluginInfo> found;
     if (const std::optional<Device> focus = store_.focusDevice()) {
-        if (auto it = store_.plugins().find(focus->id); it != store_.plugins().end()) {
-            for (const PluginInfo& p : it->second) {
-                if (p.id == pluginID_) {
-                    found = p;
-                    break;
-                }
-            }
-        }
+        if (const PluginInfo* p = store_.plugin(focus->id, pluginID_))
+            found = *p;
     }
     if (!found) {
         for (const PluginInfo& p : store_.visiblePlugins()) {

@@ -82,6 +82,7 @@ void AppStore::forgetDevice(const QUuid& device)
 {
     std::erase_if(devices_, [&](const Device& d) { return d.id == device; });
     deviceIndex_.clear();
+    deviceIds_.clear();
     if (selectedDevice_ == device)
         setSelectedDevice(std::nullopt);
     auto forget = [&](auto& map, auto signal) {
@@ -90,6 +91,7 @@ void AppStore::forgetDevice(const QUuid& device)
     };
     forget(nativeLogs_, [&] { Q_EMIT nativeLogsChanged(device); });
     forget(plugins_, [&] { Q_EMIT pluginsChanged(device); });
+    pluginIndex_.erase(device);
     forget(pluginEvents_, [&] { Q_EMIT pluginEventsChanged(device); });
     forget(pluginData_, [&] { Q_EMIT pluginDataChanged(device); });
     forget(commands_, [&] { Q_EMIT commandsChanged(device); });
@@ -193,6 +195,33 @@ Device* AppStore::deviceWithKey(const QString& key)
     return again != deviceIndex_.constEnd() ? &devices_[*again] : nullptr;
 }
 
+const Device* AppStore::deviceWithId(const QUuid& id) const
+{
+    const auto valid = [&](size_t i) { return i < devices_.size() && devices_[i].id == id; };
+    if (size_t(deviceIds_.size()) == devices_.size()) {
+        const auto hit = deviceIds_.constFind(id);
+        if (hit == deviceIds_.constEnd())
+            return nullptr;
+        if (valid(*hit))
+            return &devices_[*hit];
+    }
+    // Emptied or changed behind the index: made again, keeping the first
+    // device of an id as the linear search would.
+    deviceIds_.clear();
+    for (size_t i = 0; i < devices_.size(); ++i)
+        deviceIds_.insert(devices_[i].id, i);
+    if (size_t(deviceIds_.size()) != devices_.size()) {
+        deviceIds_.clear();
+        for (size_t i = 0; i < devices_.size(); ++i) {
+            if (devices_[i].id == id)
+                return &devices_[i];
+        }
+        return nullptr;
+    }
+    const auto again = deviceIds_.constFind(id);
+    return again != deviceIds_.constEnd() && valid(*again) ? &devices_[*again] : nullptr;
+}
+
 void AppStore::hello(const QUuid& conn, const JSONValue& message, bool secure)
 {
     if (session_ && !replaying_)
@@ -225,6 +254,8 @@ void AppStore::hello(const QUuid& conn, const JSONValue& message, bool secure)
         d.secure = secure;
         deviceId = d.id;
         deviceIndex_.insert(key, devices_.size());
+        if (size_t(deviceIds_.size()) == devices_.size())
+            deviceIds_.insert(d.id, devices_.size());
         devices_.push_back(std::move(d));
     } else {
         Device& d = *found;
@@ -248,10 +279,8 @@ void AppStore::hello(const QUuid& conn, const JSONValue& message, bool secure)
     if (previous != connToDevice_.constEnd() && *previous != deviceId && deviceToConn_.value(*previous) == conn) {
         const QUuid other = *previous;
         deviceToConn_.remove(other);
-        for (Device& x : devices_) {
-            if (x.id == other)
-                x.connected = false;
-        }
+        if (Device* x = deviceWithId(other))
+            x->connected = false;
     }
     connToDevice_.insert(conn, deviceId);
     deviceToConn_.insert(deviceId, conn);
@@ -264,8 +293,7 @@ void AppStore::hello(const QUuid& conn, const JSONValue& message, bool secure)
         server_->send(JSONValue::object({{QStringLiteral("t"), QStringLiteral("rules")},
                                          {QStringLiteral("list"), JSONValue(activeRules())}}),
                       conn);
-        const Device& d = *std::find_if(devices_.begin(), devices_.end(),
-                                        [&](const Device& x) { return x.id == deviceId; });
+        const Device& d = *deviceWithId(deviceId);
         Telemetry::shared().track(QStringLiteral("device.connected"),
                                   JSONValue::object({{QStringLiteral("sdk"), d.sdk},
                                                      {QStringLiteral("platform"), platform}}));
@@ -297,8 +325,8 @@ void AppStore::closed(const QUuid& conn)
         return;
     deviceToConn_.remove(device);
 
-    const auto d = std::find_if(devices_.begin(), devices_.end(), [&](const Device& x) { return x.id == device; });
-    if (d != devices_.end() && d->connected) {
+    Device* d = deviceWithId(device);
+    if (d && d->connected) {
         d->connected = false;
         Q_EMIT devicesChanged();
     }

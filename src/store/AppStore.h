@@ -128,6 +128,8 @@ public:
     const std::vector<BreakHit>& breaks() const { return breaks_; }
     const std::map<QUuid, NativeLogState>& nativeLogs() const { return nativeLogs_; }
     const std::map<QUuid, std::vector<PluginInfo>>& plugins() const { return plugins_; }
+    // The plugin `id` a device declared, found by hash; null when none.
+    const PluginInfo* plugin(const QUuid& device, const QString& id) const;
     const std::map<QUuid, std::map<QString, std::vector<PluginEvent>>>& pluginEvents() const
     {
         return pluginEvents_;
@@ -461,6 +463,11 @@ private:
     // Removes a device from the registry and everything kept per device.
     void forgetDevice(const QUuid& device);
     Device* deviceWithKey(const QString& key);
+    // Where the plugin `id` stands in the device's list; -1 when absent.
+    qsizetype pluginAt(const QUuid& device, const QString& id) const;
+    // The device of `id`, found by hash; null when there is none.
+    const Device* deviceWithId(const QUuid& id) const;
+    Device* deviceWithId(const QUuid& id) { return const_cast<Device*>(std::as_const(*this).deviceWithId(id)); }
     void dropBreaksOf(const QUuid& device);
     void setConnectNotice(const QString& text);
     bool handToServer(const JSONValue& message, const QUuid& device);
@@ -510,6 +517,9 @@ private:
     // many apps an app pretends to be; checked on every use and rebuilt when
     // `devices_` was changed without it.
     QHash<QString, size_t> deviceIndex_;
+    // Position in `devices_` by id, for the lookups made per device and per
+    // entry; emptied with `deviceIndex_` and rebuilt when it does not match.
+    mutable QHash<QUuid, size_t> deviceIds_;
     std::optional<QUuid> selectedDevice_;
     CappedList<LogEntry> logs_{logsCap};
     CappedList<NetEntry> requests_{requestsCap};
@@ -522,6 +532,9 @@ private:
     std::vector<BreakHit> breaks_;
     std::map<QUuid, NativeLogState> nativeLogs_;
     std::map<QUuid, std::vector<PluginInfo>> plugins_;
+    // Position of each plugin in its device's list; brought in line with
+    // the list whenever their sizes differ.
+    mutable std::map<QUuid, QHash<QString, qsizetype>> pluginIndex_;
     std::map<QUuid, std::map<QString, std::vector<PluginEvent>>> pluginEvents_;
     std::map<QUuid, std::map<QString, JSONValue>> pluginData_;
     std::map<QUuid, std::vector<CommandInfo>> commands_;

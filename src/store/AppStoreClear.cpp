@@ -34,6 +34,7 @@ void AppStore::closeSession()
         Q_EMIT devicesChanged();
     }
     deviceIndex_.clear();
+    deviceIds_.clear();
     setSelectedDevice(std::nullopt);
     clearAll();
     // The apps that were connected when the session was opened are still
@@ -91,6 +92,7 @@ void AppStore::clearAll()
     emptyPerDevice(cachePreviews_, [this](const QUuid& d) { Q_EMIT cachePreviewsChanged(d); });
     emptyPerDevice(commands_, [this](const QUuid& d) { Q_EMIT commandsChanged(d); });
     emptyPerDevice(plugins_, [this](const QUuid& d) { Q_EMIT pluginsChanged(d); });
+    pluginIndex_.clear();
     emptyPerDevice(pushSamples_, [this](const QUuid& d) { Q_EMIT pushSamplesChanged(d); });
     emptyPerDevice(pluginData_, [this](const QUuid& d) { Q_EMIT pluginDataChanged(d); });
     emptyPerDevice(nativeLogs_, [this](const QUuid& d) { Q_EMIT nativeLogsChanged(d); });

@@ -37,14 +37,45 @@ void AppStore::takePlugin(const QUuid& device, const JSONValue& message)
     info.columns = textList(message.find(u"columns"));
     info.actions = detail::commandInfos(message.find(u"actions"));
     std::vector<PluginInfo>& list = plugins_[device];
-    const auto same = std::find_if(list.begin(), list.end(), [&](const PluginInfo& p) { return p.id == *id; });
-    if (same != list.end())
-        *same = std::move(info);
-    else if (qsizetype(list.size()) < pluginsPerDevice)
+    if (const qsizetype at = pluginAt(device, *id); at >= 0) {
+        list[size_t(at)] = std::move(info);
+    } else if (qsizetype(list.size()) < pluginsPerDevice) {
+        pluginIndex_[device].insert(*id, qsizetype(list.size()));
         list.push_back(std::move(info));
-    else
+    } else {
         return;
+    }
     Q_EMIT pluginsChanged(device);
+}
+
+qsizetype AppStore::pluginAt(const QUuid& device, const QString& id) const
+{
+    const auto list = plugins_.find(device);
+    if (list == plugins_.end())
+        return -1;
+    const std::vector<PluginInfo>& plugins = list->second;
+    QHash<QString, qsizetype>& index = pluginIndex_[device];
+    if (size_t(index.size()) != plugins.size()) {
+        index.clear();
+        for (size_t i = 0; i < plugins.size(); ++i)
+            index.insert(plugins[i].id, qsizetype(i));
+    }
+    const auto hit = index.constFind(id);
+    if (hit == index.constEnd())
+        return -1;
+    if (size_t(*hit) < plugins.size() && plugins[size_t(*hit)].id == id)
+        return *hit;
+    // Out of step with the list: found the slow way this once, and the index
+    // is made again on the next use.
+    index.clear();
+    const auto it = std::find_if(plugins.begin(), plugins.end(), [&](const PluginInfo& p) { return p.id == id; });
+    return it == plugins.end() ? -1 : qsizetype(it - plugins.begin());
+}
+
+const PluginInfo* AppStore::plugin(const QUuid& device, const QString& id) const
+{
+    const qsizetype at = pluginAt(device, id);
+    return at < 0 ? nullptr : &plugins_.at(device)[size_t(at)];
 }
 
 void AppStore::takePluginEvent(const QUuid& device, const JSONValue& message)

@@ -47,8 +47,8 @@ std::optional<Device> AppStore::focusDevice() const
 
 bool AppStore::matches(const QUuid& id) const
 {
-    const auto it = std::find_if(devices_.begin(), devices_.end(), [&](const Device& d) { return d.id == id; });
-    if (it == devices_.end() || !inScope(*it))
+    const Device* d = deviceWithId(id);
+    if (!d || !inScope(*d))
         return false;
     return !selectedDevice_ || *selectedDevice_ == id;
 }
@@ -61,9 +61,8 @@ void AppStore::follow(AppMode mode)
     Q_EMIT scopeChanged();
     if (!selectedDevice_)
         return;
-    const auto it = std::find_if(devices_.begin(), devices_.end(),
-                                 [&](const Device& d) { return d.id == *selectedDevice_; });
-    if (it != devices_.end() && !inScope(*it))
+    const Device* d = deviceWithId(*selectedDevice_);
+    if (d && !inScope(*d))
         setSelectedDevice(std::nullopt);
 }
 

@@ -149,6 +149,7 @@ std::optional<QString> AppStore::startReplay(JSONParseResult parsed, const QStri
         Q_EMIT devicesChanged();
     }
     deviceIndex_.clear();
+    deviceIds_.clear();
     setSelectedDevice(std::nullopt);
     setPaused(false);
     clearAll();
@@ -312,6 +313,7 @@ void AppStore::restoreLiveLinks()
     parked_.reset();
     devices_ = std::move(links.devices);
     deviceIndex_.clear();
+    deviceIds_.clear();
     connToDevice_ = std::move(links.connToDevice);
     deviceToConn_ = std::move(links.deviceToConn);
     Q_EMIT devicesChanged();

@@ -193,3 +193,41 @@ TEST_F(Sidebar, ABurstIsOneUpdateInPlace)
     EXPECT_EQ(model.data(changes.at(0).at(0).value<QModelIndex>(), SidebarModel::BadgeRole).toString(),
               QStringLiteral("200"));
 }
+
+TEST_F(Sidebar, ANewDeviceIsOneRowInsertedAndLinesTouchOnlyTheBadges)
+{
+    std::vector<QUuid> apps;
+    for (int i = 0; i < 300; ++i)
+        apps.push_back(test::registerApp(store, (R"({"app":"App )" + std::to_string(i) + R"(","platform":"ios"})").c_str()));
+    model.refresh();
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+
+    test::registerApp(store, R"({"app":"Late","platform":"android"})");
+    model.refresh();
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), inserted.at(0).at(2).toInt()) << "one row";
+    EXPECT_EQ(model.items().back().title, QStringLiteral("Late"));
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(removed.count(), 0);
+
+    changes.clear();
+    const int before = model.refreshes();
+    for (int i = 0; i < 50; ++i)
+        send(apps[size_t(i)], R"({"t":"log","level":"error","msg":"x"})");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.refreshes() > before; }, 2000));
+    ASSERT_EQ(changes.count(), 1);
+    const QModelIndex at = changes.at(0).at(0).value<QModelIndex>();
+    EXPECT_EQ(model.data(at, SidebarModel::KeyRole).toString(), QStringLiteral("tool:logs"));
+    EXPECT_EQ(model.data(at, SidebarModel::BadgeRole).toString(), QStringLiteral("50"));
+    // The badge-only update gives what a full rebuild gives.
+    EXPECT_EQ(model.items(), SidebarModel::build(store, model.page()));
+
+    // Choosing one app changes the dimming of the others in place.
+    store.setSelectedDevice(store.devices()[0].id);
+    model.refresh();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(model.items(), SidebarModel::build(store, model.page()));
+}
