@@ -1,5 +1,6 @@
-// Peers that do not behave like apps: connections that never upgrade, and a
-// peer that pings without ever reading. Each case checks the bound that holds
+// Peers that do not behave like apps: connections that never upgrade, a
+// peer that pings without ever reading, and more connections than the
+// open-file limit of the program allows. Each case checks the bound that holds
 // it and that an ordinary app is still answered afterwards.
 
 #include "link/DebugServer.h"
@@ -8,9 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QTest>
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -115,6 +119,65 @@ TEST_F(HostileLink, APeerThatNeverReadsIsClosedOnceItsUnsentBytesPassTheBound)
     ASSERT_TRUE(stopped) << "the server never closed the pinger";
     EXPECT_TRUE(QTest::qWaitFor([&] { return closed == 1; }, 10000));
     EXPECT_TRUE(ordinaryAppIsAnswered());
+}
+
+// Run in a child process whose open-file limit cannot be raised: more
+// connections than it may open arrive, most never upgrade, and an app that
+// comes last is still answered.
+TEST_F(HostileLink, MoreConnectionsThanTheOpenFileLimitLeaveRoomForAnApp)
+{
+    if (qEnvironmentVariableIsSet("MIRELTO_LOW_FILE_LIMIT_CHILD")) {
+        // The child: serves on the fixture's server until it is killed.
+        std::printf("port %d\n", int(port));
+        std::fflush(stdout);
+        for (;;)
+            QTest::qWait(100);
+    }
+    constexpr rlim_t fileLimit = 1024;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MIRELTO_LOW_FILE_LIMIT_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setChildProcessModifier([] {
+        const rlimit limit{fileLimit, fileLimit};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=HostileLink.MoreConnectionsThanTheOpenFileLimitLeaveRoomForAnApp")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray out;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        out += child.readAllStandardOutput();
+        return out.contains("port ") && out.endsWith('\n');
+    }, 60000)) << out.toStdString();
+    const quint16 childPort = quint16(out.mid(out.indexOf("port ") + 5).trimmed().toUInt());
+    ASSERT_NE(childPort, 0);
+    // Let the child's server come up.
+    ASSERT_TRUE(test::waitForPort(childPort, 20000));
+
+    // Upgraded apps that stay, then raw sockets past the limit.
+    std::vector<std::unique_ptr<RawLinkApp>> crowd;
+    for (int i = 0; i < 600; ++i)
+        crowd.push_back(std::make_unique<RawLinkApp>(childPort));
+    int upgraded = 0;
+    for (const auto& c : crowd)
+        upgraded += c->ok() ? 1 : 0;
+    EXPECT_EQ(upgraded, 600);
+    for (int i = 0; i < int(fileLimit); ++i)
+        crowd.push_back(std::make_unique<RawLinkApp>(childPort, false));
+
+    std::atomic<int> result{0};
+    std::thread app([&] {
+        RawLinkApp a(childPort);
+        result = a.ok() && a.sendAll(RawLinkApp::frame(R"({"t":"ask"})")) && a.readUntil("answer") ? 1 : 2;
+    });
+    const bool done = QTest::qWaitFor([&] { return result.load() != 0; }, 60000);
+    app.join();
+    EXPECT_TRUE(done && result == 1) << "an app past the crowd is answered";
+    EXPECT_EQ(child.state(), QProcess::Running);
+    crowd.clear();
+    child.kill();
+    child.waitForFinished(10000);
 }
 
 } // namespace

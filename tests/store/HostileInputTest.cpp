@@ -129,4 +129,30 @@ TEST(HostileInput, OversizedFilesAreRefusedAndWhatIsWrittenIsPrivate)
     expectOrdinaryAppTakenIn(store);
 }
 
+TEST(HostileInput, ASessionOfHellosOpensWithItsDevicesBounded)
+{
+    // Many more apps than the registry keeps, each a hello on one of a few
+    // connections, between lines that keep them busy.
+    constexpr int hellos = 30000;
+    JSONArray messages;
+    for (int i = 0; i < hellos; ++i) {
+        const QString conn = QString::number(i % 4);
+        messages.push_back(JSONValue::object(
+            {{"c", conn}, {"at", 1700000000000.0 + i}, {"m", JSONValue::object({{"t", "hello"}, {"app", "App " + QString::number(i)}})}}));
+        messages.push_back(JSONValue::object(
+            {{"c", conn}, {"at", 1700000000000.0 + i}, {"m", JSONValue::object({{"t", "log"}, {"msg", QString::number(i)}})}}));
+    }
+    const QByteArray file =
+        JSONValue::object({{"format", "mirelto-session"}, {"messages", JSONValue(std::move(messages))}}).toCompactJson();
+
+    AppStore store;
+    const std::optional<QString> error = store.loadSession(file, QStringLiteral("hellos.mirelto"));
+    ASSERT_FALSE(error) << error->toStdString();
+    EXPECT_LE(qsizetype(store.devices().size()), AppStore::devicesKept);
+    EXPECT_EQ(store.devices().back().app, "App " + QString::number(hellos - 1));
+    EXPECT_EQ(store.logs().back().message, QString::number(hellos - 1));
+    store.closeSession();
+    expectOrdinaryAppTakenIn(store);
+}
+
 } // namespace
