@@ -1,5 +1,7 @@
 #include "app/SingleInstance.h"
 
+#include "platform/Files.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -48,15 +50,22 @@ QString SingleInstance::defaultName()
 {
     // Whoever can create the socket first receives every hand-over (share
     // links with their keys), so it never lives in a shared folder.
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty() && isPrivateFolder(runtime))
+    // The runtime folder as the session gives it; not Qt's stand-in for a
+    // missing one, which lies in the shared temporary folder.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime))
         return QDir(runtime).filePath(QStringLiteral("mirelto.instance"));
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (cache.isEmpty())
         return {};
     const QString folder = cache + QStringLiteral("/MirelTo/instance");
-    ::mkdir(QFile::encodeName(cache + QStringLiteral("/MirelTo")).constData(), 0700);
-    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    Files::makePrivateFolder(folder);
+    // A folder of ours left open by an earlier version is closed; one of
+    // anybody else is refused below.
+    struct stat st{};
+    const QByteArray path = QFile::encodeName(folder);
+    if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid())
+        ::chmod(path.constData(), 0700);
     return isPrivateFolder(folder) ? QDir(folder).filePath(QStringLiteral("mirelto.instance")) : QString();
 }
 

@@ -80,9 +80,23 @@ std::optional<QString> AppStore::nameIfGiven(const JSONValue* value)
 
 void AppStore::forgetDevice(const QUuid& device)
 {
-    std::erase_if(devices_, [&](const Device& d) { return d.id == device; });
-    deviceIndex_.clear();
-    deviceIds_.clear();
+    if (const Device* gone = deviceWithId(device)) {
+        // The indexes follow the list instead of being made again: a peer
+        // inventing apps makes one device go for every one that comes.
+        const size_t at = size_t(gone - devices_.data());
+        if (deviceIndex_.value(gone->key, at + 1) == at)
+            deviceIndex_.remove(gone->key);
+        deviceIds_.remove(device);
+        devices_.erase(devices_.begin() + qsizetype(at));
+        for (size_t& i : deviceIndex_) {
+            if (i > at)
+                --i;
+        }
+        for (size_t& i : deviceIds_) {
+            if (i > at)
+                --i;
+        }
+    }
     if (selectedDevice_ == device)
         setSelectedDevice(std::nullopt);
     auto forget = [&](auto& map, auto signal) {

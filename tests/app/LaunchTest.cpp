@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -157,9 +158,9 @@ TEST(SingleInstance, OnlyAFolderOfThisUserClosedToOthersHoldsTheSocket)
     for (const auto& c : cases) {
         QString why;
         EXPECT_EQ(SingleInstance::isPrivateFolder(c.folder, &why), c.isPrivate) << c.folder.toStdString();
-        EXPECT_TRUE(why.endsWith(QLatin1String(c.why))) << why.toStdString();
         if (c.isPrivate)
             continue;
+        EXPECT_TRUE(why.endsWith(QLatin1String(c.why))) << why.toStdString();
         // Neither listening nor handing over happens there.
         SingleInstance instance(c.folder + "/instance");
         EXPECT_FALSE(instance.listen()) << c.folder.toStdString();
@@ -174,7 +175,8 @@ TEST(SingleInstance, OnlyAFolderOfThisUserClosedToOthersHoldsTheSocket)
     qputenv("XDG_RUNTIME_DIR", runtime);
     ASSERT_FALSE(name.isEmpty());
     EXPECT_FALSE(name.startsWith(foreign)) << name.toStdString();
-    EXPECT_FALSE(name.startsWith(QDir::tempPath() + u'/')) << name.toStdString();
+    EXPECT_TRUE(name.startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u'/'))
+        << name.toStdString();
     EXPECT_TRUE(SingleInstance::isPrivateFolder(QFileInfo(name).absolutePath()));
 }
 

@@ -133,7 +133,7 @@ TEST(HostileInput, ASessionOfHellosOpensWithItsDevicesBounded)
 {
     // Many more apps than the registry keeps, each a hello on one of a few
     // connections, between lines that keep them busy.
-    constexpr int hellos = 30000;
+    constexpr int hellos = int(AppStore::devicesKept) * 3;
     JSONArray messages;
     for (int i = 0; i < hellos; ++i) {
         const QString conn = QString::number(i % 4);
