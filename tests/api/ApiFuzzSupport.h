@@ -14,7 +14,7 @@ inline void expectFuzzerFindsNothing(const QString& name, QStringList sources, c
                                      const QList<QByteArray>& seeds)
 {
     sources << QStringList {"src/api/ApiURL.cpp", "src/api/ApiRequest.cpp", "src/api/ApiRecords.cpp",
-                            "src/api/CheckOp.cpp", "src/store/JSONValue.cpp", "src/store/JSONWriter.cpp",
+                            "src/api/CheckOp.cpp", "src/store/JSONValue.cpp", "src/store/JSONReader.cpp", "src/store/JSONWriter.cpp",
                             "src/localisation/L10n.cpp", "src/localisation/L10nStrings.cpp",
                             "src/localisation/FeatureStrings.cpp", "src/localisation/BackendStrings.cpp",
                             "src/localisation/WebStrings.cpp", "src/localisation/PushStrings.cpp",

@@ -17,7 +17,7 @@ const QStringList fuzzSources = {
     "src/localisation/L10n.cpp",           "src/localisation/L10nStrings.cpp", "src/localisation/FeatureStrings.cpp",
     "src/localisation/BackendStrings.cpp", "src/localisation/WebStrings.cpp", "src/localisation/PushStrings.cpp",
     "src/localisation/ModelStrings.cpp",   "src/platform/Defaults.cpp",       "src/platform/Files.cpp",
-    "src/store/JSONValue.cpp",             "src/store/JSONWriter.cpp",        "src/backend/DBModels.cpp",
+    "src/store/JSONValue.cpp", "src/store/JSONReader.cpp", "src/store/JSONWriter.cpp",        "src/backend/DBModels.cpp",
 };
 
 } // namespace

@@ -55,7 +55,7 @@ TEST(TestFileFuzz, LibFuzzerFindsNothingInAShortRun)
     const QString binary = mirelto::test::buildFuzzer(
         {QStringLiteral("e2e_test_file_fuzz"),
          {"tests/e2e/fuzz/TestFileFuzz.cpp", "src/e2e/TestFile.cpp", "src/e2e/E2ETest.cpp", "src/api/CheckOp.cpp",
-          "src/store/JSONValue.cpp", "src/store/JSONWriter.cpp", "src/localisation/L10n.cpp",
+          "src/store/JSONValue.cpp", "src/store/JSONReader.cpp", "src/store/JSONWriter.cpp", "src/localisation/L10n.cpp",
           "src/localisation/L10nStrings.cpp", "src/localisation/FeatureStrings.cpp",
           "src/localisation/BackendStrings.cpp", "src/localisation/WebStrings.cpp",
           "src/localisation/PushStrings.cpp", "src/localisation/ModelStrings.cpp", "src/platform/Defaults.cpp",

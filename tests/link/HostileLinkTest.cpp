@@ -42,14 +42,15 @@ struct HostileLink : ::testing::Test {
     }
 
     // An ordinary app connects, asks and gets its answer.
-    bool ordinaryAppIsAnswered()
+    bool ordinaryAppIsAnswered() { return ordinaryAppIsAnswered(port, 20000); }
+    static bool ordinaryAppIsAnswered(quint16 at, int timeoutMs)
     {
         std::atomic<int> result{0};
         std::thread app([&] {
-            RawLinkApp a(port);
+            RawLinkApp a(at);
             result = a.ok() && a.sendAll(RawLinkApp::frame(R"({"t":"ask"})")) && a.readUntil("answer") ? 1 : 2;
         });
-        const bool done = QTest::qWaitFor([&] { return result.load() != 0; }, 20000);
+        const bool done = QTest::qWaitFor([&] { return result.load() != 0; }, timeoutMs);
         app.join();
         return done && result == 1;
     }
@@ -102,14 +103,7 @@ TEST_F(HostileLink, APeerThatNeverReadsIsClosedOnceItsUnsentBytesPassTheBound)
         // Its answers pile up in the server: it never reads them.
         int small = 4096;
         setsockopt(p.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        std::string pings;
-        for (int i = 0; i < 256; ++i) {
-            std::string ping(1, char(0x89));
-            ping.push_back(char(0x80 | 125));
-            ping.append(4, '\0');
-            ping.append(125, 'p');
-            pings += ping;
-        }
+        const std::string pings = RawLinkApp::pings(256);
         for (int i = 0; i < 40000 && p.sendAll(pings); ++i) {
         }
         ended = true;
@@ -166,14 +160,7 @@ TEST_F(HostileLink, MoreConnectionsThanTheOpenFileLimitLeaveRoomForAnApp)
     for (int i = 0; i < int(fileLimit); ++i)
         crowd.push_back(std::make_unique<RawLinkApp>(childPort, false));
 
-    std::atomic<int> result{0};
-    std::thread app([&] {
-        RawLinkApp a(childPort);
-        result = a.ok() && a.sendAll(RawLinkApp::frame(R"({"t":"ask"})")) && a.readUntil("answer") ? 1 : 2;
-    });
-    const bool done = QTest::qWaitFor([&] { return result.load() != 0; }, 60000);
-    app.join();
-    EXPECT_TRUE(done && result == 1) << "an app past the crowd is answered";
+    EXPECT_TRUE(ordinaryAppIsAnswered(childPort, 60000)) << "an app past the crowd is answered";
     EXPECT_EQ(child.state(), QProcess::Running);
     crowd.clear();
     child.kill();

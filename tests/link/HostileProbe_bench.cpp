@@ -189,6 +189,24 @@ struct Harness {
     bool asked = false;
 };
 
+// Sends the frames `make(i)` gives for i < count in 64 KiB writes, then a
+// patch, and waits for its answer: the store has taken everything before it.
+void sendAllAndWait(RawLinkApp& app, int count, const std::function<std::string(int)>& make)
+{
+    std::string chunk;
+    for (int i = 0; i < count; ++i) {
+        chunk += make(i);
+        if (chunk.size() > 64 * 1024) {
+            if (!app.sendAll(chunk))
+                return;
+            chunk.clear();
+        }
+    }
+    chunk += RawLinkApp::frame(R"({"t":"state.patch","name":"end","ops":[]})");
+    if (app.sendAll(chunk))
+        app.readUntil("state.refresh", 600000);
+}
+
 bool closedByPeer(int fd)
 {
     pollfd p{fd, POLLRDHUP, 0};
@@ -230,14 +248,7 @@ void BM_ProbePinger(benchmark::State& state)
             RawLinkApp p(h.store.port());
             int small = 4096;
             ::setsockopt(p.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-            std::string pings;
-            for (int i = 0; i < 256; ++i) {
-                std::string ping(1, char(0x89));
-                ping.push_back(char(0x80 | 125));
-                ping.append(4, '\0');
-                ping.append(125, 'p');
-                pings += ping;
-            }
+            const std::string pings = RawLinkApp::pings(256);
             // At most about 700 MB of pings.
             for (int i = 0; i < 20000 && p.sendAll(pings); ++i) {
             }
@@ -260,13 +271,10 @@ void BM_ProbeLargeBodies(benchmark::State& state)
             if (!app.hello("Bodies"))
                 return;
             const std::string body(64 * 1024, 'b');
-            for (int i = 0; i < count; ++i) {
-                if (!app.sendAll(RawLinkApp::frame(R"({"t":"net.start","id":")" + std::to_string(i)
-                                                   + R"(","method":"POST","url":"https://a.test/","body":")" + body + "\"}")))
-                    return;
-            }
-            app.sendAll(RawLinkApp::frame(R"({"t":"state.patch","name":"end","ops":[]})"));
-            app.readUntil("state.refresh", 600000);
+            sendAllAndWait(app, count, [&](int i) {
+                return RawLinkApp::frame(R"({"t":"net.start","id":")" + std::to_string(i)
+                                         + R"(","method":"POST","url":"https://a.test/","body":")" + body + "\"}");
+            });
         });
         h.report(state, "peak_rss_MB", statusMB("VmHWM:"));
     }
@@ -283,17 +291,9 @@ void BM_ProbeDeviceKeys(benchmark::State& state)
         RawLinkApp app(h.store.port());
         std::atomic<bool> sent{false};
         std::thread hellos([&] {
-            std::string chunk;
-            for (int i = 0; i < keys; ++i) {
-                chunk += RawLinkApp::frame(R"({"t":"hello","app":"Key )" + std::to_string(i) + "\"}");
-                if (chunk.size() > 64 * 1024) {
-                    app.sendAll(chunk);
-                    chunk.clear();
-                }
-            }
-            chunk += RawLinkApp::frame(R"({"t":"state.patch","name":"end","ops":[]})");
-            app.sendAll(chunk);
-            app.readUntil("state.refresh", 600000);
+            sendAllAndWait(app, keys, [](int i) {
+                return RawLinkApp::frame(R"({"t":"hello","app":"Key )" + std::to_string(i) + "\"}");
+            });
             sent = true;
         });
         h.runWhile([&] { return !sent.load(); });
@@ -354,20 +354,12 @@ void BM_ProbePluginIds(benchmark::State& state)
             RawLinkApp app(h.store.port());
             if (!app.hello("Plugins"))
                 return;
-            std::string chunk;
-            for (int i = 0; i < ids; ++i) {
+            sendAllAndWait(app, ids, [](int i) {
                 const std::string id = std::to_string(i);
-                chunk += RawLinkApp::frame(R"({"t":"plugin","id":"p)" + id + R"(","title":"Plugin )" + id + "\"}");
-                chunk += RawLinkApp::frame(R"({"t":"plugin.data","id":"p)" + id + R"(","value":{"n":1}})");
-                chunk += RawLinkApp::frame(R"({"t":"storage","name":"s)" + id + R"(","items":{"k":"v"}})");
-                if (chunk.size() > 64 * 1024) {
-                    app.sendAll(chunk);
-                    chunk.clear();
-                }
-            }
-            chunk += RawLinkApp::frame(R"({"t":"state.patch","name":"end","ops":[]})");
-            app.sendAll(chunk);
-            app.readUntil("state.refresh", 600000);
+                return RawLinkApp::frame(R"({"t":"plugin","id":"p)" + id + R"(","title":"Plugin )" + id + "\"}")
+                    + RawLinkApp::frame(R"({"t":"plugin.data","id":"p)" + id + R"(","value":{"n":1}})")
+                    + RawLinkApp::frame(R"({"t":"storage","name":"s)" + id + R"(","items":{"k":"v"}})");
+            });
         });
         h.report(state, "rss_added_MB", statusMB("VmRSS:") - before);
     }

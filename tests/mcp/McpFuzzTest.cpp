@@ -40,7 +40,7 @@ TEST(McpFuzz, LibFuzzerFindsNothingInAShortRun)
     const QString binary = mirelto::test::buildFuzzer(
         {QStringLiteral("mcp_http_fuzz"),
          {"tests/mcp/fuzz/HttpRequestFuzz.cpp", "src/mcp/HTTPRequest.cpp", "src/mcp/McpServer.cpp",
-          "src/platform/Crypto.cpp", "src/store/JSONValue.cpp", "src/store/JSONWriter.cpp"},
+          "src/platform/Crypto.cpp", "src/store/JSONValue.cpp", "src/store/JSONReader.cpp", "src/store/JSONWriter.cpp"},
          QStringLiteral("/src/mcp/McpServer.cpp"),
          {"-lQt6Core", "-lQt6Network", "-lsimdjson", "-lcrypto"}},
         &error);

@@ -67,6 +67,18 @@ bool RawLinkApp::sendAll(const std::string& bytes)
     return true;
 }
 
+std::string RawLinkApp::pings(int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        out.push_back(char(0x89));
+        out.push_back(char(0x80 | 125));
+        out.append(4, '\0');
+        out.append(125, 'p');
+    }
+    return out;
+}
+
 bool RawLinkApp::readUntil(const char* marker, int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

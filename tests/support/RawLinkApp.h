@@ -22,6 +22,8 @@ public:
 
     // A masked text frame holding `payload`.
     static std::string frame(const std::string& payload);
+    // `count` masked pings of 125 bytes each, every one answered by a pong.
+    static std::string pings(int count);
 
     bool sendAll(const std::string& bytes);
     // Reads until `marker` has come, the peer closed or `timeoutMs` passed.
