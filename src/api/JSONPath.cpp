@@ -2,6 +2,7 @@
 
 #include "api/ApiText.h"
 #include "localisation/L10n.h"
+#include "platform/Decimal.h"
 
 #include <cmath>
 #include <limits>
@@ -10,30 +11,6 @@
 namespace mirelto::JSONPath {
 
 namespace {
-
-// The standard integer parse: an optional sign, then decimal digits only.
-std::optional<qint64> integer(QStringView text)
-{
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    if (i == text.size())
-        return std::nullopt;
-    qint64 n = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        const int d = c - u'0';
-        if (n > (std::numeric_limits<qint64>::max() - d) / 10)
-            return std::nullopt;
-        n = n * 10 + d;
-    }
-    return negative ? -n : n;
-}
 
 // One expectation, worked out once for the whole walk of a `contains`.
 struct Expectation {
@@ -119,7 +96,7 @@ QStringList segments(const QString& path)
     return out;
 }
 
-std::optional<qint64> position(QStringView segment) { return integer(segment); }
+std::optional<qint64> position(QStringView segment) { return strictDecimal(segment); }
 
 const JSONValue* resolve(const JSONValue& value, const QStringList& segments)
 {

@@ -3,6 +3,7 @@
 #include "api/ApiHistoryEntry.h"
 #include "api/ApiText.h"
 #include "platform/Crypto.h"
+#include "platform/Decimal.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -80,22 +81,6 @@ auto pick(const List& list)
 QChar pickChar(const char* pool) { return QLatin1Char(pool[below(std::strlen(pool))]); }
 
 QString lower(const char* text) { return QString::fromLatin1(text).toLower(); }
-
-// An optionally signed run of ASCII digits and nothing else, within 64 bits.
-std::optional<qint64> integer(const QString& text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    qsizetype i = text[0] == u'+' || text[0] == u'-' ? 1 : 0;
-    if (i == text.size())
-        return std::nullopt;
-    for (qsizetype k = i; k < text.size(); ++k)
-        if (text[k] < u'0' || text[k] > u'9')
-            return std::nullopt;
-    bool ok = false;
-    const qint64 v = text.toLongLong(&ok);
-    return ok ? std::optional<qint64>(v) : std::nullopt;
-}
 
 // Luhn's sum, walking from the last digit: every second digit doubled (less
 // 9 above 9), starting with the last one or the one before it.
@@ -291,7 +276,7 @@ std::optional<QString> value(const QString& text)
     if (base == u"$randomEmail" || base == u"$randomExampleEmail")
         return email(optionalFirst());
     if (base == u"$randomPassword")
-        return password(integer(first).value_or(16), true);
+        return password(strictDecimal(first).value_or(16), true);
     if (base == u"$randomWeakPassword")
         return QString::fromLatin1(pick(weakPasswords));
     if (base == u"$randomFirstName")
@@ -307,8 +292,8 @@ std::optional<QString> value(const QString& text)
         return phone(optionalFirst());
     if (base == u"$randomInt") {
         if (args.size() == 2) {
-            const auto lo = integer(args[0]);
-            const auto hi = integer(args[1]);
+            const auto lo = strictDecimal(args[0]);
+            const auto hi = strictDecimal(args[1]);
             if (lo && hi && *hi >= *lo)
                 return QString::number(between(*lo, *hi));
         }
@@ -319,9 +304,9 @@ std::optional<QString> value(const QString& text)
     if (base == u"$randomBoolean")
         return below(2) ? QStringLiteral("true") : QStringLiteral("false");
     if (base == u"$randomString")
-        return string(integer(first).value_or(12));
+        return string(strictDecimal(first).value_or(12));
     if (base == u"$randomAlphaNumeric")
-        return string(integer(first).value_or(1));
+        return string(strictDecimal(first).value_or(1));
     if (base == u"$randomWord")
         return QString::fromLatin1(pick(words));
     if (base == u"$randomCity")

@@ -3,6 +3,7 @@
 #include "localisation/FeatureStrings.h"
 #include "platform/Base64.h"
 #include "platform/Crypto.h"
+#include "platform/Decimal.h"
 
 #include <limits>
 
@@ -17,31 +18,6 @@ constexpr qint64 stopCheckEvery = 64;
 DBError unexpected()
 {
     return {BL::t("Unexpected SCRAM message from the server", "Неожиданное сообщение SCRAM от сервера")};
-}
-
-// An optional sign and digits only, within 64 bits.
-std::optional<qint64> decimal(const QString& text)
-{
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    if (i == text.size())
-        return std::nullopt;
-    quint64 value = 0;
-    const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1 : quint64(std::numeric_limits<qint64>::max());
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        const quint64 digit = c - u'0';
-        if (value > (limit - digit) / 10)
-            return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return negative ? qint64(0 - value) : qint64(value);
 }
 
 QByteArray xorBytes(QByteArray a, const QByteArray& b)
@@ -103,7 +79,7 @@ DBResult<QString> PGSCRAM::clientFinal(const QString& serverFirst, const std::fu
     if (nonce == attrs.cend() || !nonce->startsWith(clientNonce) || saltText == attrs.cend() || count == attrs.cend())
         return unexpected();
     const auto salt = Base64::decode(saltText->toUtf8());
-    const auto iterations = decimal(*count);
+    const auto iterations = strictDecimal(*count);
     if (!salt || !iterations || *iterations < 1)
         return unexpected();
 
