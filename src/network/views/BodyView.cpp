@@ -1,0 +1,225 @@
+#include "network/views/BodyView.h"
+
+#include "localisation/L10n.h"
+#include "network/views/FindResults.h"
+#include "panels/PanelClipboard.h"
+#include "panels/views/JSONTreeView.h"
+#include "ui/Symbols.h"
+#include "ui/Theme.h"
+#include "ui/views/ButtonStyles.h"
+#include "ui/views/EmptyState.h"
+#include "ui/views/GlassPaint.h"
+#include "ui/views/InsetBox.h"
+#include "ui/views/SegmentedPills.h"
+#include "ui/views/StyledButton.h"
+#include "ui/views/ThemedLabel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace mirelto {
+
+BodyView::BodyView(const QString& empty, QWidget* parent) : QWidget(parent), worker_(new BodyWorker(this))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    outer_ = new QStackedWidget(this);
+    column->addWidget(outer_);
+    empty_ = new EmptyNote(empty, Symbols::name("tray"), QStringLiteral("notfound"), outer_);
+    body_ = new QWidget(outer_);
+    outer_->addWidget(empty_);
+    outer_->addWidget(body_);
+
+    auto* stack = new QVBoxLayout(body_);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    auto* tools = new QHBoxLayout;
+    tools->setContentsMargins(12, 8, 12, 2);
+    tools->setSpacing(8);
+    modes_ = new SegmentedPills({{0, L10n::tr("Tree", "Дерево")}, {1, L10n::tr("Text", "Текст")}}, 0, body_);
+    modes_->setFixedWidth(140);
+    connect(modes_, &SegmentedPills::selectionChanged, this, [this](const QVariant& v) { setMode(v.toInt()); });
+    tools->addWidget(modes_);
+    auto* glass = new QLabel(body_);
+    glass->setPixmap(Symbols::pixmap(Symbols::name("magnifyingglass"), 14, Theme::secondaryText(), devicePixelRatioF()));
+    tools->addWidget(glass);
+    find_ = new QLineEdit(body_);
+    find_->setFrame(false);
+    find_->setPlaceholderText(L10n::tr("Find in body", "Найти в теле"));
+    find_->setFont(Theme::systemFont(12.5));
+    QPalette pal = find_->palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Text, Theme::text());
+    pal.setColor(QPalette::PlaceholderText, Theme::secondaryText());
+    find_->setPalette(pal);
+    connect(find_, &QLineEdit::textChanged, this, [this](const QString& q) {
+        worker_->setQuery(q);
+        refresh();
+    });
+    tools->addWidget(find_, 1);
+    stack->addLayout(tools);
+
+    auto* padded = new QVBoxLayout;
+    padded->setContentsMargins(12, 8, 12, 8);
+    auto* box = new InsetBox(12, body_);
+    auto* boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    content_ = new QStackedWidget(box);
+    tree_ = new JSONTreeView(content_);
+    text_ = new QPlainTextEdit(content_);
+    text_->setReadOnly(true);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text_->setFrameShape(QFrame::NoFrame);
+    text_->setFont(Theme::monoFont(12));
+    text_->document()->setDocumentMargin(12);
+    text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }") +
+                         GlassPaint::thinScrollBarStyle());
+    QPalette tp = text_->palette();
+    tp.setColor(QPalette::Text, Theme::text());
+    text_->setPalette(tp);
+    results_ = new FindResults(content_);
+    content_->addWidget(tree_);
+    content_->addWidget(text_);
+    content_->addWidget(results_);
+    boxLayout->addWidget(content_);
+    padded->addWidget(box);
+    stack->addLayout(padded, 1);
+
+    auto* status = new QHBoxLayout;
+    status->setContentsMargins(14, 0, 14, 10);
+    truncated_ = new ThemedLabel(L10n::tr("Truncated, copy to get all", "Обрезано, скопируйте, чтобы получить всё"),
+                                 ThemedLabel::secondary(), [] { return Theme::systemFont(11); }, body_);
+    status->addWidget(truncated_);
+    kind_ = new ThemedLabel(QString(), ThemedLabel::secondary(), [] { return Theme::monoFont(10); }, body_);
+    status->addWidget(kind_);
+    status->addStretch(1);
+    copy_ = new StyledButton(L10n::tr("Copy", "Копировать"), Symbols::name("doc.on.doc"), GlassButtonStyle{26}, body_);
+    connect(copy_, &QAbstractButton::clicked, this, &BodyView::copy);
+    status->addWidget(copy_);
+    stack->addLayout(status);
+
+    connect(worker_, &BodyWorker::documentReady, this, &BodyView::showDocument);
+    connect(worker_, &BodyWorker::hitsReady, this, &BodyView::refresh);
+    setText(QString());
+}
+
+void BodyView::setEmptyText(const QString& empty)
+{
+    empty_->titleLabel()->setText(empty);
+}
+
+void BodyView::setText(const QString& text)
+{
+    worker_->setText(text);
+}
+
+void BodyView::reset(const QString& text)
+{
+    mode_ = 0;
+    modes_->setSelection(0);
+    {
+        const QSignalBlocker block(find_);
+        find_->clear();
+    }
+    worker_->setQuery(QString());
+    treeSet_ = textSet_ = false;
+    worker_->setText(QString());
+    worker_->setText(text);
+}
+
+void BodyView::setMode(int mode)
+{
+    if (mode_ == mode)
+        return;
+    mode_ = mode;
+    modes_->setSelection(mode);
+    refresh();
+}
+
+QString BodyView::query() const
+{
+    return find_->text();
+}
+
+void BodyView::setQuery(const QString& query)
+{
+    find_->setText(query);
+}
+
+bool BodyView::ready() const
+{
+    return !worker_->busy();
+}
+
+void BodyView::copy() const
+{
+    if (const BodyDocument* d = document())
+        PanelClipboard::copy(d->displayText());
+}
+
+QLabel* BodyView::truncatedNote() const
+{
+    return truncated_;
+}
+
+QLabel* BodyView::kindLabel() const
+{
+    return kind_;
+}
+
+QWidget* BodyView::shown() const
+{
+    if (outer_->currentWidget() == empty_)
+        return empty_;
+    return content_->currentWidget();
+}
+
+void BodyView::showDocument()
+{
+    // The tree and the text are filled when first shown, and again only for a new body.
+    treeSet_ = textSet_ = false;
+    refresh();
+}
+
+void BodyView::refresh()
+{
+    const BodyDocument* d = document();
+    if (!d)
+        return;
+    if (d->text().isEmpty()) {
+        outer_->setCurrentWidget(empty_);
+        Q_EMIT updated();
+        return;
+    }
+    outer_->setCurrentWidget(body_);
+    const bool json = d->isJson();
+    modes_->setVisible(json);
+    kind_->setText(d->kindLabel());
+    const bool textChosen = !json || mode_ == 1;
+    truncated_->setVisible(textChosen && d->truncated());
+    if (!find_->text().isEmpty()) {
+        if (const auto& hits = worker_->hits())
+            results_->setHits(*hits);
+        content_->setCurrentWidget(results_);
+    } else if (!textChosen) {
+        if (!treeSet_) {
+            tree_->reset(QStringLiteral("$"), *d->json());
+            treeSet_ = true;
+        }
+        content_->setCurrentWidget(tree_);
+    } else {
+        if (!textSet_) {
+            text_->setPlainText(d->shownText().toString());
+            textSet_ = true;
+        }
+        content_->setCurrentWidget(text_);
+    }
+    Q_EMIT updated();
+}
+
+} // namespace mirelto

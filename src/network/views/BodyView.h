@@ -1,0 +1,84 @@
+#pragma once
+
+#include "network/BodyDocument.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QStackedWidget;
+
+namespace mirelto {
+
+class EmptyNote;
+class FindResults;
+class JSONTreeView;
+class SegmentedPills;
+class StyledButton;
+class ThemedLabel;
+
+// One HTTP body: a JSON body as a tree or as pretty text, any other as text,
+// with a find over the whole body and a copy of the whole display text. The
+// parse, the writing and the finds run on a worker thread. A new text keeps
+// the chosen view and the query; `reset` starts afresh, as a new body does.
+class BodyView : public QWidget {
+    Q_OBJECT
+public:
+    explicit BodyView(const QString& empty, QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    // A new identity: tree view, empty query.
+    void reset(const QString& text);
+    void setEmptyText(const QString& empty);
+
+    // 0 tree, 1 text.
+    int mode() const { return mode_; }
+    void setMode(int mode);
+    QString query() const;
+    void setQuery(const QString& query);
+
+    // Whether the last text given is shown (its parse and finds are done).
+    bool ready() const;
+    const BodyDocument* document() const { return worker_->document().get(); }
+    void copy() const;
+
+    SegmentedPills* modePicker() const { return modes_; }
+    QLineEdit* findField() const { return find_; }
+    JSONTreeView* tree() const { return tree_; }
+    QPlainTextEdit* textView() const { return text_; }
+    FindResults* results() const { return results_; }
+    EmptyNote* emptyNote() const { return empty_; }
+    QLabel* truncatedNote() const;
+    QLabel* kindLabel() const;
+    StyledButton* copyButton() const { return copy_; }
+    // What the content area shows now.
+    QWidget* shown() const;
+
+Q_SIGNALS:
+    void updated();
+
+private:
+    void showDocument();
+    void refresh();
+
+    BodyWorker* worker_;
+    QString pending_;
+    int mode_ = 0;
+    bool treeSet_ = false;
+    bool textSet_ = false;
+    QStackedWidget* outer_;
+    QWidget* body_;
+    EmptyNote* empty_;
+    SegmentedPills* modes_;
+    QLineEdit* find_;
+    QStackedWidget* content_;
+    JSONTreeView* tree_;
+    QPlainTextEdit* text_;
+    FindResults* results_;
+    ThemedLabel* truncated_;
+    ThemedLabel* kind_;
+    StyledButton* copy_;
+};
+
+} // namespace mirelto

@@ -1,0 +1,131 @@
+#include "network/BodyDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace mirelto;
+
+namespace {
+
+TEST(BodyDocument, OnlyAnArrayOrObjectIsJsonAndItIsWrittenPrettyWithSortedKeys)
+{
+    const struct {
+        const char* text;
+        bool json;
+        const char* display;
+    } cases[] = {
+        {"   ", false, "   "},
+        {"\n [1, 2]\n", true, "[\n  1,\n  2\n]"},
+        {"[1, 2", false, "[1, 2"},
+        {"\"word\"", false, "\"word\""},
+        {"42", false, "42"},
+        {R"({"b":1,"a":"x/y"})", true, "{\n  \"a\" : \"x\\/y\",\n  \"b\" : 1\n}"},
+        {R"({"n":12345678901234567890})", true, "{\n  \"n\" : 12345678901234567890\n}"},
+    };
+    for (const auto& c : cases) {
+        const BodyDocument d{QString::fromUtf8(c.text)};
+        EXPECT_EQ(d.isJson(), c.json) << c.text;
+        EXPECT_EQ(d.displayText(), QString::fromUtf8(c.display)) << c.text;
+        EXPECT_EQ(d.kindLabel(), c.json ? u"application/json · UTF-8" : u"text · UTF-8");
+        EXPECT_FALSE(d.truncated());
+    }
+}
+
+TEST(BodyDocument, TheShownTextStopsAtTwoHundredThousandUserPerceivedCharacters)
+{
+    // Each "é" is two code units and one character.
+    const QString accents = QStringLiteral("e\u0301").repeated(200'001);
+    const BodyDocument d(accents);
+    EXPECT_TRUE(d.truncated());
+    EXPECT_EQ(d.shownText().size(), 400'000);
+    EXPECT_EQ(d.displayText(), accents);
+
+    QString big = QStringLiteral("{\"a\":\"") + QString(250'000, u'x') + QStringLiteral("\"}");
+    const BodyDocument json(big);
+    ASSERT_TRUE(json.isJson());
+    EXPECT_TRUE(json.truncated());
+    EXPECT_EQ(json.shownText().size(), 200'000);
+    EXPECT_GT(json.displayText().size(), 250'000);
+    EXPECT_FALSE(BodyDocument(QString(200'000, u'x')).truncated());
+}
+
+QStringList paths(const QList<JSONValue::Hit>& hits)
+{
+    QStringList p;
+    for (const JSONValue::Hit& h : hits)
+        p << h.path;
+    return p;
+}
+
+TEST(BodyDocument, TextIsFoundByLinesNumberedFromOneAndCutAtThreeHundred)
+{
+    QStringList lines;
+    for (int i = 0; i < 1000; ++i)
+        lines << QStringLiteral("Match %1").arg(i) << QString();
+    const BodyDocument many(lines.join(u'\n'));
+    const QList<JSONValue::Hit> hits = many.find(QStringLiteral("mATCH"));
+    ASSERT_EQ(hits.size(), 300);
+    EXPECT_EQ(hits[0].path, u"1");
+    EXPECT_EQ(hits[1].path, u"3");
+    EXPECT_EQ(hits[299].path, u"599");
+    EXPECT_EQ(hits[299].value, u"Match 299");
+    EXPECT_EQ(hits[299].id, 299);
+
+    const struct {
+        const char* text;
+        const char* query;
+        QStringList paths;
+    } cases[] = {
+        {"a b\r\nab\r\nc d", " ", {"1", "3"}},   // CRLF lines, and one blank is a query
+        {"a b\r\nab", "b\r", {}},                // the CR is no part of a line
+        {"x\n\nx", "x", {"1", "3"}},
+        {"abc", "", {}},                         // an empty query is no search
+        {"ÄRGER", "ärger", {"1"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(paths(BodyDocument(QString::fromUtf8(c.text)).find(QString::fromUtf8(c.query))), c.paths) << c.text;
+    EXPECT_EQ(BodyDocument(QStringLiteral("a b\r\nab")).find(QStringLiteral("a"))[0].value, u"a b");
+}
+
+TEST(BodyDocument, JsonIsFoundOnlyThroughItsTree)
+{
+    const BodyDocument d(QStringLiteral(R"({"user":{"name":"Ann","id":12345678901234567890},"tags":["user"]})"));
+    // Keys match even when values do not; the root is never a hit; lines are never searched.
+    EXPECT_EQ(paths(d.find(QStringLiteral("USER"))), (QStringList{"$.tags[0]", "$.user"}));
+    EXPECT_EQ(d.find(QStringLiteral("USER"))[1].value, u"{2}");
+    EXPECT_EQ(paths(d.find(QStringLiteral("12345678901234567890"))), (QStringList{"$.user.id"}));
+    EXPECT_TRUE(d.find(QStringLiteral("\" : ")).isEmpty());
+}
+
+// Python reads the copied text of a body back as the very value the app sent.
+TEST(BodyDocument, PythonReadsTheDisplayTextAsTheSentValue)
+{
+    const QString body = QStringLiteral(
+        R"({"big":12345678901234567890,"neg":-98765432109876543210,"f":1.5,"url":"https://a.test/x","u":"\u00e9\ud83d\ude00",)"
+        R"("z":[null,true,false,{"b":[],"a":{}}],"s":"line\nbreak\t\"q\""})");
+    const BodyDocument d(body);
+    ASSERT_TRUE(d.isJson());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto write = [&](const QString& name, const QString& text) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    };
+    write(QStringLiteral("sent.json"), body);
+    write(QStringLiteral("shown.json"), d.displayText());
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import json,sys\n"
+                                 "a=json.load(open(sys.argv[1],encoding='utf-8'))\n"
+                                 "b=json.load(open(sys.argv[2],encoding='utf-8'))\n"
+                                 "sys.exit(0 if a==b and type(a['big']) is int else 1)"),
+                  dir.filePath(QStringLiteral("sent.json")), dir.filePath(QStringLiteral("shown.json"))});
+    ASSERT_TRUE(python.waitForFinished(20000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString() << d.displayText().toStdString();
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+#include "NetworkViewSupport.h"
+
+#include "network/views/BodyView.h"
+#include "network/views/FindResults.h"
+#include "panels/views/JSONTreeView.h"
+#include "ui/views/EmptyState.h"
+#include "ui/views/SegmentedPills.h"
+#include "ui/views/StyledButton.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace mirelto;
+using namespace mirelto::test;
+
+namespace {
+
+struct BodyViewer : StoreViewTest {
+    std::unique_ptr<BodyView> view;
+
+    void show(const QString& text)
+    {
+        view = std::make_unique<BodyView>(QStringLiteral("No body"));
+        view->resize(700, 520);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        view->setText(text);
+        settle();
+    }
+    void settle() { ASSERT_TRUE(QTest::qWaitFor([&] { return view->ready(); }, 20000)); QCoreApplication::processEvents(); }
+};
+
+TEST_F(BodyViewer, ALongJsonBodyShowsItsTreeAndItsCutTextAndCopiesItAll)
+{
+    const QString body = QStringLiteral("{\"a\":\"") + QString(250'000, u'x') + QStringLiteral("\",\"b\":[1,2]}");
+    show(body);
+    EXPECT_EQ(view->shown(), view->tree());
+    EXPECT_TRUE(view->modePicker()->isVisible());
+    EXPECT_FALSE(view->truncatedNote()->isVisible());
+    EXPECT_EQ(view->kindLabel()->text(), u"application/json · UTF-8");
+    screenshot(*view, "body-tree");
+
+    view->modePicker()->setSelection(1);
+    EXPECT_EQ(view->shown(), view->textView());
+    EXPECT_TRUE(view->truncatedNote()->isVisible());
+    EXPECT_EQ(view->textView()->toPlainText().size(), 200'000);
+    view->copyButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), view->document()->displayText());
+    EXPECT_GT(QGuiApplication::clipboard()->text().size(), 250'000);
+    screenshot(*view, "body-text");
+
+    // Hits replace the text; the note stays with the chosen text view.
+    view->setQuery(QStringLiteral("b"));
+    settle();
+    EXPECT_EQ(view->shown(), view->results());
+    EXPECT_TRUE(view->truncatedNote()->isVisible());
+    ASSERT_GE(view->results()->hits().size(), 1);
+    EXPECT_EQ(view->results()->hits()[0].path, u"$.b");
+    screenshot(*view, "body-hits");
+
+    // A new text on the same view keeps mode and query; a reset starts afresh.
+    view->setText(QStringLiteral(R"({"b":true})"));
+    settle();
+    EXPECT_EQ(view->mode(), 1);
+    EXPECT_EQ(view->query(), u"b");
+    EXPECT_FALSE(view->truncatedNote()->isVisible());
+    view->reset(QStringLiteral(R"({"b":true})"));
+    settle();
+    EXPECT_EQ(view->mode(), 0);
+    EXPECT_TRUE(view->query().isEmpty());
+    EXPECT_EQ(view->shown(), view->tree());
+}
+
+TEST_F(BodyViewer, TextBodiesAreFoundByLineAndTheMenusCopyPathAndValue)
+{
+    QStringList lines;
+    for (int i = 0; i < 1000; ++i)
+        lines << QStringLiteral("GET /item/%1").arg(i);
+    show(lines.join(QStringLiteral("\r\n")));
+    EXPECT_FALSE(view->modePicker()->isVisible());
+    EXPECT_EQ(view->kindLabel()->text(), u"text · UTF-8");
+    EXPECT_EQ(view->shown(), view->textView());
+    view->findField()->setFocus();
+    QTest::keyClicks(view->findField(), "item");
+    settle();
+    ASSERT_EQ(view->results()->hits().size(), 300);
+    EXPECT_EQ(view->results()->hits()[299].path, u"300");
+    EXPECT_EQ(view->results()->hits()[299].value, u"GET /item/299");
+    std::unique_ptr<QMenu> menu(view->results()->menuFor(4, nullptr));
+    ASSERT_EQ(menu->actions().size(), 2);
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"5");
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"GET /item/4");
+
+    view->findField()->setText(QStringLiteral("nothing like it"));
+    settle();
+    EXPECT_EQ(view->shown(), view->results());
+    EXPECT_TRUE(view->results()->notFound()->isVisible());
+    view->findField()->clear();
+    settle();
+    EXPECT_EQ(view->shown(), view->textView());
+
+    view->setText(QString());
+    settle();
+    EXPECT_EQ(view->shown(), view->emptyNote());
+}
+
+TEST_F(BodyViewer, HostileBodiesAreShownAsText)
+{
+    const QString deep = QString(100'000, u'[') + QString(100'000, u']');
+    const QString cases[] = {deep, QStringLiteral("{\"a\":"), QStringLiteral("{\"a\":\"\xD800\"}"),
+                             QString(QChar(0)) + QStringLiteral("{}"), QString(1 << 22, u'z')};
+    show(QString());
+    for (const QString& body : cases) {
+        view->setText(body);
+        settle();
+        EXPECT_NE(view->shown(), nullptr);
+        EXPECT_LE(view->textView()->toPlainText().size(), 200'000);
+    }
+}
+
+} // namespace
