@@ -1,5 +1,7 @@
 #include "app/SidebarModel.h"
 
+#include "e2e/TestCenter.h"
+
 #include "localisation/FeatureStrings.h"
 #include "localisation/L10n.h"
 #include "store/AppStore.h"
@@ -42,6 +44,8 @@ SidebarModel::SidebarModel(AppStore& store, QObject* parent) : QAbstractListMode
     connect(store_.logs().feed(), &ListFeed::changed, this, badges);
     connect(store_.requests().feed(), &ListFeed::changed, this, badges);
     connect(store_.errors().feed(), &ListFeed::changed, this, badges);
+    // Only a whole run's change can finish it; a step's change cannot.
+    connect(store_.tests(), &TestCenter::runsChanged, this, badges);
     flush_.setSingleShot(true);
     flush_.setInterval(0);
     connect(&flush_, &QTimer::timeout, this, [this] {
@@ -165,6 +169,10 @@ SidebarModel::Counts SidebarModel::counts(const AppStore& store, const QSet<QUui
         if (rule.enabled)
             ++c.enabledRules;
     }
+    for (const auto& [id, run] : store.tests()->runs()) {
+        if (run.status() == StepStatus::failed)
+            ++c.failedRuns;
+    }
     return c;
 }
 
@@ -183,6 +191,10 @@ void SidebarModel::setBadge(SidebarItem& item, Tool tool, const Counts& c)
         break;
     case Tool::errors:
         item.badge = count(c.errors);
+        item.alert = item.badge.has_value();
+        break;
+    case Tool::tests:
+        item.badge = count(c.failedRuns);
         item.alert = item.badge.has_value();
         break;
     default:

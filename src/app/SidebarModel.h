@@ -96,6 +96,8 @@ private:
         qsizetype requests = 0;
         qsizetype errors = 0;
         qsizetype enabledRules = 0;
+        // Finished runs with a failed step, of every device.
+        qsizetype failedRuns = 0;
     };
     static QSet<QUuid> matchingDevices(const AppStore& store);
     static Counts counts(const AppStore& store, const QSet<QUuid>& matching);

@@ -57,7 +57,7 @@ void TestCenter::setNote(const QString& note)
     Q_EMIT noteChanged();
 }
 
-const TestRun* TestCenter::run(const QString& testID) const
+const TestRun* TestCenter::runOf(const QString& testID) const
 {
     const auto it = runs_.find(testID);
     return it == runs_.end() ? nullptr : &it->second;

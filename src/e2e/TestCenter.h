@@ -56,7 +56,7 @@ public:
     const std::optional<E2ETest>& draft() const { return draft_; }
     // The latest run of each test, by test id.
     const std::map<QString, TestRun>& runs() const { return runs_; }
-    const TestRun* run(const QString& testID) const;
+    const TestRun* runOf(const QString& testID) const;
     bool running() const { return running_; }
     const std::optional<QString>& runningTest() const { return runningTest_; }
     bool recording() const { return recording_; }
@@ -84,6 +84,12 @@ public:
     std::vector<E2ETest> resolve(const QStringList& ids) const;
     // The file name the export proposes for a test of this name.
     static QString exportName(const QString& name);
+
+    // ---- The runner -----------------------------------------------------------
+
+    // Plays the tests of the ids in order, on a task of the main thread, and
+    // returns at once. Ignored while a run or a recording is going on.
+    void run(const QStringList& ids);
 
     // ---- Driving the app and waiting -------------------------------------------
 
@@ -131,6 +137,12 @@ public:
     static constexpr qsizetype maxRecorded = 10000;
 
     static Baseline snapshot(const AppStore& store, const QUuid& device);
+    // Runs one test against the focus device of this moment.
+    Task<void> execute(E2ETest test);
+    // Performs one step against the device.
+    Task<Outcome> perform(TestStep step, QUuid device);
+    // The network rule a mock step installs.
+    static NetRule mockRule(const TestStep& step);
     // Waits for a "result" of the device named `name` after sequence `after`.
     Task<Outcome> awaitResult(QString name, qint64 after, qint64 timeoutMs, QUuid device);
     // Gives the message the next drive id, sends it and waits for the answer.
@@ -183,7 +195,11 @@ Q_SIGNALS:
     void testsChanged();
     void selectedChanged();
     void draftChanged();
+    // A run was added, replaced, finished or dropped.
     void runsChanged();
+    // Only the result of step `index` of the run of `testID` changed; the
+    // rest of the run is as it was, so views redraw that row alone.
+    void runStepChanged(const QString& testID, int index);
     void runningChanged();
     void runningTestChanged();
     void recordingChanged();
@@ -232,6 +248,17 @@ private:
     QSet<QString> unsaved_;
     // The note a failed save left; a later save that succeeds clears it.
     QString saveFailure_;
+
+    void setRunning(bool on);
+    void setRunningTest(std::optional<QString> id);
+    Task<void> runAll(std::vector<E2ETest> tests);
+    // Writes the whole run to `runs`.
+    void publish(const TestRun& run);
+    // Writes one step's result: in place when `runs` still holds this run,
+    // else the whole run again.
+    void publishStep(const TestRun& run, size_t index);
+    // Empties the test rules and sends the rules to the apps.
+    void clearTestRules();
 
     void setRecording(bool on);
     void setRecordedCount();

@@ -11,7 +11,8 @@ one JSON object per line:
   {"op":"answer","name":N,"on":K,"reply":R,"copy":[F...],"delayMs":D}
                                                  -> {"op":"answering","name":N}; from then on every
                                                     frame of kind K is answered with R, fields F copied
-                                                    from it, after D ms; R null stops answering K
+                                                    from it, after D ms; R null stops answering K;
+                                                    R a list sends each of its messages in turn
   {"op":"script","name":N,"steps":[{"msg":{...},"delayMs":D}...]}
                                                  -> sends each message D ms after the one before; then "sent"
   every frame the desktop writes                 -> {"op":"recv","name":N,"msg":{...},"sealed":bool}
@@ -85,14 +86,19 @@ class Link:
         await self.ws.send(text)
 
     async def reply(self, answer, obj):
-        msg = dict(answer["reply"])
-        for field in answer.get("copy", []):
-            if field in obj:
-                msg[field] = obj[field]
+        replies = answer["reply"] if isinstance(answer["reply"], list) else [answer["reply"]]
+        msgs = []
+        for one in replies:
+            msg = dict(one)
+            for field in answer.get("copy", []):
+                if field in obj:
+                    msg[field] = obj[field]
+            msgs.append(msg)
         if answer.get("delayMs", 0) > 0:
             await asyncio.sleep(answer["delayMs"] / 1000)
         try:
-            await self.send(msg)
+            for msg in msgs:
+                await self.send(msg)
         except websockets.ConnectionClosed:
             pass
     def sql_answer(self, query):
