@@ -326,7 +326,10 @@ GQLSchemaResult GQLSchema::parse(QByteArrayView bytes)
         return result;
     }
     dom::element top;
-    if (auto e = parser.parse(bytes.data(), size_t(bytes.size())).get(top)) {
+    // An empty body comes as a null pointer, which simdjson must not be given.
+    static const char nothing[1] = {};
+    const char* text = bytes.data() ? bytes.data() : nothing;
+    if (auto e = parser.parse(text, size_t(bytes.size())).get(top)) {
         result.error.detail = jsonError(e);
         return result;
     }

@@ -92,6 +92,8 @@ TEST(GQLSchema, ParseFindsTheSchemaOrSaysWhy)
         else
             EXPECT_EQ(r.error.message(), c.message) << c.name;
     }
+    // An empty body as the HTTP engine hands it over: no bytes at all.
+    EXPECT_EQ(GQLSchema::parse(QByteArray()).error.kind, GQLSchemaError::Kind::json);
     // The parser's own words are kept, not replaced by ours.
     EXPECT_EQ(GQLSchema::parse("[1,").error.detail.isEmpty(), false);
     EXPECT_NE(GQLSchema::parse("[1,").error.message(), QString::fromUtf8(noSchema));
