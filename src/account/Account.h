@@ -1,7 +1,7 @@
 #pragma once
 
 #include "account/AccountRecords.h"
-#include "account/ShareDraft.h"
+#include "account/ShareItem.h"
 #include "platform/Crypto.h"
 #include "platform/Task.h"
 #include "store/JSONValue.h"

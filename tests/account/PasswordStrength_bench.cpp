@@ -24,8 +24,3 @@ void evaluate(benchmark::State& state)
 BENCHMARK(evaluate)->Arg(128)->Arg(64 * 1024)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    return mirelto::test::runBenchmarks(argc, argv);
-}

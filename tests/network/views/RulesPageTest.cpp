@@ -276,8 +276,8 @@ TEST_F(RulesPage, RowsShowMethodPillsDimWhenOffAndActOnClicksKeysAndTheMenu)
     // "Share all…" takes every rule in order; "Share securely…" just one.
     view->shareAllButton()->click();
     ASSERT_TRUE(account.draft());
-    EXPECT_EQ(account.draft()->item.kind, u"rules");
-    EXPECT_EQ(account.draft()->item.rules, store.rules());
+    EXPECT_EQ(account.draft()->item.kind(), ShareKind::rules);
+    EXPECT_EQ(*account.draft()->item.rules(), store.rules());
     QMenu* menu = view->rowMenu(2);
     QStringList labels;
     for (QAction* a : menu->actions())
@@ -286,7 +286,7 @@ TEST_F(RulesPage, RowsShowMethodPillsDimWhenOffAndActOnClicksKeysAndTheMenu)
     const QUuid shareAll = account.draft()->id;
     menu->actions()[2]->trigger();
     EXPECT_NE(account.draft()->id, shareAll);
-    EXPECT_EQ(account.draft()->item.rules, std::vector<NetRule>{bp});
+    EXPECT_EQ(*account.draft()->item.rules(), std::vector<NetRule>{bp});
     menu->actions()[1]->trigger();
     EXPECT_EQ(names(), (QStringList{"any", "", "bp", "off", "bp"}));
     // The copy has an id of its own and stays.

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "store/JSONValue.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace mirelto::test {
+
+// The share layouts implemented a second time, in Python over the
+// cryptography package (tests/support/share_peer.py). Each call runs the
+// script once over a batch of operations; bytes travel as standard Base64.
+class SharePeer {
+public:
+    // One result object per operation, in order; an operation that failed
+    // holds "error". Fails the current test (and gives none) when the script
+    // does not run.
+    static std::vector<JSONValue> run(const std::vector<JSONValue>& ops);
+    static JSONValue one(const JSONValue& op);
+
+    static QString b64(const QByteArray& bytes);
+    static QByteArray bytes(const JSONValue& result, QStringView key);
+};
+
+} // namespace mirelto::test
