@@ -16,6 +16,7 @@
 #include "panels/views/CommandsView.h"
 #include "panels/views/DatabaseView.h"
 #include "panels/views/ErrorsView.h"
+#include "panels/views/LayoutView.h"
 #include "panels/views/LogsView.h"
 #include "panels/views/NavigationInspectorView.h"
 #include "panels/views/PluginView.h"
@@ -67,6 +68,8 @@ QWidget* toolView(Tool tool, AppStore& store)
         return new DatabaseView(store);
     case Tool::cache:
         return new CacheView(store);
+    case Tool::layout:
+        return new LayoutView(store);
     default:
         return nullptr;
     }
