@@ -1,5 +1,5 @@
 // libFuzzer entry point over the request card's masking and line colouring.
-// Built with clang by ShareFuzzTest, and linked into tests_network so the
+// Built with clang by ShareCardFuzzTest, and linked into tests_network so the
 // same checks run on a fixed corpus there.
 
 #include "network/ShareMask.h"

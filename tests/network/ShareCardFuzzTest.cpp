@@ -29,18 +29,18 @@ QList<QByteArray> seeds()
 
 } // namespace
 
-TEST(ShareFuzz, CorpusAndItsDamagedCopiesPassTheChecks)
+TEST(ShareCardFuzz, CorpusAndItsDamagedCopiesPassTheChecks)
 {
     QRandomGenerator random(20261219);
     mirelto::test::runCorpus(seeds(), LLVMFuzzerTestOneInput, random);
 }
 
-TEST(ShareFuzz, LibFuzzerFindsNothingInAShortRun)
+TEST(ShareCardFuzz, LibFuzzerFindsNothingInAShortRun)
 {
     QString error;
     const QString binary = mirelto::test::buildFuzzer(
-        {QStringLiteral("share_fuzz"),
-         {"tests/network/fuzz/ShareFuzz.cpp", "src/network/ShareMask.cpp", "src/network/ShareStyle.cpp",
+        {QStringLiteral("share_card_fuzz"),
+         {"tests/network/fuzz/ShareCardFuzz.cpp", "src/network/ShareMask.cpp", "src/network/ShareStyle.cpp",
           "src/platform/Graphemes.cpp", "src/store/JSONValue.cpp", "src/store/JSONReader.cpp",
           "src/store/JSONWriter.cpp"},
          QStringLiteral("/src/network/ShareMask.cpp"),
