@@ -37,22 +37,29 @@ std::optional<qint64> decimal(QByteArrayView line)
     return negative ? qint64(0 - value) : qint64(value);
 }
 
-// A type byte, a number and CRLF, without a temporary per number.
-void appendHeader(QByteArray& out, char type, qsizetype n)
+const QString& okText()
 {
-    char text[24];
-    text[0] = type;
-    const auto end = std::to_chars(text + 1, text + sizeof text - 2, n).ptr;
-    end[0] = '\r';
-    end[1] = '\n';
-    out.append(text, end + 2 - text);
+    static const QString ok = QStringLiteral("OK");
+    return ok;
 }
 
-void appendBulk(QByteArray& out, QByteArrayView bytes)
+// Digits of a length, for sizing a command before it is written.
+qsizetype digits(qsizetype n)
 {
-    appendHeader(out, '$', bytes.size());
-    out += bytes;
-    out += "\r\n";
+    qsizetype d = 1;
+    for (; n >= 10; n /= 10)
+        ++d;
+    return d;
+}
+
+// A type byte, a number and CRLF, written at `p`; gives the end.
+char* putHeader(char* p, char type, qsizetype n)
+{
+    *p++ = type;
+    p = std::to_chars(p, p + 20, n).ptr;
+    *p++ = '\r';
+    *p++ = '\n';
+    return p;
 }
 
 } // namespace
@@ -199,7 +206,9 @@ RESPReader::Result RESPReader::read(QByteArrayView buffer, qsizetype start)
         qsizetype next = n;
         switch (type) {
         case '+':
-            value = RESPValue::simple(QString::fromUtf8(line));
+            // Pipelined writes answer OK thousands of times: the shared
+            // text saves an allocation for each.
+            value = RESPValue::simple(line == "OK" ? okText() : QString::fromUtf8(line));
             break;
         case ':':
             value = RESPValue::number(decimal(line).value_or(0));
@@ -283,9 +292,25 @@ std::optional<Parsed> parse(QByteArrayView buffer, qsizetype at)
 
 void encodeInto(QByteArray& out, const QList<QByteArray>& arguments)
 {
-    appendHeader(out, '*', arguments.size());
+    // Sized first and written in one pass: a pipeline encodes many
+    // thousands of commands, and appending piece by piece costs more than
+    // the server takes to answer them.
+    qsizetype size = 3 + digits(arguments.size());
     for (const QByteArray& a : arguments)
-        appendBulk(out, a);
+        size += 5 + digits(a.size()) + a.size();
+    const qsizetype at = out.size();
+    if (out.capacity() < at + size)
+        out.reserve(std::max(at + size, out.capacity() * 2));
+    out.resize(at + size);
+    char* p = putHeader(out.data() + at, '*', arguments.size());
+    for (const QByteArray& a : arguments) {
+        p = putHeader(p, '$', a.size());
+        if (!a.isEmpty())
+            std::memcpy(p, a.constData(), size_t(a.size()));
+        p += a.size();
+        *p++ = '\r';
+        *p++ = '\n';
+    }
 }
 
 QByteArray encode(const QList<QByteArray>& arguments)
@@ -297,11 +322,11 @@ QByteArray encode(const QList<QByteArray>& arguments)
 
 QByteArray encode(const QStringList& arguments)
 {
-    QByteArray out;
-    appendHeader(out, '*', arguments.size());
+    QList<QByteArray> bytes;
+    bytes.reserve(arguments.size());
     for (const QString& a : arguments)
-        appendBulk(out, a.toUtf8());
-    return out;
+        bytes << a.toUtf8();
+    return encode(bytes);
 }
 
 QStringList split(const QString& line)

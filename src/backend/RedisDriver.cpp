@@ -142,7 +142,8 @@ DBResult<std::vector<RESPValue>> RedisDriver::pipeline(const std::vector<Command
     constexpr size_t lag = 2;
     QByteArray out;
     for (size_t from = 0; from < commands.size(); from += batch) {
-        out.clear();
+        // The buffer keeps its room from one batch to the next.
+        out.truncate(0);
         const size_t to = std::min(commands.size(), from + batch);
         for (size_t i = from; i < to; ++i)
             RESP::encodeInto(out, commands[i]);

@@ -1,6 +1,7 @@
 // 100,000 SET and 100,000 GET through one pipeline of the Redis driver,
 // against redis-benchmark -c 1 -P 1000 on the same server in the same run;
-// the same 100,000 lines typed into execute(); and a tree of 2,500 keys.
+// the same pipelines alternating with redis-benchmark run by run; the same
+// 100,000 lines typed into execute(); and a tree of 2,500 keys.
 
 #include "backend/RedisDriver.h"
 #include "support/Services.h"
@@ -8,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -105,6 +108,50 @@ void BM_RedisBenchmarkSetGet100k(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RedisBenchmarkSetGet100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// On a shared machine the two figures above drift apart with the load of
+// the moment: here each of our runs is followed at once by redis-benchmark's
+// own, and the ratio of each pair is kept; the median ratio is printed.
+void alternating(benchmark::State& state, const QByteArray& name)
+{
+    auto d = connected();
+    const auto batch = commands(name);
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto r = d->pipeline(batch);
+        const double ours = count / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!r.ok() || r.value().size() != size_t(count))
+            state.SkipWithError("the pipeline failed");
+        const auto theirs = test::run(QStringLiteral("redis-benchmark"),
+                                      {"-h", "127.0.0.1", "-p", QString::number(server().port()), "-c", "1", "-P",
+                                       "1000", "-n", QString::number(count), "-t", QString::fromLatin1(name.toLower()),
+                                       "-q"},
+                                      120000);
+        const QByteArray head = name + ": ";
+        const qsizetype at = theirs.out.lastIndexOf(head);
+        const double figure = at < 0 ? 0 : theirs.out.mid(at + head.size()).split(' ').first().toDouble();
+        if (figure > 0)
+            ratios.push_back(ours / figure);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    if (!ratios.empty()) {
+        state.counters["median ratio"] = ratios[ratios.size() / 2];
+        state.counters["lowest ratio"] = ratios.front();
+    }
+}
+
+void BM_AlternatingSetVsRedisBenchmark(benchmark::State& state)
+{
+    alternating(state, "SET");
+}
+BENCHMARK(BM_AlternatingSetVsRedisBenchmark)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
+
+void BM_AlternatingGetVsRedisBenchmark(benchmark::State& state)
+{
+    alternating(state, "GET");
+}
+BENCHMARK(BM_AlternatingGetVsRedisBenchmark)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
 void BM_ExecuteTyped100kLines(benchmark::State& state)
 {
