@@ -6,10 +6,13 @@
 #include <QLocale>
 #include <QTextBoundaryFinder>
 
+#include <unicode/ucol.h>
+
 #include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 #include <numeric>
 
@@ -26,19 +29,87 @@ locale_t cLocale()
 }
 
 // The collation of file browsers: the user's locale (English under the bare
-// C locale, which collates by code point), digit runs by value, case and
-// character width ignored.
-QCollator& collator()
+// C locale, which would collate by code point), digit runs by value, case and
+// character width ignored (secondary strength). ICU directly, because its
+// sort keys are bytes that can be compared without a call per comparison.
+class Collation {
+public:
+    Collation()
+    {
+        const QLocale locale = QLocale().language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                                                   : QLocale();
+        UErrorCode error = U_ZERO_ERROR;
+        collator_ = ucol_open(locale.name().toLatin1().constData(), &error);
+        if (U_FAILURE(error)) {
+            error = U_ZERO_ERROR;
+            collator_ = ucol_open("", &error);
+        }
+        if (U_FAILURE(error)) {
+            collator_ = nullptr;
+            return;
+        }
+        ucol_setAttribute(collator_, UCOL_NUMERIC_COLLATION, UCOL_ON, &error);
+        ucol_setStrength(collator_, UCOL_SECONDARY);
+    }
+    ~Collation()
+    {
+        if (collator_)
+            ucol_close(collator_);
+    }
+    Collation(const Collation&) = delete;
+    Collation& operator=(const Collation&) = delete;
+
+    int compare(QStringView a, QStringView b) const
+    {
+        if (!collator_)
+            return a.compare(b, Qt::CaseInsensitive);
+        const UCollationResult r = ucol_strcoll(collator_, reinterpret_cast<const UChar*>(a.utf16()), int32_t(a.size()),
+                                                reinterpret_cast<const UChar*>(b.utf16()), int32_t(b.size()));
+        return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+    }
+
+    // Appends the key of `text`, with its NUL, to `arena`.
+    void appendKey(QStringView text, std::string& arena) const
+    {
+        if (!collator_) {
+            const QByteArray folded = text.toString().toCaseFolded().toUtf8();
+            arena.append(folded.constData(), size_t(folded.size()));
+            arena.push_back('\0');
+            return;
+        }
+        const auto* units = reinterpret_cast<const UChar*>(text.utf16());
+        const auto length = int32_t(text.size());
+        const size_t at = arena.size();
+        size_t room = std::max<size_t>(32, size_t(length) * 4 + 8);
+        for (;;) {
+            arena.resize(at + room);
+            const int32_t need = ucol_getSortKey(collator_, units, length,
+                                                 reinterpret_cast<uint8_t*>(arena.data() + at), int32_t(room));
+            if (need <= 0) {
+                arena.resize(at);
+                arena.push_back('\0');
+                return;
+            }
+            if (size_t(need) <= room) {
+                arena.resize(at + size_t(need));
+                return;
+            }
+            room = size_t(need);
+        }
+    }
+
+private:
+    UCollator* collator_ = nullptr;
+};
+
+const Collation& collation()
 {
-    static QCollator c = [] {
-        QCollator made(QLocale().language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates)
-                                                           : QLocale());
-        made.setNumericMode(true);
-        made.setCaseSensitivity(Qt::CaseInsensitive);
-        return made;
-    }();
+    static const Collation c;
     return c;
 }
+
+// A cell of megabytes is keyed by its start; the full text breaks ties.
+constexpr qsizetype keyedChars = 65536;
 
 // User-perceived characters, counted no further than `cap`; only a prefix
 // is looked at, so a cell of megabytes costs no more than a short one.
@@ -119,7 +190,7 @@ bool less(const Cell& a, const Cell& b)
     const auto y = number(*b);
     if (x && y)
         return *x < *y;
-    const int order = collator().compare(*a, *b);
+    const int order = collation().compare(*a, *b);
     if (order != 0)
         return order < 0;
     return QString::compare(*a, *b, Qt::CaseSensitive) < 0;
@@ -236,12 +307,26 @@ const DBGridOrder::Keys& DBGridOrder::keys(qsizetype column)
     // A number meets a text by collation, so once a text is present every
     // present cell needs its collation key.
     if (texts) {
-        QCollator& coll = collator();
-        const QCollatorSortKey none = coll.sortKey(QString());
-        k.text.reserve(n);
+        const Collation& coll = collation();
+        k.offset.resize(n);
+        k.head.resize(n);
+        k.arena.reserve(n * 16);
         for (size_t r = 0; r < n; ++r) {
             const auto& c = DBGridRules::cell(result_, qsizetype(r), column);
-            k.text.push_back(c ? coll.sortKey(*c) : none);
+            k.offset[r] = k.arena.size();
+            if (c)
+                coll.appendKey(QStringView(*c).first(std::min(c->size(), keyedChars)), k.arena);
+            else
+                k.arena.push_back('\0');
+        }
+        for (size_t r = 0; r < n; ++r) {
+            // Keys hold no NUL but their last byte, so the bytes after it
+            // read as zeros and a shorter key still comes first.
+            quint64 head = 0;
+            const char* key = k.arena.data() + k.offset[r];
+            for (int i = 0; i < 8 && key[i]; ++i)
+                head |= quint64(quint8(key[i])) << (56 - 8 * i);
+            k.head[r] = head;
         }
     }
     return k;
@@ -255,7 +340,12 @@ bool DBGridOrder::less(const Keys& k, qsizetype a, qsizetype b, qsizetype column
         return x == 0 && y != 0;
     if (x == 1 && y == 1)
         return k.value[size_t(a)] < k.value[size_t(b)];
-    const int order = k.text[size_t(a)].compare(k.text[size_t(b)]);
+    const quint64 x8 = k.head[size_t(a)];
+    const quint64 y8 = k.head[size_t(b)];
+    if (x8 != y8)
+        return x8 < y8;
+    // Equal heads: the keys differ only after eight bytes, or not at all.
+    const int order = std::strcmp(k.arena.data() + k.offset[size_t(a)], k.arena.data() + k.offset[size_t(b)]);
     if (order != 0)
         return order < 0;
     return QString::compare(*DBGridRules::cell(result_, a, column), *DBGridRules::cell(result_, b, column),

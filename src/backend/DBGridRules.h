@@ -2,12 +2,10 @@
 
 #include "backend/DBModels.h"
 
-#include <QCollator>
-#include <QCollatorSortKey>
-
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace mirelto {
@@ -85,8 +83,12 @@ private:
         // 0 absent, 1 number, 2 text.
         std::vector<quint8> kind;
         std::vector<double> value;
+        // Collation keys, each ended by NUL, one after another; the first
+        // eight bytes of each, big-endian, settle most comparisons at once.
         // Empty when the column holds only numbers and absent cells.
-        std::vector<QCollatorSortKey> text;
+        std::string arena;
+        std::vector<size_t> offset;
+        std::vector<quint64> head;
     };
     const Keys& keys(qsizetype column);
     bool less(const Keys& k, qsizetype a, qsizetype b, qsizetype column) const;

@@ -89,6 +89,15 @@ TEST(DBGridRules, SortsStablyAndByKindInBothDirections)
     EXPECT_EQ(seconds(true), "6,-,1,3,5,0,2,4");
     EXPECT_EQ(seconds(false), "0,2,4,1,3,5,6,-");
 
+    // The keyed sort agrees with the free comparison, full-width letters
+    // meeting their plain forms among them.
+    const DBResultSet mixed = column({t("b"), t("Ａ"), t("a"), t("10"), t("9"), t("x2"), t("X10"), t(""), std::nullopt,
+                                      t(" 5"), t("ä"), t("B")});
+    const auto up = sorted(mixed, true);
+    for (size_t i = 1; i < up.size(); ++i)
+        EXPECT_FALSE(DBGridRules::less(up[i], up[i - 1])) << up[i - 1].value_or("-").toStdString() << " / "
+                                                         << up[i].value_or("-").toStdString();
+
     // NaN compares false either way, so it keeps its place among numbers it meets.
     EXPECT_FALSE(DBGridRules::less(t("nan"), t("1")));
     EXPECT_FALSE(DBGridRules::less(t("1"), t("nan")));
