@@ -85,27 +85,33 @@ void BM_PipelineGet100k(benchmark::State& state)
 }
 BENCHMARK(BM_PipelineGet100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// One run of redis-benchmark over the same server and key.
+QByteArray redisBenchmark(const QString& tests)
+{
+    return test::run(QStringLiteral("redis-benchmark"),
+                     {"-h", "127.0.0.1", "-p", QString::number(server().port()), "-c", "1", "-P", "1000", "-n",
+                      QString::number(count), "-t", tests, "-q"},
+                     120000)
+        .out;
+}
+
+// Its figure of one command from lines like "SET: 912408.75 requests per
+// second, p50=…", or 0.
+double figure(const QByteArray& out, const char* name)
+{
+    const QByteArray head = QByteArray(name) + ": ";
+    const qsizetype at = out.lastIndexOf(head);
+    return at < 0 ? 0 : out.mid(at + head.size()).split(' ').first().toDouble();
+}
+
 // redis-benchmark's own figures, printed as counters.
 void BM_RedisBenchmarkSetGet100k(benchmark::State& state)
 {
     QByteArray out;
-    for (auto _ : state) {
-        const auto r = test::run(QStringLiteral("redis-benchmark"),
-                                 {"-h", "127.0.0.1", "-p", QString::number(server().port()), "-c", "1", "-P", "1000", "-n",
-                                  QString::number(count), "-t", "set,get", "-q"},
-                                 120000);
-        out = r.out;
-    }
-    // Lines like "SET: 912408.75 requests per second, p50=…".
-    for (const QByteArray& line : out.split('\r') + out.split('\n')) {
-        for (const char* name : {"SET", "GET"}) {
-            const QByteArray head = QByteArray(name) + ": ";
-            const qsizetype at = line.lastIndexOf(head);
-            if (at >= 0)
-                state.counters[QByteArray(name + QByteArray(" requests/s")).toStdString()] =
-                    line.mid(at + head.size()).split(' ').first().toDouble();
-        }
-    }
+    for (auto _ : state)
+        out = redisBenchmark(QStringLiteral("set,get"));
+    for (const char* name : {"SET", "GET"})
+        state.counters[QByteArray(name + QByteArray(" requests/s")).toStdString()] = figure(out, name);
 }
 BENCHMARK(BM_RedisBenchmarkSetGet100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -123,16 +129,9 @@ void alternating(benchmark::State& state, const QByteArray& name)
         const double ours = count / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!r.ok() || r.value().size() != size_t(count))
             state.SkipWithError("the pipeline failed");
-        const auto theirs = test::run(QStringLiteral("redis-benchmark"),
-                                      {"-h", "127.0.0.1", "-p", QString::number(server().port()), "-c", "1", "-P",
-                                       "1000", "-n", QString::number(count), "-t", QString::fromLatin1(name.toLower()),
-                                       "-q"},
-                                      120000);
-        const QByteArray head = name + ": ";
-        const qsizetype at = theirs.out.lastIndexOf(head);
-        const double figure = at < 0 ? 0 : theirs.out.mid(at + head.size()).split(' ').first().toDouble();
-        if (figure > 0)
-            ratios.push_back(ours / figure);
+        const double theirs = figure(redisBenchmark(QString::fromLatin1(name.toLower())), name.constData());
+        if (theirs > 0)
+            ratios.push_back(ours / theirs);
     }
     std::sort(ratios.begin(), ratios.end());
     if (!ratios.empty()) {

@@ -4,7 +4,7 @@
 #include "api/ApiBinding.h"
 #include "api/ApiClient.h"
 #include "api/views/ApiPairsEditor.h"
-#include "support/TestMain.h"
+#include "support/ViewBenchMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,11 +51,5 @@ BENCHMARK(BM_KeystrokeIn500Rows)->Unit(benchmark::kMillisecond)->Iterations(200)
 
 int main(int argc, char** argv)
 {
-    test::prepareEnvironment();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return test::runViewBenchmarks(argc, argv);
 }

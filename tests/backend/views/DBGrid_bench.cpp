@@ -3,7 +3,7 @@
 // scroll step, and sorts of a text and of a number column.
 
 #include "backend/views/DBGrid.h"
-#include "support/TestMain.h"
+#include "support/ViewBenchMain.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -98,11 +98,5 @@ BENCHMARK(BM_SortNumber)->Arg(50000)->Arg(1000000)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    test::prepareEnvironment();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return test::runViewBenchmarks(argc, argv);
 }
