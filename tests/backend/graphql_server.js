@@ -14,6 +14,8 @@ const schema = buildSchema(`
     email: String
     old: String @deprecated(reason: "gone")
   }
+  "A group; its user field is picked inside a type row"
+  type Team { name: String user(id: ID!): User }
   input NewUser { name: String! email: String }
   enum Role { ADMIN MEMBER }
   type Query {

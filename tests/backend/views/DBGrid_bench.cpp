@@ -3,7 +3,6 @@
 // scroll step, and sorts of a text and of a number column.
 
 #include "backend/views/DBGrid.h"
-#include "support/ViewBenchMain.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -95,8 +94,3 @@ void BM_SortNumber(benchmark::State& state)
 BENCHMARK(BM_SortNumber)->Arg(50000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    return test::runViewBenchmarks(argc, argv);
-}
