@@ -6,7 +6,7 @@
 #include "backend/GQLFormatter.h"
 #include "backend/GQLSchema.h"
 #include "backend/GraphQLClient.h"
-#include "backend/GraphQLServer.h"
+#include "backend/GraphQLPeers.h"
 #include "store/JSONValue.h"
 #include "support/QtPrinters.h"
 #include "updater/Telemetry.h"

@@ -4,6 +4,7 @@
 
 #include "backend/GQLFormatter.h"
 #include "backend/GQLSchema.h"
+#include "backend/GraphQLPeers.h"
 #include "store/JSONValue.h"
 #include "support/TestSupport.h"
 
@@ -13,33 +14,7 @@
 
 using namespace mirelto;
 
-namespace {
-
-// Runs the peer script with one JSON request; gives its JSON answer.
-JSONValue askGraphQLJs(const JSONValue& request)
-{
-    QString why;
-    const QString modules = test::npmModules(&why);
-    if (modules.isEmpty()) {
-        ADD_FAILURE() << why.toStdString();
-        return {};
-    }
-    const test::ProcessResult r =
-        test::run(test::nodeProgram(), {QStringLiteral(MIRELTO_SOURCE_DIR "/tests/backend/graphql_peer.js")}, 60000,
-                  request.toCompactJson(), {QStringLiteral("NODE_PATH=") + modules});
-    if (!r.finished || r.exitCode != 0) {
-        ADD_FAILURE() << "graphql_peer.js failed: " << r.err.constData();
-        return {};
-    }
-    const JSONParseResult parsed = JSONValue::parseUtf8(r.out);
-    if (!parsed) {
-        ADD_FAILURE() << "graphql_peer.js wrote no JSON: " << r.out.left(2000).constData();
-        return {};
-    }
-    return *parsed.value;
-}
-
-} // namespace
+using test::askGraphQLJs;
 
 TEST(GraphQLJsPeer, IntrospectionQueryIsValidAndItsAnswerReadsAsGraphQLJsPrintsIt)
 {

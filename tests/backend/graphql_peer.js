@@ -3,9 +3,10 @@
 //   {"mode":"validate","query":Q}        -> {"errors":[...]}
 //   {"mode":"introspect","query":Q}      -> {"result":R,"signatures":{"Type.field":"f(a: A): T"},"inputs":{...}}
 //   {"mode":"print","pairs":[[doc,pretty],...]} -> {"mismatches":[{"doc","pretty","why"}]}
+//   {"mode":"sdl","sdl":S}                -> {"data": introspectionFromSchema(buildSchema(S))}
 'use strict';
-const { buildSchema, parse, validate, graphqlSync, print, isObjectType, isInterfaceType, isInputObjectType } =
-  require('graphql');
+const { buildSchema, parse, validate, graphqlSync, print, isObjectType, isInterfaceType, isInputObjectType,
+  introspectionFromSchema } = require('graphql');
 
 const schema = buildSchema(`
   "Something with an id"
@@ -78,6 +79,7 @@ function answer(request) {
     }
     return { mismatches };
   }
+  if (request.mode === 'sdl') return { data: introspectionFromSchema(buildSchema(request.sdl)) };
   throw new Error('unknown mode ' + request.mode);
 }
 

@@ -16,25 +16,32 @@ namespace {
 
 using Kind = GQLExplorerModel::RowKind;
 
-QColor plusInk() { return Theme::defaultAccent() ? Theme::brightCyan() : Theme::accent(); }
-
 // Draws one run of text from `x` on the row's baseline; gives the x after it.
 double run(QPainter& p, double x, double right, double baseline, const QString& text, const QFont& font,
-           const QColor& color, bool strike = false)
+           const QColor& color)
 {
     if (text.isEmpty() || x >= right)
         return x;
-    QFont f = font;
-    f.setStrikeOut(strike);
-    const QFontMetricsF fm(f);
+    const QFontMetricsF fm(font);
     const QString shown = fm.elidedText(text, Qt::ElideRight, right - x);
-    p.setFont(f);
+    p.setFont(font);
     p.setPen(color);
     p.drawText(QPointF(x, baseline), shown);
     return x + fm.horizontalAdvance(shown);
 }
 
 } // namespace
+
+QFont GQLExplorerDelegate::nameFont(bool deprecated)
+{
+    QFont f = Theme::monoFont(12, QFont::Medium);
+    f.setStrikeOut(deprecated);
+    return f;
+}
+
+QColor GQLExplorerDelegate::nameColor(bool deprecated) { return deprecated ? Theme::secondaryText() : Theme::jsonKey(); }
+
+QColor GQLExplorerDelegate::plusColor() { return Theme::defaultAccent() ? Theme::brightCyan() : Theme::accent(); }
 
 QSize GQLExplorerDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
@@ -68,8 +75,8 @@ void GQLExplorerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             GlassPaint::fill(p, QRectF(option.rect).adjusted(0, 1, -2, -1), 6, GlassPaint::alpha(Theme::fg(), 0.06));
         const double right = r.right() - (hovered ? 18 : 0);
         const bool deprecated = index.data(GQLExplorerModel::DeprecatedRole).toBool();
-        double x = run(p, r.left(), right, baseline, name, nameFont,
-                       deprecated ? Theme::secondaryText() : Theme::jsonKey(), deprecated);
+        double x = run(p, r.left(), right, baseline, name, GQLExplorerDelegate::nameFont(deprecated),
+                       GQLExplorerDelegate::nameColor(deprecated));
         const QString args = index.data(GQLExplorerModel::ArgumentsRole).toString();
         if (!args.isEmpty())
             x = run(p, x + 4, right, baseline, args, small, Theme::secondaryText());
@@ -77,7 +84,7 @@ void GQLExplorerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             Theme::jsonString());
         if (hovered) {
             const QRectF icon(r.right() - 12, r.center().y() - 6, 12, 12);
-            p.drawPixmap(icon.toRect(), Symbols::pixmap(QStringLiteral("plus.circle"), 12, plusInk(), p.device()->devicePixelRatioF()));
+            p.drawPixmap(icon.toRect(), Symbols::pixmap(QStringLiteral("plus.circle"), 12, GQLExplorerDelegate::plusColor(), p.device()->devicePixelRatioF()));
         }
         break;
     }

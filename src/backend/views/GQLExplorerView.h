@@ -17,6 +17,11 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     static constexpr int rowHeight = 22;
+    // A field name: struck through and secondary when deprecated.
+    static QFont nameFont(bool deprecated);
+    static QColor nameColor(bool deprecated);
+    // The hover plus: #6FF0FF under the default accent, else the accent.
+    static QColor plusColor();
 };
 
 // The schema explorer's tree. Sections stay unfolded; a type row unfolds as

@@ -6,7 +6,7 @@
 #include "backend/GQLRecords.h"
 #include "backend/GQLSchema.h"
 #include "backend/GraphQLClient.h"
-#include "backend/GraphQLServer.h"
+#include "backend/GraphQLPeers.h"
 #include "backend/views/GQLExplorerView.h"
 #include "backend/views/GraphQLView.h"
 #include "network/views/BodyView.h"

@@ -3,6 +3,8 @@
 #include "store/JSONValue.h"
 #include "support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QProcess>
 #include <QString>
 
@@ -68,5 +70,30 @@ private:
     quint16 port_ = 0;
     QString error_;
 };
+
+// Runs tests/backend/graphql_peer.js (graphql-js as a judge) with one JSON
+// request; gives its JSON answer, or null after reporting a failure.
+inline JSONValue askGraphQLJs(const JSONValue& request)
+{
+    QString why;
+    const QString modules = npmModules(&why);
+    if (modules.isEmpty()) {
+        ADD_FAILURE() << why.toStdString();
+        return {};
+    }
+    const ProcessResult r =
+        run(nodeProgram(), {QStringLiteral(MIRELTO_SOURCE_DIR "/tests/backend/graphql_peer.js")}, 60000,
+            request.toCompactJson(), {QStringLiteral("NODE_PATH=") + modules});
+    if (!r.finished || r.exitCode != 0) {
+        ADD_FAILURE() << "graphql_peer.js failed: " << r.err.constData();
+        return {};
+    }
+    const JSONParseResult parsed = JSONValue::parseUtf8(r.out);
+    if (!parsed) {
+        ADD_FAILURE() << "graphql_peer.js wrote no JSON: " << r.out.left(2000).constData();
+        return {};
+    }
+    return *parsed.value;
+}
 
 } // namespace mirelto::test
