@@ -126,6 +126,8 @@ public:
     // The file-name form of a name: "/", ":" and "\" become "-"; an empty
     // result is "collection".
     static QString safe(const QString& name);
+    // The name proposed for a collection's export file.
+    static QString collectionFileName(const QString& name);
 
     // Files. save() writes both files now (off the UI thread); flush() also
     // waits until every write asked for so far is on disk.

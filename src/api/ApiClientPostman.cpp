@@ -87,13 +87,18 @@ void ApiClient::exportTo(const QString& proposedName, const std::function<std::o
         setNotice(ApiFiles::writeNotice(path, error));
 }
 
+QString ApiClient::collectionFileName(const QString& name)
+{
+    return safe(name) + QStringLiteral(".postman_collection.json");
+}
+
 void ApiClient::exportCollection(const QString& id)
 {
     for (const ApiCollection& c : collections_) {
         if (c.id != id)
             continue;
         const ApiCollection copy = c;
-        exportTo(safe(c.name) + QStringLiteral(".postman_collection.json"),
+        exportTo(collectionFileName(c.name),
                  [copy] { return ApiPostman::exportCollection(copy); });
         return;
     }

@@ -3,6 +3,8 @@
 //                                                  prints how postman-collection splits each
 //   node postman_peer.js <node_modules> build DIR  writes collections and environments made
 //                                                  with postman-collection into DIR
+//   node postman_peer.js <node_modules> read FILE  opens a collection file with postman-collection
+//                                                  and prints its name and every request in order
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -96,6 +98,13 @@ if (command === 'urls') {
   readStdin().then((input) => process.stdout.write(JSON.stringify(splitUrls(JSON.parse(input))) + '\n'));
 } else if (command === 'build') {
   build(process.argv[4]);
+} else if (command === 'read') {
+  const collection = new sdk.Collection(JSON.parse(fs.readFileSync(process.argv[4], 'utf8')));
+  const items = [];
+  collection.forEachItem((item) => {
+    items.push({ name: item.name, method: item.request.method, url: item.request.url.toString() });
+  });
+  process.stdout.write(JSON.stringify({ name: collection.name, items }) + '\n');
 } else {
   process.stderr.write('unknown command\n');
   process.exit(2);

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QPainter;
+class QRectF;
 class QTimer;
 
 namespace mirelto {
@@ -14,6 +16,13 @@ public:
     explicit Spinner(int size = 14, QWidget* parent = nullptr);
 
     QSize sizeHint() const override { return {size_, size_}; }
+
+    // The time between two steps of the turn.
+    static constexpr int interval = 80;
+    // Draws the spinner at a step of its turn into `rect`, for delegates.
+    static void paint(QPainter& painter, const QRectF& rect, int step);
+    // The step a spinner drawn now shows.
+    static int phase();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

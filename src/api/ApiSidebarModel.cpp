@@ -1,0 +1,501 @@
+#include "api/ApiSidebarModel.h"
+
+#include "api/ApiClient.h"
+#include "localisation/L10n.h"
+
+namespace mirelto {
+
+using ApiSidebarRules::Filter;
+using ApiSidebarRules::Mark;
+
+namespace {
+
+// Past this many changed rows one signal for the whole list is cheaper.
+constexpr size_t manyChanges = 256;
+
+bool sameRow(const ApiSidebarModel::Row& a, const ApiSidebarModel::Row& b)
+{
+    return a.kind == b.kind && a.id == b.id;
+}
+
+} // namespace
+
+void ApiSidebarModel::Texts::take(const ApiRequest& r)
+{
+    id = r.id;
+    name = r.name;
+    method = r.method;
+    url = r.url;
+    title = r.title();
+    folded = false;
+}
+
+bool ApiSidebarModel::Texts::passes(const Filter& filter)
+{
+    if (filter.empty())
+        return true;
+    if (!folded) {
+        foldedTitle = ApiSidebarRules::fold(title);
+        foldedUrl = ApiSidebarRules::fold(url);
+        foldedMethod = ApiSidebarRules::fold(method);
+        folded = true;
+    }
+    return filter.inFolded(foldedTitle) || filter.inFolded(foldedUrl) || filter.inFolded(foldedMethod);
+}
+
+bool ApiSidebarModel::Section::namePasses(const Filter& filter)
+{
+    if (filter.empty())
+        return true;
+    if (!folded) {
+        foldedName = ApiSidebarRules::fold(name);
+        folded = true;
+    }
+    return filter.inFolded(foldedName);
+}
+
+ApiSidebarModel::ApiSidebarModel(ApiClient& client, QObject* parent) : QAbstractListModel(parent), client_(client)
+{
+    std::vector<Dirty> ignored;
+    sync(ignored);
+    syncDraft(ignored);
+    refilter(nullptr);
+    applyRows({});
+    selected_ = client_.selected();
+    for (const auto& [id, response] : client_.responses())
+        marks_.insert(id, ApiSidebarRules::mark(client_, id));
+    for (const QString& id : client_.sending())
+        marks_.insert(id, Mark::sending);
+    connect(&client_, &ApiClient::collectionsChanged, this, &ApiSidebarModel::collectionsChanged);
+    connect(&client_, &ApiClient::draftChanged, this, &ApiSidebarModel::draftChanged);
+    connect(&client_, &ApiClient::selectedChanged, this, &ApiSidebarModel::selectionChanged);
+    connect(&client_, &ApiClient::sendingChanged, this, &ApiSidebarModel::marksChanged);
+    connect(&client_, &ApiClient::responsesChanged, this, &ApiSidebarModel::marksChanged);
+}
+
+// MARK: Keeping in step
+
+bool ApiSidebarModel::sync(std::vector<Dirty>& dirty)
+{
+    const std::vector<ApiCollection>& cols = client_.collections();
+    std::vector<Section> old = std::move(sections_);
+    std::vector<bool> taken(old.size(), false);
+    QHash<QString, int> oldAt;
+    bool structure = old.size() != cols.size();
+    sections_.clear();
+    sections_.reserve(cols.size());
+
+    auto takeSection = [&](size_t ci, const QString& id) -> std::optional<Section> {
+        if (ci < old.size() && !taken[ci] && old[ci].id == id) {
+            taken[ci] = true;
+            return std::move(old[ci]);
+        }
+        structure = true;
+        if (oldAt.isEmpty()) {
+            for (size_t i = 0; i < old.size(); ++i)
+                oldAt.insert(old[i].id, int(i));
+        }
+        const auto it = oldAt.constFind(id);
+        if (it == oldAt.cend() || taken[size_t(*it)])
+            return std::nullopt;
+        taken[size_t(*it)] = true;
+        return std::move(old[size_t(*it)]);
+    };
+
+    for (size_t ci = 0; ci < cols.size(); ++ci) {
+        const ApiCollection& c = cols[ci];
+        std::optional<Section> found = takeSection(ci, c.id);
+        Section s = found ? std::move(*found) : Section{};
+        const int si = int(ci);
+        if (!found) {
+            s.id = c.id;
+            s.name = c.name;
+            s.open = c.open;
+            s.count = int(c.requests.size());
+            dirty.push_back({si, -1});
+        } else if (s.name != c.name || s.open != c.open || s.count != int(c.requests.size())) {
+            if (s.name != c.name) {
+                s.name = c.name;
+                s.folded = false;
+            }
+            structure |= s.open != c.open || s.count != int(c.requests.size());
+            s.open = c.open;
+            s.count = int(c.requests.size());
+            dirty.push_back({si, -1});
+        }
+
+        std::vector<Texts> before = std::move(s.requests);
+        std::vector<bool> used(before.size(), false);
+        QHash<QString, int> beforeAt;
+        s.requests.clear();
+        s.requests.reserve(c.requests.size());
+        for (size_t ri = 0; ri < c.requests.size(); ++ri) {
+            const ApiRequest& r = c.requests[ri];
+            Texts* prior = nullptr;
+            if (ri < before.size() && !used[ri] && before[ri].id == r.id) {
+                prior = &before[ri];
+                used[ri] = true;
+            } else {
+                structure = true;
+                if (beforeAt.isEmpty()) {
+                    for (size_t i = 0; i < before.size(); ++i)
+                        beforeAt.insert(before[i].id, int(i));
+                }
+                const auto it = beforeAt.constFind(r.id);
+                if (it != beforeAt.cend() && !used[size_t(*it)]) {
+                    prior = &before[size_t(*it)];
+                    used[size_t(*it)] = true;
+                }
+            }
+            if (prior) {
+                s.requests.push_back(std::move(*prior));
+                Texts& t = s.requests.back();
+                if (!t.same(r)) {
+                    t.take(r);
+                    dirty.push_back({si, int(ri)});
+                }
+            } else {
+                Texts t;
+                t.take(r);
+                t.matched = false;
+                s.requests.push_back(std::move(t));
+                dirty.push_back({si, int(ri)});
+            }
+        }
+        sections_.push_back(std::move(s));
+    }
+    return structure;
+}
+
+bool ApiSidebarModel::syncDraft(std::vector<Dirty>& dirty)
+{
+    const std::optional<ApiRequest>& d = client_.draft();
+    if (!d) {
+        const bool had = draft_.has_value();
+        draft_.reset();
+        return had;
+    }
+    if (draft_ && draft_->same(*d))
+        return false;
+    const bool structure = !draft_ || draft_->id != d->id;
+    if (!draft_)
+        draft_.emplace();
+    draft_->take(*d);
+    dirty.push_back({-1, -1});
+    return structure;
+}
+
+bool ApiSidebarModel::refilter(std::vector<Dirty>* only)
+{
+    bool changed = false;
+    auto test = [&](Texts& t) {
+        const bool now = t.passes(filter_);
+        changed |= now != t.matched;
+        t.matched = now;
+        return now;
+    };
+    auto showSection = [&](Section& s) {
+        const bool now = ApiSidebarRules::sectionShown(s.anyMatch, s.namePasses(filter_), filter_);
+        changed |= now != s.shown;
+        s.shown = now;
+    };
+    if (!only) {
+        if (draft_)
+            test(*draft_);
+        for (Section& s : sections_) {
+            bool any = false;
+            for (Texts& t : s.requests)
+                any |= test(t);
+            s.anyMatch = any;
+            showSection(s);
+        }
+        return changed;
+    }
+    // Dirty entries come section by section; each section with one takes a
+    // fresh look at its requests once they are all tested.
+    int lastSection = -2;
+    auto settle = [&] {
+        if (lastSection < 0)
+            return;
+        Section& s = sections_[size_t(lastSection)];
+        s.anyMatch = std::any_of(s.requests.begin(), s.requests.end(), [&](Texts& t) { return t.matched; });
+        showSection(s);
+    };
+    for (const Dirty& d : *only) {
+        if (d.section < 0) {
+            if (draft_)
+                test(*draft_);
+            continue;
+        }
+        if (d.section != lastSection) {
+            settle();
+            lastSection = d.section;
+        }
+        if (d.request >= 0)
+            test(sections_[size_t(d.section)].requests[size_t(d.request)]);
+    }
+    settle();
+    return changed;
+}
+
+void ApiSidebarModel::applyRows(const std::vector<Dirty>& dirty)
+{
+    std::vector<Row> next;
+    next.reserve(rows_.size());
+    if (draft_) {
+        draft_->row = -1;
+        if (draft_->matched) {
+            draft_->row = int(next.size());
+            next.push_back({Kind::draft, draft_->id, -1, -1});
+        }
+    }
+    for (size_t si = 0; si < sections_.size(); ++si) {
+        Section& s = sections_[si];
+        s.row = -1;
+        for (Texts& t : s.requests)
+            t.row = -1;
+        if (!s.shown)
+            continue;
+        s.row = int(next.size());
+        next.push_back({Kind::header, s.id, int(si), -1});
+        if (!ApiSidebarRules::rowsShown(s.open, filter_))
+            continue;
+        if (s.requests.empty()) {
+            next.push_back({Kind::addRequest, s.id, int(si), -1});
+            continue;
+        }
+        for (size_t ri = 0; ri < s.requests.size(); ++ri) {
+            Texts& t = s.requests[ri];
+            if (!filter_.empty() && !t.matched)
+                continue;
+            t.row = int(next.size());
+            next.push_back({Kind::request, t.id, int(si), int(ri)});
+        }
+    }
+
+    const size_t oldN = rows_.size();
+    const size_t newN = next.size();
+    size_t p = 0;
+    while (p < oldN && p < newN && sameRow(rows_[p], next[p]))
+        ++p;
+    size_t s = 0;
+    while (s < oldN - p && s < newN - p && sameRow(rows_[oldN - 1 - s], next[newN - 1 - s]))
+        ++s;
+    const size_t oldMid = oldN - p - s;
+    const size_t newMid = newN - p - s;
+    if (oldMid > 0) {
+        beginRemoveRows({}, int(p), int(p + oldMid - 1));
+        rows_.erase(rows_.begin() + qsizetype(p), rows_.begin() + qsizetype(p + oldMid));
+        endRemoveRows();
+    }
+    if (newMid > 0) {
+        beginInsertRows({}, int(p), int(p + newMid - 1));
+        rows_.insert(rows_.begin() + qsizetype(p), next.begin() + qsizetype(p), next.begin() + qsizetype(p + newMid));
+        endInsertRows();
+    }
+    // The kept rows' places in the store may have moved.
+    rows_ = std::move(next);
+    repaint(dirty, int(p), int(p + newMid));
+}
+
+void ApiSidebarModel::repaint(const std::vector<Dirty>& dirty, int skipFrom, int skipTo)
+{
+    if (dirty.empty() || rows_.empty())
+        return;
+    if (dirty.size() > manyChanges) {
+        Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1));
+        return;
+    }
+    for (const Dirty& d : dirty) {
+        int row = -1;
+        if (d.section < 0)
+            row = draft_ ? draft_->row : -1;
+        else if (d.request < 0)
+            row = sections_[size_t(d.section)].row;
+        else
+            row = sections_[size_t(d.section)].requests[size_t(d.request)].row;
+        if (row >= 0 && (row < skipFrom || row >= skipTo))
+            repaintRow(row);
+    }
+}
+
+void ApiSidebarModel::repaintRow(int row)
+{
+    if (row >= 0 && row < int(rows_.size()))
+        Q_EMIT dataChanged(index(row), index(row));
+}
+
+void ApiSidebarModel::collectionsChanged()
+{
+    std::vector<Dirty> dirty;
+    bool structure = sync(dirty);
+    structure |= refilter(&dirty);
+    if (structure)
+        applyRows(dirty);
+    else
+        repaint(dirty);
+}
+
+void ApiSidebarModel::draftChanged()
+{
+    std::vector<Dirty> dirty;
+    bool structure = syncDraft(dirty);
+    structure |= refilter(&dirty);
+    if (structure)
+        applyRows(dirty);
+    else
+        repaint(dirty);
+}
+
+void ApiSidebarModel::setQuery(const QString& query)
+{
+    if (query == filter_.query())
+        return;
+    filter_ = Filter(query);
+    refilter(nullptr);
+    applyRows({});
+}
+
+void ApiSidebarModel::selectionChanged()
+{
+    const std::optional<QString> now = client_.selected();
+    if (now == selected_)
+        return;
+    const std::optional<QString> before = std::exchange(selected_, now);
+    for (const std::optional<QString>& id : {before, now}) {
+        if (!id)
+            continue;
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            const Row& r = rows_[i];
+            if ((r.kind == Kind::request || r.kind == Kind::draft) && r.id == *id)
+                repaintRow(int(i));
+        }
+    }
+}
+
+void ApiSidebarModel::marksChanged()
+{
+    QSet<QString> ids = client_.sending();
+    for (auto it = marks_.cbegin(); it != marks_.cend(); ++it)
+        ids.insert(it.key());
+    for (const auto& [id, response] : client_.responses())
+        ids.insert(id);
+    for (const QString& id : std::as_const(ids)) {
+        const Mark now = ApiSidebarRules::mark(client_, id);
+        const auto it = marks_.constFind(id);
+        const Mark before = it == marks_.cend() ? Mark::none : *it;
+        if (now == before)
+            continue;
+        if (now == Mark::none)
+            marks_.remove(id);
+        else
+            marks_.insert(id, now);
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            const Row& r = rows_[i];
+            if ((r.kind == Kind::request || r.kind == Kind::draft) && r.id == id)
+                repaintRow(int(i));
+        }
+    }
+}
+
+// MARK: Reading
+
+int ApiSidebarModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+const ApiSidebarModel::Row* ApiSidebarModel::row(int row) const
+{
+    return row >= 0 && row < int(rows_.size()) ? &rows_[size_t(row)] : nullptr;
+}
+
+const ApiRequest* ApiSidebarModel::request(int i) const
+{
+    const Row* r = row(i);
+    if (!r)
+        return nullptr;
+    if (r->kind == Kind::draft) {
+        const std::optional<ApiRequest>& d = client_.draft();
+        return d && d->id == r->id ? &*d : nullptr;
+    }
+    if (r->kind != Kind::request)
+        return nullptr;
+    const std::vector<ApiCollection>& cols = client_.collections();
+    if (r->collection < 0 || size_t(r->collection) >= cols.size())
+        return nullptr;
+    const std::vector<ApiRequest>& reqs = cols[size_t(r->collection)].requests;
+    if (r->request < 0 || size_t(r->request) >= reqs.size() || reqs[size_t(r->request)].id != r->id)
+        return nullptr;
+    return &reqs[size_t(r->request)];
+}
+
+const ApiCollection* ApiSidebarModel::collection(int i) const
+{
+    const Row* r = row(i);
+    if (!r || (r->kind != Kind::header && r->kind != Kind::addRequest))
+        return nullptr;
+    const std::vector<ApiCollection>& cols = client_.collections();
+    if (r->collection < 0 || size_t(r->collection) >= cols.size() || cols[size_t(r->collection)].id != r->id)
+        return nullptr;
+    return &cols[size_t(r->collection)];
+}
+
+QString ApiSidebarModel::title(int i) const
+{
+    const Row* r = row(i);
+    if (!r)
+        return {};
+    if (r->kind == Kind::draft)
+        return draft_ && draft_->id == r->id ? draft_->title : QString();
+    if (r->kind == Kind::request && r->collection >= 0 && size_t(r->collection) < sections_.size()) {
+        const std::vector<Texts>& reqs = sections_[size_t(r->collection)].requests;
+        if (r->request >= 0 && size_t(r->request) < reqs.size())
+            return reqs[size_t(r->request)].title;
+    }
+    return {};
+}
+
+Mark ApiSidebarModel::mark(int i) const
+{
+    const Row* r = row(i);
+    if (!r || (r->kind != Kind::request && r->kind != Kind::draft))
+        return Mark::none;
+    return ApiSidebarRules::mark(client_, r->id);
+}
+
+int ApiSidebarModel::find(Kind kind, const QString& id) const
+{
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].kind == kind && rows_[i].id == id)
+            return int(i);
+    }
+    return -1;
+}
+
+QVariant ApiSidebarModel::data(const QModelIndex& index, int role) const
+{
+    const Row* r = row(index.row());
+    if (!r || index.column() != 0)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (r->kind) {
+        case Kind::draft:
+        case Kind::request: return title(index.row());
+        case Kind::header: {
+            const ApiCollection* c = collection(index.row());
+            return c ? ApiSidebarRules::collectionTitle(c->name) : QVariant();
+        }
+        case Kind::addRequest: return L10n::tr("Add request", "Добавить запрос");
+        }
+        return {};
+    case Qt::ToolTipRole:
+        if (const ApiRequest* req = request(index.row()))
+            return req->url;
+        return {};
+    default: return {};
+    }
+}
+
+} // namespace mirelto

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "api/ApiSidebarRules.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+
+#include <optional>
+#include <vector>
+
+namespace mirelto {
+
+class ApiClient;
+
+// The collections list of the API client's sidebar as one flat list: the
+// draft, then per collection its header, its request rows and, for an empty
+// one, its "Add request" row, as the filter and the folds leave them.
+//
+// It keeps the texts it last saw of every request, so a change of the store
+// is compared against them and touches only the rows that differ: renaming
+// one request of 100,000 repaints one row; a filter keystroke tests texts
+// folded once.
+class ApiSidebarModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum class Kind { draft, header, request, addRequest };
+    struct Row {
+        Kind kind = Kind::request;
+        // The request's id for the draft and request rows, else the collection's.
+        QString id;
+        // Places in the store when the row was made; checked before use.
+        int collection = -1;
+        int request = -1;
+    };
+
+    explicit ApiSidebarModel(ApiClient& client, QObject* parent = nullptr);
+
+    ApiClient& client() const { return client_; }
+    const QString& query() const { return filter_.query(); }
+    void setQuery(const QString& query);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    const Row* row(int row) const;
+    // The row's request (draft and request rows) or collection (header and
+    // "Add request" rows) as the store holds it now; null when it is gone.
+    const ApiRequest* request(int row) const;
+    const ApiCollection* collection(int row) const;
+    // The shown title of a draft or request row.
+    QString title(int row) const;
+    ApiSidebarRules::Mark mark(int row) const;
+    // The first row of that kind and id; -1 when none shows.
+    int find(Kind kind, const QString& id) const;
+
+private:
+    struct Texts {
+        QString id, name, method, url;
+        QString title;
+        QString foldedTitle, foldedUrl, foldedMethod;
+        bool folded = false;
+        bool matched = true;
+        int row = -1;
+        void take(const ApiRequest& r);
+        bool same(const ApiRequest& r) const { return id == r.id && name == r.name && method == r.method && url == r.url; }
+        bool passes(const ApiSidebarRules::Filter& filter);
+    };
+    struct Section {
+        QString id, name;
+        bool open = true;
+        int count = 0;
+        QString foldedName;
+        bool folded = false;
+        bool anyMatch = true;
+        bool shown = true;
+        int row = -1;
+        std::vector<Texts> requests;
+        bool namePasses(const ApiSidebarRules::Filter& filter);
+    };
+    // A request (or the header, request -1) whose look changed; section -1
+    // is the draft.
+    struct Dirty {
+        int section;
+        int request;
+    };
+
+    void collectionsChanged();
+    void draftChanged();
+    void selectionChanged();
+    void marksChanged();
+    // Brings the texts in step with the store; true when rows come or go.
+    bool sync(std::vector<Dirty>& dirty);
+    bool syncDraft(std::vector<Dirty>& dirty);
+    // Works out which requests pass and which sections show; true when that
+    // differs from before.
+    bool refilter(std::vector<Dirty>* only);
+    void applyRows(const std::vector<Dirty>& dirty);
+    void repaint(const std::vector<Dirty>& dirty, int skipFrom = -1, int skipTo = -1);
+    void repaintRow(int row);
+    int rowOfRequest(const QString& id) const;
+
+    ApiClient& client_;
+    ApiSidebarRules::Filter filter_;
+    std::vector<Section> sections_;
+    std::optional<Texts> draft_;
+    std::vector<Row> rows_;
+    std::optional<QString> selected_;
+    // The last mark painted per request id that had one.
+    QHash<QString, ApiSidebarRules::Mark> marks_;
+};
+
+} // namespace mirelto
