@@ -236,8 +236,9 @@ void ApiClient::setHistory(std::vector<ApiHistoryEntry> history)
     historyAssigned();
 }
 
-void ApiClient::collectionsAssigned()
+void ApiClient::collectionsAssigned(int collection, int request)
 {
+    collectionsChange_ = {collectionsChange_.serial + 1, collection, request};
     Q_EMIT collectionsChanged();
     scheduleSave();
 }
@@ -478,14 +479,16 @@ void ApiClient::update(const ApiRequest& request)
         setDraft(request);
         return;
     }
-    for (ApiCollection& c : collections_) {
-        for (ApiRequest& r : c.requests) {
+    for (size_t ci = 0; ci < collections_.size(); ++ci) {
+        std::vector<ApiRequest>& requests = collections_[ci].requests;
+        for (size_t ri = 0; ri < requests.size(); ++ri) {
+            ApiRequest& r = requests[ri];
             if (r.id != request.id)
                 continue;
             if (r == request)
                 return;
             r = request;
-            collectionsAssigned();
+            collectionsAssigned(int(ci), int(ri));
             return;
         }
     }

@@ -49,6 +49,15 @@ public:
     // Published fields.
     const std::vector<ApiCollection>& collections() const { return collections_; }
     void setCollections(std::vector<ApiCollection> collections);
+    // What the latest change of the collections touched, for views that
+    // follow them row by row: one saved request, at its place, or (with no
+    // place) anything at all. The serial counts every change.
+    struct CollectionsChange {
+        quint64 serial = 0;
+        int collection = -1;
+        int request = -1;
+    };
+    const CollectionsChange& lastCollectionsChange() const { return collectionsChange_; }
     const std::vector<ApiEnvironment>& environments() const { return environments_; }
     void setEnvironments(std::vector<ApiEnvironment> environments);
     const std::optional<QString>& activeEnvironment() const { return activeEnvironment_; }
@@ -192,7 +201,7 @@ private:
     HttpEngine& engine();
     void load();
     // Every change of the four persisted fields comes through here.
-    void collectionsAssigned();
+    void collectionsAssigned(int collection = -1, int request = -1);
     void environmentsAssigned();
     void activeEnvironmentAssigned();
     void historyAssigned();
@@ -214,6 +223,7 @@ private:
     void setSending(const QString& id, bool on);
 
     std::vector<ApiCollection> collections_;
+    CollectionsChange collectionsChange_;
     std::vector<ApiEnvironment> environments_;
     std::optional<QString> activeEnvironment_;
     std::vector<ApiHistoryEntry> history_;

@@ -15,7 +15,7 @@ constexpr size_t manyChanges = 256;
 
 bool sameRow(const ApiSidebarModel::Row& a, const ApiSidebarModel::Row& b)
 {
-    return a.kind == b.kind && a.id == b.id;
+    return a.kind == b.kind && a.key == b.key;
 }
 
 } // namespace
@@ -57,6 +57,7 @@ bool ApiSidebarModel::Section::namePasses(const Filter& filter)
 ApiSidebarModel::ApiSidebarModel(ApiClient& client, QObject* parent) : QAbstractListModel(parent), client_(client)
 {
     std::vector<Dirty> ignored;
+    seenSerial_ = client_.lastCollectionsChange().serial;
     sync(ignored);
     syncDraft(ignored);
     refilter(nullptr);
@@ -75,96 +76,130 @@ ApiSidebarModel::ApiSidebarModel(ApiClient& client, QObject* parent) : QAbstract
 
 // MARK: Keeping in step
 
+bool ApiSidebarModel::syncSection(Section& s, const ApiCollection& c, int si, bool fresh, std::vector<Dirty>& dirty)
+{
+    bool structure = false;
+    const int count = int(c.requests.size());
+    if (fresh) {
+        s.key = ++nextKey_;
+        s.id = c.id;
+        s.name = c.name;
+        s.open = c.open;
+        s.count = count;
+        dirty.push_back({si, -1});
+    } else if (s.name != c.name || s.open != c.open || s.count != count) {
+        if (s.name != c.name) {
+            s.name = c.name;
+            s.folded = false;
+        }
+        structure = s.open != c.open || s.count != count;
+        s.open = c.open;
+        s.count = count;
+        dirty.push_back({si, -1});
+    }
+
+    // Requests where they were are compared in place; the first one out of
+    // place starts a rebuild of the rest.
+    size_t ri = 0;
+    const size_t n = c.requests.size();
+    for (; ri < n && ri < s.requests.size(); ++ri) {
+        const ApiRequest& r = c.requests[ri];
+        Texts& t = s.requests[ri];
+        if (t.id != r.id)
+            break;
+        if (!t.same(r)) {
+            t.take(r);
+            dirty.push_back({si, int(ri)});
+        }
+    }
+    if (ri == n && ri == s.requests.size())
+        return structure;
+
+    std::vector<Texts> before(std::make_move_iterator(s.requests.begin() + qsizetype(ri)),
+                              std::make_move_iterator(s.requests.end()));
+    s.requests.resize(ri);
+    s.requests.reserve(n);
+    std::vector<bool> used(before.size(), false);
+    QHash<QString, int> beforeAt;
+    for (size_t i = 0; i < before.size(); ++i)
+        beforeAt.insert(before[i].id, int(i));
+    for (; ri < n; ++ri) {
+        const ApiRequest& r = c.requests[ri];
+        const auto it = beforeAt.constFind(r.id);
+        if (it != beforeAt.cend() && !used[size_t(*it)]) {
+            used[size_t(*it)] = true;
+            s.requests.push_back(std::move(before[size_t(*it)]));
+            Texts& t = s.requests.back();
+            if (!t.same(r)) {
+                t.take(r);
+                dirty.push_back({si, int(ri)});
+            }
+        } else {
+            Texts t;
+            t.take(r);
+            t.key = ++nextKey_;
+            t.matched = false;
+            s.requests.push_back(std::move(t));
+            dirty.push_back({si, int(ri)});
+        }
+    }
+    return true;
+}
+
 bool ApiSidebarModel::sync(std::vector<Dirty>& dirty)
 {
     const std::vector<ApiCollection>& cols = client_.collections();
+    // A change of one request, the next one after the last seen, needs a
+    // look at that request only.
+    const ApiClient::CollectionsChange change = client_.lastCollectionsChange();
+    const bool next = change.serial == seenSerial_ + 1;
+    seenSerial_ = change.serial;
+    if (next && change.collection >= 0 && size_t(change.collection) < cols.size()
+        && cols.size() == sections_.size()) {
+        const size_t ci = size_t(change.collection);
+        const size_t ri = size_t(change.request);
+        Section& s = sections_[ci];
+        const std::vector<ApiRequest>& reqs = cols[ci].requests;
+        if (s.id == cols[ci].id && ri < reqs.size() && ri < s.requests.size() && s.requests[ri].id == reqs[ri].id) {
+            Texts& t = s.requests[ri];
+            if (!t.same(reqs[ri])) {
+                t.take(reqs[ri]);
+                dirty.push_back({int(ci), int(ri)});
+            }
+            return false;
+        }
+    }
+
+    bool aligned = cols.size() == sections_.size();
+    for (size_t ci = 0; aligned && ci < cols.size(); ++ci)
+        aligned = cols[ci].id == sections_[ci].id;
+    if (aligned) {
+        bool structure = false;
+        for (size_t ci = 0; ci < cols.size(); ++ci)
+            structure |= syncSection(sections_[ci], cols[ci], int(ci), false, dirty);
+        return structure;
+    }
+
     std::vector<Section> old = std::move(sections_);
     std::vector<bool> taken(old.size(), false);
     QHash<QString, int> oldAt;
-    bool structure = old.size() != cols.size();
+    for (size_t i = 0; i < old.size(); ++i)
+        oldAt.insert(old[i].id, int(i));
     sections_.clear();
     sections_.reserve(cols.size());
-
-    auto takeSection = [&](size_t ci, const QString& id) -> std::optional<Section> {
-        if (ci < old.size() && !taken[ci] && old[ci].id == id) {
-            taken[ci] = true;
-            return std::move(old[ci]);
-        }
-        structure = true;
-        if (oldAt.isEmpty()) {
-            for (size_t i = 0; i < old.size(); ++i)
-                oldAt.insert(old[i].id, int(i));
-        }
-        const auto it = oldAt.constFind(id);
-        if (it == oldAt.cend() || taken[size_t(*it)])
-            return std::nullopt;
-        taken[size_t(*it)] = true;
-        return std::move(old[size_t(*it)]);
-    };
-
     for (size_t ci = 0; ci < cols.size(); ++ci) {
         const ApiCollection& c = cols[ci];
-        std::optional<Section> found = takeSection(ci, c.id);
-        Section s = found ? std::move(*found) : Section{};
-        const int si = int(ci);
-        if (!found) {
-            s.id = c.id;
-            s.name = c.name;
-            s.open = c.open;
-            s.count = int(c.requests.size());
-            dirty.push_back({si, -1});
-        } else if (s.name != c.name || s.open != c.open || s.count != int(c.requests.size())) {
-            if (s.name != c.name) {
-                s.name = c.name;
-                s.folded = false;
-            }
-            structure |= s.open != c.open || s.count != int(c.requests.size());
-            s.open = c.open;
-            s.count = int(c.requests.size());
-            dirty.push_back({si, -1});
+        const auto it = oldAt.constFind(c.id);
+        const bool found = it != oldAt.cend() && !taken[size_t(*it)];
+        Section s;
+        if (found) {
+            taken[size_t(*it)] = true;
+            s = std::move(old[size_t(*it)]);
         }
-
-        std::vector<Texts> before = std::move(s.requests);
-        std::vector<bool> used(before.size(), false);
-        QHash<QString, int> beforeAt;
-        s.requests.clear();
-        s.requests.reserve(c.requests.size());
-        for (size_t ri = 0; ri < c.requests.size(); ++ri) {
-            const ApiRequest& r = c.requests[ri];
-            Texts* prior = nullptr;
-            if (ri < before.size() && !used[ri] && before[ri].id == r.id) {
-                prior = &before[ri];
-                used[ri] = true;
-            } else {
-                structure = true;
-                if (beforeAt.isEmpty()) {
-                    for (size_t i = 0; i < before.size(); ++i)
-                        beforeAt.insert(before[i].id, int(i));
-                }
-                const auto it = beforeAt.constFind(r.id);
-                if (it != beforeAt.cend() && !used[size_t(*it)]) {
-                    prior = &before[size_t(*it)];
-                    used[size_t(*it)] = true;
-                }
-            }
-            if (prior) {
-                s.requests.push_back(std::move(*prior));
-                Texts& t = s.requests.back();
-                if (!t.same(r)) {
-                    t.take(r);
-                    dirty.push_back({si, int(ri)});
-                }
-            } else {
-                Texts t;
-                t.take(r);
-                t.matched = false;
-                s.requests.push_back(std::move(t));
-                dirty.push_back({si, int(ri)});
-            }
-        }
+        syncSection(s, c, int(ci), !found, dirty);
         sections_.push_back(std::move(s));
     }
-    return structure;
+    return true;
 }
 
 bool ApiSidebarModel::syncDraft(std::vector<Dirty>& dirty)
@@ -180,15 +215,20 @@ bool ApiSidebarModel::syncDraft(std::vector<Dirty>& dirty)
     const bool structure = !draft_ || draft_->id != d->id;
     if (!draft_)
         draft_.emplace();
+    if (structure)
+        draft_->key = ++nextKey_;
     draft_->take(*d);
     dirty.push_back({-1, -1});
     return structure;
 }
 
-bool ApiSidebarModel::refilter(std::vector<Dirty>* only)
+bool ApiSidebarModel::refilter(std::vector<Dirty>* only, bool narrower)
 {
     bool changed = false;
     auto test = [&](Texts& t) {
+        // What failed a filter this one narrows fails this one too.
+        if (narrower && !t.matched)
+            return false;
         const bool now = t.passes(filter_);
         changed |= now != t.matched;
         t.matched = now;
@@ -246,7 +286,7 @@ void ApiSidebarModel::applyRows(const std::vector<Dirty>& dirty)
         draft_->row = -1;
         if (draft_->matched) {
             draft_->row = int(next.size());
-            next.push_back({Kind::draft, draft_->id, -1, -1});
+            next.push_back({Kind::draft, draft_->key, -1, -1});
         }
     }
     for (size_t si = 0; si < sections_.size(); ++si) {
@@ -257,11 +297,11 @@ void ApiSidebarModel::applyRows(const std::vector<Dirty>& dirty)
         if (!s.shown)
             continue;
         s.row = int(next.size());
-        next.push_back({Kind::header, s.id, int(si), -1});
+        next.push_back({Kind::header, s.key, int(si), -1});
         if (!ApiSidebarRules::rowsShown(s.open, filter_))
             continue;
         if (s.requests.empty()) {
-            next.push_back({Kind::addRequest, s.id, int(si), -1});
+            next.push_back({Kind::addRequest, s.key, int(si), -1});
             continue;
         }
         for (size_t ri = 0; ri < s.requests.size(); ++ri) {
@@ -269,7 +309,7 @@ void ApiSidebarModel::applyRows(const std::vector<Dirty>& dirty)
             if (!filter_.empty() && !t.matched)
                 continue;
             t.row = int(next.size());
-            next.push_back({Kind::request, t.id, int(si), int(ri)});
+            next.push_back({Kind::request, t.key, int(si), int(ri)});
         }
     }
 
@@ -351,8 +391,10 @@ void ApiSidebarModel::setQuery(const QString& query)
 {
     if (query == filter_.query())
         return;
-    filter_ = Filter(query);
-    refilter(nullptr);
+    Filter next(query);
+    const bool narrower = next.narrows(filter_);
+    filter_ = std::move(next);
+    refilter(nullptr, narrower);
     applyRows({});
 }
 
@@ -367,7 +409,7 @@ void ApiSidebarModel::selectionChanged()
             continue;
         for (size_t i = 0; i < rows_.size(); ++i) {
             const Row& r = rows_[i];
-            if ((r.kind == Kind::request || r.kind == Kind::draft) && r.id == *id)
+            if ((r.kind == Kind::request || r.kind == Kind::draft) && this->id(int(i)) == *id)
                 repaintRow(int(i));
         }
     }
@@ -392,7 +434,7 @@ void ApiSidebarModel::marksChanged()
             marks_.insert(id, now);
         for (size_t i = 0; i < rows_.size(); ++i) {
             const Row& r = rows_[i];
-            if ((r.kind == Kind::request || r.kind == Kind::draft) && r.id == id)
+            if ((r.kind == Kind::request || r.kind == Kind::draft) && this->id(int(i)) == id)
                 repaintRow(int(i));
         }
     }
@@ -417,7 +459,7 @@ const ApiRequest* ApiSidebarModel::request(int i) const
         return nullptr;
     if (r->kind == Kind::draft) {
         const std::optional<ApiRequest>& d = client_.draft();
-        return d && d->id == r->id ? &*d : nullptr;
+        return d && draft_ && d->id == draft_->id ? &*d : nullptr;
     }
     if (r->kind != Kind::request)
         return nullptr;
@@ -425,7 +467,7 @@ const ApiRequest* ApiSidebarModel::request(int i) const
     if (r->collection < 0 || size_t(r->collection) >= cols.size())
         return nullptr;
     const std::vector<ApiRequest>& reqs = cols[size_t(r->collection)].requests;
-    if (r->request < 0 || size_t(r->request) >= reqs.size() || reqs[size_t(r->request)].id != r->id)
+    if (r->request < 0 || size_t(r->request) >= reqs.size() || reqs[size_t(r->request)].id != id(i))
         return nullptr;
     return &reqs[size_t(r->request)];
 }
@@ -436,9 +478,24 @@ const ApiCollection* ApiSidebarModel::collection(int i) const
     if (!r || (r->kind != Kind::header && r->kind != Kind::addRequest))
         return nullptr;
     const std::vector<ApiCollection>& cols = client_.collections();
-    if (r->collection < 0 || size_t(r->collection) >= cols.size() || cols[size_t(r->collection)].id != r->id)
+    if (r->collection < 0 || size_t(r->collection) >= cols.size() || cols[size_t(r->collection)].id != id(i))
         return nullptr;
     return &cols[size_t(r->collection)];
+}
+
+QString ApiSidebarModel::id(int i) const
+{
+    const Row* r = row(i);
+    if (!r)
+        return {};
+    if (r->kind == Kind::draft)
+        return draft_ ? draft_->id : QString();
+    if (r->collection < 0 || size_t(r->collection) >= sections_.size())
+        return {};
+    const Section& s = sections_[size_t(r->collection)];
+    if (r->kind != Kind::request)
+        return s.id;
+    return r->request >= 0 && size_t(r->request) < s.requests.size() ? s.requests[size_t(r->request)].id : QString();
 }
 
 QString ApiSidebarModel::title(int i) const
@@ -447,7 +504,7 @@ QString ApiSidebarModel::title(int i) const
     if (!r)
         return {};
     if (r->kind == Kind::draft)
-        return draft_ && draft_->id == r->id ? draft_->title : QString();
+        return draft_ ? draft_->title : QString();
     if (r->kind == Kind::request && r->collection >= 0 && size_t(r->collection) < sections_.size()) {
         const std::vector<Texts>& reqs = sections_[size_t(r->collection)].requests;
         if (r->request >= 0 && size_t(r->request) < reqs.size())
@@ -461,13 +518,13 @@ Mark ApiSidebarModel::mark(int i) const
     const Row* r = row(i);
     if (!r || (r->kind != Kind::request && r->kind != Kind::draft))
         return Mark::none;
-    return ApiSidebarRules::mark(client_, r->id);
+    return ApiSidebarRules::mark(client_, id(i));
 }
 
 int ApiSidebarModel::find(Kind kind, const QString& id) const
 {
     for (size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].kind == kind && rows_[i].id == id)
+        if (rows_[i].kind == kind && this->id(int(i)) == id)
             return int(i);
     }
     return -1;

@@ -26,9 +26,10 @@ public:
     enum class Kind { draft, header, request, addRequest };
     struct Row {
         Kind kind = Kind::request;
-        // The request's id for the draft and request rows, else the collection's.
-        QString id;
-        // Places in the store when the row was made; checked before use.
+        // Who the row shows, kept while the request or collection stays (a
+        // rename keeps it); rows of equal kind and key are the same row.
+        quint64 key = 0;
+        // Places in the store; checked before use.
         int collection = -1;
         int request = -1;
     };
@@ -43,6 +44,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
     const Row* row(int row) const;
+    // The request's id for the draft and request rows, else the collection's.
+    QString id(int row) const;
     // The row's request (draft and request rows) or collection (header and
     // "Add request" rows) as the store holds it now; null when it is gone.
     const ApiRequest* request(int row) const;
@@ -61,6 +64,7 @@ private:
         bool folded = false;
         bool matched = true;
         int row = -1;
+        quint64 key = 0;
         void take(const ApiRequest& r);
         bool same(const ApiRequest& r) const { return id == r.id && name == r.name && method == r.method && url == r.url; }
         bool passes(const ApiSidebarRules::Filter& filter);
@@ -74,6 +78,7 @@ private:
         bool anyMatch = true;
         bool shown = true;
         int row = -1;
+        quint64 key = 0;
         std::vector<Texts> requests;
         bool namePasses(const ApiSidebarRules::Filter& filter);
     };
@@ -90,10 +95,11 @@ private:
     void marksChanged();
     // Brings the texts in step with the store; true when rows come or go.
     bool sync(std::vector<Dirty>& dirty);
+    bool syncSection(Section& s, const ApiCollection& c, int si, bool fresh, std::vector<Dirty>& dirty);
     bool syncDraft(std::vector<Dirty>& dirty);
     // Works out which requests pass and which sections show; true when that
     // differs from before.
-    bool refilter(std::vector<Dirty>* only);
+    bool refilter(std::vector<Dirty>* only, bool narrower = false);
     void applyRows(const std::vector<Dirty>& dirty);
     void repaint(const std::vector<Dirty>& dirty, int skipFrom = -1, int skipTo = -1);
     void repaintRow(int row);
@@ -105,6 +111,8 @@ private:
     std::optional<Texts> draft_;
     std::vector<Row> rows_;
     std::optional<QString> selected_;
+    quint64 seenSerial_ = 0;
+    quint64 nextKey_ = 0;
     // The last mark painted per request id that had one.
     QHash<QString, ApiSidebarRules::Mark> marks_;
 };

@@ -26,7 +26,7 @@ QString fold(const QString& text)
     return text.toCaseFolded();
 }
 
-Filter::Filter(QString query) : query_(std::move(query)), folded_(fold(query_)) {}
+Filter::Filter(QString query) : query_(std::move(query)), folded_(fold(query_)), matcher_(folded_) {}
 
 bool matches(const ApiRequest& request, const Filter& filter)
 {

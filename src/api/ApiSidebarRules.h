@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QString>
+#include <QStringMatcher>
 
 #include <optional>
 #include <vector>
@@ -34,12 +35,17 @@ public:
     const QString& query() const { return query_; }
     bool empty() const { return query_.isEmpty(); }
     // Whether the folded text holds the filter; always true when empty.
-    bool inFolded(const QString& folded) const { return query_.isEmpty() || folded.contains(folded_); }
-    bool in(const QString& text) const { return query_.isEmpty() || fold(text).contains(folded_); }
+    bool inFolded(const QString& folded) const { return query_.isEmpty() || matcher_.indexIn(folded) >= 0; }
+    bool in(const QString& text) const { return inFolded(fold(text)); }
+    // Whether every text this filter lets through also passed `wider`: the
+    // filter holds all of it (typing on narrows the rows).
+    bool narrows(const Filter& wider) const { return !wider.empty() && folded_.contains(wider.folded_); }
 
 private:
     QString query_;
     QString folded_;
+    // Set up once for the many texts tested against it.
+    QStringMatcher matcher_;
 };
 
 // A request passes when the filter is empty or is found in its title, its

@@ -312,7 +312,8 @@ TEST_F(ApiSidebarTest, IncrementalRowsEqualFreshOnesAfterRandomChanges)
     auto pick = [&](size_t n) { return size_t(std::uniform_int_distribution<size_t>(0, n - 1)(rng)); };
     ApiSidebarModel model(*client);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    const QStringList queries = {"", "", "a", "get", "b", " ", "zz"};
+    // Some queries hold others, so that typing on narrows the rows already shown.
+    const QStringList queries = {"", "", "a", "al", "alp", "get", "ge", "b", "ba", " ", "zz", "zz t"};
     const QStringList words = {"alpha", "beta", "gamma", "zz top", "Bar", ""};
     const QStringList methods = {"GET", "POST", "DELETE", "get"};
     for (int step = 0; step < 600; ++step) {

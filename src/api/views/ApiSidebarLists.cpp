@@ -254,10 +254,10 @@ void ApiCollectionsList::activate(int row)
     case ApiSidebarModel::Kind::draft:
     case ApiSidebarModel::Kind::request:
         if (model_.request(row))
-            client.setSelected(r->id);
+            client.setSelected(model_.id(row));
         break;
-    case ApiSidebarModel::Kind::header: client.toggleCollection(r->id); break;
-    case ApiSidebarModel::Kind::addRequest: client.newRequest(r->id); break;
+    case ApiSidebarModel::Kind::header: client.toggleCollection(model_.id(row)); break;
+    case ApiSidebarModel::Kind::addRequest: client.newRequest(model_.id(row)); break;
     }
 }
 
@@ -267,7 +267,7 @@ std::vector<ApiMenuItem> ApiCollectionsList::menuItems(int row)
     if (!r)
         return {};
     ApiClient& client = model_.client();
-    const QString id = r->id;
+    const QString id = model_.id(row);
     switch (r->kind) {
     case ApiSidebarModel::Kind::draft:
     case ApiSidebarModel::Kind::request: {
@@ -287,6 +287,15 @@ std::vector<ApiMenuItem> ApiCollectionsList::menuItems(int row)
     case ApiSidebarModel::Kind::addRequest: return {};
     }
     return {};
+}
+
+void ApiCollectionsList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                     const QList<int>& roles)
+{
+    // QListView lays out every row again on any change of data; rows of one
+    // height keep their places, so repainting the changed ones is enough
+    // (with 100,000 rows the layout took most of a frame).
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
 }
 
 void ApiCollectionsList::contextMenuEvent(QContextMenuEvent* event)
