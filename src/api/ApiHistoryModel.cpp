@@ -4,7 +4,7 @@
 
 namespace mirelto {
 
-ApiHistoryModel::ApiHistoryModel(ApiClient& client, QObject* parent) : QAbstractListModel(parent), client_(client)
+ApiHistoryModel::ApiHistoryModel(ApiClient& client, QObject* parent) : ApiListRows(parent), client_(client)
 {
     rebuild();
     connect(&client_, &ApiClient::historyChanged, this, &ApiHistoryModel::rebuild);
@@ -27,27 +27,7 @@ void ApiHistoryModel::rebuild()
         if (ApiSidebarRules::matches(history[i].request, filter_))
             next.push_back({history[i].id, int(i)});
     }
-    const size_t oldN = rows_.size();
-    const size_t newN = next.size();
-    size_t p = 0;
-    while (p < oldN && p < newN && rows_[p].id == next[p].id)
-        ++p;
-    size_t s = 0;
-    while (s < oldN - p && s < newN - p && rows_[oldN - 1 - s].id == next[newN - 1 - s].id)
-        ++s;
-    const size_t oldMid = oldN - p - s;
-    const size_t newMid = newN - p - s;
-    if (oldMid > 0) {
-        beginRemoveRows({}, int(p), int(p + oldMid - 1));
-        rows_.erase(rows_.begin() + qsizetype(p), rows_.begin() + qsizetype(p + oldMid));
-        endRemoveRows();
-    }
-    if (newMid > 0) {
-        beginInsertRows({}, int(p), int(p + newMid - 1));
-        rows_.insert(rows_.begin() + qsizetype(p), next.begin() + qsizetype(p), next.begin() + qsizetype(p + newMid));
-        endInsertRows();
-    }
-    rows_ = std::move(next);
+    replaceRows(rows_, std::move(next), [](const Row& a, const Row& b) { return a.id == b.id; });
 }
 
 int ApiHistoryModel::rowCount(const QModelIndex& parent) const

@@ -2,7 +2,7 @@
 
 #include "api/ApiSidebarRules.h"
 
-#include <QAbstractListModel>
+#include "api/ApiListRows.h"
 
 #include <vector>
 
@@ -12,7 +12,7 @@ class ApiClient;
 
 // The send history of the API client's sidebar, newest first, as the filter
 // leaves it. A new send inserts one row; rows that stay are not redrawn.
-class ApiHistoryModel : public QAbstractListModel {
+class ApiHistoryModel : public ApiListRows {
     Q_OBJECT
 public:
     explicit ApiHistoryModel(ApiClient& client, QObject* parent = nullptr);

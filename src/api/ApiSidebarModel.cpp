@@ -54,7 +54,7 @@ bool ApiSidebarModel::Section::namePasses(const Filter& filter)
     return filter.inFolded(foldedName);
 }
 
-ApiSidebarModel::ApiSidebarModel(ApiClient& client, QObject* parent) : QAbstractListModel(parent), client_(client)
+ApiSidebarModel::ApiSidebarModel(ApiClient& client, QObject* parent) : ApiListRows(parent), client_(client)
 {
     std::vector<Dirty> ignored;
     seenSerial_ = client_.lastCollectionsChange().serial;
@@ -313,29 +313,8 @@ void ApiSidebarModel::applyRows(const std::vector<Dirty>& dirty)
         }
     }
 
-    const size_t oldN = rows_.size();
-    const size_t newN = next.size();
-    size_t p = 0;
-    while (p < oldN && p < newN && sameRow(rows_[p], next[p]))
-        ++p;
-    size_t s = 0;
-    while (s < oldN - p && s < newN - p && sameRow(rows_[oldN - 1 - s], next[newN - 1 - s]))
-        ++s;
-    const size_t oldMid = oldN - p - s;
-    const size_t newMid = newN - p - s;
-    if (oldMid > 0) {
-        beginRemoveRows({}, int(p), int(p + oldMid - 1));
-        rows_.erase(rows_.begin() + qsizetype(p), rows_.begin() + qsizetype(p + oldMid));
-        endRemoveRows();
-    }
-    if (newMid > 0) {
-        beginInsertRows({}, int(p), int(p + newMid - 1));
-        rows_.insert(rows_.begin() + qsizetype(p), next.begin() + qsizetype(p), next.begin() + qsizetype(p + newMid));
-        endInsertRows();
-    }
-    // The kept rows' places in the store may have moved.
-    rows_ = std::move(next);
-    repaint(dirty, int(p), int(p + newMid));
+    const Inserted in = replaceRows(rows_, std::move(next), sameRow);
+    repaint(dirty, in.first, in.first + in.count);
 }
 
 void ApiSidebarModel::repaint(const std::vector<Dirty>& dirty, int skipFrom, int skipTo)

@@ -2,7 +2,7 @@
 
 #include "api/ApiSidebarRules.h"
 
-#include <QAbstractListModel>
+#include "api/ApiListRows.h"
 #include <QHash>
 
 #include <optional>
@@ -20,7 +20,7 @@ class ApiClient;
 // is compared against them and touches only the rows that differ: renaming
 // one request of 100,000 repaints one row; a filter keystroke tests texts
 // folded once.
-class ApiSidebarModel : public QAbstractListModel {
+class ApiSidebarModel : public ApiListRows {
     Q_OBJECT
 public:
     enum class Kind { draft, header, request, addRequest };
