@@ -103,6 +103,13 @@ public:
     const CappedList<T>& list() const { return list_; }
     // The entry of a shown row.
     const T& entry(int row) const { return list_[sourceRow(row)]; }
+    // The same, or null for a row the list dropped before the model took the
+    // drop in (a reader of rowsAboutToBeRemoved asks for such rows).
+    const T* heldEntry(int row) const
+    {
+        const qsizetype at = sourceRow(row);
+        return at >= 0 && at < list_.size() ? &list_[at] : nullptr;
+    }
     // The shown row of the entry with this id, newest first.
     std::optional<int> rowOfId(const QUuid& id) const
     {

@@ -11,6 +11,7 @@
 #include "localisation/L10n.h"
 #include "network/views/NetworkView.h"
 #include "network/views/RulesView.h"
+#include "network/views/WebSocketView.h"
 #include "panels/views/AnalyticsView.h"
 #include "panels/views/CacheView.h"
 #include "panels/views/CommandsView.h"
@@ -58,6 +59,8 @@ QWidget* toolView(Tool tool, AppStore& store)
         return new CommandsView(store);
     case Tool::rules:
         return new RulesView(store);
+    case Tool::websocket:
+        return new WebSocketView(store);
     case Tool::storage:
         return new StorageView(store);
     case Tool::navigation:

@@ -70,18 +70,7 @@ BodyView::BodyView(const QString& empty, QWidget* parent) : QWidget(parent), wor
     boxLayout->setContentsMargins(0, 0, 0, 0);
     content_ = new QStackedWidget(box);
     tree_ = new JSONTreeView(content_);
-    text_ = new QPlainTextEdit(content_);
-    text_->setReadOnly(true);
-    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    text_->setFrameShape(QFrame::NoFrame);
-    text_->setFont(Theme::monoFont(12));
-    text_->document()->setDocumentMargin(12);
-    text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    text_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }") +
-                         GlassPaint::thinScrollBarStyle());
-    QPalette tp = text_->palette();
-    tp.setColor(QPalette::Text, Theme::text());
-    text_->setPalette(tp);
+    text_ = makeTextView(12, content_);
     results_ = new FindResults(content_);
     content_->addWidget(tree_);
     content_->addWidget(text_);
@@ -106,6 +95,22 @@ BodyView::BodyView(const QString& empty, QWidget* parent) : QWidget(parent), wor
     connect(worker_, &BodyWorker::documentReady, this, &BodyView::showDocument);
     connect(worker_, &BodyWorker::hitsReady, this, &BodyView::refresh);
     setText(QString());
+}
+
+QPlainTextEdit* BodyView::makeTextView(int margin, QWidget* parent)
+{
+    auto* text = new QPlainTextEdit(parent);
+    text->setReadOnly(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text->setFrameShape(QFrame::NoFrame);
+    text->setFont(Theme::monoFont(12));
+    text->document()->setDocumentMargin(margin);
+    text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }") + GlassPaint::thinScrollBarStyle());
+    QPalette palette = text->palette();
+    palette.setColor(QPalette::Text, Theme::text());
+    text->setPalette(palette);
+    return text;
 }
 
 void BodyView::setEmptyText(const QString& empty)

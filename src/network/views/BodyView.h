@@ -52,6 +52,10 @@ public:
     QLabel* truncatedNote() const;
     QLabel* kindLabel() const;
     StyledButton* copyButton() const { return copy_; }
+    // The read-only text view of a body in the code font, `margin` around
+    // its text; shared by the other views that show a received text.
+    static QPlainTextEdit* makeTextView(int margin, QWidget* parent);
+
     // What the content area shows now.
     QWidget* shown() const;
 

@@ -1,6 +1,7 @@
 #include "network/views/FindResults.h"
 
 #include "localisation/L10n.h"
+#include "network/views/RowMenuList.h"
 #include "panels/PanelClipboard.h"
 #include "ui/LineText.h"
 #include "ui/Symbols.h"
@@ -10,7 +11,6 @@
 #include "ui/views/GlassPaint.h"
 
 #include <QAbstractListModel>
-#include <QContextMenuEvent>
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
@@ -112,25 +112,6 @@ private:
     FindHitsModel& model_;
 };
 
-class HitList : public QListView {
-public:
-    HitList(FindResults& owner, QWidget* parent) : QListView(parent), owner_(owner) {}
-
-protected:
-    void contextMenuEvent(QContextMenuEvent* event) override
-    {
-        const QModelIndex at = indexAt(viewport()->mapFromGlobal(event->globalPos()));
-        if (!at.isValid())
-            return;
-        QMenu* menu = owner_.menuFor(at.row(), this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(event->globalPos());
-    }
-
-private:
-    FindResults& owner_;
-};
-
 } // namespace
 
 FindResults::FindResults(QWidget* parent) : QWidget(parent), model_(new FindHitsModel(this))
@@ -138,7 +119,7 @@ FindResults::FindResults(QWidget* parent) : QWidget(parent), model_(new FindHits
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     stack_ = new QStackedWidget(this);
-    list_ = new HitList(*this, stack_);
+    list_ = new RowMenuList([this](int row, QWidget* parent) { return menuFor(row, parent); }, stack_);
     list_->setModel(model_);
     list_->setItemDelegate(new HitDelegate(*model_, list_));
     list_->setFrameShape(QFrame::NoFrame);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QListView>
+
+#include <functional>
+
+class QMenu;
+
+namespace mirelto {
+
+// A list whose rows open a menu that its owner makes for the row.
+class RowMenuList : public QListView {
+    Q_OBJECT
+public:
+    using MenuFor = std::function<QMenu*(int row, QWidget* parent)>;
+
+    explicit RowMenuList(MenuFor menuFor, QWidget* parent = nullptr);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    MenuFor menuFor_;
+};
+
+} // namespace mirelto
