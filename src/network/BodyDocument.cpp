@@ -7,6 +7,9 @@
 #include <QTextBoundaryFinder>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <utility>
+
 namespace mirelto {
 
 BodyDocument::BodyDocument(QString text, bool readJson) : text_(std::move(text))
@@ -27,15 +30,26 @@ qsizetype BodyDocument::graphemeEnd(const QString& text, qsizetype limit)
     // Fewer code units than the limit cannot hold more characters.
     if (text.size() <= limit)
         return text.size();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (count < limit) {
-        const qsizetype at = finder.toNextBoundary();
-        if (at < 0)
+    // The finder reads its whole text first: give it a window that grows
+    // until it holds the limit. A boundary depends only on what precedes it
+    // and the character after it, so every boundary before the window's end
+    // is the whole text's; the end itself is not one unless the text ends.
+    for (qsizetype window = std::min(text.size(), 2 * limit + 64);; window = std::min(text.size(), 2 * window)) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, QStringView(text).left(window));
+        qsizetype count = 0;
+        while (count < limit) {
+            const qsizetype at = finder.toNextBoundary();
+            if (at < 0 || (at >= window && window < text.size()))
+                break;
+            if (at >= text.size())
+                return text.size();
+            ++count;
+        }
+        if (count == limit)
+            return finder.position();
+        if (window == text.size())
             return text.size();
-        ++count;
     }
-    return finder.position();
 }
 
 QList<JSONValue::Hit> BodyDocument::lineHits(QStringView text, const QString& query, qsizetype limit)
@@ -72,6 +86,21 @@ QList<JSONValue::Hit> BodyDocument::find(const QString& query) const
 
 BodyWorker::BodyWorker(QObject* parent) : QObject(parent) {}
 
+BodyWorker::~BodyWorker()
+{
+    releaseLater(std::move(document_));
+}
+
+void BodyWorker::releaseLater(std::shared_ptr<const BodyDocument> document)
+{
+    // Freeing the value of a body of megabytes takes as long as reading it:
+    // it happens on a worker, and only this holder's copy may be the last.
+    if (!document)
+        return;
+    auto* holder = new std::shared_ptr<const BodyDocument>(std::move(document));
+    QThreadPool::globalInstance()->start([holder] { delete holder; });
+}
+
 void BodyWorker::setText(const QString& text, bool readJson)
 {
     if (document_ && !pendingText_ && document_->text() == text && readJson_ == readJson)
@@ -89,10 +118,12 @@ void BodyWorker::setText(const QString& text, bool readJson)
             [self, generation, document] {
                 if (!self || generation != self->textGeneration_)
                     return;
-                self->document_ = document;
+                std::shared_ptr<const BodyDocument> previous = std::exchange(self->document_, document);
                 self->pendingText_ = false;
                 Q_EMIT self->documentReady();
                 self->search();
+                // The views have let go of the previous body by now.
+                releaseLater(std::move(previous));
             },
             Qt::QueuedConnection);
     });

@@ -58,6 +58,10 @@ class BodyWorker : public QObject {
     Q_OBJECT
 public:
     explicit BodyWorker(QObject* parent = nullptr);
+    ~BodyWorker() override;
+
+    // Lets go of a document on a worker thread.
+    static void releaseLater(std::shared_ptr<const BodyDocument> document);
 
     void setText(const QString& text, bool readJson = true);
     void setQuery(const QString& query);

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QTextBoundaryFinder>
 #include <QTemporaryDir>
 
 using namespace mirelto;
 
 namespace {
+
+constexpr qsizetype shownLimitForTest = BodyDocument::shownLimit;
 
 TEST(BodyDocument, OnlyAnArrayOrObjectIsJsonAndItIsWrittenPrettyWithSortedKeys)
 {
@@ -49,6 +52,19 @@ TEST(BodyDocument, TheShownTextStopsAtTwoHundredThousandUserPerceivedCharacters)
     EXPECT_EQ(json.shownText().size(), 200'000);
     EXPECT_GT(json.displayText().size(), 250'000);
     EXPECT_FALSE(BodyDocument(QString(200'000, u'x')).truncated());
+
+    // The cut reads a growing window: a cluster across its first end, and
+    // clusters longer than it holds, end where a whole-text reading ends.
+    auto whole = [](const QString& text, qsizetype limit) {
+        QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text);
+        for (qsizetype i = 0; i < limit; ++i)
+            f.toNextBoundary();
+        return f.position();
+    };
+    const QString acrossEnd = QString(9, u'a') + u'e' + QString(100, QChar(0x0301)) + QString(50, u'b');
+    EXPECT_EQ(BodyDocument::graphemeEnd(acrossEnd, 10), 110);
+    const QString longClusters = QStringLiteral("e\u0301\u0301\u0301").repeated(250'000);
+    EXPECT_EQ(BodyDocument::graphemeEnd(longClusters, shownLimitForTest), whole(longClusters, shownLimitForTest));
 }
 
 QStringList paths(const QList<JSONValue::Hit>& hits)

@@ -102,6 +102,21 @@ TEST(WsFramesModel, PreviewsStopAtTheSecondLineAndMatchingNeedsNoCopy)
     EXPECT_TRUE(WsFramesModel::dataMatches(huge, QStringLiteral("needle")));
     EXPECT_FALSE(WsFramesModel::dataMatches(huge, QStringLiteral("needles")));
     EXPECT_TRUE(WsFramesModel::dataMatches(QStringLiteral("ÄRGER"), QStringLiteral("ärger")));
+
+    // The fast search agrees with the library's folding search everywhere,
+    // letters that other characters fold to included.
+    const QString texts[] = {QStringLiteral("{\"Price\":42,\"SKU\":\"x-9\"}"), QStringLiteral("2 \u212A and \u017Fix"),
+                             QStringLiteral("Stra\u00DFe \u03A3\u03C2 \u0130i"), QStringLiteral("aaaaab"),
+                             QStringLiteral("\U0001F600 smile"), QStringLiteral("end: Z")};
+    const QString queries[] = {QStringLiteral("price"), QStringLiteral("\":4"), QStringLiteral("k and s"),
+                               QStringLiteral("SIX"), QStringLiteral("sku\":\"X"), QStringLiteral("\u03C3"),
+                               QStringLiteral("i"), QStringLiteral("aab"), QStringLiteral("ab "), QStringLiteral("z"),
+                               QStringLiteral("\U0001F600 S"), QStringLiteral("e"), QStringLiteral("STRA\u00DF")};
+    for (const QString& text : texts) {
+        for (const QString& query : queries)
+            EXPECT_EQ(WsFramesModel::dataMatches(text, query), text.contains(query, Qt::CaseInsensitive))
+                << text.toStdString() << " / " << query.toStdString();
+    }
 }
 
 WsConnection connection(const QUuid& device, const QString& socket, const QString& url)

@@ -189,6 +189,10 @@ void BodyView::showDocument()
     // The tree and the text are filled when first shown, and again only for a new body.
     treeSet_ = textSet_ = false;
     refresh();
+    // A tree not shown now lets go of the previous body's value at once, so
+    // that the worker frees it, not this thread.
+    if (!treeSet_)
+        tree_->reset(QStringLiteral("$"), JSONValue());
 }
 
 void BodyView::refresh()

@@ -87,6 +87,8 @@ void WsFrameDetail::showDocument()
         body_->setCurrentWidget(tree_);
         truncated_->hide();
     } else {
+        // Let go of the previous frame's value here, so the worker frees it.
+        tree_->reset(QStringLiteral("frame"), JSONValue());
         text_->setPlainText(d->shownText().toString());
         body_->setCurrentWidget(text_);
         truncated_->setVisible(d->truncated());
