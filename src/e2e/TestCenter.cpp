@@ -76,6 +76,14 @@ std::optional<E2ETest> TestCenter::current() const
     return std::nullopt;
 }
 
+const E2ETest* TestCenter::find(const QString& id) const
+{
+    if (draft_ && draft_->id == id)
+        return &*draft_;
+    const auto it = std::find_if(tests_.begin(), tests_.end(), [&](const E2ETest& t) { return t.id == id; });
+    return it == tests_.end() ? nullptr : &*it;
+}
+
 std::vector<E2ETest> TestCenter::resolve(const QStringList& ids) const
 {
     std::vector<E2ETest> out;

@@ -68,6 +68,9 @@ public:
 
     // The selected test: the draft when selected, else the saved test.
     std::optional<E2ETest> current() const;
+    // The draft or else the saved test with this id, in place: valid until
+    // the next change of the tests or the draft.
+    const E2ETest* find(const QString& id) const;
     // Replaces the draft or the saved test with this id; nothing when neither.
     void update(const E2ETest& test);
     void create();

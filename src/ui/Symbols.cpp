@@ -122,6 +122,7 @@ const Entry kTable[] = {
     {"magnifyingglass", "actions/16/search"},
     {"map", "own/map"},
     {"minus.circle", "emblems/16/emblem-remove"},
+    {"network", "places/16/network-workgroup"},
     {"number.square", "actions/16/format-number-percent"},
     {"paintpalette", "actions/symbolic/palette-symbolic"},
     {"paperplane", "actions/16/mail-send"},
