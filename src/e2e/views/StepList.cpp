@@ -183,6 +183,13 @@ void StepList::place()
         }
         y += heights_[i] + (i + 1 < slots_.size() ? spacing : 0);
     }
+    if (footer_) {
+        if (!slots_.empty())
+            y += spacing;
+        const int h = footer_->hasHeightForWidth() ? footer_->heightForWidth(w) : footer_->sizeHint().height();
+        footer_->setGeometry(0, y, w, h);
+        y += h;
+    }
     if (content_->size() != QSize(w, y))
         content_->resize(w, y);
 }
@@ -217,10 +224,19 @@ void StepList::buildVisible()
         QTimer::singleShot(0, this, [this] { buildVisible(); });
 }
 
+void StepList::setFooter(QWidget* footer)
+{
+    footer_ = footer;
+    footer->setParent(content_);
+    footer->installEventFilter(this);
+    footer->show();
+    place();
+}
+
 bool StepList::eventFilter(QObject* watched, QEvent* event)
 {
     // A row that grows or shrinks (a report, a form) moves those below it.
-    if (event->type() == QEvent::LayoutRequest && qobject_cast<StepRow*>(watched))
+    if (event->type() == QEvent::LayoutRequest && (watched == footer_ || qobject_cast<StepRow*>(watched)))
         schedulePlace();
     return QScrollArea::eventFilter(watched, event);
 }

@@ -37,6 +37,10 @@ public:
     int built() const;
     // Reads the test again now instead of on the next turn.
     void reload();
+    // Room around the rows, inside the scrolling area's edge.
+    void setPadding(int padding) { setViewportMargins(padding, padding, padding, padding); }
+    // What stands below the last row (the editor's empty text and menu).
+    void setFooter(QWidget* footer);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -67,6 +71,7 @@ private:
     std::vector<StepRow*> slots_;
     std::vector<int> heights_;
     bool placePending_ = false;
+    QWidget* footer_ = nullptr;
     QHash<QString, int> byID_;
     std::optional<QString> open_;
     bool reloadPending_ = false;
