@@ -1,8 +1,11 @@
 #include "account/Account.h"
 
+#include "account/AccountJSON.h"
 #include "account/AppInfo.h"
+#include "account/ShareCrypto.h"
 #include "account/ServiceApi.h"
 #include "localisation/L10n.h"
+#include "platform/Background.h"
 #include "platform/Base64.h"
 #include "platform/Defaults.h"
 #include "platform/HttpEngine.h"
@@ -20,6 +23,8 @@
 namespace mirelto {
 
 const QString Account::tokenPrefix = QStringLiteral("mxs_");
+
+using namespace AccountJSON;
 
 namespace {
 
@@ -40,43 +45,6 @@ QString keyringUnavailable()
                     "cannot sign in until the keyring works.",
                     "Системная связка ключей недоступна. MirelTo не хранит токен сеанса и ключи в файлах, "
                     "поэтому войти можно только при работающей связке ключей.");
-}
-
-// An integer of a JSON record: a finite number without a fraction that a
-// double holds exactly.
-std::optional<qint64> integerOf(const JSONValue* value)
-{
-    if (!value || !value->isNumber())
-        return std::nullopt;
-    const double x = value->toDouble();
-    if (!std::isfinite(x) || std::trunc(x) != x || std::fabs(x) > 9007199254740992.0)
-        return std::nullopt;
-    return qint64(x);
-}
-
-const JSONValue* stringMember(const JSONValue& record, QStringView key)
-{
-    const JSONValue* value = record.find(key);
-    return value && value->isString() ? value : nullptr;
-}
-
-QString textOf(const JSONValue& record, QStringView key)
-{
-    const JSONValue* value = stringMember(record, key);
-    return value ? value->toString() : QString();
-}
-
-// The elements of a list member that are objects.
-std::vector<JSONValue> objectsOf(const JSONValue& record, QStringView key)
-{
-    std::vector<JSONValue> out;
-    const JSONValue* list = record.find(key);
-    if (!list || !list->isArray())
-        return out;
-    for (const JSONValue& element : list->toArray())
-        if (element.isObject())
-            out.push_back(element);
-    return out;
 }
 
 std::optional<AccountSession> sessionOf(const JSONValue& record)
@@ -290,6 +258,20 @@ void Account::requestRefresh()
 
 Task<JSONValue> Account::call(QString method, QString path, std::optional<JSONValue> body, bool auth)
 {
+    std::optional<QByteArray> bytes;
+    if (body) {
+        JSONWriteResult written = body->write({});
+        if (!written.ok)
+            throw TransportError(HttpError::invalidRequest,
+                                 L10n::tr("The request could not be written as JSON.",
+                                          "Запрос не удалось записать как JSON."));
+        bytes = std::move(written.bytes);
+    }
+    co_return co_await callWritten(std::move(method), std::move(path), std::move(bytes), auth);
+}
+
+Task<JSONValue> Account::callWritten(QString method, QString path, std::optional<QByteArray> body, bool auth)
+{
     co_await ready();
     const QString prefix = ServiceApi::base(defaults()) + QStringLiteral("/v1/account");
     const QUrl url(prefix + path, QUrl::StrictMode);
@@ -307,14 +289,8 @@ Task<JSONValue> Account::call(QString method, QString path, std::optional<JSONVa
     const QString sentToken = auth ? token_ : QString();
     if (!sentToken.isEmpty())
         request.headers.emplace_back(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + sentToken);
-    if (body) {
-        JSONWriteResult written = body->write({});
-        if (!written.ok)
-            throw TransportError(HttpError::invalidRequest,
-                                 L10n::tr("The request could not be written as JSON.",
-                                          "Запрос не удалось записать как JSON."));
-        request.body = std::move(written.bytes);
-    }
+    if (body)
+        request.body = std::move(*body);
     request.timeout = timeout_;
     request.totalTimeout = timeout_;
     // A redirect could lead round the HTTPS rule and take the token along.
@@ -327,8 +303,18 @@ Task<JSONValue> Account::call(QString method, QString path, std::optional<JSONVa
         throw TransportError(result.error, result.errorText);
 
     JSONValue reply = JSONValue::object();
-    if (JSONParseResult parsed = JSONValue::parseUtf8(result.body); parsed.value && parsed.value->isObject())
-        reply = std::move(*parsed.value);
+    // A large reply (an opened share) is read off the main thread.
+    constexpr qsizetype readInPlace = 256 * 1024;
+    std::optional<JSONValue> parsed;
+    if (result.body.size() > readInPlace) {
+        auto reading = inBackground<std::optional<JSONValue>>(
+            [bytes = result.body] { return JSONValue::parseUtf8(bytes).value; });
+        parsed = co_await std::move(reading);
+    } else {
+        parsed = JSONValue::parseUtf8(result.body).value;
+    }
+    if (parsed && parsed->isObject())
+        reply = std::move(*parsed);
     const int status = result.status;
     const JSONValue* code = stringMember(reply, u"error");
 
@@ -388,6 +374,8 @@ QString Account::describe(std::exception_ptr failure)
     } catch (const AccountError& e) {
         return e.message;
     } catch (const TransportError& e) {
+        return e.message;
+    } catch (const ShareCryptoError& e) {
         return e.message;
     } catch (const std::exception& e) {
         return QString::fromLocal8Bit(e.what());
@@ -507,11 +495,6 @@ Task<void> Account::refresh()
     } catch (...) {
     }
     setError(describe(failure));
-}
-
-Task<void> Account::loadShares()
-{
-    co_return;
 }
 
 void Account::forget()

@@ -93,8 +93,17 @@ public:
     // the base and "/v1/account", the session token when `auth` is on.
     // Throws AccountError for a refusal and TransportError when no answer came.
     Task<JSONValue> call(QString method, QString path, std::optional<JSONValue> body, bool auth);
+    // The same with the body already written as JSON bytes.
+    Task<JSONValue> callWritten(QString method, QString path, std::optional<QByteArray> body, bool auth);
     // Runs a user action: busy while any runs; its failure becomes error().
     void run(Task<void> action);
+    // Starts work that a view awaits but that must outlive the view (a send
+    // goes on when its sheet closes); it ends with the account at the latest.
+    // The task reports its own outcome.
+    void detach(Task<void> task) { tasks_.spawn(std::move(task)); }
+    // A failure as the user is shown it: an AccountError's or a
+    // TransportError's message, the cipher's own text, else a general one.
+    static QString describe(std::exception_ptr failure);
     // Turns a completed sign-in reply into a session.
     Task<void> adopt(JSONValue reply);
     // Takes a user record (none, or not one, changes nothing).
@@ -103,8 +112,37 @@ public:
     Task<void> registerKey();
     // The local sign-out; the keys and the device id stay.
     void forget();
-    // The shares of the account; the share operations fill them.
+    // Reloads the sent and received shares, one list after the other; a list
+    // whose request fails stays as it was, and nothing is reported.
     Task<void> loadShares();
+
+    // The share operations. lookup(), share() and open() throw to the view
+    // that awaits them; revoke() and dismiss() run through run().
+    struct Recipient {
+        QString email;
+        QString name;
+        std::vector<AccountDeviceKey> keys;
+    };
+    Task<Recipient> lookup(QString email);
+    struct ShareResult {
+        QString id;
+        // Link mode only.
+        std::optional<QString> link;
+        QDateTime expires;
+    };
+    // Refuses, before anything is sealed or sent, an item that no receiver
+    // could read: a payload past the size limit, too many requests or rules.
+    Task<ShareResult> share(ShareItem item, std::vector<AccountDeviceKey> recipients, bool link,
+                            qint64 expiresIn, std::optional<qint64> maxViews, bool requireLogin);
+    Task<OpenedShare> open(QString id, std::optional<QByteArray> key);
+    void revoke(const QString& id);
+    void dismiss(const QString& id);
+
+    static std::optional<SentShare> sentShare(const JSONValue& record);
+    static std::optional<InboxShare> inboxShare(const JSONValue& record);
+    // The address as the lookup path carries it: letters, marks, digits and
+    // "@.-_+" as they are, everything else percent-encoded.
+    static QString lookupQuery(const QString& email);
 
     static std::optional<AccountDeviceKey> deviceKey(const JSONValue& record);
     // Milliseconds since 1970 as a number; anything else is 1970 itself.
@@ -188,6 +226,9 @@ private:
     Task<void> changePasswordTask(QString current, QString newPassword);
     Task<void> twoFactorTask(QString path, JSONValue body, QString notice, std::function<void()> done);
     Task<void> deleteTask(QString password, QString code);
+    Task<void> shareRequestTask(QString method, QString path);
+    void setSent(std::vector<SentShare> list);
+    void setInbox(std::vector<InboxShare> list);
 
     struct Keyring;
     Defaults& defaults() const;
@@ -204,7 +245,6 @@ private:
     void setKeyID(std::optional<qint64> id);
     void setDevices(std::vector<AccountDeviceKey> list);
     void setSessions(std::vector<AccountSession> list);
-    static QString describe(std::exception_ptr failure);
 
     Defaults* defaults_ = nullptr;
 

@@ -1,5 +1,6 @@
 #include "account/Account.h"
 
+#include "account/AccountJSON.h"
 #include "account/EmailCheck.h"
 #include "localisation/L10n.h"
 
@@ -11,6 +12,8 @@
 // in order; a failed request ends the action before any of them.
 
 namespace mirelto {
+
+using namespace AccountJSON;
 
 namespace {
 
@@ -26,12 +29,6 @@ const JSONValue* userOf(const JSONValue& reply)
 {
     const JSONValue* user = reply.find(u"user");
     return user && user->isObject() ? user : nullptr;
-}
-
-QString textOf(const JSONValue& reply, QStringView key)
-{
-    const JSONValue* value = reply.find(key);
-    return value && value->isString() ? value->toString() : QString();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -80,6 +81,19 @@ struct ShareDraft {
     ShareItem item;
 
     bool operator==(const ShareDraft&) const = default;
+};
+
+// A share opened and verified, ready for its preview.
+struct OpenedShare {
+    QString id;
+    ShareItem item;
+    QString senderEmail;
+    QString senderName;
+    QString senderFingerprint;
+    QString senderDevice;
+    QDateTime expires;
+    qint64 views = 0;
+    std::optional<qint64> maxViews;
 };
 
 } // namespace mirelto

@@ -116,12 +116,14 @@ TEST_F(AccountClient, AdoptionRegistersTheKeyThenLoadsTheAccountAndARestartSends
         ASSERT_TRUE(done.ended && !done.error) << account->error().toStdString();
 
         const auto requests = fake.requests();
-        ASSERT_EQ(requests.size(), 3u);
+        ASSERT_EQ(requests.size(), 5u);
         const JSONValue keysBody = JSONValue::object(
             {{"deviceId", deviceId}, {"name", Account::deviceName()}, {"encKey", encKey}, {"signKey", signKey}});
         expectRequest(requests[0], {"PUT", "/v1/account/me/keys", token, keysBody});
         expectRequest(requests[1], {"GET", "/v1/account/me", token, std::nullopt});
         expectRequest(requests[2], {"GET", "/v1/account/me/sessions", token, std::nullopt});
+        expectRequest(requests[3], {"GET", "/v1/account/shares", token, std::nullopt});
+        expectRequest(requests[4], {"GET", "/v1/account/shares/inbox", token, std::nullopt});
         EXPECT_NE(requests[0].connection, requests[1].connection) << "no connection is shared between requests";
         EXPECT_NE(requests[1].connection, requests[2].connection);
 
@@ -156,8 +158,8 @@ TEST_F(AccountClient, AdoptionRegistersTheKeyThenLoadsTheAccountAndARestartSends
     EXPECT_EQ(again->encPublicKey(), encKey);
     signIn(*again);
     const auto requests = fake.requests();
-    ASSERT_EQ(requests.size(), 6u);
-    expectRequest(requests[3], {"PUT", "/v1/account/me/keys", token,
+    ASSERT_EQ(requests.size(), 10u);
+    expectRequest(requests[5], {"PUT", "/v1/account/me/keys", token,
                                 JSONValue::object({{"deviceId", deviceId},
                                                    {"name", Account::deviceName()},
                                                    {"encKey", encKey},
@@ -354,7 +356,7 @@ TEST_F(AccountClient, RefreshReadsRecordsLenientlyAndRegistersAMissingKeyBeforeT
     ASSERT_TRUE(awaitTask(account->refresh()).ended);
 
     const auto requests = fake.requests();
-    ASSERT_EQ(requests.size(), before + 3);
+    ASSERT_EQ(requests.size(), before + 5);
     EXPECT_EQ(requests[before].target, "/v1/account/me");
     EXPECT_EQ(requests[before + 1].method, "PUT");
     EXPECT_EQ(requests[before + 1].target, "/v1/account/me/keys");
@@ -378,7 +380,7 @@ TEST_F(AccountClient, RefreshReadsRecordsLenientlyAndRegistersAMissingKeyBeforeT
     // No token, no request.
     account->forget();
     ASSERT_TRUE(awaitTask(account->refresh()).ended);
-    EXPECT_EQ(fake.requests().size(), before + 3);
+    EXPECT_EQ(fake.requests().size(), before + 5);
 }
 
 TEST_F(AccountClient, ASignInReplyWithoutAProperTokenChangesNothing)
@@ -463,7 +465,7 @@ TEST_F(AccountClient, ALockedKeyringKeepsItsKeysAndRefusesTheSignIn)
     const auto again = awaitTask(account->adopt(JSONValue::object({{"token", token}, {"user", userRecord()}})));
     ASSERT_TRUE(again.ended && !again.error) << account->error().toStdString();
     EXPECT_TRUE(account->keyringProblem().isEmpty());
-    ASSERT_EQ(fake.requests().size(), 4u);
+    ASSERT_EQ(fake.requests().size(), 6u);
     expectRequest(fake.requests()[0], {"PUT", "/v1/account/me/keys", token,
                                        JSONValue::object({{"deviceId", "device-from-before"},
                                                           {"name", Account::deviceName()},

@@ -104,8 +104,11 @@ TEST_F(AccountOperations, EachOperationSendsItsRequestAndLeavesItsState)
         bool signedInAfter = false;
         std::optional<bool> twoFactor = {};
     };
-    const QStringList adoption = {"PUT /v1/account/me/keys", "GET /v1/account/me", "GET /v1/account/me/sessions"};
-    const QStringList refresh = {"GET /v1/account/me", "GET /v1/account/me/sessions"};
+    // A refresh ends with the share lists.
+    const QStringList adoption = {"PUT /v1/account/me/keys", "GET /v1/account/me", "GET /v1/account/me/sessions",
+                                  "GET /v1/account/shares", "GET /v1/account/shares/inbox"};
+    const QStringList refresh = {"GET /v1/account/me", "GET /v1/account/me/sessions", "GET /v1/account/shares",
+                                 "GET /v1/account/shares/inbox"};
     const Row rows[] = {
         {.name = "sign-up", .act = [](Account& a) { a.registerAccount(" Ada@Example.COM\t", "pw 1", "Ada L"); },
          .replies = {okReply()},

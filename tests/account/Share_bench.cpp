@@ -1,6 +1,7 @@
 // Sending and opening a large share: a 4 MiB collection of 2000 requests
 // written, sealed and Base64-encoded, then decoded, verified, opened and read.
 
+#include "account/SecretScrubber.h"
 #include "account/ShareCrypto.h"
 #include "account/ShareItem.h"
 #include "platform/Base64.h"
@@ -67,5 +68,29 @@ void openLarge(benchmark::State& state)
     }
 }
 BENCHMARK(openLarge)->Unit(benchmark::kMillisecond);
+
+// What the compose sheet scrubs before it lists the findings and again at send.
+void scrubLarge(benchmark::State& state)
+{
+    ApiCollection c = ApiCollection::make("Scrub");
+    for (int i = 0; i < 2000; ++i) {
+        ApiRequest r = ApiRequest::make({}, "POST", QStringLiteral("https://api.x.test/v1/%1?token=t%1&page=2").arg(i));
+        r.setURL(r.url);
+        r.headers = {ApiPair::make("Authorization", "Bearer abc"), ApiPair::make("Accept", "application/json")};
+        r.bodyKind = ApiBodyKind::json;
+        QString body = QStringLiteral("{\"password\":\"p%1\",\"items\":[").arg(i);
+        while (body.size() < 4096)
+            body += QStringLiteral("{\"name\":\"item\",\"count\":12,\"tags\":[\"a\",\"b\"]},");
+        body += QStringLiteral("{}]}");
+        r.body = body;
+        c.requests.push_back(r);
+    }
+    const ShareItem item(c);
+    size_t findings = 0;
+    for (auto _ : state)
+        findings = SecretScrubber::scrub(item).findings.size();
+    state.counters["findings"] = double(findings);
+}
+BENCHMARK(scrubLarge)->Unit(benchmark::kMillisecond);
 
 } // namespace
