@@ -149,6 +149,8 @@ std::optional<QUuid> CacheModel::device() const
 void CacheModel::reload()
 {
     snapshot_.reset();
+    for (auto& r : ranks_)
+        r.clear();
     buckets_.clear();
     owners_.clear();
     if (focus_->id()) {
@@ -223,16 +225,14 @@ void CacheModel::filter()
                 continue;
             shown_.push_back(i);
         }
+        const bool text = sortColumn_ == fileColumn || sortColumn_ == sourceColumn || sortColumn_ == typeColumn;
+        const std::vector<int>* rank = text ? &ranks(sortColumn_) : nullptr;
         const auto less = [&](int a, int b) {
+            if (rank)
+                return (*rank)[size_t(a)] < (*rank)[size_t(b)];
             const CacheFile& x = files[size_t(a)];
             const CacheFile& y = files[size_t(b)];
             switch (sortColumn_) {
-            case fileColumn:
-                return collator_.compare(x.path, y.path) < 0;
-            case sourceColumn:
-                return collator_.compare(x.owner, y.owner) < 0;
-            case typeColumn:
-                return collator_.compare(x.kind, y.kind) < 0;
             case modifiedColumn:
                 return x.modified < y.modified;
             default:
@@ -246,6 +246,32 @@ void CacheModel::filter()
             std::stable_sort(shown_.begin(), shown_.end(), [&](int a, int b) { return less(b, a); });
     }
     endResetModel();
+}
+
+const std::vector<int>& CacheModel::ranks(int column)
+{
+    std::vector<int>& rank = ranks_[column];
+    const auto& files = snapshot_->files;
+    if (!rank.empty() || files.empty())
+        return rank;
+    const auto text = [&](const CacheFile& f) -> const QString& {
+        return column == fileColumn ? f.path : column == sourceColumn ? f.owner : f.kind;
+    };
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(files.size());
+    for (const CacheFile& f : files)
+        keys.push_back(collator_.sortKey(text(f)));
+    std::vector<int> order(files.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+    rank.resize(files.size());
+    int next = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && keys[size_t(order[i - 1])].compare(keys[size_t(order[i])]) != 0)
+            ++next;
+        rank[size_t(order[i])] = next;
+    }
+    return rank;
 }
 
 void CacheModel::setQuery(const QString& query)

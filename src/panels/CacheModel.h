@@ -100,6 +100,10 @@ Q_SIGNALS:
 private:
     void reload();
     void filter();
+    // Each file's place in collation order of a text column (equal texts
+    // share one), made once per snapshot: sorting then compares integers
+    // instead of collating whole paths for every pair.
+    const std::vector<int>& ranks(int column);
 
     AppStore& store_;
     FocusWatch* focus_;
@@ -113,6 +117,7 @@ private:
     int sortColumn_ = sizeColumn;
     Qt::SortOrder sortOrder_ = Qt::DescendingOrder;
     QCollator collator_;
+    std::vector<int> ranks_[columnCount_];
     std::optional<QString> selection_;
 };
 

@@ -173,6 +173,12 @@ TEST_F(Fed, CacheBucketsOwnersFiltersAndSortFollowTheSnapshot)
     EXPECT_EQ(column(m, CacheModel::fileColumn), (QStringList{"huge.bin", "doc.pdf", "file10.png", "File2.png", "data.json"}));
     m.sort(CacheModel::fileColumn, Qt::AscendingOrder);
     EXPECT_EQ(column(m, CacheModel::fileColumn), (QStringList{"File2.png", "file10.png", "data.json", "doc.pdf", "huge.bin"}));
+    // Owners equal but for case keep the listing's order, either way round.
+    m.sort(CacheModel::sourceColumn, Qt::AscendingOrder);
+    EXPECT_EQ(column(m, CacheModel::fileColumn), (QStringList{"doc.pdf", "file10.png", "File2.png", "data.json", "huge.bin"}));
+    m.sort(CacheModel::sourceColumn, Qt::DescendingOrder);
+    EXPECT_EQ(column(m, CacheModel::fileColumn), (QStringList{"huge.bin", "file10.png", "File2.png", "data.json", "doc.pdf"}));
+    m.sort(CacheModel::fileColumn, Qt::AscendingOrder);
     m.setQuery("EXPO");
     EXPECT_EQ(m.rowCount(), 3);
     m.setKind("image");
