@@ -1,7 +1,6 @@
 #include "api/ApiEditing.h"
 
 #include "api/ApiVariables.h"
-#include "store/JSONValue.h"
 #include "ui/Pretty.h"
 
 #include <QHash>
@@ -213,14 +212,15 @@ bool removeRow(std::vector<ApiPair>& pairs, const QString& id)
 
 Beautified beautify(const QString& body)
 {
-    QString pretty = Pretty::json(body);
+    bool strict = false;
+    QString pretty = Pretty::json(body, &strict);
     if (pretty != body)
         return {std::move(pretty), false};
     // Unchanged: already pretty, a template, or not JSON at all. A template
     // gets no message whether or not it parses.
     if (body.contains(QLatin1String("{{")) && ApiVariables::placeholder().match(body).hasMatch())
         return {};
-    return {std::nullopt, !JSONValue::parse(body)};
+    return {std::nullopt, !strict};
 }
 
 } // namespace mirelto::ApiEditing
