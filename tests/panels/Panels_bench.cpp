@@ -16,6 +16,7 @@
 #include "support/TestSupport.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -405,7 +406,11 @@ void BM_CacheFilterSort100k(benchmark::State& state)
                                           {"roots", JSONValue::array({JSONValue::object({{"id", "img"}, {"name", "Images"}})})}}),
                  false);
     CacheModel m(store);
+    // The first sort by name of a listing also ranks its files.
+    QElapsedTimer first;
+    first.start();
     m.sort(CacheModel::fileColumn, Qt::AscendingOrder);
+    state.counters["first_sort_ms"] = double(first.nsecsElapsed()) / 1e6;
     int i = 0;
     for (auto _ : state) {
         m.setQuery(i++ % 2 ? QStringLiteral("file1") : QStringLiteral("cache/1"));
