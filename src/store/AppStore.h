@@ -251,6 +251,10 @@ public:
     void setAttentionRequest(std::function<void()> ask) { attention_ = std::move(ask); }
     // Empties the render totals of the focus device.
     void resetRenderStats();
+    // Samples the focused device's performance: asks its app for its own
+    // samples and takes one desktop sample a second.
+    void startPerf();
+    void stopPerf();
     qint64 querySeq() const { return querySeq_; }
 
     // ---- Registry ----------------------------------------------------------
@@ -452,6 +456,7 @@ private:
     void takeQueryList(const QUuid& device, const JSONValue& message);
     void takePushSamples(const QUuid& device, const JSONValue& message);
     void takePerf(const QUuid& device, const JSONValue& message);
+    void sampleNative();
     void takeVitals(const QUuid& device, const JSONValue& message);
 
     void putDbResult(const QUuid& device, DbResult result);

@@ -1,7 +1,11 @@
 #include "store/AppStore.h"
 
 #include "localisation/L10n.h"
+#include "performance/NativeSampler.h"
 #include "store/IntakeReading.h"
+
+#include <QPointer>
+#include <QTimer>
 
 #include <limits>
 
@@ -105,6 +109,68 @@ void AppStore::resetRenderStats()
         return;
     renderStats_[focus->id] = {};
     Q_EMIT renderStatsChanged(focus->id);
+}
+
+void AppStore::startPerf()
+{
+    const std::optional<Device> focus = focusDevice();
+    if (!focus)
+        return;
+    if (perfDevice_ != focus->id)
+        stopPerf();
+    perfDevice_ = focus->id;
+    if (!perfNote_.isEmpty()) {
+        perfNote_.clear();
+        Q_EMIT perfNoteChanged();
+    }
+    sampler_->reset(focus->id);
+    send(JSONValue::object({{QStringLiteral("t"), QStringLiteral("perf.start")}}), focus->id);
+    if (!perfTimer_) {
+        perfTimer_ = new QTimer(this);
+        perfTimer_->setInterval(1000);
+        connect(perfTimer_, &QTimer::timeout, this, &AppStore::sampleNative);
+        perfTimer_->start();
+    }
+}
+
+void AppStore::stopPerf()
+{
+    if (perfDevice_)
+        send(JSONValue::object({{QStringLiteral("t"), QStringLiteral("perf.stop")}}), *perfDevice_);
+    delete perfTimer_;
+    perfTimer_ = nullptr;
+    perfDevice_.reset();
+}
+
+void AppStore::sampleNative()
+{
+    if (sampling_ || !perfDevice_ || nativeInApp_.count(*perfDevice_))
+        return;
+    const QUuid id = *perfDevice_;
+    const auto it = std::find_if(devices_.begin(), devices_.end(), [&](const Device& d) { return d.id == id; });
+    if (it == devices_.end() || !it->connected || it->sdk == u"web" || it->platform.toLower() == u"web")
+        return;
+    sampling_ = true;
+    sampler_->sample(*it, [store = QPointer<AppStore>(this), id](const NativeSampler::Result& result) {
+        if (!store)
+            return;
+        store->sampling_ = false;
+        if (store->perfNote_ != result.note) {
+            store->perfNote_ = result.note;
+            Q_EMIT store->perfNoteChanged();
+        }
+        if (!result.cpu && !result.ramMB && !result.uiFps)
+            return;
+        PerfNative sample;
+        sample.date = QDateTime::currentDateTime();
+        sample.cpu = result.cpu;
+        sample.ramMB = result.ramMB;
+        sample.uiFps = result.uiFps;
+        sample.janky = result.janky;
+        sample.threads = result.threads;
+        appendCapped(store->perfNative_[id], std::move(sample), perfCap);
+        Q_EMIT store->perfChanged(id);
+    });
 }
 
 void AppStore::takeVitals(const QUuid& device, const JSONValue& message)

@@ -1,6 +1,7 @@
 #include "support/TestMain.h"
 
 #include "platform/Defaults.h"
+#include "performance/NativeSampler.h"
 #include "platform/KeychainStore.h"
 #include "support/TestSupport.h"
 
@@ -81,6 +82,12 @@ void prepareEnvironment()
     QDir().mkpath(QString::fromStdString(h + "/runtime"));
     chmod((h + "/runtime").c_str(), 0700);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // No test finds the machine's adb, whose server would outlive it; a test
+    // that wants one puts a fake under $ANDROID_HOME/platform-tools.
+    setenv("ANDROID_HOME", (h + "/android-sdk").c_str(), 1);
+    setenv("ANDROID_SDK_ROOT", (h + "/android-sdk").c_str(), 1);
+    QDir().mkpath(QString::fromStdString(h + "/android-sdk"));
+    NativeSampler::setPathSearch(false);
     // The fonts, theme and style are the same on every machine: no desktop
     // theme plugin or style of the user's session takes part. A test that
     // needs other fonts hands its child process a configuration of its own.
