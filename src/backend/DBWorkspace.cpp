@@ -106,6 +106,13 @@ void DBWorkspace::remove(const QString& connectionId)
     setHistory(std::move(history));
 }
 
+void DBWorkspace::removeHistory(const QString& historyId)
+{
+    std::vector<DBHistoryItem> history = history_;
+    std::erase_if(history, [&](const DBHistoryItem& h) { return h.id == historyId; });
+    setHistory(std::move(history));
+}
+
 void DBWorkspace::disconnect()
 {
     if (!session_)

@@ -36,6 +36,8 @@ public:
     void save(const DBConnection& connection, const std::optional<QString>& password = std::nullopt);
     // Removes the connection, its password and its history.
     void remove(const QString& connectionId);
+    // Removes every history entry with this id and writes the file.
+    void removeHistory(const QString& historyId);
     void disconnect();
     void connectTo(const DBConnection& connection);
     // Runs the text in the open session and records it in the history.

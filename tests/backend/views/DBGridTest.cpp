@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 #include "ui/views/EmptyState.h"
 #include "../../ui/views/ViewFixture.h"
+#include "DBRender.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -17,28 +18,9 @@ using namespace mirelto;
 
 namespace {
 
-// Renders go to $MIRELTO_RENDER_DIR when set, for a look by eye.
 void render(QWidget& w, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("MIRELTO_RENDER_DIR");
-    w.show();
-    QTest::qWait(20);
-    // Over the window's backdrop, as the grid stands in the page.
-    QImage img(w.size(), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    {
-        QPainter painter(&img);
-        painter.fillRect(img.rect(), Theme::solidSurface());
-        QPalette clear = w.palette();
-        clear.setColor(QPalette::Window, Qt::transparent);
-        w.setPalette(clear);
-        painter.drawPixmap(0, 0, w.grab());
-    }
-    EXPECT_FALSE(img.isNull());
-    if (!dir.isEmpty()) {
-        QDir().mkpath(dir);
-        img.save(dir + u'/' + name + QStringLiteral(".png"));
-    }
+    test::renderOnSurface(w, name);
 }
 
 QAction* action(QMenu* menu, const QString& text)
