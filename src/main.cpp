@@ -11,6 +11,7 @@
 #include "platform/views/DialogFilePanels.h"
 #include "store/AppStore.h"
 #include "store/views/SessionFilePanel.h"
+#include "updater/Updater.h"
 
 #include <QApplication>
 
@@ -54,6 +55,8 @@ int main(int argc, char* argv[])
     commands.quit = [] { QApplication::quit(); };
     commands.about = [] { mirelto::AuxWindows::showAbout(); };
     commands.features = [] { mirelto::AuxWindows::showFeatures(); };
+    commands.checkForUpdates = [] { mirelto::Updater::shared().check(true); };
+    commands.whatsNew = [] { mirelto::Updater::shared().showCurrentNotes(); };
     commands.tutorial = [] { mirelto::GuideCenter::shared().setShowTour(true); };
     // For every window, also those opened later.
     mirelto::DesktopSetup::apply();

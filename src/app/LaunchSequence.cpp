@@ -7,6 +7,7 @@
 #include "ui/AppearanceSettings.h"
 #include "ui/BundledImages.h"
 #include "updater/Telemetry.h"
+#include "updater/Updater.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -39,6 +40,7 @@ void LaunchSequence::step(const char* name, const std::function<void()>& work)
 void LaunchSequence::run()
 {
     step("icon", [&] { applyIcon(appearance_.appIcon()); });
+    step("updater", [] { Updater::shared().start(); });
     step("identity", [] { DeviceIdentity::shared().start(); });
     step("telemetry", [] { Telemetry::shared().start(); });
     step("account", [&] { account_.start(); });

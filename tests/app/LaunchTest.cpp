@@ -43,7 +43,7 @@ TEST(Launch, StepsRunInOrderAndOnlyTheStoreStartsOnce)
         }
     });
     launch.run();
-    EXPECT_EQ(launch.trace(), QStringList({"icon", "identity", "telemetry", "account", "guide", "activate", "store"}));
+    EXPECT_EQ(launch.trace(), QStringList({"icon", "updater", "identity", "telemetry", "account", "guide", "activate", "store"}));
     EXPECT_TRUE(store.started());
     EXPECT_TRUE(guide.started());
     ASSERT_TRUE(test::waitForPort(port, 10000)) << "the debug link listens";

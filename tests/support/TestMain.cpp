@@ -109,6 +109,8 @@ void prepareEnvironment()
     // The product's service is a closed loopback port unless a test points
     // the setting at a server of its own.
     defaults->setString(QStringLiteral("service.api"), QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
+    defaults->setString(QStringLiteral("updates.feedURL"),
+                        QStringLiteral("http://127.0.0.1:%1/downloads/updates/linux/latest.json").arg(closedPort()));
     Defaults::setStandard(defaults);
     // Tests that want a real keyring start a PrivateSecretService and install
     // the Secret Service backend themselves.
