@@ -21,6 +21,8 @@ packages=(
   python3-jwt python3-croniter tzdata
   # programs the tests run
   curl openssl
+  # programs the application runs (the updater unpacks releases)
+  unzip
   # fonts and icons the interface draws with; DejaVu Sans Mono is the
   # monospace family fontconfig prefers (tests/support/TestMain.cpp lists
   # these packages' font folders)

@@ -8,6 +8,8 @@
 #include <openssl/params.h>
 #include <openssl/rand.h>
 
+#include <QFile>
+
 #include <climits>
 
 namespace mirelto::Crypto {
@@ -147,6 +149,31 @@ QByteArray randomBytes(qsizetype count)
 QByteArray sha1(QByteArrayView data) { return digest(EVP_sha1(), data); }
 QByteArray sha256(QByteArrayView data) { return digest(EVP_sha256(), data); }
 QByteArray sha512(QByteArrayView data) { return digest(EVP_sha512(), data); }
+
+std::optional<QByteArray> sha256File(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
+        return std::nullopt;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(buffer.data(), buffer.size());
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        if (EVP_DigestUpdate(ctx.get(), buffer.constData(), size_t(n)) != 1)
+            return std::nullopt;
+    }
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), out, &length) != 1)
+        return std::nullopt;
+    return QByteArray(reinterpret_cast<const char*>(out), int(length));
+}
 QByteArray md5(QByteArrayView data) { return digest(EVP_md5(), data); }
 
 QByteArray hmacSha256(QByteArrayView key, QByteArrayView data)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 
 #include <memory>
 #include <optional>
@@ -22,6 +23,9 @@ QByteArray randomBytes(qsizetype count);
 
 QByteArray sha1(QByteArrayView data);
 QByteArray sha256(QByteArrayView data);
+// SHA-256 of a file read in pieces, so its size does not matter; none when
+// it cannot be read.
+std::optional<QByteArray> sha256File(const QString& path);
 QByteArray sha512(QByteArrayView data);
 QByteArray md5(QByteArrayView data);
 QByteArray hmacSha256(QByteArrayView key, QByteArrayView data);

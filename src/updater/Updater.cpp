@@ -7,6 +7,7 @@
 #include "platform/HttpEngine.h"
 #include "store/JSONValue.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QTimer>
 #include <QUrlQuery>
@@ -265,12 +266,6 @@ void Updater::skip()
     if (available_)
         defaults_.setString(skippedKey, available_->version);
     setShowUpdate(false);
-}
-
-void Updater::install()
-{
-    ++installRequests_;
-    Q_EMIT installRequested();
 }
 
 void Updater::showCurrentNotes()

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QFile;
 class QTimer;
 
 namespace mirelto {
@@ -71,8 +74,13 @@ public:
     void check(bool manual);
     // Remembers the offered version as skipped and hides the sheet.
     void skip();
-    // Starts installing `available`.
+    // Starts installing `available`: download, verification, the script
+    // that swaps the install folder, and the restart.
     void install();
+    // Ends the attempt with `message`; the install folder stays as it was.
+    void fail(const QString& message);
+    // Quits for the restart; the process ends within 8 s whatever happens.
+    void relaunch();
     // The release notes of the running version, into `whatsNew` even when empty.
     void showCurrentNotes();
     // Joined release notes of `version` (and of every release after `since`);
@@ -110,12 +118,22 @@ public:
     // How many times an installation was asked for.
     int installRequests() const { return installRequests_; }
 
+    // The folder this program runs from, which an update replaces.
+    QString installFolder() const;
+    // The release key ("updates.publicKey", base64), raw; empty when unset or malformed.
+    QByteArray publicKey() const;
+    static QString defaultPublicKey();
+
     // Seams for tests: the clock, the repeating check's interval, the time
     // limits of the two requests and the interface language of the notes.
     void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
     void setInterval(std::chrono::milliseconds interval) { interval_ = interval; }
     void setTimeouts(double feedSeconds, double notesSeconds);
     void setLanguage(const QString& lang) { lang_ = lang; }
+    // The install folder, the process the script waits for, and what quits.
+    void setInstallFolder(const QString& folder) { installFolder_ = folder; }
+    void setProcessId(qint64 pid) { pid_ = pid; }
+    void setQuit(std::function<void()> quit) { quit_ = std::move(quit); }
 
 Q_SIGNALS:
     void autoCheckChanged();
@@ -132,6 +150,8 @@ Q_SIGNALS:
     void showUpdateChanged();
     void whatsNewChanged();
     void installRequested();
+    // The restart begins: open sheets end.
+    void relaunching();
 
 private:
     QDateTime now() const;
@@ -141,6 +161,12 @@ private:
     void setUpToDate(bool on);
     void setError(const QString& text);
     void setLastCheck(const QDateTime& when);
+    void setDownloading(bool on);
+    void setReceived(qint64 bytes);
+    void setTotal(qint64 bytes);
+    void setStage(const QString& text);
+    void receivedChunk(int attempt, const QByteArray& chunk);
+    void downloaded(int attempt, const HttpResult& result);
 
     Defaults& defaults_;
     QString current_;
@@ -166,6 +192,19 @@ private:
     double feedTimeout_ = 20;
     double notesTimeout_ = 15;
     QString lang_;
+
+    // The running installation attempt.
+    int attempt_ = 0;
+    quint64 download_ = 0;
+    QString work_;
+    QString staging_;
+    std::unique_ptr<QFile> archive_;
+    qint64 feedSize_ = 0;
+    qint64 lastShown_ = -1;
+    QElapsedTimer shownAt_;
+    QString installFolder_;
+    qint64 pid_ = 0;
+    std::function<void()> quit_;
 };
 
 } // namespace mirelto

@@ -330,7 +330,7 @@ TEST_F(UpdaterTest, LaunchChecksOnlyWhenDueAndTheTimerRegardless)
     ticking->start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo(feedPath).size() >= 3; }, 30000));
     ticking->setAutoCheck(false);
-    QTest::qWaitFor([&] { return !ticking->checking(); }, 30000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ticking->checking(); }, 30000));
     const size_t seen = requestsTo(feedPath).size();
     QTest::qWait(300);
     EXPECT_EQ(requestsTo(feedPath).size(), seen);
