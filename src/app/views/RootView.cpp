@@ -24,6 +24,8 @@
 #include "panels/views/QueryView.h"
 #include "panels/views/StateView.h"
 #include "panels/views/StorageView.h"
+#include "performance/views/PerformanceView.h"
+#include "performance/views/VitalsView.h"
 #include "store/AppStore.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Symbols.h"
@@ -73,6 +75,10 @@ QWidget* toolView(Tool tool, AppStore& store)
         return new CacheView(store);
     case Tool::layout:
         return new LayoutView(store);
+    case Tool::performance:
+        return new PerformanceView(store);
+    case Tool::vitals:
+        return new VitalsView(store);
     default:
         return nullptr;
     }

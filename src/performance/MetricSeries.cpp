@@ -1,0 +1,108 @@
+#include "performance/MetricSeries.h"
+
+#include "store/JSONValue.h"
+#include "ui/Pretty.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace mirelto {
+
+QString MetricPoint::id() const
+{
+    return series + JSONValue::format(double(date.toMSecsSinceEpoch()) / 1000.0);
+}
+
+namespace MetricSeries {
+
+QStringList displayed(const std::vector<MetricPoint>& points, const QStringList& expected)
+{
+    QStringList out;
+    if (!expected.isEmpty()) {
+        for (const QString& name : expected)
+            if (std::any_of(points.begin(), points.end(), [&](const MetricPoint& p) { return p.series == name; }))
+                out << name;
+        return out;
+    }
+    std::set<QString> names;
+    for (const MetricPoint& p : points)
+        names.insert(p.series);
+    for (const QString& name : names)
+        out << name;
+    return out;
+}
+
+double top(const std::vector<MetricPoint>& points, double minTop)
+{
+    double largest = -INFINITY;
+    for (const MetricPoint& p : points)
+        if (std::isfinite(p.value))
+            largest = std::max(largest, p.value);
+    const double scaled = 1.15 * largest;
+    if (std::isfinite(scaled) && scaled >= minTop)
+        return scaled;
+    // 1.15 × a value near the largest double overflows: keep the axis finite.
+    if (!std::isfinite(scaled) && largest > 0)
+        return largest;
+    return minTop;
+}
+
+const MetricPoint* chosen(const std::vector<MetricPoint>& points, const QString& series,
+                          const std::optional<QDateTime>& hover)
+{
+    const MetricPoint* best = nullptr;
+    qint64 bestGap = 0;
+    for (const MetricPoint& p : points) {
+        if (p.series != series)
+            continue;
+        if (!hover) {
+            best = &p;
+            continue;
+        }
+        const qint64 gap = std::llabs(p.date.toMSecsSinceEpoch() - hover->toMSecsSinceEpoch());
+        if (!best || gap < bestGap) {
+            best = &p;
+            bestGap = gap;
+        }
+    }
+    return best;
+}
+
+double niceStep(double span, int count)
+{
+    if (!(span > 0) || !std::isfinite(span) || count < 1)
+        return 1;
+    const double raw = span / count;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (raw <= m * power)
+            return m * power;
+    return 10 * power;
+}
+
+QString formatted(const QString& format, double value)
+{
+    return QString::asprintf(format.toUtf8().constData(), value);
+}
+
+QString readout(const std::vector<MetricPoint>& points, const QStringList& shown, const QString& format,
+                const std::optional<QDateTime>& hover)
+{
+    QStringList parts;
+    for (const QString& name : shown) {
+        const MetricPoint* p = chosen(points, name, hover);
+        if (!p)
+            continue;
+        const QString value = formatted(format, p->value);
+        parts << (shown.size() > 1 ? name + u' ' + value : value);
+    }
+    const QString joined = parts.join(QStringLiteral(" \u00B7 "));
+    if (!hover || shown.isEmpty())
+        return joined;
+    return Pretty::formatter(false).format(*hover) + QStringLiteral("  ") + joined;
+}
+
+} // namespace MetricSeries
+
+} // namespace mirelto
