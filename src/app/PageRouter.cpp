@@ -1,5 +1,6 @@
 #include "app/PageRouter.h"
 
+#include "api/ApiClient.h"
 #include "guide/GuideCenter.h"
 #include "platform/Defaults.h"
 #include "store/AppStore.h"
@@ -23,6 +24,9 @@ PageRouter::PageRouter(AppStore& store, GuideCenter& guide, Telemetry& telemetry
         if (store_.revealRequest())
             setPage(Page::toolIn(Tool::network, mode()));
     });
+    // Every request opened in the API client after this point shows it.
+    if (ApiClient* api = store_.api())
+        connect(api, &ApiClient::openTickChanged, this, [this] { setPage(Page::backend(BackendTool::http)); });
     // What decides between the connection help and the page; a burst of
     // store changes is looked at once.
     connect(&store_, &AppStore::devicesChanged, this, &PageRouter::scheduleDetail);

@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "app/PageRouter.h"
+#include "network/RequestActions.h"
 #include "guide/GuideCenter.h"
 #include "platform/Defaults.h"
 #include "support/TestSupport.h"
@@ -105,6 +106,21 @@ TEST_F(Router, RevealedRequestOpensTheNetworkPageOfTheCurrentMode)
     EXPECT_EQ(router->page(), Page::backend(BackendTool::http));
     store.setRevealRequest(QStringLiteral("A:2"));
     EXPECT_EQ(router->page(), Page::tool(Tool::network));
+}
+
+TEST_F(Router, OpeningARequestInTheApiClientShowsTheHttpPageEveryTime)
+{
+    make();
+    router->setPage(Page::tool(Tool::network));
+    NetEntry entry;
+    entry.method = QStringLiteral("GET");
+    entry.url = QStringLiteral("https://api.test/users/42");
+    RequestActions::openInApiClient(store, entry);
+    EXPECT_EQ(router->page(), Page::backend(BackendTool::http));
+    // Back on the network page, the same request opened again switches again.
+    router->setPage(Page::tool(Tool::network));
+    RequestActions::openInApiClient(store, entry);
+    EXPECT_EQ(router->page(), Page::backend(BackendTool::http));
 }
 
 TEST_F(Router, TourOpensToolsInFrontendMode)

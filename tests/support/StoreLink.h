@@ -3,6 +3,7 @@
 #include "support/StorePeer.h"
 #include "support/StoreTestSupport.h"
 
+#include "account/DeviceIdentity.h"
 #include "localisation/L10n.h"
 #include "support/TestSupport.h"
 
@@ -34,11 +35,23 @@ struct StoreLink : ::testing::Test {
     {
         peer.reset();
         store.reset();
+        if (heldCertificate_) {
+            std::lock_guard guard(DeviceIdentity::shared().lock);
+            DeviceIdentity::shared().stored.clear();
+        }
     }
 
     // Opens a link that says hello and returns the device it registered as.
     QUuid app(const QString& name, const JSONValue& hello, bool secure = false)
     {
+        // The desktop answers a secure handshake only while it holds a certificate.
+        if (secure) {
+            std::lock_guard guard(DeviceIdentity::shared().lock);
+            if (DeviceIdentity::shared().stored.isEmpty()) {
+                DeviceIdentity::shared().stored = QStringLiteral("test-certificate");
+                heldCertificate_ = true;
+            }
+        }
         EXPECT_TRUE(peer->open(name, secure)) << peer->error().toStdString();
         EXPECT_TRUE(peer->send(name, hello)) << peer->error().toStdString();
         // The rules answer is written while the store registers the app.
@@ -66,6 +79,9 @@ struct StoreLink : ::testing::Test {
         deliver(name, JSONValue::object({{"t", "error"}, {"msg", marker}}),
                 [&] { return !store->errors().empty() && store->errors().back().message == marker; });
     }
+
+private:
+    bool heldCertificate_ = false;
 };
 
 } // namespace mirelto::test

@@ -9,7 +9,11 @@
 #include "network/views/NetFilterBar.h"
 #include "network/views/NetHeaderRow.h"
 #include "network/views/NetRowDelegate.h"
+#include "network/views/NetInspector.h"
 #include "network/views/NetTableView.h"
+#include "network/views/ComposeSheet.h"
+#include "network/views/RequestMenu.h"
+#include "network/views/RuleEditorSheet.h"
 #include "store/AppStore.h"
 #include "ui/LineText.h"
 #include "ui/Symbols.h"
@@ -23,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -101,8 +106,13 @@ NetworkView::NetworkView(AppStore& store, MenuCommands commands, QWidget* parent
     });
     connect(table_, &NetTableView::moveRequested, this, &NetworkView::move);
     connect(table_, &NetTableView::menuRequested, this, [this](int r, const QPoint& at) {
-        if (const NetEntry* e = model_->entry(r))
-            Q_EMIT requestMenuRequested(e->id, at);
+        const NetEntry* e = model_->entry(r);
+        if (!e)
+            return;
+        Q_EMIT requestMenuRequested(e->id, at);
+        QMenu* menu = requestMenu(*e, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(at);
     });
     connect(model_, &QAbstractItemModel::modelReset, this, &NetworkView::refreshContent);
     connect(model_, &RequestTableModel::rowsUpdated, this, &NetworkView::refreshContent);
@@ -146,26 +156,72 @@ const NetEntry* NetworkView::inspected() const
 void NetworkView::refreshInspector()
 {
     const NetEntry* e = inspected();
-    const bool found = e != nullptr;
-    if (inspectorContent_ && found == inspectorFound_ && (!found || inspectorShows_ == selection_))
-        return;
-    if (inspectorContent_) {
-        inspector_->layout()->removeWidget(inspectorContent_);
-        // Hidden at once: until it is deleted it would still paint.
-        inspectorContent_->hide();
-        inspectorContent_->deleteLater();
+    if (!selectNote_) {
+        selectNote_ = new EmptyNote(L10n::tr("Select a request", "Выберите запрос"), Symbols::name("tray"),
+                                    QStringLiteral("select"), inspector_);
+        selectNote_->setObjectName(QStringLiteral("selectRequest"));
+        inspector_->layout()->addWidget(selectNote_);
     }
-    if (found) {
-        inspectorContent_ = new EmptyNote(LineText::plain(e->method, 40) + u' ' + LineText::plain(e->displayURL(), 300),
-                                          Symbols::name("arrow.up.arrow.down"), std::nullopt, inspector_);
-    } else {
-        inspectorContent_ = new EmptyNote(L10n::tr("Select a request", "Выберите запрос"), Symbols::name("tray"),
-                                          QStringLiteral("select"), inspector_);
+    if (e && !netInspector_) {
+        RequestMenu::Drafts drafts{[this](const ComposeDraft& d) { setComposeDraft(d); },
+                                   [this](const NetRule& r) { setRuleDraft(r); },
+                                   [this](const ShareTarget& t) { setShareTarget(t); }};
+        netInspector_ = new NetInspector(store_, std::move(drafts), inspector_);
+        netInspector_->setObjectName(QStringLiteral("inspectedRequest"));
+        inspector_->layout()->addWidget(netInspector_);
     }
-    inspectorContent_->setObjectName(found ? QStringLiteral("inspectedRequest") : QStringLiteral("selectRequest"));
-    inspector_->layout()->addWidget(inspectorContent_);
-    inspectorFound_ = found;
+    // One inspector for every request, so its tab stays while the selection moves.
+    if (e)
+        netInspector_->setEntry(*e);
+    selectNote_->setVisible(!e);
+    if (netInspector_)
+        netInspector_->setVisible(e != nullptr);
+    inspectorContent_ = e ? static_cast<QWidget*>(netInspector_) : selectNote_;
+    inspectorFound_ = e != nullptr;
     inspectorShows_ = selection_;
+}
+
+QMenu* NetworkView::requestMenu(const NetEntry& entry, QWidget* parent)
+{
+    RequestMenu::Drafts drafts{[this](const ComposeDraft& d) { setComposeDraft(d); },
+                               [this](const NetRule& r) { setRuleDraft(r); },
+                               [this](const ShareTarget& t) { setShareTarget(t); }};
+    return RequestMenu::make(store_, entry, drafts, parent);
+}
+
+void NetworkView::setComposeDraft(const ComposeDraft& draft)
+{
+    if (composeSheet_)
+        return;
+    compose_ = draft;
+    composeSheet_ = new ComposeSheet(store_, draft, this);
+    composeSheet_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(composeSheet_, &QDialog::finished, this, [this] {
+        composeSheet_ = nullptr;
+        compose_.reset();
+    });
+    composeSheet_->open();
+}
+
+void NetworkView::setRuleDraft(const NetRule& rule)
+{
+    if (ruleEditor_)
+        return;
+    ruleDraft_ = rule;
+    // A new rule: nothing is stored unless it is saved.
+    ruleEditor_ = new RuleEditorSheet(store_, rule, true, this);
+    ruleEditor_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(ruleEditor_, &QDialog::finished, this, [this] {
+        ruleEditor_ = nullptr;
+        ruleDraft_.reset();
+    });
+    ruleEditor_->open();
+}
+
+void NetworkView::setShareTarget(const ShareTarget& target)
+{
+    share_ = target;
+    Q_EMIT shareTargetChanged();
 }
 
 void NetworkView::select(const std::optional<QString>& id)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/views/AppMenus.h"
+#include "network/NetRule.h"
+#include "network/RequestActions.h"
 #include "store/EventRecords.h"
 
 #include <QWidget>
@@ -9,16 +11,20 @@
 #include <optional>
 #include <vector>
 
+class QMenu;
 class QStackedWidget;
 
 namespace mirelto {
 
 class AppStore;
+class ComposeSheet;
 class EmptyNote;
 class GlassCard;
 class InspectorHandle;
 class NetFilterBar;
 class NetHeaderRow;
+class NetInspector;
+class RuleEditorSheet;
 class NetTableView;
 class RequestTableModel;
 class StyledButton;
@@ -67,8 +73,26 @@ public:
     using HarSaver = std::function<void(QWidget* parent, const std::vector<NetEntry>& entries)>;
     void setHarSaver(HarSaver saver) { harSaver_ = std::move(saver); }
 
+    // The inspector of the selected request; made with the first selection.
+    NetInspector* inspector() const { return netInspector_; }
+    // The request menu of a captured request.
+    QMenu* requestMenu(const NetEntry& entry, QWidget* parent);
+
+    // The drafts the request menu and the inspector hand over, each shown
+    // as one sheet until it closes.
+    const std::optional<ComposeDraft>& composeDraft() const { return compose_; }
+    const std::optional<NetRule>& ruleDraft() const { return ruleDraft_; }
+    const std::optional<ShareTarget>& shareTarget() const { return share_; }
+    ComposeSheet* composeSheet() const { return composeSheet_; }
+    RuleEditorSheet* ruleEditor() const { return ruleEditor_; }
+    void setComposeDraft(const ComposeDraft& draft);
+    void setRuleDraft(const NetRule& rule);
+    void setShareTarget(const ShareTarget& target);
+
 Q_SIGNALS:
     void selectionChanged();
+    // A request's card is asked for; the card's sheet takes the target.
+    void shareTargetChanged();
     // The request menu of a row is wanted (right click or the Menu key).
     void requestMenuRequested(const QString& id, const QPoint& globalPos);
 
@@ -95,6 +119,13 @@ private:
     InspectorHandle* handle_;
     GlassCard* inspector_;
     QWidget* inspectorContent_ = nullptr;
+    NetInspector* netInspector_ = nullptr;
+    EmptyNote* selectNote_ = nullptr;
+    std::optional<ComposeDraft> compose_;
+    std::optional<NetRule> ruleDraft_;
+    std::optional<ShareTarget> share_;
+    ComposeSheet* composeSheet_ = nullptr;
+    RuleEditorSheet* ruleEditor_ = nullptr;
     std::optional<QString> inspectorShows_;
     bool inspectorFound_ = false;
 

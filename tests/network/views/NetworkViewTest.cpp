@@ -3,6 +3,7 @@
 #include "app/views/ToolHeader.h"
 #include "network/RequestTableModel.h"
 #include "network/views/InspectorHandle.h"
+#include "network/views/NetInspector.h"
 #include "network/views/NetFilterBar.h"
 #include "network/views/NetHeaderRow.h"
 #include "network/views/NetRowDelegate.h"
@@ -201,7 +202,7 @@ TEST_F(NetworkPage, HeaderClicksSortAndTheSelectionSurvivesFiltersAndSorting)
     EXPECT_EQ(shown(), QStringList{"b"});
     EXPECT_EQ(view->selection(), idOf(QStringLiteral("c")));
     ASSERT_NE(view->inspected(), nullptr) << "the inspector finds a hidden request in the whole store";
-    EXPECT_EQ(view->inspectorPane()->findChild<EmptyNote*>(QStringLiteral("inspectedRequest"))->isVisible(), true);
+    EXPECT_EQ(view->inspectorPane()->findChild<NetInspector*>(QStringLiteral("inspectedRequest"))->isVisible(), true);
 }
 
 TEST_F(NetworkPage, ArrowsMoveTheSelectionAlsoFromTheSearchFieldAndTheMenuKeyAsksForTheRowMenu)

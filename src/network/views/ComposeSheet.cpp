@@ -1,0 +1,102 @@
+#include "network/views/ComposeSheet.h"
+
+#include "localisation/L10n.h"
+#include "network/views/HeldText.h"
+#include "ui/Theme.h"
+#include "ui/views/ButtonStyles.h"
+#include "ui/views/CodeEditor.h"
+#include "ui/views/GlassField.h"
+#include "ui/views/StyledButton.h"
+#include "ui/views/ThemedLabel.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+namespace mirelto {
+
+namespace {
+
+ThemedLabel* caption(const QString& text, QWidget* parent)
+{
+    auto* label = new ThemedLabel(text, ThemedLabel::secondary(), [] { return Theme::systemFont(11); }, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+ComposeSheet::ComposeSheet(AppStore& store, ComposeDraft draft, QWidget* parent)
+    : QDialog(parent), store_(store), draft_(std::move(draft))
+{
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(L10n::tr("Edit and repeat", "Изменить и повторить"));
+    setFixedSize(sheetWidth, sheetHeight);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(10);
+    column->addWidget(new ThemedLabel(windowTitle(), ThemedLabel::primary(),
+                                      [] { return Theme::systemFont(15, QFont::Bold); }, this));
+
+    auto* line = new QHBoxLayout;
+    method_ = new GlassField(QString(), false, false, this);
+    method_->setFixedWidth(80);
+    HeldText::show(method_, draft_.method);
+    connect(method_, &QLineEdit::textEdited, this, [this](const QString& t) { draft_.method = t; });
+    line->addWidget(method_);
+    url_ = new GlassField(QStringLiteral("URL"), false, false, this);
+    HeldText::show(url_, draft_.url);
+    connect(url_, &QLineEdit::textEdited, this, [this](const QString& t) { draft_.url = t; });
+    line->addWidget(url_, 1);
+    column->addLayout(line);
+
+    column->addWidget(caption(L10n::tr("Headers, one per line", "Заголовки, по одному в строке"), this));
+    headers_ = new CodeEditor(nullptr, this);
+    headers_->setMinimumHeight(90);
+    const bool headersEditable = HeldText::show(headers_, draft_.headers);
+    connect(headers_, &CodeEditor::textEdited, this, [this](const QString& t) { draft_.headers = t; });
+    column->addWidget(headers_);
+    if (!headersEditable)
+        column->addWidget(HeldText::note(this));
+    column->addWidget(caption(L10n::tr("Body", "Тело"), this));
+    body_ = new CodeEditor(nullptr, this);
+    body_->setMinimumHeight(180);
+    const bool bodyEditable = HeldText::show(body_, draft_.body);
+    connect(body_, &CodeEditor::textEdited, this, [this](const QString& t) { draft_.body = t; });
+    column->addWidget(body_, 1);
+    if (!bodyEditable)
+        column->addWidget(HeldText::note(this));
+    column->addWidget(caption(L10n::tr("The request is sent from the app, so its cookies and session are used.",
+                                       "Запрос отправляет приложение, поэтому используются его cookie и сессия."),
+                              this));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cancel_ = new StyledButton(L10n::tr("Cancel", "Отмена"), QString(), OutlineButtonStyle{}, this);
+    connect(cancel_, &QAbstractButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel_);
+    send_ = new StyledButton(L10n::tr("Send", "Отправить"), QString(), PrimaryButtonStyle{}, this);
+    connect(send_, &QAbstractButton::clicked, this, &ComposeSheet::send);
+    buttons->addWidget(send_);
+    column->addLayout(buttons);
+}
+
+void ComposeSheet::send()
+{
+    RequestActions::send(store_, draft_);
+    accept();
+}
+
+void ComposeSheet::keyPressEvent(QKeyEvent* event)
+{
+    // Return reaches the sheet only from the method and URL fields; the code
+    // editors keep it as a line break.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        send();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace mirelto
