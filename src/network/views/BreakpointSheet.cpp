@@ -125,25 +125,15 @@ BreakpointSheet::BreakpointSheet(AppStore& store, BreakHit hit, QWidget* parent)
         editor->addLayout(statusRow);
     }
     editor->addWidget(caption(L10n::tr("Headers", "Заголовки"), this));
-    headers_ = new CodeEditor(nullptr, this);
-    headers_->setMinimumHeight(90);
-    const bool headersEditable = HeldText::show(headers_, request ? hit_.requestHeaders : hit_.responseHeaders);
-    connect(headers_, &CodeEditor::textEdited, this, [this](const QString& t) {
-        (isRequest() ? hit_.requestHeaders : hit_.responseHeaders) = t;
-    });
-    editor->addWidget(headers_, 1);
-    if (!headersEditable)
-        editor->addWidget(HeldText::note(this));
+    headers_ = HeldText::addEditor(editor, this, request ? hit_.requestHeaders : hit_.responseHeaders, 90, 1,
+                                   [this](const QString& t) {
+                                       (isRequest() ? hit_.requestHeaders : hit_.responseHeaders) = t;
+                                   });
     editor->addWidget(caption(L10n::tr("Body", "Тело"), this));
-    body_ = new CodeEditor(nullptr, this);
-    body_->setMinimumHeight(200);
-    const bool bodyEditable = HeldText::show(body_, request ? hit_.requestBody : hit_.responseBody);
-    connect(body_, &CodeEditor::textEdited, this, [this](const QString& t) {
-        (isRequest() ? hit_.requestBody : hit_.responseBody) = t;
-    });
-    editor->addWidget(body_, 2);
-    if (!bodyEditable)
-        editor->addWidget(HeldText::note(this));
+    body_ = HeldText::addEditor(editor, this, request ? hit_.requestBody : hit_.responseBody, 200, 2,
+                                [this](const QString& t) {
+                                    (isRequest() ? hit_.requestBody : hit_.responseBody) = t;
+                                });
     column->addLayout(editor, 1);
     column->addWidget(new GlassDivider(this));
 

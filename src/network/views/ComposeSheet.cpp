@@ -51,21 +51,10 @@ ComposeSheet::ComposeSheet(AppStore& store, ComposeDraft draft, QWidget* parent)
     column->addLayout(line);
 
     column->addWidget(caption(L10n::tr("Headers, one per line", "Заголовки, по одному в строке"), this));
-    headers_ = new CodeEditor(nullptr, this);
-    headers_->setMinimumHeight(90);
-    const bool headersEditable = HeldText::show(headers_, draft_.headers);
-    connect(headers_, &CodeEditor::textEdited, this, [this](const QString& t) { draft_.headers = t; });
-    column->addWidget(headers_);
-    if (!headersEditable)
-        column->addWidget(HeldText::note(this));
+    headers_ =
+        HeldText::addEditor(column, this, draft_.headers, 90, 0, [this](const QString& t) { draft_.headers = t; });
     column->addWidget(caption(L10n::tr("Body", "Тело"), this));
-    body_ = new CodeEditor(nullptr, this);
-    body_->setMinimumHeight(180);
-    const bool bodyEditable = HeldText::show(body_, draft_.body);
-    connect(body_, &CodeEditor::textEdited, this, [this](const QString& t) { draft_.body = t; });
-    column->addWidget(body_, 1);
-    if (!bodyEditable)
-        column->addWidget(HeldText::note(this));
+    body_ = HeldText::addEditor(column, this, draft_.body, 180, 1, [this](const QString& t) { draft_.body = t; });
     column->addWidget(caption(L10n::tr("The request is sent from the app, so its cookies and session are used.",
                                        "Запрос отправляет приложение, поэтому используются его cookie и сессия."),
                               this));

@@ -8,6 +8,7 @@
 #include "ui/views/CodeTextView.h"
 #include "ui/views/ThemedLabel.h"
 
+#include <QBoxLayout>
 #include <QLineEdit>
 
 namespace mirelto::HeldText {
@@ -44,6 +45,19 @@ QWidget* note(QWidget* parent)
                                            "Слишком велико для правки здесь; остаётся как есть."),
                                   ThemedLabel::secondary(), [] { return Theme::systemFont(11); }, parent);
     return label;
+}
+
+CodeEditor* addEditor(QBoxLayout* layout, QWidget* parent, const QString& text, int minimumHeight, int stretch,
+                      std::function<void(const QString&)> edited)
+{
+    auto* editor = new CodeEditor(nullptr, parent);
+    editor->setMinimumHeight(minimumHeight);
+    const bool editable = show(editor, text);
+    QObject::connect(editor, &CodeEditor::textEdited, parent, std::move(edited));
+    layout->addWidget(editor, stretch);
+    if (!editable)
+        layout->addWidget(note(parent));
+    return editor;
 }
 
 } // namespace mirelto::HeldText

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <functional>
+
+class QBoxLayout;
 class QLineEdit;
 class QWidget;
 
@@ -19,6 +22,10 @@ bool show(CodeEditor* editor, const QString& text);
 bool show(QLineEdit* field, const QString& text);
 // The note shown under a text that is too large to edit.
 QWidget* note(QWidget* parent);
+// A code editor showing `text`, added to `layout` with `stretch` and followed
+// by the note when the text is too large to edit; `edited` gets every edit.
+CodeEditor* addEditor(QBoxLayout* layout, QWidget* parent, const QString& text, int minimumHeight, int stretch,
+                      std::function<void(const QString&)> edited);
 
 } // namespace HeldText
 

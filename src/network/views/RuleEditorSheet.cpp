@@ -127,22 +127,12 @@ RuleEditorSheet::RuleEditorSheet(AppStore& store, NetRule rule, bool isNew, Guid
     mock->setContentsMargins(0, 0, 0, 0);
     mock->setSpacing(4);
     mock->addWidget(caption(L10n::tr("Response headers, one per line", "Заголовки ответа, по одному в строке"), this));
-    headers_ = new CodeEditor(nullptr, mockPart_);
+    headers_ =
+        HeldText::addEditor(mock, mockPart_, rule_.headers, 70, 0, [this](const QString& t) { rule_.headers = t; });
     headers_->setFixedHeight(70);
-    const bool headersEditable = HeldText::show(headers_, rule_.headers);
-    connect(headers_, &CodeEditor::textEdited, this, [this](const QString& t) { rule_.headers = t; });
-    mock->addWidget(headers_);
-    if (!headersEditable)
-        mock->addWidget(HeldText::note(mockPart_));
     mock->addWidget(caption(L10n::tr("Response body", "Тело ответа"), this));
-    body_ = new CodeEditor(nullptr, mockPart_);
     // 160 leaves the taller fields of this desktop no room in 620 points.
-    body_->setMinimumHeight(140);
-    const bool bodyEditable = HeldText::show(body_, rule_.body);
-    connect(body_, &CodeEditor::textEdited, this, [this](const QString& t) { rule_.body = t; });
-    mock->addWidget(body_, 1);
-    if (!bodyEditable)
-        mock->addWidget(HeldText::note(mockPart_));
+    body_ = HeldText::addEditor(mock, mockPart_, rule_.body, 140, 1, [this](const QString& t) { rule_.body = t; });
     column->addWidget(mockPart_, 1);
     filler_ = new QWidget(this);
     filler_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
