@@ -4,6 +4,7 @@
 #include "backend/BackendSecrets.h"
 #include "backend/GQLFormatter.h"
 #include "backend/GQLSchema.h"
+#include "backend/HeaderFields.h"
 #include "backend/StrictJSON.h"
 #include "localisation/FeatureStrings.h"
 #include "store/JSONValue.h"
@@ -38,18 +39,6 @@ bool typedSchemeIsHttp(const QString& text)
 {
     const qsizetype colon = text.indexOf(u':');
     return colon > 0 && text.left(colon).startsWith(QLatin1String("http"));
-}
-
-void setHeader(HttpHeaders& headers, const QString& name, const QString& value)
-{
-    for (auto& [n, v] : headers) {
-        if (n.compare(name, Qt::CaseInsensitive) == 0) {
-            n = name;
-            v = value;
-            return;
-        }
-    }
-    headers.emplace_back(name, value);
 }
 
 } // namespace
@@ -122,7 +111,7 @@ GraphQLClient::Built GraphQLClient::buildRequest(const QString& endpoint, const 
         // A line break would end the field early and smuggle in another.
         if (!HttpEngine::isToken(name.toUtf8()) || !HttpEngine::isFieldValue(value))
             return ApiBuildError {ApiBuildError::Kind::header, name};
-        setHeader(request.headers, name, value);
+        setHeaderField(request.headers, name, value);
     }
 
     JSONValue body = JSONValue::object({{QStringLiteral("query"), vars.resolve(query)}});

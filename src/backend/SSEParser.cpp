@@ -1,6 +1,7 @@
 #include "backend/SSEParser.h"
 
 #include <cstring>
+#include <utility>
 #include <limits>
 
 namespace mirelto {
@@ -43,6 +44,7 @@ QString decode(QByteArrayView bytes) { return QString::fromUtf8(bytes); }
 std::vector<SSEEvent> SSEParser::feed(QByteArrayView chunk)
 {
     std::vector<SSEEvent> out;
+    fed_ = 0;
     buffer_.append(chunk.data(), chunk.size());
     const char* d = buffer_.constData();
     const qsizetype n = buffer_.size();
@@ -75,8 +77,10 @@ std::vector<SSEEvent> SSEParser::feed(QByteArrayView chunk)
             overflow();
             continue;
         }
-        if (std::optional<SSEEvent> event = process(QByteArrayView(d + from, i - from)))
+        if (std::optional<SSEEvent> event = process(QByteArrayView(d + from, i - from))) {
             out.push_back(std::move(*event));
+            ++fed_;
+        }
     }
     // The unfinished line, without a final CR that may be half of a CR LF.
     if (!skippingLine_ && scan_ - start_ > limit_) {
@@ -100,7 +104,14 @@ int SSEParser::takeDropped()
 {
     const int n = dropped_;
     dropped_ = 0;
+    dropsAt_.clear();
     return n;
+}
+
+std::vector<qsizetype> SSEParser::takeDropPositions()
+{
+    dropped_ = 0;
+    return std::exchange(dropsAt_, {});
 }
 
 void SSEParser::reset()
@@ -114,8 +125,10 @@ void SSEParser::reset()
 
 void SSEParser::overflow()
 {
-    if (!skipping_)
+    if (!skipping_) {
         ++dropped_;
+        dropsAt_.push_back(fed_);
+    }
     reset();
     skipping_ = true;
 }

@@ -40,6 +40,9 @@ public:
 
     // Events dropped for their size since the last call.
     int takeDropped();
+    // The same drops, each as the number of events the feed that dropped it
+    // had given before it, so a reader can report them in stream order.
+    std::vector<qsizetype> takeDropPositions();
 
     const QString& lastEventID() const { return lastEventID_; }
     void setLastEventID(const QString& id) { lastEventID_ = id; }
@@ -73,6 +76,9 @@ private:
     // The last byte taken was a CR that ended a line: a leading LF belongs to it.
     bool afterCR_ = false;
     int dropped_ = 0;
+    std::vector<qsizetype> dropsAt_;
+    // Events the running feed has given so far.
+    qsizetype fed_ = 0;
 };
 
 } // namespace mirelto

@@ -112,6 +112,12 @@ TEST(SSEParser, OverlongLinesAndDataAreDroppedAndTheStreamGoesOn)
         p.feed("data: 0123456789\n");
     EXPECT_EQ(p.takeDropped(), 1);
     EXPECT_EQ(p.feed("\ndata: next\n\n"), (std::vector<SSEEvent> {message("next")}));
+
+    // Drops inside one chunk say where they fell among its events.
+    const QByteArray big = "data: " + QByteArray(80, 'b') + "\n\n";
+    EXPECT_EQ(p.feed("data: one\n\n" + big + "data: two\n\n" + big).size(), 2u);
+    EXPECT_EQ(p.takeDropPositions(), (std::vector<qsizetype> {1, 2}));
+    EXPECT_EQ(p.takeDropped(), 0);
 }
 
 TEST(SSEParser, ALongLineInSmallChunksIsReadOnce)
