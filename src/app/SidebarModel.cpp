@@ -1,5 +1,7 @@
 #include "app/SidebarModel.h"
 
+#include "backend/Backend.h"
+#include "backend/RealtimeClient.h"
 #include "e2e/TestCenter.h"
 
 #include "localisation/FeatureStrings.h"
@@ -56,6 +58,19 @@ SidebarModel::SidebarModel(AppStore& store, QObject* parent) : QAbstractListMode
     });
     items_ = build(store_, page_);
     refreshes_ = 1;
+    watchRealtime();
+}
+
+void SidebarModel::watchRealtime()
+{
+    if (watchingRealtime_ || modeOf(page_) != AppMode::backend)
+        return;
+    watchingRealtime_ = true;
+    // The badge follows the connection state, never the log.
+    connect(&Backend::shared().realtime(), &RealtimeClient::stateChanged, this, [this] {
+        if (modeOf(page_) == AppMode::backend)
+            schedule(true);
+    });
 }
 
 void SidebarModel::setPage(const std::optional<Page>& page)
@@ -79,6 +94,7 @@ void SidebarModel::refresh()
     rowsChanged_ = false;
     ++refreshes_;
     replaceRows(build(store_, page_));
+    watchRealtime();
 }
 
 void SidebarModel::refreshBadges()
@@ -209,6 +225,8 @@ std::vector<SidebarItem> SidebarModel::build(const AppStore& store, const std::o
 
     if (mode == AppMode::backend) {
         out.push_back(section(BL::t("Backend tools", "Инструменты бэкенда")));
+        // Only an open connection counts, not one being made.
+        const bool live = Backend::shared().realtime().state() == RealtimeClient::State::connected;
         for (BackendTool tool : BackendTools::allCases) {
             SidebarItem item;
             item.kind = SidebarItem::Kind::backend;
@@ -217,6 +235,8 @@ std::vector<SidebarItem> SidebarModel::build(const AppStore& store, const std::o
             item.title = BackendTools::title(tool);
             item.target = Page::backend(tool);
             item.selected = page == item.target;
+            if (tool == BackendTool::realtime && live)
+                item.badge = QStringLiteral("\u25CF");
             out.push_back(std::move(item));
         }
         return out;

@@ -107,12 +107,15 @@ private:
     void schedule(bool rows);
     void refreshBadges();
     void replaceRows(std::vector<SidebarItem> next);
+    // Follows the realtime connection once backend rows have been shown.
+    void watchRealtime();
 
     AppStore& store_;
     std::optional<Page> page_;
     std::vector<SidebarItem> items_;
     QTimer flush_;
     bool rowsChanged_ = false;
+    bool watchingRealtime_ = false;
     int refreshes_ = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "app/views/ToolHeader.h"
 #include "app/views/ToolPage.h"
 #include "app/views/WebConnectHelpView.h"
+#include "backend/views/BackendToolView.h"
 #include "guide/Links.h"
 #include "localisation/L10n.h"
 #include "network/views/NetworkView.h"
@@ -94,6 +95,10 @@ QWidget* content(const PageDetail& detail, AppStore& store)
     }
     if (detail.kind == PageDetail::Kind::plugin)
         return new PluginView(store, detail.page.pluginId());
+    if (detail.kind == PageDetail::Kind::backend) {
+        if (const std::optional<BackendTool> tool = detail.page.backendValue())
+            return new BackendToolView(*tool, store);
+    }
     if (detail.kind == PageDetail::Kind::tool) {
         if (const std::optional<Tool> tool = detail.page.toolValue()) {
             if (QWidget* page = toolView(*tool, store))

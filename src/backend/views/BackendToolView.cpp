@@ -1,0 +1,42 @@
+#include "backend/views/BackendToolView.h"
+
+#include "backend/Backend.h"
+#include "backend/BackendFiles.h"
+#include "backend/GQLRecords.h"
+#include "backend/RealtimeRecords.h"
+#include "backend/views/GraphQLView.h"
+#include "localisation/L10n.h"
+#include "store/AppStore.h"
+#include "ui/views/EmptyState.h"
+
+#include <QVBoxLayout>
+
+namespace mirelto {
+
+BackendToolView::BackendToolView(BackendTool tool, AppStore& store, QWidget* parent) : QWidget(parent), tool_(tool)
+{
+    Backend& backend = Backend::shared();
+    // The tools' folders exist from the first page on; one that cannot be
+    // made leaves its tool on its empty state, and its writes say why.
+    BackendFiles::folder(GQLFiles::folder);
+    BackendFiles::folder(RealtimeFiles::folder);
+
+    switch (tool) {
+    case BackendTool::graphql:
+        if (store.api())
+            page_ = new GraphQLView(backend.graphql(), *store.api(), this);
+        break;
+    default:
+        break;
+    }
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(page_ ? page_
+                            : new EmptyState(BackendTools::icon(tool), BackendTools::title(tool),
+                                             L10n::tr("This page is not available yet.",
+                                                      "Эта страница пока недоступна."),
+                                             std::nullopt, this));
+}
+
+} // namespace mirelto
