@@ -2,6 +2,7 @@
 
 #include "backend/BackendFiles.h"
 #include "backend/BackendSecrets.h"
+#include "backend/BackendStateSave.h"
 #include "backend/GQLFormatter.h"
 #include "backend/GQLSchema.h"
 #include "backend/HeaderFields.h"
@@ -55,9 +56,7 @@ bool GQLResponse::hasGraphQLErrors() const
 GraphQLClient::GraphQLClient(HttpEngine* engine, BackendSecrets* secrets, QObject* parent)
     : QObject(parent), engine_(engine), secrets_(secrets ? secrets : &BackendSecrets::shared())
 {
-    saveTimer_.setSingleShot(true);
-    saveTimer_.setInterval(saveDelayMs);
-    connect(&saveTimer_, &QTimer::timeout, this, &GraphQLClient::saveState);
+    save_ = new BackendStateSave(*secrets_, saveDelayMs, [this] { saveState(); }, this);
     load();
     connect(secrets_, &BackendSecrets::loaded, this, &GraphQLClient::secretsLoaded);
     if (secrets_->isLoaded())
@@ -68,8 +67,7 @@ GraphQLClient::GraphQLClient(HttpEngine* engine, BackendSecrets* secrets, QObjec
 
 GraphQLClient::~GraphQLClient()
 {
-    if (saveTimer_.isActive())
-        saveState();
+    save_->flush();
 }
 
 HttpEngine& GraphQLClient::engine() { return engine_ ? *engine_ : HttpEngine::shared(); }
@@ -169,10 +167,7 @@ void GraphQLClient::secretsLoaded()
         headers_ = std::move(rows);
         Q_EMIT headersChanged();
     }
-    if (saveAfterSecrets_) {
-        saveAfterSecrets_ = false;
-        saveState();
-    }
+    save_->secretsLoaded();
 }
 
 void GraphQLClient::addNotice(const QString& text)
@@ -191,22 +186,12 @@ void GraphQLClient::clearFileNotice()
     Q_EMIT fileNoticeChanged();
 }
 
-void GraphQLClient::scheduleSave() { saveTimer_.start(); }
+void GraphQLClient::scheduleSave() { save_->schedule(); }
 
-void GraphQLClient::flush()
-{
-    if (saveTimer_.isActive()) {
-        saveTimer_.stop();
-        saveState();
-    }
-}
+void GraphQLClient::flush() { save_->flush(); }
 
 void GraphQLClient::saveState()
 {
-    if (!secrets_->isLoaded()) {
-        saveAfterSecrets_ = true;
-        return;
-    }
     GQLState state;
     state.endpoint = endpoint_;
     state.headers = secrets_->scrub(stateScope, headers_);

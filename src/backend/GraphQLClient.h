@@ -3,6 +3,7 @@
 #include "api/ApiBuilder.h"
 #include "api/ApiRecords.h"
 #include "api/ApiVariables.h"
+#include "backend/BackendStateSave.h"
 #include "backend/GQLRecords.h"
 #include "platform/HttpEngine.h"
 
@@ -121,8 +122,8 @@ public:
 
     // Writes a pending state save now.
     void flush();
-    bool savePending() const { return saveTimer_.isActive() || saveAfterSecrets_; }
-    void setSaveDelay(int ms) { saveTimer_.setInterval(ms); }
+    bool savePending() const { return save_->pending(); }
+    void setSaveDelay(int ms) { save_->setDelay(ms); }
 
 Q_SIGNALS:
     void endpointChanged();
@@ -145,6 +146,7 @@ private:
     void load();
     void secretsLoaded();
     void scheduleSave();
+    // Writes the editor state; the keyring has been read.
     void saveState();
     void writeHistory();
     void writeSaved();
@@ -178,9 +180,7 @@ private:
     quint64 schemaLoad_ = 0;
     QString fileNotice_;
 
-    QTimer saveTimer_;
-    // A save waits for the keyring's values, so blank rows never clear them.
-    bool saveAfterSecrets_ = false;
+    BackendStateSave* save_;
 };
 
 } // namespace mirelto

@@ -2,6 +2,7 @@
 
 #include "backend/BackendFiles.h"
 #include "backend/BackendSecrets.h"
+#include "backend/BackendStateSave.h"
 #include "backend/HeaderFields.h"
 #include "backend/StrictJSON.h"
 #include "localisation/FeatureStrings.h"
@@ -52,9 +53,7 @@ RealtimeClient::RealtimeClient(HttpEngine* engine, BackendSecrets* secrets, QObj
       logLater_(new TurnCoalescer([this] { flushLog(); }, this))
 {
     messages_.setByteBudget(logByteBudget, [](const RealtimeMessage& m) { return m.bytes(); });
-    saveTimer_.setSingleShot(true);
-    saveTimer_.setInterval(saveDelayMs);
-    connect(&saveTimer_, &QTimer::timeout, this, &RealtimeClient::saveState);
+    save_ = new BackendStateSave(*secrets_, saveDelayMs, [this] { saveState(); }, this);
     handshakeTimer_.setSingleShot(true);
     connect(&handshakeTimer_, &QTimer::timeout, this, [this] {
         if (socket_ && state_ == State::connecting)
@@ -70,8 +69,7 @@ RealtimeClient::RealtimeClient(HttpEngine* engine, BackendSecrets* secrets, QObj
 
 RealtimeClient::~RealtimeClient()
 {
-    if (saveTimer_.isActive())
-        saveState();
+    save_->flush();
     if (socket_) {
         socket_->disconnect(this);
         socket_->abort();
@@ -116,28 +114,15 @@ void RealtimeClient::secretsLoaded()
         headers_ = std::move(rows);
         Q_EMIT headersChanged();
     }
-    if (saveAfterSecrets_) {
-        saveAfterSecrets_ = false;
-        saveState();
-    }
+    save_->secretsLoaded();
 }
 
-void RealtimeClient::scheduleSave() { saveTimer_.start(); }
+void RealtimeClient::scheduleSave() { save_->schedule(); }
 
-void RealtimeClient::flush()
-{
-    if (saveTimer_.isActive()) {
-        saveTimer_.stop();
-        saveState();
-    }
-}
+void RealtimeClient::flush() { save_->flush(); }
 
 void RealtimeClient::saveState()
 {
-    if (!secrets_->isLoaded()) {
-        saveAfterSecrets_ = true;
-        return;
-    }
     RealtimeState state;
     state.url = url_;
     state.headers = secrets_->scrub(stateScope, headers_);

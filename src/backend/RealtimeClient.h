@@ -2,6 +2,7 @@
 
 #include "api/ApiRecords.h"
 #include "api/ApiVariables.h"
+#include "backend/BackendStateSave.h"
 #include "backend/RealtimeRecords.h"
 #include "backend/SSEParser.h"
 #include "store/CappedList.h"
@@ -90,8 +91,8 @@ public:
 
     // Writes a pending state save now.
     void flush();
-    bool savePending() const { return saveTimer_.isActive() || saveAfterSecrets_; }
-    void setSaveDelay(int ms) { saveTimer_.setInterval(ms); }
+    bool savePending() const { return save_->pending(); }
+    void setSaveDelay(int ms) { save_->setDelay(ms); }
 
 Q_SIGNALS:
     void urlChanged();
@@ -108,6 +109,7 @@ private:
     void load();
     void secretsLoaded();
     void scheduleSave();
+    // Writes the editor state; the keyring has been read.
     void saveState();
     void writeSnippets();
     void setState(State state);
@@ -154,9 +156,7 @@ private:
     int generation_ = 0;
     ApiVariables vars_;
 
-    QTimer saveTimer_;
-    // A save waits for the keyring's values, so blank rows never clear them.
-    bool saveAfterSecrets_ = false;
+    BackendStateSave* save_;
 };
 
 } // namespace mirelto
