@@ -144,50 +144,29 @@ void RealtimeClient::writeSnippets()
 
 // Fields.
 
-void RealtimeClient::setUrl(const QString& text)
+template <typename T>
+void RealtimeClient::edit(T& field, T value, void (RealtimeClient::*changed)())
 {
-    if (text != url_) {
-        url_ = text;
-        Q_EMIT urlChanged();
+    if (field != value) {
+        field = std::move(value);
+        Q_EMIT(this->*changed)();
     }
+    // Whoever edits, the form is saved a moment after the last edit.
     scheduleSave();
 }
+
+void RealtimeClient::setUrl(const QString& text) { edit(url_, text, &RealtimeClient::urlChanged); }
 
 void RealtimeClient::setHeaders(std::vector<ApiPair> rows)
 {
-    if (rows != headers_) {
-        headers_ = std::move(rows);
-        Q_EMIT headersChanged();
-    }
-    scheduleSave();
+    edit(headers_, std::move(rows), &RealtimeClient::headersChanged);
 }
 
-void RealtimeClient::setProto(RealtimeProtocol proto)
-{
-    if (proto != proto_) {
-        proto_ = proto;
-        Q_EMIT protoChanged();
-    }
-    scheduleSave();
-}
+void RealtimeClient::setProto(RealtimeProtocol proto) { edit(proto_, proto, &RealtimeClient::protoChanged); }
 
-void RealtimeClient::setAutoReconnect(bool on)
-{
-    if (on != autoReconnect_) {
-        autoReconnect_ = on;
-        Q_EMIT autoReconnectChanged();
-    }
-    scheduleSave();
-}
+void RealtimeClient::setAutoReconnect(bool on) { edit(autoReconnect_, on, &RealtimeClient::autoReconnectChanged); }
 
-void RealtimeClient::setDraft(const QString& text)
-{
-    if (text != draft_) {
-        draft_ = text;
-        Q_EMIT draftChanged();
-    }
-    scheduleSave();
-}
+void RealtimeClient::setDraft(const QString& text) { edit(draft_, text, &RealtimeClient::draftChanged); }
 
 void RealtimeClient::setSnippets(std::vector<RealtimeSnippet> list)
 {

@@ -113,6 +113,8 @@ private:
     void saveState();
     void writeSnippets();
     void setState(State state);
+    template <typename T>
+    void edit(T& field, T value, void (RealtimeClient::*changed)());
     void teardown();
     void append(RealtimeDirection direction, const QString& text, const QString& event = {},
                 const QString& eventID = {}, bool binary = false);
