@@ -57,16 +57,22 @@ void BM_RealtimeWebSocketFlow(benchmark::State& state)
         client.setUrl(peer.ws(QStringLiteral("/rate/20000/10")));
         TurnMeter turns;
         client.open();
-        QTest::qWaitFor([&] { return client.state() == RealtimeClient::State::connected; }, 20000);
+        if (!QTest::qWaitFor([&] { return client.state() == RealtimeClient::State::connected; }, 20000)) {
+            state.SkipWithError("the peer did not deliver");
+            return;
+        }
         turns.start();
         double rssAtCap = 0;
-        QTest::qWaitFor(
+        if (!QTest::qWaitFor(
             [&] {
                 if (rssAtCap == 0 && client.messages().size() == RealtimeClient::logLimit)
                     rssAtCap = statusMB("VmRSS:");
                 return logHas(client, QStringLiteral("rate done"));
             },
-            60000);
+            60000)) {
+            state.SkipWithError("the peer did not deliver");
+            return;
+        }
         turns.stop();
         const double rssEnd = statusMB("VmRSS:");
         std::printf("realtime ws flow: 20000 msg/s for 10 s, longest_turn=%.1f ms rss_at_cap=%.0f MB rss_end=%.0f MB\n",
@@ -95,12 +101,15 @@ void BM_RealtimeEndlessStream(benchmark::State& state)
         turns.start();
         client.open();
         double peak = before;
-        QTest::qWaitFor(
+        if (!QTest::qWaitFor(
             [&] {
                 peak = std::max(peak, statusMB("VmRSS:"));
                 return client.state() == RealtimeClient::State::disconnected && client.generation() == 1;
             },
-            600000);
+            600000)) {
+            state.SkipWithError("the peer did not deliver");
+            return;
+        }
         turns.stop();
         std::printf("realtime endless stream: 1 GB line, rss_before=%.0f MB peak_rss=%.0f MB longest_turn=%.1f ms\n",
                     before, peak, turns.longestMs());
