@@ -88,25 +88,21 @@ TEST_F(BackendSection, AStoredPageIsRestoredOnlyWhenItNamesATool)
     }
 }
 
-TEST_F(BackendSection, FiveRowsInOrderWithTranslatedTitles)
+// The language is fixed once per process, and ctest runs each test in one.
+TEST(BackendSectionRussian, FiveRowsInOrderWithTwoTitlesTranslated)
 {
+    L10n::setLanguageForTesting(QStringLiteral("ru"));
+    if (L10n::lang() != u"ru")
+        GTEST_SKIP() << "another test of this process fixed the language first";
     AppStore store(freePort());
     SidebarModel model(store);
     model.setPage(Page::backend(BackendTool::http));
-    for (const char* lang : {"en", "ru"}) {
-        SCOPED_TRACE(lang);
-        L10n::setLanguageForTesting(QString::fromLatin1(lang));
-        model.refresh();
-        QStringList titles;
-        for (const SidebarItem& item : model.items())
-            titles << item.title;
-        const bool ru = QByteArray(lang) == "ru";
-        EXPECT_EQ(titles, QStringList({ru ? QStringLiteral("Инструменты бэкенда") : QStringLiteral("Backend tools"),
-                                       QStringLiteral("HTTP"), QStringLiteral("GraphQL"), QStringLiteral("WebSocket · SSE"),
-                                       ru ? QStringLiteral("Базы данных") : QStringLiteral("Databases"),
-                                       ru ? QStringLiteral("Утилиты") : QStringLiteral("Utilities")}));
-    }
-    L10n::setLanguageForTesting(QStringLiteral("en"));
+    QStringList titles;
+    for (const SidebarItem& item : model.items())
+        titles << item.title;
+    EXPECT_EQ(titles, QStringList({QStringLiteral("Инструменты бэкенда"), QStringLiteral("HTTP"), QStringLiteral("GraphQL"),
+                                   QStringLiteral("WebSocket · SSE"), QStringLiteral("Базы данных"),
+                                   QStringLiteral("Утилиты")}));
 }
 
 TEST_F(BackendSection, ModelsOutliveTheirPagesAndTheBadgeShowsAnOpenConnection)
