@@ -1,6 +1,7 @@
 #include "app/views/MainWindow.h"
 
 #include "account/Account.h"
+#include "account/views/ShareComposeSheet.h"
 #include "app/LaunchSequence.h"
 #include "app/PageRouter.h"
 #include "app/views/RootView.h"
@@ -86,6 +87,7 @@ MainWindow::MainWindow(AppStore& store, MenuCommands commands, QWidget* parent)
             QApplication::alert(self, 1500);
     });
     new BreakpointPresenter(store_, this);
+    new ShareComposePresenter(Account::shared(), this);
 }
 
 MainWindow::~MainWindow() = default;
