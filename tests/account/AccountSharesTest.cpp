@@ -41,11 +41,7 @@ AccountDeviceKey deviceKey(qint64 id, const QString& encKey)
     return *Account::deviceKey(keyRecord(id, encKey));
 }
 
-// A share as another user's device makes it, sealed and wrapped by the peer.
-struct PeerShare {
-    QByteArray key;
-    JSONValue share;
-};
+using PeerShare = SharePeer::Made;
 
 class AccountShares : public ::testing::Test {
 protected:
@@ -83,32 +79,7 @@ protected:
 
     PeerShare peerShare(const QByteArray& payload, const QString& kind, const std::vector<QString>& wrapTo)
     {
-        const QByteArray seed(32, '\x11');
-        std::vector<JSONValue> ops = {
-            JSONValue::object({{"op", "seal"}, {"payload", b64(payload)}, {"kind", kind}, {"signer", b64(seed)}}),
-            JSONValue::object({{"op", "publicKeys"}, {"sign", b64(seed)}, {"enc", b64(QByteArray(32, '\x22'))}}),
-        };
-        const JSONValue sealed = SharePeer::run(ops)[0];
-        const JSONValue keys = SharePeer::run({ops[1]})[0];
-        std::vector<JSONValue> wraps;
-        for (const QString& encKey : wrapTo)
-            wraps.push_back(JSONValue::object(
-                {{"op", "wrap"}, {"key", sealed.value(u"key").toString()}, {"encKey", encKey}}));
-        JSONArray entries;
-        for (const JSONValue& w : wraps.empty() ? std::vector<JSONValue>() : SharePeer::run(wraps))
-            entries.push_back(JSONValue::object({{"wrapped", w.value(u"wrapped")}}));
-        JSONValue share = JSONValue::object({
-            {"kind", kind},
-            {"blob", sealed.value(u"blob")},
-            {"signature", sealed.value(u"signature")},
-            {"sender", JSONValue::object({{"signKey", keys.value(u"signKey")}, {"encKey", keys.value(u"encKey")},
-                                          {"email", "ann@example.com"}, {"name", "Ann"}, {"device", "Ann's laptop"}})},
-            {"keys", JSONValue(std::move(entries))},
-            {"expiresAt", 1766102400000.0},
-            {"views", 2},
-            {"maxViews", 5},
-        });
-        return {SharePeer::bytes(sealed, u"key"), share};
+        return SharePeer::share(payload, kind, wrapTo);
     }
 
     Outcome<OpenedShare> openWith(const JSONValue& share, std::optional<QByteArray> key = std::nullopt,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 
 namespace mirelto::test {
@@ -24,7 +25,9 @@ inline ServerReply okReply(JSONValue body = JSONValue::object())
 // The account service as far as a signed-in client needs it, answering what
 // no test queued: key registrations are remembered and listed by GET /me,
 // so adoptions and refreshes find this computer's key; GET /me/sessions lists
-// one current session; anything else succeeds with nothing in it.
+// one current session; once set, the share lists and the shares that
+// GET /shares/ID opens are served too; anything else succeeds with nothing
+// in it.
 class AccountServiceFake : public ServiceFake {
 public:
     AccountServiceFake()
@@ -40,6 +43,16 @@ public:
             }
             if (request.method == "GET" && path == "/v1/account/me")
                 return okReply(JSONValue::object({{"user", user_}, {"keys", keys_}}));
+            if (request.method == "GET" && path == "/v1/account/shares" && sent_)
+                return okReply(JSONValue::object({{"shares", *sent_}}));
+            if (request.method == "GET" && path == "/v1/account/shares/inbox" && inbox_)
+                return okReply(JSONValue::object({{"shares", *inbox_}}));
+            if (request.method == "GET" && path.startsWith("/v1/account/shares/") && !shares_.empty()) {
+                const QString id = QString::fromUtf8(QByteArray::fromPercentEncoding(path.mid(19)));
+                if (const auto found = shares_.find(id); found != shares_.end())
+                    return okReply(JSONValue::object({{"share", found->second}}));
+                return jsonReply(404, JSONValue::object({{"error", "not_found"}, {"message", "This share is gone."}}));
+            }
             if (request.method == "GET" && path == "/v1/account/me/sessions")
                 return okReply(JSONValue::object({{"sessions", JSONValue::array({JSONValue::object(
                                                                    {{"id", "s1"}, {"device", "Desk"}, {"current", true}})})}}));
@@ -64,8 +77,25 @@ public:
         user_ = std::move(record);
     }
 
+    // What GET /shares and GET /shares/inbox list.
+    void setShareLists(JSONValue sent, JSONValue inbox)
+    {
+        std::lock_guard guard(stateMutex_);
+        sent_ = std::move(sent);
+        inbox_ = std::move(inbox);
+    }
+    // What GET /shares/ID answers for `id`; other ids are not found.
+    void setShare(const QString& id, JSONValue share)
+    {
+        std::lock_guard guard(stateMutex_);
+        shares_[id] = std::move(share);
+    }
+
 private:
     std::mutex stateMutex_;
+    std::optional<JSONValue> sent_;
+    std::optional<JSONValue> inbox_;
+    std::map<QString, JSONValue> shares_;
     JSONValue user_ = user();
     JSONValue keys_ = JSONValue::array();
 };

@@ -20,6 +20,16 @@ public:
     static std::vector<JSONValue> run(const std::vector<JSONValue>& ops);
     static JSONValue one(const JSONValue& op);
 
+    // A share as the service hands it out when another user's device made
+    // it: sealed and signed by the peer as ann@example.com ("Ann", device
+    // "Ann's laptop"), its key wrapped for each device encryption key of
+    // `wrapTo` (none: a link share, opened with `key`).
+    struct Made {
+        QByteArray key;
+        JSONValue share;
+    };
+    static Made share(const QByteArray& payload, const QString& kind, const std::vector<QString>& wrapTo);
+
     static QString b64(const QByteArray& bytes);
     static QByteArray bytes(const JSONValue& result, QStringView key);
 };

@@ -3,6 +3,7 @@
 #include "account/AccountDates.h"
 #include "account/EmailCheck.h"
 #include "account/ShareCrypto.h"
+#include "account/ShareLists.h"
 #include "account/views/AccountAuthForm.h"
 #include "api/ApiText.h"
 #include "localisation/L10n.h"
@@ -74,21 +75,6 @@ QCheckBox* checkBox(const QString& text, QWidget* parent)
     auto* box = themed(new QCheckBox(text, parent));
     box->setFont(Theme::systemFont(12));
     return box;
-}
-
-const char* kindSymbol(ShareKind kind)
-{
-    switch (kind) {
-    case ShareKind::collection:
-        return "folder";
-    case ShareKind::environment:
-        return "globe";
-    case ShareKind::request:
-        return "paperplane";
-    case ShareKind::rules:
-        return "slider.horizontal.3";
-    }
-    return "doc";
 }
 
 // The findings box: orange at a low opacity on rounded corners.
@@ -182,7 +168,7 @@ QWidget* ShareComposeSheet::buildHeader()
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(icon(kindSymbol(draft_.item.kind()), 24, &Theme::accent, header));
+    row->addWidget(icon(shareKindSymbol(draft_.item.kind()), 24, &Theme::accent, header));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     auto* title = new ThemedLabel(L10n::tr("Share securely", "Поделиться защищённо"), ThemedLabel::primary(),

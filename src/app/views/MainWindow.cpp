@@ -2,6 +2,7 @@
 
 #include "account/Account.h"
 #include "account/views/ShareComposeSheet.h"
+#include "account/views/SharesSheet.h"
 #include "app/LaunchSequence.h"
 #include "app/PageRouter.h"
 #include "app/views/RootView.h"
@@ -69,7 +70,7 @@ MainWindow::MainWindow(AppStore& store, MenuCommands commands, QWidget* parent)
     settings->setContext(Qt::ApplicationShortcut);
     connect(settings, &QShortcut::activated, this, [] { SettingsWindow::show(); });
 
-    // Until the shares sheet exists, an opened share link brings the window forward.
+    // The shares sheet opens over this window: an opened share link brings it forward.
     connect(&Account::shared(), &Account::showSharesChanged, this, [this] {
         if (Account::shared().showShares())
             bringForward();
@@ -88,6 +89,7 @@ MainWindow::MainWindow(AppStore& store, MenuCommands commands, QWidget* parent)
     });
     new BreakpointPresenter(store_, this);
     new ShareComposePresenter(Account::shared(), this);
+    new SharesPresenter(store_, Account::shared(), this);
 }
 
 MainWindow::~MainWindow() = default;
