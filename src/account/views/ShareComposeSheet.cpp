@@ -5,6 +5,7 @@
 #include "account/ShareCrypto.h"
 #include "account/ShareLists.h"
 #include "account/views/AccountAuthForm.h"
+#include "account/views/AccountViewParts.h"
 #include "api/ApiText.h"
 #include "localisation/L10n.h"
 #include "platform/Background.h"
@@ -36,27 +37,13 @@
 
 namespace mirelto {
 
-namespace {
+using AccountViewParts::caption;
 
-ThemedLabel* caption(const QString& text, QWidget* parent, bool wrap = false)
-{
-    auto* label = new ThemedLabel(text, ThemedLabel::secondary(), [] { return Theme::systemFont(11); }, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(wrap);
-    return label;
-}
+namespace {
 
 QLabel* icon(const char* symbol, int size, std::function<QColor()> tint, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFixedSize(size, size);
-    auto paint = [label, name = Symbols::name(symbol), size, tint] {
-        label->setPixmap(Symbols::pixmap(name, size, tint(), label->devicePixelRatioF()));
-    };
-    paint();
-    QObject::connect(&Theme::settings(), &AppearanceSettings::changed, label, paint);
-    return label;
+    return AccountViewParts::symbolLabel(QString::fromLatin1(symbol), size, std::move(tint), parent);
 }
 
 // Standard controls take the theme's colours, which the application

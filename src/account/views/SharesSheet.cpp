@@ -3,6 +3,7 @@
 #include "account/ShareCrypto.h"
 #include "account/ShareLists.h"
 #include "account/views/AccountAuthForm.h"
+#include "account/views/AccountViewParts.h"
 #include "account/views/ShareRowDelegate.h"
 #include "localisation/L10n.h"
 #include "store/AppStore.h"
@@ -29,34 +30,11 @@
 
 namespace mirelto {
 
+using AccountViewParts::caption;
+using AccountViewParts::setSymbol;
+using AccountViewParts::symbolLabel;
+
 namespace {
-
-ThemedLabel* caption(const QString& text, QWidget* parent, bool wrap = false)
-{
-    auto* label = new ThemedLabel(text, ThemedLabel::secondary(), [] { return Theme::systemFont(11); }, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(wrap);
-    return label;
-}
-
-QLabel* icon(const QString& symbol, int size, std::function<QColor()> tint, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setFixedSize(size, size);
-    label->setProperty("symbol", symbol);
-    auto paint = [label, size, tint] {
-        label->setPixmap(Symbols::pixmap(label->property("symbol").toString(), size, tint(), label->devicePixelRatioF()));
-    };
-    paint();
-    QObject::connect(&Theme::settings(), &AppearanceSettings::changed, label, paint);
-    return label;
-}
-
-void setSymbol(QLabel* label, const QString& symbol, const QColor& tint)
-{
-    label->setProperty("symbol", symbol);
-    label->setPixmap(Symbols::pixmap(symbol, label->width(), tint, label->devicePixelRatioF()));
-}
 
 QListView* listView(QAbstractItemModel* model, ShareRowDelegate* delegate, QWidget* parent)
 {
@@ -204,7 +182,7 @@ void SharesSheet::build()
     auto* importedRow = new QHBoxLayout(importedRow_);
     importedRow->setContentsMargins(0, 0, 0, 0);
     importedRow->setSpacing(5);
-    importedRow->addWidget(icon(Symbols::name("checkmark.circle"), 12, &Theme::green, importedRow_));
+    importedRow->addWidget(symbolLabel(Symbols::name("checkmark.circle"), 12, &Theme::green, importedRow_));
     importedLine_ = new ThemedLabel(QString(), &Theme::green, [] { return Theme::systemFont(11); }, importedRow_);
     importedLine_->setTextFormat(Qt::PlainText);
     importedRow->addWidget(importedLine_, 1);
@@ -283,7 +261,7 @@ QWidget* SharesSheet::buildPreview()
 
     auto* sender = new QHBoxLayout;
     sender->setSpacing(10);
-    kindIcon_ = icon(Symbols::name("doc"), 22, &Theme::accent, page);
+    kindIcon_ = symbolLabel(Symbols::name("doc"), 22, &Theme::accent, page);
     sender->addWidget(kindIcon_);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
@@ -298,7 +276,7 @@ QWidget* SharesSheet::buildPreview()
     sender->addLayout(lines, 1);
     auto* verified = new QHBoxLayout;
     verified->setSpacing(4);
-    verified->addWidget(icon(Symbols::name("checkmark.shield"), 12, &Theme::green, page));
+    verified->addWidget(symbolLabel(Symbols::name("checkmark.shield"), 12, &Theme::green, page));
     verified_ = new ThemedLabel(L10n::tr("Signature verified", "Подпись проверена"), &Theme::green,
                                 [] { return Theme::systemFont(11); }, page);
     verified->addWidget(verified_);
@@ -315,7 +293,7 @@ QWidget* SharesSheet::buildPreview()
     auto* hosts = new QHBoxLayout(hostsRow_);
     hosts->setContentsMargins(0, 0, 0, 0);
     hosts->setSpacing(5);
-    hosts->addWidget(icon(Symbols::name("network"), 12, &Theme::orange, hostsRow_), 0, Qt::AlignTop);
+    hosts->addWidget(symbolLabel(Symbols::name("network"), 12, &Theme::orange, hostsRow_), 0, Qt::AlignTop);
     // Any number of hosts wraps inside three lines and scrolls past them.
     hosts_ = new QPlainTextEdit(hostsRow_);
     hosts_->setReadOnly(true);
@@ -479,7 +457,7 @@ void SharesSheet::showPreview()
 {
     const OpenedShare& share = *opened_;
     const ShareItem& item = share.item;
-    setSymbol(kindIcon_, QString::fromLatin1(shareKindSymbol(item.kind())), Theme::accent());
+    setSymbol(kindIcon_, QString::fromLatin1(shareKindSymbol(item.kind())));
     const QString title = shareKindTitle(item.kind()) + QStringLiteral(" · ") + item.title();
     senderTitle_->setText(senderTitle_->fontMetrics().elidedText(title.simplified(), Qt::ElideRight, 400));
     QString from = share.senderName.isEmpty() ? share.senderEmail

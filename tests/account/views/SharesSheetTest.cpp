@@ -157,6 +157,8 @@ TEST_F(SharesSheetTest, ListsShowTheRowsTheirStatesAndTheirButtons)
                           inboxRecord("r3", "future.kind", std::nullopt, true), JSONValue::object({{"kind", "x"}})}));
     signIn();
     show();
+    // The sign-in's refresh loaded the lists, and the sheet loads them again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("GET", "/v1/account/shares/inbox") == 2; }, 30000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return account->inbox().size() == 3 && account->sent().size() == 3; }, 30000));
     EXPECT_EQ(sheet->size(), QSize(620, 520));
     EXPECT_EQ(sheet->currentPage(), sheet->listsPage());
