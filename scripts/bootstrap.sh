@@ -23,6 +23,8 @@ packages=(
   curl openssl
   # programs the application runs (the updater unpacks releases)
   unzip
+  # the generated Java models are compiled and decoded with Jackson
+  default-jdk-headless libjackson2-annotations-java libjackson2-databind-java
   # fonts and icons the interface draws with; DejaVu Sans Mono is the
   # monospace family fontconfig prefers (tests/support/TestMain.cpp lists
   # these packages' font folders)

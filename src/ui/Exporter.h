@@ -9,4 +9,8 @@ namespace mirelto::Exporter {
 // false and says why in `error`.
 bool write(const QString& path, const QString& text, QString* error = nullptr);
 
+// Asks where to save the text, `name` proposed, and writes it there. Cancelling
+// and a failed write are silent; returns whether the text was written.
+bool save(const QString& text, const QString& name);
+
 } // namespace mirelto::Exporter

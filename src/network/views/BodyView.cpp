@@ -13,6 +13,7 @@
 #include "ui/views/SegmentedPills.h"
 #include "ui/views/StyledButton.h"
 #include "ui/views/ThemedLabel.h"
+#include "utilities/views/ModelsButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -87,6 +88,9 @@ BodyView::BodyView(const QString& empty, QWidget* parent) : QWidget(parent), wor
     kind_ = new ThemedLabel(QString(), ThemedLabel::secondary(), [] { return Theme::monoFont(10); }, body_);
     status->addWidget(kind_);
     status->addStretch(1);
+    models_ = new ModelsButton(body_);
+    models_->hide();
+    status->addWidget(models_);
     copy_ = new StyledButton(L10n::tr("Copy", "Копировать"), Symbols::name("doc.on.doc"), GlassButtonStyle{26}, body_);
     connect(copy_, &QAbstractButton::clicked, this, &BodyView::copy);
     status->addWidget(copy_);
@@ -208,6 +212,9 @@ void BodyView::refresh()
     outer_->setCurrentWidget(body_);
     const bool json = d->isJson();
     modes_->setVisible(json);
+    // Any JSON array or object, as received.
+    models_->setJson(d->text());
+    models_->setVisible(json);
     kind_->setText(d->kindLabel());
     const bool textChosen = !json || mode_ == 1;
     truncated_->setVisible(textChosen && d->truncated());

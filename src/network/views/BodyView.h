@@ -14,6 +14,7 @@ namespace mirelto {
 class EmptyNote;
 class FindResults;
 class JSONTreeView;
+class ModelsButton;
 class SegmentedPills;
 class StyledButton;
 class ThemedLabel;
@@ -52,6 +53,7 @@ public:
     QLabel* truncatedNote() const;
     QLabel* kindLabel() const;
     StyledButton* copyButton() const { return copy_; }
+    ModelsButton* modelsButton() const { return models_; }
     // The read-only text view of a body in the code font, `margin` around
     // its text; shared by the other views that show a received text.
     static QPlainTextEdit* makeTextView(int margin, QWidget* parent);
@@ -82,6 +84,7 @@ private:
     FindResults* results_;
     ThemedLabel* truncated_;
     ThemedLabel* kind_;
+    ModelsButton* models_;
     StyledButton* copy_;
 };
 

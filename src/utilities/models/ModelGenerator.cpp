@@ -1,5 +1,6 @@
 #include "utilities/models/ModelGenerator.h"
 
+#include "utilities/models/ModelRenderers.h"
 #include "utilities/models/Naming.h"
 
 namespace mirelto {
@@ -102,11 +103,15 @@ void ModelGenerator::Builder::collect(const ModelType& type, const QString& key,
 std::variant<ModelGenerator::Model, ModelGenerator::Failure> ModelGenerator::model(QByteArrayView utf8,
                                                                                    const Options& options)
 {
-    const auto read = ModelType::read(utf8);
-    if (!read)
+    return model(ModelType::read(utf8), options);
+}
+
+std::variant<ModelGenerator::Model, ModelGenerator::Failure> ModelGenerator::model(
+    const std::optional<ModelType>& document, const Options& options)
+{
+    if (!document)
         return Failure::invalidJSON;
-    const ModelType& type = *read;
-    const auto shape = rootShape(type);
+    const auto shape = rootShape(*document);
     if (!shape)
         return Failure::noObjectRoot;
     Builder builder(options.allOptional);
@@ -125,7 +130,13 @@ std::variant<ModelGenerator::Model, ModelGenerator::Failure> ModelGenerator::mod
 std::variant<QString, ModelGenerator::Failure> ModelGenerator::generate(const QString& json, const Options& options,
                                                                         const Renderer& renderer)
 {
-    auto m = model(json, options);
+    return generate(ModelType::read(QByteArrayView(json.toUtf8())), options, renderer);
+}
+
+std::variant<QString, ModelGenerator::Failure> ModelGenerator::generate(const std::optional<ModelType>& document,
+                                                                        const Options& options, const Renderer& renderer)
+{
+    auto m = model(document, options);
     if (auto* failure = std::get_if<Failure>(&m))
         return *failure;
     const Model& built = std::get<Model>(m);
@@ -138,20 +149,21 @@ std::variant<QString, ModelGenerator::Failure> ModelGenerator::generate(const QS
 
 const ModelGenerator::Renderer& ModelGenerator::defaultRenderer()
 {
-    // The language renderers take this place; until they exist the model is
-    // written as a plain list of its classes and fields.
-    static const Renderer listing = [](ModelLanguage, const QList<ModelClass>& classes, const RenderFlags&,
-                                       const Uses&) {
-        QString out;
-        for (const ModelClass& c : classes) {
-            out += c.name + u'\n';
-            for (const ModelField& f : c.fields)
-                out += QStringLiteral("  %1 (%2): %3%4\n")
-                           .arg(f.name, f.key, f.type.signature(), f.optional ? QStringLiteral("?") : QString());
+    static const Renderer renderers = [](ModelLanguage language, const QList<ModelClass>& classes,
+                                         const RenderFlags& flags, const Uses& uses) {
+        switch (language) {
+        case ModelLanguage::kotlin:
+            return Kotlin::render(classes, flags.gson, uses);
+        case ModelLanguage::swift:
+            return SwiftCode::render(classes, uses);
+        case ModelLanguage::java:
+            return Java::render(classes, flags.record, uses);
+        case ModelLanguage::typescript:
+            return TypeScript::render(classes, flags.typeAlias);
         }
-        return out;
+        return QString();
     };
-    return listing;
+    return renderers;
 }
 
 } // namespace mirelto

@@ -51,6 +51,11 @@ public:
     // The model alone, as generate renders it.
     static std::variant<Model, Failure> model(const QString& json, const Options& options);
     static std::variant<Model, Failure> model(QByteArrayView utf8, const Options& options);
+    // The same over a document read once (ModelType::read; none when it was
+    // not valid JSON), so that other options cost no second reading.
+    static std::variant<Model, Failure> model(const std::optional<ModelType>& document, const Options& options);
+    static std::variant<QString, Failure> generate(const std::optional<ModelType>& document, const Options& options,
+                                                   const Renderer& renderer = defaultRenderer());
 
     // The shape that becomes the top class: an object's, or that of the
     // objects an array (of arrays) leads to.
