@@ -62,8 +62,10 @@ QString Kotlin::render(const QList<ModelClass>& classes, bool gson, const ModelG
         out += QStringLiteral("data class ") + c.name + QStringLiteral("(\n");
         for (const ModelField& f : c.fields) {
             // The mapping compares the key with the name before escaping.
+            // A "$" would start a string template in Kotlin.
             if (f.key != f.name)
-                out += annotation + ModelRendering::escapedKey(f.key) + QStringLiteral("\")\n");
+                out += annotation + ModelRendering::escapedKey(f.key).replace(u'$', QStringLiteral("\\$"))
+                       + QStringLiteral("\")\n");
             QString t = type(f.type, f.typeNames, QString(), gson);
             const QString name = keywords().contains(f.name) ? u'`' + f.name + u'`' : f.name;
             out += QStringLiteral("    val ") + name + QStringLiteral(": ");

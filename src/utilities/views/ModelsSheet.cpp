@@ -102,6 +102,9 @@ ModelsSheet::ModelsSheet(const QString& json, Defaults& defaults, QWidget* paren
     optionsRow->addWidget(root_);
     optional_ = new QCheckBox(ML::t("All fields optional", "Все поля необязательные"), this);
     optional_->setFont(Theme::systemFont(12));
+    QPalette checkPalette = optional_->palette();
+    checkPalette.setColor(QPalette::WindowText, Theme::text());
+    optional_->setPalette(checkPalette);
     optional_->setChecked(defaults_.boolean(ModelsChoice::allOptionalKey).value_or(false));
     connect(optional_, &QCheckBox::toggled, this, [this](bool on) {
         defaults_.setBool(ModelsChoice::allOptionalKey, on);
