@@ -239,3 +239,19 @@ TEST(ModelCodeWorker, ALargeBodyDeliversTheLatestRequestOnly)
     EXPECT_FALSE(small.busy());
     EXPECT_EQ(std::get<ModelGenerator::Failure>(*small.result()), ModelGenerator::Failure::noObjectRoot);
 }
+
+// Nesting as deep as the reader allows renders in every language.
+TEST(ModelRenderers, DeepNestingRendersInEveryLanguage)
+{
+    QString arrays = QString(510, u'[') + QStringLiteral("{\"a\": 1}") + QString(510, u']');
+    QString objects;
+    for (int i = 0; i < 510; ++i)
+        objects += QStringLiteral("{\"k%1\": ").arg(i);
+    objects += u'1' + QString(510, u'}');
+    for (const Styled& s : allStyles) {
+        const QString a = code(arrays.toUtf8().constData(), optionsFor(s.language, s.style));
+        EXPECT_TRUE(a.contains(QStringLiteral("Root"))) << s.extension;
+        const QString o = code(objects.toUtf8().constData(), optionsFor(s.language, s.style));
+        EXPECT_TRUE(o.contains(QStringLiteral("K508"))) << s.extension;
+    }
+}
