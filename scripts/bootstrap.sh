@@ -25,6 +25,8 @@ packages=(
   unzip
   # the generated Java models are compiled and decoded with Jackson
   default-jdk-headless libjackson2-annotations-java libjackson2-databind-java
+  # adb for users' Android emulators (tests never run it: it forks a server)
+  adb
   # fonts and icons the interface draws with; DejaVu Sans Mono is the
   # monospace family fontconfig prefers (tests/support/TestMain.cpp lists
   # these packages' font folders)

@@ -34,6 +34,9 @@ class ApiClient;
 class DebugServer;
 class JSONTapeValue;
 class NativeSampler;
+namespace SystemPush {
+struct Outcome;
+}
 class TestCenter;
 
 // The one capture store of the application: the registry of connected apps,
@@ -308,6 +311,13 @@ public:
     bool run(const QString& name, const QString& arg);
     // Opens a URL inside the focus app; the recorder hears of it once sent.
     void openDeepLink(const QString& url);
+    // Hands the payload text, exactly as typed, to the focus app's push
+    // handlers; an error text, or none when it was sent.
+    std::optional<QString> sendPush(const QString& payload);
+    // A real notification through the focus app's simulator or emulator. The
+    // completion runs exactly once, on this thread; every outcome past the
+    // early refusals is also written to the logs.
+    void sendSystemPush(const QString& payload, std::function<void(const SystemPush::Outcome&)> completion);
     void repeatRequest(const QUuid& device, const QString& method, const QString& url,
                        const std::map<QString, QString>& headers, const QString& body);
     void setStorage(const QString& storage, const QString& key, const QString& value);

@@ -112,7 +112,7 @@ TEST(FeatureTables, EveryKeyHasTenTranslationsThatKeepItsMarkers)
     const Table tables[] = {
         {"BackendStrings", BackendStrings::entries(), 173},
         {"WebStrings", WebStrings::entries(), 36},
-        {"PushStrings", PushStrings::entries(), 18},
+        {"PushStrings", PushStrings::entries(), 20},
         {"ModelStrings", ModelStrings::entries(), 10},
     };
     for (const auto& t : tables) {

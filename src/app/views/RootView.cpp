@@ -16,6 +16,7 @@
 #include "panels/views/AnalyticsView.h"
 #include "panels/views/CacheView.h"
 #include "panels/views/CommandsView.h"
+#include "panels/views/PushView.h"
 #include "panels/views/DatabaseView.h"
 #include "panels/views/ErrorsView.h"
 #include "panels/views/LayoutView.h"
@@ -60,6 +61,8 @@ QWidget* toolView(Tool tool, AppStore& store)
         return new StateView(store);
     case Tool::commands:
         return new CommandsView(store);
+    case Tool::push:
+        return new PushView(store);
     case Tool::rules:
         return new RulesView(store);
     case Tool::websocket:
