@@ -1,5 +1,6 @@
 #include "api/ApiEditing.h"
 
+#include "api/ApiText.h"
 #include "api/ApiVariables.h"
 #include "ui/Pretty.h"
 
@@ -10,22 +11,6 @@
 namespace mirelto::ApiEditing {
 
 namespace {
-
-bool isLineBreak(QChar c)
-{
-    switch (c.unicode()) {
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x85:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // White space and the Unicode space separators at both ends.
 QStringView trimmed(QStringView s)

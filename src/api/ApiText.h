@@ -16,6 +16,24 @@ inline QStringView trimBlanks(QStringView text)
     return text.sliced(start, end - start);
 }
 
+// Line feed, vertical tab, form feed, carriage return, next line and the
+// line and paragraph separators.
+inline bool isLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x85:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The value of a hexadecimal digit, or -1.
 inline int hexDigit(char32_t c)
 {

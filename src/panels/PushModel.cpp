@@ -1,5 +1,6 @@
 #include "panels/PushModel.h"
 
+#include "api/ApiText.h"
 #include "localisation/L10n.h"
 #include "panels/FocusWatch.h"
 #include "panels/SystemPush.h"
@@ -14,31 +15,6 @@ namespace mirelto {
 namespace {
 
 const QChar recordSeparator(0x1E);
-
-QString trimBlanks(QStringView s)
-{
-    while (!s.isEmpty() && (s.front() == u' ' || s.front() == u'\t'))
-        s = s.mid(1);
-    while (!s.isEmpty() && (s.back() == u' ' || s.back() == u'\t'))
-        s.chop(1);
-    return s.toString();
-}
-
-bool isLineBreak(QChar c)
-{
-    switch (c.unicode()) {
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x85:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
 
 } // namespace
 
@@ -160,7 +136,7 @@ QString PushModel::summary(const QString& payload)
     for (qsizetype i = 0; i <= payload.size(); ++i) {
         if (i == payload.size() || isLineBreak(payload[i])) {
             if (i > from)
-                pieces << trimBlanks(QStringView(payload).mid(from, i - from));
+                pieces << trimBlanks(QStringView(payload).mid(from, i - from)).toString();
             from = i + 1;
         }
     }
@@ -198,7 +174,7 @@ QStringList PushModel::links() const
 
 void PushModel::open(const QString& link)
 {
-    const QString t = trimBlanks(link);
+    const QString t = trimBlanks(link).toString();
     if (t.isEmpty())
         return;
     store_.openDeepLink(t);

@@ -1,5 +1,6 @@
 #include "panels/SystemPush.h"
 
+#include "api/ApiText.h"
 #include "localisation/FeatureStrings.h"
 #include "localisation/L10n.h"
 #include "store/EventRecords.h"
@@ -38,18 +39,6 @@ QString cutOffText(const QString& program, int limitMs)
     const QString seconds = QString::number((limitMs + 999) / 1000);
     return PL::t(L10nText::of("{1} did not finish within {2} s.", tool, seconds),
                  L10nText::of("{1} не завершился за {2} с.", tool, seconds));
-}
-
-// Only spaces and tabs, as the tools' lines are read.
-QString trimBlanks(const QString& s)
-{
-    qsizetype from = 0;
-    qsizetype to = s.size();
-    while (from < to && (s[from] == u' ' || s[from] == u'\t'))
-        ++from;
-    while (to > from && (s[to - 1] == u' ' || s[to - 1] == u'\t'))
-        --to;
-    return s.mid(from, to - from);
 }
 
 // UTF-8 or nothing; a stream cut at the limit loses its last partial character.
@@ -267,7 +256,7 @@ std::vector<SimulatorApp> simulatorApps(const QString& psOutput,
     static const QString bundles = QStringLiteral("/data/Containers/Bundle/Application/");
     std::vector<SimulatorApp> apps;
     for (const QString& raw : psOutput.split(u'\n')) {
-        const QString line = trimBlanks(raw);
+        const QString line = trimBlanks(raw).toString();
         if (line.isEmpty() || !line.contains(devices) || !line.contains(bundles))
             continue;
         const qsizetype app = line.indexOf(QStringLiteral(".app/"));
@@ -330,7 +319,7 @@ QString firstLine(const QString& text)
 {
     QStringList lines;
     for (const QString& raw : text.split(u'\n')) {
-        const QString line = trimBlanks(raw);
+        const QString line = trimBlanks(raw).toString();
         if (!line.isEmpty())
             lines << line;
     }
@@ -488,7 +477,7 @@ Outcome sendIOS(const Device& device, const JSONValue& payload, const Tools& too
     QString name = QStringLiteral("Simulator");
     for (const QString& line : booted.out.value_or(QString()).split(u'\n')) {
         if (line.contains(app->udid) && line.contains(QStringLiteral(" ("))) {
-            name = trimBlanks(line.left(line.indexOf(QStringLiteral(" ("))));
+            name = trimBlanks(QStringView(line).left(line.indexOf(QStringLiteral(" (")))).toString();
             break;
         }
     }

@@ -8,13 +8,13 @@
 #include "platform/Defaults.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassField.h"
+#include "ui/views/ScrollPage.h"
 #include "ui/views/StyledButton.h"
 #include "ui/views/ThemedLabel.h"
 
 #include <QHBoxLayout>
 #include <QListView>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -51,18 +51,7 @@ CommandsView::CommandsView(AppStore& store, QWidget* parent) : CommandsView(stor
 CommandsView::CommandsView(AppStore& store, Defaults& defaults, QWidget* parent)
     : QWidget(parent), model_(new CommandsModel(store, defaults, this))
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    auto* page = new QWidget(scroll);
-    scroll->setWidget(page);
-    // setWidget turns the filling on: the page stands on the card.
-    page->setAutoFillBackground(false);
+    QWidget* page = ScrollPage::install(this);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(10);

@@ -14,6 +14,7 @@
 #include "ui/views/GlassPaint.h"
 #include "ui/views/SegmentedPills.h"
 #include "ui/views/Spinner.h"
+#include "ui/views/ScrollPage.h"
 #include "ui/views/StyledButton.h"
 #include "ui/views/ThemedLabel.h"
 
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace mirelto {
@@ -57,17 +57,7 @@ PushView::PushView(AppStore& store, QWidget* parent) : PushView(store, Defaults:
 PushView::PushView(AppStore& store, Defaults& defaults, QWidget* parent)
     : QWidget(parent), model_(new PushModel(store, defaults, this))
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
-    auto* page = new QWidget(scroll);
-    scroll->setWidget(page);
-    page->setAutoFillBackground(false);
+    QWidget* page = ScrollPage::install(this);
     auto* pageRow = new QHBoxLayout(page);
     pageRow->setContentsMargins(18, 16, 18, 16);
     auto* columnHost = new QWidget(page);
