@@ -60,16 +60,18 @@ void styleTimeAxis(QDateTimeAxis& axis, double gridOpacity)
     axis.setLinePenColor(alpha(Theme::fg(), gridOpacity));
 }
 
+void roundTicks(QValueAxis& axis)
+{
+    // Marks at round values, about four of them.
+    const double step = MetricSeries::niceStep(axis.max() - axis.min(), 4);
+    axis.setTickType(QValueAxis::TicksDynamic);
+    axis.setTickAnchor(0);
+    axis.setTickInterval(step);
+    axis.setLabelFormat(step >= 1 ? QStringLiteral("%.0f") : step >= 0.1 ? QStringLiteral("%.1f") : QStringLiteral("%g"));
+}
+
 void styleValueAxis(QAbstractAxis& axis)
 {
-    if (auto* values = qobject_cast<QValueAxis*>(&axis); values && !values->inherits("QCategoryAxis")) {
-        // Marks at round values, about four of them.
-        const double step = MetricSeries::niceStep(values->max() - values->min(), 4);
-        values->setTickType(QValueAxis::TicksDynamic);
-        values->setTickAnchor(0);
-        values->setTickInterval(step);
-        values->setLabelFormat(step >= 1 ? QStringLiteral("%.0f") : step >= 0.1 ? QStringLiteral("%.1f") : QStringLiteral("%g"));
-    }
     axis.setLabelsFont(Theme::monoFont(9));
     axis.setLabelsColor(Theme::secondaryText());
     axis.setGridLineColor(alpha(Theme::fg(), 0.06));
@@ -103,8 +105,9 @@ public:
         setRenderHint(QPainter::Antialiasing);
         setMouseTracking(true);
         setFixedHeight(160);
-        setStyleSheet(QStringLiteral("background: transparent"));
         setFrameShape(QFrame::NoFrame);
+        setBackgroundBrush(Qt::NoBrush);
+        viewport()->setAutoFillBackground(false);
         QChart* c = chart();
         c->legend()->hide();
         c->setBackgroundVisible(false);
@@ -124,8 +127,7 @@ protected:
     {
         {
             QPainter p(viewport());
-            p.setRenderHint(QPainter::Antialiasing);
-            GlassPaint::fill(p, QRectF(viewport()->rect()), 6, PerfLook::well());
+            p.drawPixmap(0, 0, look(false));
         }
         QChartView::paintEvent(event);
         QPainter p(viewport());
@@ -137,7 +139,34 @@ protected:
             p.setPen(QPen(alpha(Theme::secondaryText(), 0.5), 1));
             p.drawLine(QPointF(at.x(), area.top()), QPointF(at.x(), area.bottom()));
         }
-        GlassPaint::hairline(p, QRectF(viewport()->rect()), 6, alpha(Theme::fg(), dark() ? 0.08 : 0.1));
+        p.drawPixmap(0, 0, look(true));
+    }
+    // The well and its rim as pictures kept per size and appearance: curved
+    // hairlines cost more to draw than the lines of the plot.
+    const QPixmap& look(bool rim)
+    {
+        const QSize size = viewport()->size();
+        const qreal dpr = devicePixelRatioF();
+        const QString key = QString::number(size.width()) + u'x' + QString::number(size.height()) + u'@'
+            + QString::number(dpr) + u'|' + Theme::settings().revision();
+        if (key != lookKey_) {
+            lookKey_ = key;
+            for (int i = 0; i < 2; ++i) {
+                QPixmap pm(size * dpr);
+                pm.setDevicePixelRatio(dpr);
+                pm.fill(Qt::transparent);
+                QPainter p(&pm);
+                p.setRenderHint(QPainter::Antialiasing);
+                const QRectF r(0, 0, size.width(), size.height());
+                if (i == 0)
+                    GlassPaint::fill(p, r, 6, PerfLook::well());
+                else
+                    GlassPaint::hairline(p, r, 6, alpha(Theme::fg(), dark() ? 0.08 : 0.1));
+                p.end();
+                looks_[i] = pm;
+            }
+        }
+        return looks_[rim ? 1 : 0];
     }
     void mouseMoveEvent(QMouseEvent* event) override
     {
@@ -157,12 +186,15 @@ protected:
 
 private:
     MetricChart& owner_;
+    QString lookKey_;
+    QPixmap looks_[2];
 };
 
 } // namespace detail
 
 MetricChart::MetricChart(QWidget* parent) : Card(12, parent)
 {
+    setCachedLook(true);
     auto* column = new QVBoxLayout;
     column->setSpacing(6);
     auto* header = new QHBoxLayout;
@@ -188,6 +220,7 @@ MetricChart::MetricChart(QWidget* parent) : Card(12, parent)
     body_->addWidget(noData);
     column->addWidget(body_);
     setContent(column);
+    connect(&Theme::settings(), &AppearanceSettings::changed, this, &MetricChart::restyle);
     rebuild();
 }
 
@@ -243,26 +276,11 @@ void MetricChart::refreshReadout()
 void MetricChart::rebuild()
 {
     ++replacements_;
-    shown_ = MetricSeries::displayed(points_, series_);
-    // The legend: only for two or more series.
-    delete legendBox_->layout();
-    for (QWidget* child : legendBox_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        delete child;
-    auto* legend = new QHBoxLayout(legendBox_);
-    legend->setContentsMargins(0, 0, 0, 0);
-    legend->setSpacing(10);
-    if (shown_.size() >= 2)
-        for (qsizetype i = 0; i < shown_.size(); ++i) {
-            auto* swatch = new QWidget(legendBox_);
-            swatch->setFixedSize(10, 2);
-            swatch->setAutoFillBackground(true);
-            QPalette pal = swatch->palette();
-            pal.setColor(QPalette::Window, seriesColour(i));
-            swatch->setPalette(pal);
-            legend->addWidget(swatch);
-            legend->addWidget(new ThemedLabel(shown_[i], ThemedLabel::secondary(), [] { return Theme::monoFont(10); },
-                                              legendBox_));
-        }
+    const QStringList shown = MetricSeries::displayed(points_, series_);
+    const bool newSeries = shown != shown_ || !styled_;
+    shown_ = shown;
+    if (newSeries)
+        rebuildLegend();
 
     body_->setCurrentIndex(points_.empty() ? 1 : 0);
     QChart* c = plot_->chart();
@@ -278,13 +296,15 @@ void MetricChart::rebuild()
             plot_->lines_.push_back(line);
         }
         QList<QPointF> xy;
+        xy.reserve(qsizetype(points_.size()));
         for (const MetricPoint& p : points_)
             if (p.series == shown_[i] && std::isfinite(p.value))
                 xy.append(QPointF(double(p.date.toMSecsSinceEpoch()), p.value));
         line->replace(xy);
-        QPen pen(seriesColour(i), 2);
-        line->setPen(pen);
-        line->setName(shown_[i]);
+        if (newSeries) {
+            line->setPen(QPen(seriesColour(i), 2));
+            line->setName(shown_[i]);
+        }
     }
     while (plot_->lines_.size() > std::size_t(shown_.size())) {
         c->removeSeries(plot_->lines_.back());
@@ -303,18 +323,61 @@ void MetricChart::rebuild()
     if (any) {
         if (last == first)
             last = first + 1000;
-        plot_->time_->setRange(QDateTime::fromMSecsSinceEpoch(first), QDateTime::fromMSecsSinceEpoch(last));
+        const QDateTime from = QDateTime::fromMSecsSinceEpoch(first);
+        const QDateTime to = QDateTime::fromMSecsSinceEpoch(last);
+        if (plot_->time_->min() != from || plot_->time_->max() != to)
+            plot_->time_->setRange(from, to);
     }
     const double top = MetricSeries::top(points_, minTop_);
-    plot_->value_->setRange(0, std::isfinite(top) && top > 0 ? top : 1);
+    const double end = std::isfinite(top) && top > 0 ? top : 1;
+    // Setting an axis lays the chart out again: only when it changed.
+    if (plot_->value_->max() != end || plot_->value_->min() != 0) {
+        plot_->value_->setRange(0, end);
+        PerfLook::roundTicks(*plot_->value_);
+    }
+    if (!styled_)
+        restyle();
+    refreshReadout();
+}
+
+void MetricChart::rebuildLegend()
+{
+    delete legendBox_->layout();
+    for (QWidget* child : legendBox_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        delete child;
+    auto* legend = new QHBoxLayout(legendBox_);
+    legend->setContentsMargins(0, 0, 0, 0);
+    legend->setSpacing(10);
+    // Only for two or more series.
+    if (shown_.size() < 2)
+        return;
+    for (qsizetype i = 0; i < shown_.size(); ++i) {
+        auto* swatch = new QWidget(legendBox_);
+        swatch->setFixedSize(10, 2);
+        swatch->setAutoFillBackground(true);
+        QPalette pal = swatch->palette();
+        pal.setColor(QPalette::Window, seriesColour(i));
+        swatch->setPalette(pal);
+        legend->addWidget(swatch);
+        legend->addWidget(
+            new ThemedLabel(shown_[i], ThemedLabel::secondary(), [] { return Theme::monoFont(10); }, legendBox_));
+    }
+}
+
+// The axes and lines in the theme's colours and fonts.
+void MetricChart::restyle()
+{
+    styled_ = true;
     PerfLook::styleTimeAxis(*plot_->time_, 0.06);
     PerfLook::styleValueAxis(*plot_->value_);
-    refreshReadout();
+    for (std::size_t i = 0; i < plot_->lines_.size(); ++i)
+        plot_->lines_[i]->setPen(QPen(seriesColour(qsizetype(i)), 2));
 }
 
 StatTile::StatTile(const QString& title, const std::optional<QString>& value, const QString& empty, QWidget* parent)
     : Card(12, parent)
 {
+    setCachedLook(true);
     auto* column = new QVBoxLayout;
     column->setSpacing(6);
     title_ = new ThemedLabel(title, ThemedLabel::secondary(), [] { return Theme::systemFont(11, QFont::Medium); }, this);

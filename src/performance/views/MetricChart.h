@@ -50,6 +50,8 @@ public:
 private:
     friend class detail::MetricPlot;
     void rebuild();
+    void rebuildLegend();
+    void restyle();
     void refreshReadout();
 
     QString title_;
@@ -60,6 +62,7 @@ private:
     QStringList shown_;
     std::optional<QDateTime> hover_;
     int replacements_ = 0;
+    bool styled_ = false;
 
     ThemedLabel* titleLabel_;
     QWidget* legendBox_;
@@ -101,6 +104,8 @@ QColor well();
 void styleTimeAxis(QDateTimeAxis& axis, double gridOpacity);
 // A value axis's labels and grid lines.
 void styleValueAxis(QAbstractAxis& axis);
+// Marks of a value axis at round values, about four; again after each range.
+void roundTicks(QValueAxis& axis);
 void fitText(ThemedLabel& label, const QString& text, const std::function<QFont(double)>& font, double full,
              double least, int room);
 }

@@ -141,14 +141,22 @@ PerformanceView::PerformanceView(AppStore& store, QWidget* parent)
     stack_->addWidget(scroll);
 
     connect(reset_, &QAbstractButton::clicked, &store_, &AppStore::resetRenderStats);
-    auto mine = [this](const QUuid& device) {
+    connect(&store_, &AppStore::perfChanged, this, [this](const QUuid& device) {
         if (focus_->id() == device)
             redraw_->request();
-    };
-    connect(&store_, &AppStore::perfChanged, this, mine);
-    connect(&store_, &AppStore::renderStatsChanged, this, mine);
+    });
+    // The table is sorted again only when its figures changed.
+    connect(&store_, &AppStore::renderStatsChanged, this, [this](const QUuid& device) {
+        if (focus_->id() == device) {
+            rendersDirty_ = true;
+            redraw_->request();
+        }
+    });
     connect(&store_, &AppStore::perfNoteChanged, redraw_, &TurnCoalescer::request);
-    connect(focus_, &FocusWatch::changed, redraw_, &TurnCoalescer::request);
+    connect(focus_, &FocusWatch::changed, this, [this] {
+        rendersDirty_ = true;
+        redraw_->request();
+    });
     connect(focus_, &FocusWatch::idChanged, this, [this] {
         if (isVisible())
             store_.startPerf();
@@ -207,15 +215,11 @@ void PerformanceView::redraw()
     const std::optional<Device> device = store_.focusDevice();
     const std::vector<PerfJS>* js = &noJS;
     const std::vector<PerfNative>* native = &noNative;
-    std::vector<RenderStat> renders;
     if (device) {
         if (const auto it = store_.perfJS().find(device->id); it != store_.perfJS().end())
             js = &it->second;
         if (const auto it = store_.perfNative().find(device->id); it != store_.perfNative().end())
             native = &it->second;
-        if (const auto it = store_.renderStats().find(device->id); it != store_.renderStats().end())
-            for (const auto& [name, stat] : it->second)
-                renders.push_back(stat);
     }
 
     if (js->empty() && native->empty()) {
@@ -284,7 +288,15 @@ void PerformanceView::redraw()
         order_ = order;
     }
 
-    renders_->setRenders(std::move(renders));
+    if (rendersDirty_) {
+        rendersDirty_ = false;
+        std::vector<RenderStat> renders;
+        if (device)
+            if (const auto it = store_.renderStats().find(device->id); it != store_.renderStats().end())
+                for (const auto& [name, stat] : it->second)
+                    renders.push_back(stat);
+        renders_->setRenders(std::move(renders));
+    }
     rendersStack_->setCurrentIndex(renders_->rowCount() == 0 ? 0 : 1);
 }
 

@@ -65,6 +65,7 @@ private:
     std::map<int, MetricChart*> charts_;
     std::vector<int> order_;
     RenderTableModel* renders_;
+    bool rendersDirty_ = true;
     QStackedWidget* rendersStack_;
     QTableView* table_;
     StyledButton* reset_;

@@ -5,7 +5,6 @@
 
 #include "performance/views/PerformanceView.h"
 #include "store/AppStore.h"
-#include "support/ViewBenchMain.h"
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -53,16 +52,29 @@ void BM_PerfMessageWithTenFullCharts(benchmark::State& state)
     view.flush();
     QTest::qWait(50);
     qint64 longest = 0;
+    qint64 intake = 0;
+    qint64 redraw = 0;
+    qint64 paint = 0;
     for (auto _ : state) {
         const JSONValue next = message(t0 + i * 1000, i, false);
         ++i;
         QElapsedTimer t;
         t.start();
         store.handle(conn, next, false);
+        const qint64 a = t.nsecsElapsed();
         view.flush();
+        const qint64 b = t.nsecsElapsed();
         view.repaint();
-        longest = std::max(longest, t.nsecsElapsed());
+        const qint64 c = t.nsecsElapsed();
+        intake += a;
+        redraw += b - a;
+        paint += c - b;
+        longest = std::max(longest, c);
     }
+    const double n = double(std::max<qint64>(1, state.iterations()));
+    state.counters["intake_ms"] = double(intake) / n / 1e6;
+    state.counters["redraw_ms"] = double(redraw) / n / 1e6;
+    state.counters["paint_ms"] = double(paint) / n / 1e6;
     state.counters["charts"] = double(view.charts().size());
     state.counters["rows"] = double(view.rendersTable()->model()->rowCount());
     state.counters["longest_ms"] = double(longest) / 1e6;
@@ -70,8 +82,3 @@ void BM_PerfMessageWithTenFullCharts(benchmark::State& state)
 BENCHMARK(BM_PerfMessageWithTenFullCharts)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    return test::runViewBenchmarks(argc, argv);
-}
