@@ -17,7 +17,9 @@ double seconds(const QDateTime& t)
 
 QDateTime fromSeconds(double s)
 {
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(s * 1000.0)), Qt::UTC);
+    // Clamped first: converting a double beyond the 64-bit range is undefined.
+    const double ms = std::clamp(std::round(s * 1000.0), -9.2e18, 9.2e18);
+    return QDateTime::fromMSecsSinceEpoch(qint64(ms), Qt::UTC);
 }
 
 // A table of ranks that keeps the order in which names first came.
@@ -43,7 +45,10 @@ struct RankTable {
         std::stable_sort(sorted.begin(), sorted.end(), [](const OverviewRank& a, const OverviewRank& b) {
             if (a.bytes != b.bytes)
                 return a.bytes > b.bytes;
-            return a.count > b.count;
+            if (a.count != b.count)
+                return a.count > b.count;
+            // A full tie goes by name, so every recompute lists it alike.
+            return a.name < b.name;
         });
         if (sorted.size() > size_t(OverviewStats::topCount))
             sorted.resize(size_t(OverviewStats::topCount));
@@ -51,22 +56,6 @@ struct RankTable {
     }
 };
 
-QString domainOf(const QString& url)
-{
-    const QUrl parsed(url, QUrl::StrictMode);
-    if (parsed.isValid() && !parsed.host().isEmpty())
-        return parsed.host();
-    return url;
-}
-
-// A slot index that fits, or none for times absurdly far away.
-std::optional<qint64> slotIndex(double offset, double bucket)
-{
-    const double index = std::trunc(offset / bucket);
-    if (!std::isfinite(index) || std::fabs(index) > 1e15)
-        return std::nullopt;
-    return qint64(index);
-}
 
 } // namespace
 
@@ -105,6 +94,60 @@ QString OverviewStats::statusKey(const NetEntry& entry)
     return c[0];
 }
 
+QString OverviewStats::domainOf(const QString& url)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (parsed.isValid() && !parsed.host().isEmpty())
+        return parsed.host();
+    return url;
+}
+
+OverviewCache::Sizes OverviewStats::sizesOf(const NetEntry& e)
+{
+    return {double(utf8Length(e.requestBody)), e.size ? double(*e.size) : double(utf8Length(e.responseBody)),
+            domainOf(e.url)};
+}
+
+namespace {
+
+bool same(const QString& held, const QString& now)
+{
+    return held.constData() == now.constData() && held.size() == now.size();
+}
+
+} // namespace
+
+const OverviewCache::Sizes& OverviewCache::of(const NetEntry& e)
+{
+    Slot& slot = slots_[e.id];
+    slot.used = true;
+    if (slot.sizes.domain.isNull() || !same(slot.url, e.url) || !same(slot.requestBody, e.requestBody)
+        || !same(slot.responseBody, e.responseBody) || slot.size != e.size) {
+        slot.url = e.url;
+        slot.requestBody = e.requestBody;
+        slot.responseBody = e.responseBody;
+        slot.size = e.size;
+        slot.sizes = OverviewStats::sizesOf(e);
+        // An empty URL is its own domain: keep it apart from "never read".
+        if (slot.sizes.domain.isNull())
+            slot.sizes.domain = QStringLiteral("");
+        ++reads_;
+    }
+    return slot.sizes;
+}
+
+void OverviewCache::sweep()
+{
+    for (auto it = slots_.begin(); it != slots_.end();) {
+        if (!it->used) {
+            it = slots_.erase(it);
+        } else {
+            it->used = false;
+            ++it;
+        }
+    }
+}
+
 qint64 OverviewStats::utf8Length(QStringView text)
 {
     qint64 n = 0;
@@ -127,20 +170,41 @@ qint64 OverviewStats::utf8Length(QStringView text)
     return n;
 }
 
+namespace {
+
+std::vector<const NetEntry*> pointers(const std::vector<NetEntry>& entries)
+{
+    std::vector<const NetEntry*> out;
+    out.reserve(entries.size());
+    for (const NetEntry& e : entries)
+        out.push_back(&e);
+    return out;
+}
+
+} // namespace
+
 OverviewStats::OverviewStats(const std::vector<NetEntry>& entries, const std::vector<Device>& devices,
                              const QDateTime& now)
+    : OverviewStats(pointers(entries), devices, now, nullptr)
+{
+}
+
+OverviewStats::OverviewStats(const std::vector<const NetEntry*>& entries, const std::vector<Device>& devices,
+                             const QDateTime& now, OverviewCache* cache)
 {
     requests = qint64(entries.size());
-    for (const NetEntry& e : entries) {
-        if (!started || e.started < *started)
-            started = e.started;
+    for (const NetEntry* e : entries) {
+        if (!started || e->started < *started)
+            started = e->started;
     }
     const double nowS = seconds(now);
     const double first = started ? seconds(*started) : nowS;
     bucket = pickBucket(std::max(nowS - first, 1.0));
 
+    // The grid in doubles, clamped before any conversion to an integer.
     const double origin = std::floor(first / bucket) * bucket;
-    const qint64 n = slotIndex(nowS - origin, bucket).value_or(0);
+    const double slots = std::trunc((nowS - origin) / bucket);
+    const qint64 n = std::isfinite(slots) ? qint64(std::clamp(slots, -1e15, 1e15)) : 0;
     const qint64 count = std::clamp<qint64>(n + 1, 1, maxBuckets);
     const qint64 firstIndex = std::max<qint64>(n + 1 - count, 0);
     buckets.resize(size_t(count));
@@ -159,9 +223,12 @@ OverviewStats::OverviewStats(const std::vector<NetEntry>& entries, const std::ve
     qint64 durations = 0;
     std::vector<const NetEntry*> fast;
 
-    for (const NetEntry& e : entries) {
-        const double upload = double(utf8Length(e.requestBody));
-        const double download = e.size ? double(*e.size) : double(utf8Length(e.responseBody));
+    for (const NetEntry* entry : entries) {
+        const NetEntry& e = *entry;
+        OverviewCache::Sizes read;
+        const OverviewCache::Sizes& sizes = cache ? cache->of(e) : (read = sizesOf(e));
+        const double upload = sizes.up;
+        const double download = sizes.down;
         up += upload;
         down += download;
         if (e.error || (e.status && (*e.status >= 400 || *e.status == 0)))
@@ -175,24 +242,25 @@ OverviewStats::OverviewStats(const std::vector<NetEntry>& entries, const std::ve
         } else {
             ++pending;
         }
-        if (const std::optional<qint64> slot = slotIndex(seconds(e.started) - origin, bucket)) {
-            const qint64 index = *slot - firstIndex;
-            if (index >= 0 && index < count) {
-                OverviewBucket& b = buckets[size_t(index)];
-                if (!e.done)
-                    ++b.pending;
-                else if (!e.error && (!e.status || (*e.status < 400 && *e.status != 0)))
-                    ++b.success;
-                else
-                    ++b.errors;
-                b.up += upload;
-                b.down += download;
-            }
+        // Outside the grid (NaN included) an entry lands in no slot.
+        const double index = std::trunc((seconds(e.started) - origin) / bucket) - double(firstIndex);
+        if (index >= 0 && index < double(count)) {
+            OverviewBucket& b = buckets[size_t(index)];
+            if (!e.done)
+                ++b.pending;
+            else if (!e.error && (!e.status || (*e.status < 400 && *e.status != 0)))
+                ++b.success;
+            else
+                ++b.errors;
+            b.up += upload;
+            b.down += download;
         }
         appTable.add(appOf.value(e.device, QStringLiteral("?")), upload + download);
-        domainTable.add(domainOf(e.url), upload + download);
+        domainTable.add(sizes.domain, upload + download);
         ++classCounts[size_t(statusClasses().indexOf(statusKey(e)))];
     }
+    if (cache)
+        cache->sweep();
 
     finished = requests - pending;
     if (durations > 0)

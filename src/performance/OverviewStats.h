@@ -3,6 +3,7 @@
 #include "store/EventRecords.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -30,6 +31,40 @@ struct OverviewRank {
     qint64 count = 0;
 
     bool operator==(const OverviewRank&) const = default;
+};
+
+// What the overview reads of each entry's texts (its byte counts and its
+// domain), kept between computations so that a recompute does not scan
+// megabyte bodies again. An entry is read afresh when its id, its size or
+// any of the texts it was read from changed; the answers are the same as
+// without the cache.
+class OverviewCache {
+public:
+    struct Sizes {
+        double up = 0;
+        double down = 0;
+        QString domain;
+    };
+
+    const Sizes& of(const NetEntry& entry);
+    // Forgets the entries not asked for since the last sweep.
+    void sweep();
+    qsizetype size() const { return slots_.size(); }
+    // Entries read afresh since the cache was made.
+    qint64 reads() const { return reads_; }
+
+private:
+    struct Slot {
+        // Held, so that the same data pointer means the same text.
+        QString url;
+        QString requestBody;
+        QString responseBody;
+        std::optional<qint64> size;
+        Sizes sizes;
+        bool used = false;
+    };
+    QHash<QString, Slot> slots_;
+    qint64 reads_ = 0;
 };
 
 // The traffic overview of a list of captured requests: totals, a histogram
@@ -63,6 +98,10 @@ struct OverviewStats {
     // `entries` in the caller's order; `devices` name the app of each entry;
     // `now` is the right end of the histogram.
     OverviewStats(const std::vector<NetEntry>& entries, const std::vector<Device>& devices, const QDateTime& now);
+    // The same over entries held elsewhere, reading their sizes through
+    // `cache` when one is given (it may be null).
+    OverviewStats(const std::vector<const NetEntry*>& entries, const std::vector<Device>& devices, const QDateTime& now,
+                  OverviewCache* cache);
 
     // The slot size for a span of traffic in seconds.
     static double pickBucket(double span);
@@ -70,6 +109,9 @@ struct OverviewStats {
     static QString statusKey(const NetEntry& entry);
     // The byte length of a text's UTF-8 form, counted without making it.
     static qint64 utf8Length(QStringView text);
+    // The host of a URL, or the whole text when it has none.
+    static QString domainOf(const QString& url);
+    static OverviewCache::Sizes sizesOf(const NetEntry& entry);
 };
 
 } // namespace mirelto

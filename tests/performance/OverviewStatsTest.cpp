@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace mirelto;
 
 namespace {
@@ -150,6 +152,87 @@ TEST(OverviewStats, CountsBytesAndRanksAppsAndDomains)
     EXPECT_EQ(tie.domains[0].name, u"two.test");
     EXPECT_EQ(tie.apps.size(), 1u);
     EXPECT_EQ(tie.apps[0].name, u"?");
+}
+
+TEST(OverviewStats, FullTiesGoByNameAndAbsurdTimesStayOutOfTheGrid)
+{
+    std::vector<NetEntry> entries;
+    for (const char* host : {"c.test", "a.test", "b.test"}) {
+        NetEntry e = entry(1, true, 200);
+        e.url = QStringLiteral("https://%1/").arg(QString::fromLatin1(host));
+        e.size = 7;
+        entries.push_back(e);
+    }
+    const OverviewStats tie(entries, {}, now);
+    ASSERT_EQ(tie.domains.size(), 3u);
+    EXPECT_EQ(tie.domains[0].name, u"a.test");
+    EXPECT_EQ(tie.domains[2].name, u"c.test");
+
+    const qint64 farMs[] = {946728000000000LL, -86400000LL, std::numeric_limits<qint64>::max() / 2,
+                            std::numeric_limits<qint64>::min() / 2};
+    for (const qint64 ms : farMs) {
+        NetEntry far = entry(1, true, 200, 5);
+        far.started = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+        const OverviewStats s({far, entry(1, true, 200, 5)}, {}, now);
+        EXPECT_EQ(s.requests, 2) << ms;
+        ASSERT_FALSE(s.buckets.empty()) << ms;
+        EXPECT_LE(s.buckets.size(), size_t(OverviewStats::maxBuckets)) << ms;
+        qint64 inSlots = 0;
+        for (const OverviewBucket& b : s.buckets)
+            inSlots += b.success + b.errors + b.pending;
+        // The grid ends with the slot that holds now, so only the recent one is in it.
+        EXPECT_EQ(inSlots, 1) << ms;
+        EXPECT_LE(s.buckets.back().start, now) << ms;
+    }
+}
+
+TEST(OverviewStats, TheCacheGivesTheSameFiguresAndReadsOnlyWhatChanged)
+{
+    std::vector<Device> devices(1);
+    devices[0].id = QUuid::createUuid();
+    devices[0].app = QStringLiteral("Shop");
+    std::vector<NetEntry> entries;
+    for (int i = 0; i < 5; ++i) {
+        NetEntry e = entry(i, i != 4, 200, 10.0 * i);
+        e.id = QStringLiteral("d:%1").arg(i);
+        e.device = devices[0].id;
+        e.url = QStringLiteral("https://h%1.test/p").arg(i % 2);
+        e.requestBody = QString(1000 * (i + 1), u'é');
+        e.responseBody = QString(50, u'x');
+        entries.push_back(e);
+    }
+    auto pointers = [&] {
+        std::vector<const NetEntry*> out;
+        for (const NetEntry& e : entries)
+            out.push_back(&e);
+        return out;
+    };
+    OverviewCache cache;
+    const auto same = [&](const char* when) {
+        const OverviewStats plain(entries, devices, now);
+        const OverviewStats cached(pointers(), devices, now, &cache);
+        EXPECT_EQ(cached.up, plain.up) << when;
+        EXPECT_EQ(cached.down, plain.down) << when;
+        EXPECT_EQ(cached.buckets, plain.buckets) << when;
+        EXPECT_EQ(cached.domains, plain.domains) << when;
+        EXPECT_EQ(cached.apps, plain.apps) << when;
+    };
+    same("first");
+    EXPECT_EQ(cache.reads(), 5);
+    same("again");
+    EXPECT_EQ(cache.reads(), 5) << "nothing changed, nothing is read again";
+
+    // The pending one ends with a size; another gets a new body of the same length.
+    entries[4].done = true;
+    entries[4].size = 123;
+    entries[1].responseBody = QString(50, u'y');
+    same("changed");
+    EXPECT_EQ(cache.reads(), 7);
+
+    // Entries that left the list leave the cache.
+    entries.erase(entries.begin(), entries.begin() + 3);
+    same("dropped");
+    EXPECT_EQ(cache.size(), 2);
 }
 
 TEST(OverviewStats, Utf8LengthMatchesTheEncoding)

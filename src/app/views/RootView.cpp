@@ -26,6 +26,7 @@
 #include "panels/views/QueryView.h"
 #include "panels/views/StateView.h"
 #include "panels/views/StorageView.h"
+#include "performance/views/OverviewView.h"
 #include "performance/views/PerformanceView.h"
 #include "performance/views/VitalsView.h"
 #include "store/AppStore.h"
@@ -79,6 +80,8 @@ QWidget* toolView(Tool tool, AppStore& store)
         return new CacheView(store);
     case Tool::layout:
         return new LayoutView(store);
+    case Tool::overview:
+        return new OverviewView(store);
     case Tool::performance:
         return new PerformanceView(store);
     case Tool::vitals:

@@ -4,6 +4,7 @@
 #include "app/views/ToolPage.h"
 #include "localisation/L10n.h"
 #include "performance/views/MetricChart.h"
+#include "performance/views/OverviewView.h"
 #include "performance/views/PerformanceView.h"
 #include "performance/views/VitalsView.h"
 #include "store/AppStore.h"
@@ -58,6 +59,34 @@ struct PerformanceRenders : ::testing::Test {
                      false);
     }
 
+    static void fillTraffic(AppStore& store, const QUuid& conn)
+    {
+        store.hello(conn, msg(R"({"app":"Shop","platform":"android","device":"Pixel 8"})"), false);
+        const QUuid other = QUuid::createUuid();
+        store.hello(other, msg(R"({"app":"Admin","platform":"ios","device":"iPhone 15"})"), false);
+        const qint64 t0 = QDateTime::currentMSecsSinceEpoch() - 70000;
+        const char* hosts[] = {"api.shop.test", "cdn.shop.test", "auth.shop.test", "images.example.test",
+                               "metrics.example.test", "api.admin.test", "search.shop.test"};
+        for (int i = 0; i < 90; ++i) {
+            const QByteArray id = QByteArray::number(i);
+            const QByteArray host = hosts[(i * 7 + i / 5) % 7];
+            store.handle(i % 3 ? conn : other,
+                         msg(R"({"t":"net.start","id":")" + id + R"(","method":")" + (i % 4 ? "GET" : "POST")
+                             + R"(","url":"https://)" + host + "/v1/items/" + id + R"(?page=2","ts":)"
+                             + QByteArray::number(t0 + i * 700 + (i % 5) * 90) + R"(,"body":")"
+                             + QByteArray(i % 4 ? 0 : 300, 'b') + R"("})"),
+                         false);
+            if (i % 23 == 5)
+                continue;
+            const int status = i % 17 == 3 ? 500 : i % 11 == 4 ? 404 : i % 13 == 6 ? 304 : 200;
+            store.handle(i % 3 ? conn : other,
+                         msg(R"({"t":"net.end","id":")" + id + R"(","status":)" + QByteArray::number(status)
+                             + R"(,"ms":)" + QByteArray::number(40 + (i * 37) % 900) + R"(,"size":)"
+                             + QByteArray::number(800 + (i * 911) % 40000) + "}"),
+                         false);
+        }
+    }
+
     template <typename View>
     void render(const QString& theme, const Page& target, const QString& name,
                 const std::function<void(AppStore&)>& fill)
@@ -69,7 +98,7 @@ struct PerformanceRenders : ::testing::Test {
             AppStore store(test::freePort());
             fill(store);
             MainWindow window(store);
-            window.resize(1180, std::is_same_v<View, PerformanceView> ? 1320 : 860);
+            window.resize(1180, std::is_same_v<View, VitalsView> ? 860 : 1320);
             window.show();
             window.router().setPage(target);
             QTest::qWait(50);
@@ -100,6 +129,13 @@ struct PerformanceRenders : ::testing::Test {
 };
 
 } // namespace
+
+TEST_F(PerformanceRenders, OverviewPage)
+{
+    for (const char* theme : {"midnight", "daylight"})
+        render<OverviewView>(theme, Page::tool(Tool::overview), QStringLiteral("overview-%1").arg(theme),
+                             [](AppStore& store) { fillTraffic(store, QUuid::createUuid()); });
+}
 
 TEST_F(PerformanceRenders, PerformanceAndVitalsPages)
 {
