@@ -665,6 +665,12 @@ quint64 ApiClient::startTask(HttpRequest request, std::function<void(const HttpR
 
 void ApiClient::cancelTask(quint64 task) { engine().cancel(task); }
 
+std::optional<quint64> ApiClient::task(const QString& id) const
+{
+    const auto it = tasks_.find(id);
+    return it == tasks_.end() ? std::nullopt : std::optional<quint64>(it->second);
+}
+
 std::optional<ApiTiming> ApiClient::timing(const std::optional<HttpMetrics>& metrics)
 {
     if (!metrics)

@@ -168,6 +168,9 @@ public:
     // shared by all of its requests). The result comes on the main thread.
     quint64 startTask(HttpRequest request, std::function<void(const HttpResult&)> done);
     void cancelTask(quint64 task);
+    // The engine's task in flight for a request id; none when it is not
+    // being sent. Cancelling it is how a send is stopped.
+    std::optional<quint64> task(const QString& id) const;
 
     // The engine to send through; the shared one unless a test sets another.
     void setEngine(HttpEngine* engine);

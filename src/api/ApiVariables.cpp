@@ -49,6 +49,17 @@ std::optional<QString> ApiVariables::value(const QString& name) const
     return TestData::value(name);
 }
 
+QStringList ApiVariables::references(const QString& text)
+{
+    QStringList names;
+    if (!text.contains(QLatin1String("{{")))
+        return names;
+    QRegularExpressionMatchIterator it = placeholder().globalMatch(text);
+    while (it.hasNext())
+        names.append(nameOf(it.next().capturedView(1)));
+    return names;
+}
+
 QString ApiVariables::resolve(const QString& text) const
 {
     if (!text.contains(QLatin1String("{{")))

@@ -23,6 +23,9 @@ struct ApiVariables {
     QString resolve(const QString& text) const;
     // "{{", a run of characters other than braces, "}}": one placeholder.
     static const QRegularExpression& placeholder();
+    // The names of the text's placeholders in order of appearance, each
+    // without the blanks around it, repeats kept.
+    static QStringList references(const QString& text);
 
     // A user value first, then "$timestamp", "$isoTimestamp", the UUID names
     // and the test data; a fresh value on every call.

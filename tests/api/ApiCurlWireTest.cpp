@@ -7,6 +7,7 @@
 #include "api/ApiBuilder.h"
 #include "api/ApiCurl.h"
 
+#include "api/ApiWireSupport.h"
 #include "support/HttpFetch.h"
 #include "support/HttpTestServer.h"
 #include "support/QtPrinters.h"
@@ -32,29 +33,6 @@ void write(const QString& path, const QByteArray& bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
     f.write(bytes);
-}
-
-// The request with its multipart boundary replaced by a fixed word.
-test::ServerRequest normalised(test::ServerRequest r)
-{
-    const QByteArray type = r.header("Content-Type");
-    const qsizetype at = type.indexOf("boundary=");
-    if (at >= 0) {
-        const QByteArray boundary = type.mid(at + 9);
-        r.body.replace(boundary, "BOUNDARY");
-        for (auto& [name, value] : r.headers)
-            value.replace(boundary, "BOUNDARY");
-    }
-    return r;
-}
-
-std::vector<QByteArray> valuesOf(const test::ServerRequest& r, const QByteArray& name)
-{
-    std::vector<QByteArray> out;
-    for (const auto& [n, v] : r.headers)
-        if (n.compare(name, Qt::CaseInsensitive) == 0)
-            out.push_back(v);
-    return out;
 }
 
 ApiRequest make(const char* method, const QString& path)
@@ -174,17 +152,17 @@ TEST(ApiCurlWire, TheRealCurlSendsWhatTheEngineSends)
         ASSERT_TRUE(server.waitForRequests(before + 2));
 
         const std::vector<test::ServerRequest> seen = server.requests();
-        const test::ServerRequest ours = normalised(seen[before]);
-        const test::ServerRequest theirs = normalised(seen[before + 1]);
+        const test::ServerRequest ours = test::normalised(seen[before]);
+        const test::ServerRequest theirs = test::normalised(seen[before + 1]);
         EXPECT_EQ(theirs.method, ours.method) << command.toStdString();
         EXPECT_EQ(theirs.target, ours.target) << command.toStdString();
         EXPECT_EQ(theirs.body, ours.body) << command.toStdString();
         for (const auto& [name, value] : sent.headers) {
             const QByteArray n = name.toUtf8();
-            EXPECT_EQ(valuesOf(theirs, n), valuesOf(ours, n)) << name.toStdString() << "\n" << command.toStdString();
+            EXPECT_EQ(test::valuesOf(theirs, n), test::valuesOf(ours, n)) << name.toStdString() << "\n" << command.toStdString();
         }
         // The multipart type is the engine's own, beside what the request sets.
-        EXPECT_EQ(valuesOf(theirs, "Content-Type"), valuesOf(ours, "Content-Type")) << command.toStdString();
+        EXPECT_EQ(test::valuesOf(theirs, "Content-Type"), test::valuesOf(ours, "Content-Type")) << command.toStdString();
     }
 }
 

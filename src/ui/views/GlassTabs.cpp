@@ -80,6 +80,19 @@ QAbstractButton* GlassTabs::button(int index) const
     return index >= 0 && index < int(buttons_.size()) ? buttons_[index] : nullptr;
 }
 
+void GlassTabs::setItems(const QStringList& items)
+{
+    if (items == items_)
+        return;
+    items_ = items;
+    for (int i = 0; i < int(buttons_.size()) && i < items_.size(); ++i) {
+        if (buttons_[i]->text() != items_[i]) {
+            buttons_[i]->setText(items_[i]);
+            buttons_[i]->updateGeometry();
+        }
+    }
+}
+
 void GlassTabs::setSelection(int index)
 {
     const bool changed = index != selection_;

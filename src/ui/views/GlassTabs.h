@@ -20,6 +20,8 @@ public:
     void setSelection(int index);
     QAbstractButton* button(int index) const;
     const QStringList& items() const { return items_; }
+    // New titles for the same tabs (counts, marks); the selection stays.
+    void setItems(const QStringList& items);
 
     // The underline colour: a bright cyan for the default accent.
     static QColor underlineColor();
