@@ -156,6 +156,9 @@ public:
     void send(const QString& id, Completion completion = {});
     void runCollection(const QString& collectionId);
     void stopRun();
+    // Takes the run off the screen; one still going is stopped first, so no
+    // hidden run goes on sending.
+    void clearRun();
     // Offers the last response's body for saving through the file panels.
     void saveResponse(const QString& id);
     // The name proposed for saving a response's body.

@@ -311,6 +311,15 @@ void ApiClient::stopRun()
     }
 }
 
+void ApiClient::clearRun()
+{
+    if (!run_)
+        return;
+    if (!run_->finished)
+        stopRun();
+    setRun(std::nullopt);
+}
+
 // MARK: Saving a body
 
 QString ApiClient::responseFileName(const ApiResponse& response)

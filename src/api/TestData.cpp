@@ -354,9 +354,9 @@ const std::vector<Generator>& generators()
 {
     static const std::vector<Generator> list = [] {
         const std::pair<const char*, std::pair<const char*, const char*>> rows[] = {
-            {"$randomEmail", {"E-mail at example.com", "E-mail на example.com"}},
-            {"$randomEmail(jane@example.com)",
-             {"Alias of your address with a +tag", "Псевдоним вашего адреса с +меткой"}},
+            {"$randomEmail", {"Email at example.com", "Email на example.com"}},
+            {"$randomEmail(jane.doe@gmail.com)",
+             {"Email alias jane.doe+xxxx@gmail.com", "Псевдоним jane.doe+xxxx@gmail.com"}},
             {"$randomPassword", {"Strong password, 16 chars", "Надёжный пароль, 16 символов"}},
             {"$randomPassword(24)", {"Strong password of a given length", "Надёжный пароль заданной длины"}},
             {"$randomWeakPassword", {"Weak password for negative tests", "Слабый пароль для негативных тестов"}},
