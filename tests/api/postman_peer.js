@@ -1,8 +1,9 @@
 // postman-collection as a peer of the Postman import and export.
 //   node postman_peer.js <node_modules> urls       reads a JSON list of URL texts on stdin and
 //                                                  prints how postman-collection splits each
-//   node postman_peer.js <node_modules> build DIR  writes collections and environments made
-//                                                  with postman-collection into DIR
+//   node postman_peer.js <node_modules> build DIR  writes collections (one with folders, one
+//                                                  empty) and two environments made with
+//                                                  postman-collection into DIR
 //   node postman_peer.js <node_modules> read FILE  opens a collection file with postman-collection
 //                                                  and prints its name and every request in order
 'use strict';
@@ -92,6 +93,13 @@ function build(dir) {
   environment.values.push({ key: 'app', value: 'y', enabled: false });
   environment._postman_variable_scope = 'environment';
   fs.writeFileSync(path.join(dir, 'made.postman_environment.json'), JSON.stringify(environment, null, 2));
+
+  const empty = new sdk.Collection({ info: { name: 'Nothing yet' } });
+  fs.writeFileSync(path.join(dir, 'empty.postman_collection.json'), JSON.stringify(empty.toJSON(), null, 2));
+  const second = new sdk.VariableScope({ name: 'Second environment', values: [{ key: 'base', value: 'http://b' }] });
+  const secondJSON = second.toJSON();
+  secondJSON._postman_variable_scope = 'environment';
+  fs.writeFileSync(path.join(dir, 'second.postman_environment.json'), JSON.stringify(secondJSON, null, 2));
 }
 
 if (command === 'urls') {

@@ -263,6 +263,12 @@ void ApiClientView::refreshEnvironment()
     environmentPlate_->setOn(active != nullptr);
 }
 
+ApiEnvironmentsSheet* ApiClientView::environmentsSheet() const { return environments_; }
+
+ApiCurlSheet* ApiClientView::curlSheet() const { return curl_; }
+
+ApiRunSheet* ApiClientView::runSheet() const { return run_; }
+
 QMenu* ApiClientView::environmentMenu() const { return environmentMenu_; }
 
 QMenu* ApiClientView::settingsMenu() const { return settings_->menu(); }

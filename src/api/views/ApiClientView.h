@@ -43,9 +43,9 @@ public:
     // The sheets, each made afresh when it opens.
     void showEnvironments();
     void showCurl();
-    ApiEnvironmentsSheet* environmentsSheet() const { return environments_; }
-    ApiCurlSheet* curlSheet() const { return curl_; }
-    ApiRunSheet* runSheet() const { return run_; }
+    ApiEnvironmentsSheet* environmentsSheet() const;
+    ApiCurlSheet* curlSheet() const;
+    ApiRunSheet* runSheet() const;
 
     // The menus as they open.
     QMenu* importMenu() const { return importMenu_; }
