@@ -219,12 +219,10 @@ ApiRequestEditor::ApiRequestEditor(ApiClient& client, const QString& requestId, 
     auto* sendEnter = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Enter")), this);
     sendEnter->setContext(Qt::WidgetWithChildrenShortcut);
     connect(sendEnter, &QShortcut::activated, this, &ApiRequestEditor::sendShortcut);
-    auto* cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    cancelKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(cancelKey, &QShortcut::activated, this, [this] {
-        if (client_.sending().contains(requestId_))
-            cancel();
-    });
+    // Escape belongs to the editor only while Cancel is shown.
+    cancelKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    cancelKey_->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(cancelKey_, &QShortcut::activated, this, &ApiRequestEditor::cancel);
 
     connect(&client_, &ApiClient::collectionsChanged, this, &ApiRequestEditor::refresh);
     connect(&client_, &ApiClient::draftChanged, this, &ApiRequestEditor::refresh);
@@ -537,7 +535,9 @@ void ApiRequestEditor::refresh()
 
 void ApiRequestEditor::refreshSending()
 {
-    sendStack_->setCurrentWidget(client_.sending().contains(requestId_) ? cancelButton_ : sendButton_);
+    const bool sending = client_.sending().contains(requestId_);
+    sendStack_->setCurrentWidget(sending ? cancelButton_ : sendButton_);
+    cancelKey_->setEnabled(sending);
 }
 
 void ApiRequestEditor::refreshPreview()

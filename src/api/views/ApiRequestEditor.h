@@ -9,6 +9,7 @@ class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QShortcut;
 class QSplitter;
 class QStackedWidget;
 class QToolButton;
@@ -111,6 +112,7 @@ private:
     QStackedWidget* sendStack_;
     StyledButton* sendButton_;
     StyledButton* cancelButton_;
+    QShortcut* cancelKey_;
     QWidget* preview_;
     QLabel* previewIcon_;
     QLabel* previewText_;

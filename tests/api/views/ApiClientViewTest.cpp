@@ -67,6 +67,9 @@ protected:
     void TearDown() override
     {
         window.reset();
+        client.reset();
+        for (const char* key : {"api.timeout", "api.redirects", "api.ssl"})
+            Defaults::standard().remove(QString::fromLatin1(key));
         FilePanels::setShared(nullptr);
         ViewTest::TearDown();
     }
@@ -262,9 +265,6 @@ TEST_F(ApiClientViewTest, SettingsMenu)
     EXPECT_EQ(panels->revealed, QStringList {ApiClient::folder()});
     client->flush();
     EXPECT_TRUE(readFile(apiPath("workspace.json")).contains("kept")) << "saved at once, not after the delay";
-    Defaults::standard().setNumber(QStringLiteral("api.redirects"), 1);
-    Defaults::standard().remove(QStringLiteral("api.redirects"));
-    Defaults::standard().remove(QStringLiteral("api.ssl"));
 }
 
 TEST_F(ApiClientViewTest, ATimeoutThatIsNotANumberShowsAsThirty)

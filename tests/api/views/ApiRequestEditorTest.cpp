@@ -148,7 +148,8 @@ TEST_F(ApiRequestEditorTest, ReturnAlwaysSendsAndCancelStopsTheSend)
 
     // Blanks alone: Send is off and Ctrl+Return does nothing, Return sends.
     url->setFocus();
-    QTest::keyClicks(url, " \t ");
+    url->setText(" \t ");
+    Q_EMIT url->textEdited(url->text());
     EXPECT_FALSE(editor->sendButton()->isEnabled());
     QTest::keyClick(url, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_FALSE(client->response(id));

@@ -11,6 +11,8 @@
 #include "network/views/BodyView.h"
 #include "support/TurnMeter.h"
 
+#include "api/views/ApiBenchSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,18 +24,9 @@
 #include <chrono>
 
 using namespace mirelto;
+using mirelto::test::tenMegabytesOfJSON;
 
 namespace {
-
-QByteArray tenMegabytesOfJSON()
-{
-    QByteArray out = "{\"items\":[";
-    for (int i = 0; out.size() < 10'000'000; ++i)
-        out += "{\"id\":" + QByteArray::number(i) + ",\"name\":\"item " + QByteArray::number(i)
-            + "\",\"tags\":[\"a\",\"b\"],\"ok\":true},";
-    out += "{}]}";
-    return out;
-}
 
 struct Fixture {
     std::unique_ptr<ApiClient> client;
@@ -117,15 +110,25 @@ void BM_OpenTenMegabyteBodyOnItsTab(benchmark::State& state)
 }
 BENCHMARK(BM_OpenTenMegabyteBodyOnItsTab)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The window on the request with the large response, its body shown.
+struct WindowFixture : Fixture {
+    Account account;
+    ApiClientView view {*client, account};
+
+    explicit WindowFixture(benchmark::State& state)
+    {
+        view.resize(1400, 900);
+        view.show();
+        if (!view.editor() || !waitBody(*view.editor()->responseView()))
+            state.SkipWithError("the body never showed");
+    }
+};
+
 void BM_SwitchAwayAndBackWithTenMegabyteResponse(benchmark::State& state)
 {
-    Fixture f;
-    Account account;
-    ApiClientView view(*f.client, account);
-    view.resize(1400, 900);
-    view.show();
-    if (!view.editor() || !waitBody(*view.editor()->responseView()))
-        state.SkipWithError("the body never showed");
+    WindowFixture w(state);
+    Fixture& f = w;
+    ApiClientView& view = w.view;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         f.client->setSelected(f.other);
@@ -143,13 +146,8 @@ BENCHMARK(BM_SwitchAwayAndBackWithTenMegabyteResponse)->UseManualTime()->Unit(be
 
 void BM_LongestTurnWhileTypingAURL(benchmark::State& state)
 {
-    Fixture f;
-    Account account;
-    ApiClientView view(*f.client, account);
-    view.resize(1400, 900);
-    view.show();
-    if (!view.editor() || !waitBody(*view.editor()->responseView()))
-        state.SkipWithError("the body never showed");
+    WindowFixture w(state);
+    ApiClientView& view = w.view;
     QLineEdit* url = view.editor()->urlField();
     url->setFocus();
     double longest = 0;

@@ -6,6 +6,8 @@
 #include "api/views/ApiResponseView.h"
 #include "network/views/BodyView.h"
 
+#include "api/views/ApiBenchSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,18 +18,9 @@
 #include <chrono>
 
 using namespace mirelto;
+using mirelto::test::tenMegabytesOfJSON;
 
 namespace {
-
-QByteArray tenMegabytesOfJSON()
-{
-    QByteArray out = "{\"items\":[";
-    for (int i = 0; out.size() < 10'000'000; ++i)
-        out += "{\"id\":" + QByteArray::number(i) + ",\"name\":\"item " + QByteArray::number(i)
-            + "\",\"tags\":[\"a\",\"b\"],\"ok\":true},";
-    out += "{}]}";
-    return out;
-}
 
 struct Fixture {
     std::unique_ptr<ApiClient> client;

@@ -247,7 +247,7 @@ TEST_F(ApiSheetsTest, NewmanReceivesTheVariablesOfAnExportedEnvironment)
     sheet.addButton()->click();
     const QString id = client->environments()[0].id;
     std::vector<ApiEnvironment> envs = client->environments();
-    envs[0].variables[0].value = server.url("").chopped(1);
+    envs[0].variables[0].value = server.url(QString());
     envs[0].variables.push_back(ApiPair::make("token", "s3cr'et"));
     envs[0].variables.push_back(ApiPair::make("off", "no", false));
     client->setEnvironments(envs);
@@ -287,7 +287,7 @@ protected:
         server.route("/missing", ServerReply::text(404, "no"));
         server.route("/boom", ServerReply::text(500, "boom"));
         ServerReply reset = ServerReply::text(200, "");
-        reset.raw = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\npartial";
+        reset.raw = "HTTP/1.";
         reset.after = ServerReply::After::reset;
         server.route("/reset", reset);
         ServerReply slow = ServerReply::text(200, "late");
