@@ -104,6 +104,9 @@ ApiClientView::ApiClientView(ApiClient& client, Account& account, QWidget* paren
     row->addWidget(new HalfDivider(this));
     content_ = new QStackedWidget(this);
     empty_ = makeEmpty();
+    // The empty state gives way to the smallest window (its picture shrinks);
+    // hidden, it must not hold the editor's page open either.
+    empty_->setMinimumSize(1, 1);
     content_->addWidget(empty_);
     row->addWidget(content_, 1);
     column->addLayout(row, 1);
@@ -159,7 +162,8 @@ QWidget* ApiClientView::makeToolbar()
     notice_ = new QLabel(bar);
     notice_->setWordWrap(true);
     notice_->setCursor(Qt::PointingHandCursor);
-    notice_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    notice_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    notice_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     notice_->installEventFilter(this);
     row->addWidget(notice_, 1);
     row->addStretch(0);
@@ -247,10 +251,10 @@ void ApiClientView::refreshNotice()
     QPalette p = notice_->palette();
     p.setColor(QPalette::WindowText, Theme::orange());
     notice_->setPalette(p);
-    // At most two lines: the label is as high as two and keeps its text whole
-    // in the tooltip.
+    // At most two lines: the label is as high as two, whatever its width,
+    // and keeps its text whole in the tooltip.
     const QFontMetrics fm(notice_->font());
-    notice_->setMaximumHeight(fm.lineSpacing() * 2);
+    notice_->setFixedHeight(fm.lineSpacing() * 2);
     notice_->setText(text.left(2000));
     notice_->setToolTip(text.left(2000));
 }

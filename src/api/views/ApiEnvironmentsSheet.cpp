@@ -50,10 +50,11 @@ public:
 
     void setEntries(std::vector<ApiEnvironmentsSheet::Entry> next)
     {
-        if (next.size() != entries.size() || !std::equal(next.begin(), next.end(), entries.begin(), same)) {
-            entries = std::move(next);
+        const bool reshaped =
+            next.size() != entries.size() || !std::equal(next.begin(), next.end(), entries.begin(), same);
+        entries = std::move(next);
+        if (reshaped)
             setFixedHeight(contentHeight());
-        }
         update();
     }
 

@@ -113,12 +113,13 @@ ApiRunSheet::ApiRunSheet(ApiClient& client, QWidget* parent) : QDialog(parent), 
     column->addWidget(scroll, 1);
 
     auto* footer = new QHBoxLayout;
-    footer->addWidget(new ThemedLabel(L10n::tr("Requests run one by one, variables saved by one request are available "
+    auto* hint = new ThemedLabel(L10n::tr("Requests run one by one, variables saved by one request are available "
                                                "to the next.",
                                                "Запросы выполняются по одному, переменные, сохранённые одним запросом, "
                                                "доступны следующему."),
-                                      ThemedLabel::secondary(), [] { return Theme::systemFont(11); }, this),
-                      1);
+                                 ThemedLabel::secondary(), [] { return Theme::systemFont(11); }, this);
+    hint->setWordWrap(true);
+    footer->addWidget(hint, 1);
     stop_ = new QPushButton(L10n::tr("Stop", "Остановить"), this);
     stop_->setAutoDefault(false);
     connect(stop_, &QPushButton::clicked, &client_, &ApiClient::stopRun);
@@ -254,7 +255,7 @@ void ApiRunSheet::refresh()
             if (code > 0) {
                 r->code = new MiniTag(QString::number(code), Theme::status(code, code > 399), r->widget);
                 r->code->setAttribute(Qt::WA_TransparentForMouseEvents);
-                static_cast<QHBoxLayout*>(r->widget->layout()->itemAt(0)->layout())->insertWidget(4, r->code);
+                static_cast<QHBoxLayout*>(r->widget->layout()->itemAt(0)->layout())->insertWidget(3, r->code);
             }
         }
         const bool duration = ApiSheetRules::showsDuration(item);

@@ -10,6 +10,8 @@
 #include "api/views/ApiCurlSheet.h"
 #include "api/views/ApiEnvironmentsSheet.h"
 #include "api/views/ApiRequestEditor.h"
+#include "api/views/ApiResponseView.h"
+#include "api/views/ApiSidebar.h"
 #include "api/views/ApiRunSheet.h"
 #include "backend/views/BackendEmpty.h"
 #include "platform/Defaults.h"
@@ -31,6 +33,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QSplitter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -356,12 +359,21 @@ TEST_F(ApiClientViewTest, RendersTheWholeWindow)
             client.reset();
             ApiClientView& view = open(size);
             const QString name = QStringLiteral("api-window-%1-%2x%3").arg(theme).arg(size.width()).arg(size.height());
+            client->setSelected(std::nullopt);
+            ASSERT_TRUE(view.empty()->isVisible());
             screenshot(view, name + "-empty");
             client->setSelected(login.id);
             ASSERT_TRUE(view.editor());
             client->setNotice("Nothing to import: expected a Postman collection or environment (JSON)");
             screenshot(view, name);
             EXPECT_LE(view.minimumSizeHint().width(), 960) << "fits the smallest window";
+            EXPECT_LE(view.minimumSizeHint().height(), 560) << "fits the smallest window";
+            EXPECT_EQ(view.size(), size);
+            if (getenv("API_DEBUG")) {
+                qWarning() << "view" << view.minimumSizeHint() << "sidebar" << view.sidebar()->minimumSizeHint()
+                           << "editor" << view.editor()->minimumSizeHint() << "response"
+                           << view.editor()->responseView()->minimumSizeHint() << "split" << view.editor()->split()->minimumSizeHint();
+            }
         }
     }
 }
