@@ -111,8 +111,10 @@ TEST_F(ApiEditorStoreTest, APastedCommandImportsIntoTheRequestAndKeepsItsNameAnd
     EXPECT_EQ(r.method, "POST");
     EXPECT_EQ(r.url, "https://api.test/users?page=2&limit=5");
     EXPECT_EQ(r.body, "{\"name\":\"Jane\"}");
+    // The Content-Type header becomes the JSON body kind.
+    EXPECT_EQ(r.bodyKind, ApiBodyKind::json);
     EXPECT_EQ(ApiEditorRules::tabTitles(r),
-              (QStringList {"Params 2", "Headers 3", "Body \u2022", "Auth", "Checks 2"}));
+              (QStringList {"Params 2", "Headers 2", "Body \u2022", "Auth", "Checks 2"}));
     EXPECT_FALSE(client->draft());
 }
 
