@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -72,6 +73,18 @@ inline std::unique_ptr<ApiClient> readyClient()
     auto client = std::make_unique<ApiClient>();
     if (!QTest::qWaitFor([&] { return client->secretsReady(); }, 20000))
         ADD_FAILURE() << "the keyring's secrets never came";
+    return client;
+}
+
+// A store started on an empty folder, holding one collection "C" with one
+// new request, which is selected; its id goes to `id`.
+inline std::unique_ptr<ApiClient> clientWithARequest(QString& id)
+{
+    QDir(ApiClient::folder()).removeRecursively();
+    auto client = readyClient();
+    client->newCollection(QStringLiteral("C"));
+    client->newRequest(client->collections()[0].id);
+    id = client->selected().value_or(QString());
     return client;
 }
 

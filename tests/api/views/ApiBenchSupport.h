@@ -2,7 +2,13 @@
 
 // What the API client views' benchmarks share: a large JSON document.
 
+#include "api/ApiClient.h"
+
 #include <QByteArray>
+#include <QDir>
+#include <QTest>
+
+#include <memory>
 
 namespace mirelto::test {
 
@@ -15,6 +21,18 @@ inline QByteArray tenMegabytesOfJSON()
             + "\",\"tags\":[\"a\",\"b\"],\"ok\":true},";
     out += "{}]}";
     return out;
+}
+
+// A store on an empty folder that saves only when asked, with one empty
+// collection "Bench".
+inline std::unique_ptr<ApiClient> benchClient()
+{
+    QDir(ApiClient::folder()).removeRecursively();
+    auto client = std::make_unique<ApiClient>();
+    QTest::qWaitFor([&] { return client->secretsReady(); }, 20000);
+    client->setSaveDelay(24 * 3600 * 1000);
+    client->newCollection(QStringLiteral("Bench"));
+    return client;
 }
 
 } // namespace mirelto::test

@@ -67,11 +67,7 @@ protected:
     void SetUp() override
     {
         ViewTest::SetUp();
-        QDir(ApiClient::folder()).removeRecursively();
-        client = readyClient();
-        client->newCollection(QStringLiteral("C"));
-        client->newRequest(client->collections()[0].id);
-        id = *client->selected();
+        client = clientWithARequest(id);
         store([](ApiRequest& r) {
             r.name = "Login";
             r.checks = {ApiCheck::make()};

@@ -35,11 +35,7 @@ struct Fixture {
 
     Fixture()
     {
-        QDir(ApiClient::folder()).removeRecursively();
-        client = std::make_unique<ApiClient>();
-        QTest::qWaitFor([&] { return client->secretsReady(); }, 20000);
-        client->setSaveDelay(24 * 3600 * 1000);
-        client->newCollection(QStringLiteral("Bench"));
+        client = test::benchClient();
         client->newRequest(client->collections()[0].id);
         other = *client->selected();
         client->newRequest(client->collections()[0].id);
