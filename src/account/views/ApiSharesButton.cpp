@@ -4,6 +4,7 @@
 #include "account/AccountRecords.h"
 #include "localisation/L10n.h"
 #include "ui/Theme.h"
+#include "ui/views/GlassPaint.h"
 
 #include <QPainter>
 
@@ -39,14 +40,20 @@ void ApiSharesButton::paintEvent(QPaintEvent* event)
     StyledButton::paintEvent(event);
     if (!dot_)
         return;
-    // The dot sits on the symbol's top trailing corner, 4 right and 3 up.
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(Theme::accent());
-    const double symbol = 13;
-    const QPointF corner(width() / 2.0 + symbol / 2, height() / 2.0 - symbol / 2);
-    p.drawEllipse(QRectF(corner.x() + 4 - 3.5, corner.y() - 3 - 3.5, 7, 7));
+    p.drawEllipse(dotRect());
+}
+
+QRectF ApiSharesButton::dotRect() const
+{
+    // 7 by 7, its corner 4 right of and 3 above the symbol's top trailing one.
+    const double px = GlassPaint::symbolPixels(ButtonLook::metrics(style()).font.pointSizeF());
+    const QRectF r(rect());
+    const QPointF corner(r.center().x() + px / 2, r.center().y() - px / 2);
+    return QRectF(corner.x() + 4 - 7, corner.y() - 3, 7, 7);
 }
 
 } // namespace mirelto

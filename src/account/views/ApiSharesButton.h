@@ -19,6 +19,8 @@ public:
     // Received shares without an opened date, used up or expired ones too.
     static int unopened(const std::vector<InboxShare>& inbox);
     bool dotShown() const { return dot_; }
+    // Where the dot is drawn.
+    QRectF dotRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

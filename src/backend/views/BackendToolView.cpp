@@ -1,5 +1,7 @@
 #include "backend/views/BackendToolView.h"
 
+#include "account/Account.h"
+#include "api/views/ApiClientView.h"
 #include "backend/Backend.h"
 #include "backend/BackendFiles.h"
 #include "backend/GQLRecords.h"
@@ -22,6 +24,10 @@ BackendToolView::BackendToolView(BackendTool tool, AppStore& store, QWidget* par
     BackendFiles::folder(RealtimeFiles::folder);
 
     switch (tool) {
+    case BackendTool::http:
+        if (store.api())
+            page_ = new ApiClientView(*store.api(), Account::shared(), this);
+        break;
     case BackendTool::graphql:
         if (store.api())
             page_ = new GraphQLView(backend.graphql(), *store.api(), this);

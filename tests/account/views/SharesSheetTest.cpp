@@ -7,7 +7,7 @@
 #include "account/views/ShareRowDelegate.h"
 #include "account/views/SharesSheet.h"
 #include "api/ApiClient.h"
-#include "api/views/ApiSharesButton.h"
+#include "account/views/ApiSharesButton.h"
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
 #include "platform/KeychainStore.h"

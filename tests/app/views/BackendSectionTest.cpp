@@ -7,6 +7,7 @@
 #include "app/views/MainWindow.h"
 #include "app/views/RootView.h"
 #include "app/views/SidebarView.h"
+#include "api/views/ApiClientView.h"
 #include "app/views/ToolPage.h"
 #include "backend/Backend.h"
 #include "backend/GraphQLClient.h"
@@ -158,6 +159,7 @@ TEST_F(BackendSection, ModelsOutliveTheirPagesAndTheBadgeShowsAnOpenConnection)
     const qsizetype before = realtime.messages().size();
     window.router().setPage(Page::backend(BackendTool::http));
     ASSERT_TRUE(QTest::qWaitFor([&] { return toolView(window) && toolView(window)->tool() == BackendTool::http; }, 5000));
+    EXPECT_TRUE(qobject_cast<ApiClientView*>(toolView(window)->page())) << "the HTTP page is the API client";
     realtime.send(QStringLiteral("while away"));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         realtime.flushLog();
