@@ -84,8 +84,7 @@ TEST_F(BackendSection, AStoredPageIsRestoredOnlyWhenItNamesATool)
         BackendToolView* view = toolView(window);
         ASSERT_TRUE(view);
         EXPECT_EQ(view->tool(), *c.shown.backendValue());
-        // The HTTP page is not built yet; GraphQL is.
-        EXPECT_EQ(view->page() != nullptr, c.shown == Page::backend(BackendTool::graphql));
+        EXPECT_TRUE(view->page()) << "both the HTTP and the GraphQL page are built";
     }
 }
 
