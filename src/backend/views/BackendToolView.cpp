@@ -7,6 +7,7 @@
 #include "backend/GQLRecords.h"
 #include "backend/RealtimeRecords.h"
 #include "backend/views/GraphQLView.h"
+#include "backend/views/RealtimeView.h"
 #include "localisation/L10n.h"
 #include "store/AppStore.h"
 #include "ui/views/EmptyState.h"
@@ -31,6 +32,9 @@ BackendToolView::BackendToolView(BackendTool tool, AppStore& store, QWidget* par
     case BackendTool::graphql:
         if (store.api())
             page_ = new GraphQLView(backend.graphql(), *store.api(), this);
+        break;
+    case BackendTool::realtime:
+        page_ = new RealtimeView(backend.realtime(), store, this);
         break;
     default:
         break;
