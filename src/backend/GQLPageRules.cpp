@@ -2,6 +2,7 @@
 
 #include "backend/GQLRecords.h"
 #include "backend/GQLSchema.h"
+#include "backend/SpaceTrim.h"
 #include "store/JSONValue.h"
 #include "ui/Theme.h"
 
@@ -65,13 +66,8 @@ QString suggestedSaveName(const QString& operationName, const QString& query)
 
 QString saveName(const QString& typed)
 {
-    qsizetype from = 0;
-    qsizetype to = typed.size();
-    while (from < to && (typed[from] == u' ' || typed[from] == u'\t'))
-        ++from;
-    while (to > from && (typed[to - 1] == u' ' || typed[to - 1] == u'\t'))
-        --to;
-    return from == to ? QStringLiteral("Query") : typed.mid(from, to - from);
+    const QString name = trimSpacesAndTabs(typed);
+    return name.isEmpty() ? QStringLiteral("Query") : name;
 }
 
 QString oneLine(const QString& text)

@@ -6,6 +6,7 @@
 #include "backend/GQLFormatter.h"
 #include "backend/GQLSchema.h"
 #include "backend/HeaderFields.h"
+#include "backend/SpaceTrim.h"
 #include "backend/StrictJSON.h"
 #include "localisation/FeatureStrings.h"
 #include "store/JSONValue.h"
@@ -23,17 +24,6 @@ namespace mirelto {
 namespace {
 
 const QString stateScope = GQLFiles::folder + QLatin1Char('/') + GQLFiles::state;
-
-QString trimSpacesAndTabs(const QString& text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && (text[from] == u' ' || text[from] == u'\t'))
-        ++from;
-    while (to > from && (text[to - 1] == u' ' || text[to - 1] == u'\t'))
-        --to;
-    return text.mid(from, to - from);
-}
 
 // The scheme as typed: QUrl lower-cases it, and "HTTP" must not pass.
 bool typedSchemeIsHttp(const QString& text)

@@ -1,22 +1,12 @@
 #include "backend/RealtimePageRules.h"
 
+#include "backend/SpaceTrim.h"
 #include "localisation/FeatureStrings.h"
 #include "ui/Theme.h"
 
 #include <QTextBoundaryFinder>
 
 namespace mirelto::RealtimePageRules {
-
-QString trimSpacesAndTabs(const QString& text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && (text[from] == u' ' || text[from] == u'\t'))
-        ++from;
-    while (to > from && (text[to - 1] == u' ' || text[to - 1] == u'\t'))
-        --to;
-    return text.mid(from, to - from);
-}
 
 bool canConnect(const QString& url) { return !trimSpacesAndTabs(url).isEmpty(); }
 

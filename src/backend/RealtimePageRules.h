@@ -12,9 +12,6 @@ namespace mirelto {
 // The pure rules of the realtime page.
 namespace RealtimePageRules {
 
-// The text with spaces and tabs removed from both ends (not line breaks).
-QString trimSpacesAndTabs(const QString& text);
-
 // Connect is offered once the address holds more than spaces and tabs.
 bool canConnect(const QString& url);
 

@@ -1,13 +1,13 @@
 #include "backend/views/GraphQLView.h"
 
 #include "api/ApiClient.h"
-#include "api/views/ApiPairsEditor.h"
 #include "backend/BackendFiles.h"
 #include "backend/GQLExplorerModel.h"
 #include "backend/GQLPageRules.h"
 #include "backend/GQLSchema.h"
 #include "backend/GraphQLClient.h"
 #include "backend/views/GQLExplorerView.h"
+#include "backend/views/HeadersPopover.h"
 #include "localisation/FeatureStrings.h"
 #include "network/views/BodyView.h"
 #include "ui/AppearanceSettings.h"
@@ -24,7 +24,6 @@
 #include "ui/views/GlassSearchField.h"
 #include "ui/views/GlassTabs.h"
 #include "ui/views/MiniTag.h"
-#include "ui/views/PaneHeader.h"
 #include "ui/views/SectionLabel.h"
 #include "ui/views/Spinner.h"
 #include "ui/views/StyledButton.h"
@@ -255,26 +254,8 @@ QWidget* GraphQLView::buildToolbar()
     connect(headersButton_, &QAbstractButton::clicked, this, [this] { setShowHeaders(!showHeaders()); });
     row->addWidget(headersButton_);
 
-    popover_ = new QFrame(this, Qt::Popup);
-    popover_->setFixedSize(520, 280);
-    // A click outside closes the popover by itself.
-    popover_->installEventFilter(this);
-    auto* pop = new QVBoxLayout(popover_);
-    pop->setContentsMargins(0, 0, 0, 8);
-    pop->setSpacing(0);
-    pop->addWidget(new PaneHeader(BL::t("Headers", "Заголовки"), popover_));
-    ApiBinding<std::vector<ApiPair>> headers;
-    QPointer<GraphQLClient> model(&client_);
-    headers.read = [model] { return model ? model->headers() : std::vector<ApiPair> {}; };
-    headers.write = [model](const std::vector<ApiPair>& rows) {
-        if (model)
-            model->setHeaders(rows);
-    };
-    headers.observe = [model](QObject* context, std::function<void()> slot) {
-        if (model)
-            QObject::connect(model, &GraphQLClient::headersChanged, context, std::move(slot));
-    };
-    pop->addWidget(new ApiPairsEditor(headers, BL::t("Header", "Заголовок"), BL::t("Value", "Значение"), false, popover_), 1);
+    popover_ = new HeadersPopover(HeadersPopover::binding(client_), QSize(520, 280), this);
+    connect(popover_, &HeadersPopover::hidden, this, [this] { state_.showHeaders = false; });
 
     envTag_ = new GlassControl(10, true, bar);
     auto* env = new QHBoxLayout(envTag_);
@@ -570,8 +551,7 @@ void GraphQLView::setShowHeaders(bool on)
         popover_->hide();
         return;
     }
-    popover_->move(headersButton_->mapToGlobal(QPoint(0, headersButton_->height() + 4)));
-    popover_->show();
+    popover_->showBelow(headersButton_);
 }
 
 void GraphQLView::setSearch(const QString& text)
@@ -753,13 +733,6 @@ void GraphQLView::refreshLook()
     refreshResponse();
     refreshSchema();
     refreshHistory();
-}
-
-bool GraphQLView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == popover_ && event->type() == QEvent::Hide)
-        state_.showHeaders = false;
-    return QWidget::eventFilter(watched, event);
 }
 
 QLabel* GraphQLView::schemaMessage() const { return schemaMessage_; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/GQLPageRules.h"
+#include "backend/views/HeadersPopover.h"
 
 #include <QWidget>
 
@@ -97,9 +98,6 @@ public:
     // history "status\ntitle\ndate · N ms".
     static QString historyLine(const QString& dateText, double ms);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     QWidget* buildToolbar();
     QWidget* buildLeft();
@@ -124,7 +122,7 @@ private:
 
     QLineEdit* endpoint_ = nullptr;
     StyledButton* headersButton_ = nullptr;
-    QFrame* popover_ = nullptr;
+    HeadersPopover* popover_ = nullptr;
     QWidget* envTag_ = nullptr;
     ThemedLabel* envName_ = nullptr;
     StyledButton* loadButton_ = nullptr;

@@ -1,11 +1,11 @@
 #include "backend/views/RealtimeView.h"
 
 #include "api/ApiClient.h"
-#include "api/views/ApiPairsEditor.h"
 #include "backend/GQLPageRules.h"
 #include "backend/RealtimeClient.h"
 #include "backend/RealtimeLogModel.h"
 #include "backend/RealtimePageRules.h"
+#include "backend/views/HeadersPopover.h"
 #include "backend/views/RealtimeRowDelegate.h"
 #include "localisation/FeatureStrings.h"
 #include "network/views/BodyView.h"
@@ -28,7 +28,6 @@
 #include "ui/views/GlassIconMenu.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/MiniTag.h"
-#include "ui/views/PaneHeader.h"
 #include "ui/views/SegmentedPills.h"
 #include "ui/views/StatusDot.h"
 #include "ui/views/StyledButton.h"
@@ -162,26 +161,8 @@ QWidget* RealtimeView::buildToolbar()
     connect(headersButton_, &QAbstractButton::clicked, this, [this] { setShowHeaders(!showHeaders_); });
     row->addWidget(headersButton_);
 
-    popover_ = new QFrame(this, Qt::Popup);
-    popover_->setFixedSize(520, 260 + 8);
-    popover_->installEventFilter(this);
-    auto* pop = new QVBoxLayout(popover_);
-    pop->setContentsMargins(0, 0, 0, 8);
-    pop->setSpacing(0);
-    pop->addWidget(new PaneHeader(BL::t("Headers", "Заголовки"), popover_));
-    ApiBinding<std::vector<ApiPair>> headers;
-    QPointer<RealtimeClient> model(&client_);
-    headers.read = [model] { return model ? model->headers() : std::vector<ApiPair> {}; };
-    headers.write = [model](const std::vector<ApiPair>& rows) {
-        if (model)
-            model->setHeaders(rows);
-    };
-    headers.observe = [model](QObject* context, std::function<void()> slot) {
-        if (model)
-            QObject::connect(model, &RealtimeClient::headersChanged, context, std::move(slot));
-    };
-    pop->addWidget(new ApiPairsEditor(headers, BL::t("Header", "Заголовок"), BL::t("Value", "Значение"), false, popover_),
-                   1);
+    popover_ = new HeadersPopover(HeadersPopover::binding(client_), QSize(520, 260 + 8), this);
+    connect(popover_, &HeadersPopover::hidden, this, [this] { showHeaders_ = false; });
 
     autoReconnect_ = smallCheckBox(BL::t("Auto-reconnect", "Автопереподключение"), bar);
     connect(autoReconnect_, &QCheckBox::toggled, &client_, &RealtimeClient::setAutoReconnect);
@@ -441,8 +422,7 @@ void RealtimeView::setShowHeaders(bool on)
         popover_->hide();
         return;
     }
-    popover_->move(headersButton_->mapToGlobal(QPoint(0, headersButton_->height() + 4)));
-    popover_->show();
+    popover_->showBelow(headersButton_);
 }
 
 void RealtimeView::setSnippetName(const QString& name)
@@ -602,12 +582,5 @@ QLabel* RealtimeView::statusLabel() const { return statusText_; }
 QWidget* RealtimeView::logShown() const { return logStack_->currentWidget(); }
 
 QWidget* RealtimeView::detailShown() const { return detailStack_->currentWidget(); }
-
-bool RealtimeView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == popover_ && event->type() == QEvent::Hide)
-        showHeaders_ = false;
-    return QWidget::eventFilter(watched, event);
-}
 
 } // namespace mirelto

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/RealtimeRecords.h"
+#include "backend/views/HeadersPopover.h"
 
 #include <QUuid>
 #include <QWidget>
@@ -105,9 +106,6 @@ public:
     // The menu of one row of the log.
     QMenu* rowMenu(int row, QWidget* parent);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     QWidget* buildToolbar();
     QWidget* buildLog();
@@ -136,7 +134,7 @@ private:
     SegmentedPills* protoPills_ = nullptr;
     QLineEdit* address_ = nullptr;
     StyledButton* headersButton_ = nullptr;
-    QFrame* popover_ = nullptr;
+    HeadersPopover* popover_ = nullptr;
     QCheckBox* autoReconnect_ = nullptr;
     StatusDot* statusDot_ = nullptr;
     ThemedLabel* statusText_ = nullptr;
