@@ -8,6 +8,7 @@
 #include "backend/GraphQLClient.h"
 #include "backend/views/GQLExplorerView.h"
 #include "backend/views/HeadersPopover.h"
+#include "backend/views/NameSheet.h"
 #include "localisation/FeatureStrings.h"
 #include "network/views/BodyView.h"
 #include "ui/AppearanceSettings.h"
@@ -507,32 +508,13 @@ QWidget* GraphQLView::buildResponse()
 
 void GraphQLView::buildSheet()
 {
-    sheet_ = new QDialog(this);
-    sheet_->setWindowModality(Qt::WindowModal);
-    sheet_->setWindowTitle(BL::t("Save query", "Сохранить запрос"));
-    auto* column = new QVBoxLayout(sheet_);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(12);
-    auto* title = new ThemedLabel(BL::t("Save query", "Сохранить запрос"), ThemedLabel::primary(),
-                                  [] { return Theme::systemFont(13, QFont::DemiBold); }, sheet_);
-    column->addWidget(title);
-    saveField_ = new GlassField(BL::t("Name", "Имя"), false, false, sheet_);
-    saveField_->setFixedWidth(320);
+    auto* sheet = new NameSheet(BL::t("Save query", "Сохранить запрос"), this);
+    sheet_ = sheet;
+    saveField_ = sheet->field();
     connect(saveField_, &QLineEdit::textEdited, this, [this](const QString& text) { state_.saveName = text; });
+    connect(sheet, &NameSheet::saveRequested, this, &GraphQLView::saveFromSheet);
+    // Escape rejects the sheet: its cancel.
     connect(sheet_, &QDialog::finished, this, [this] { state_.showSave = false; });
-    column->addWidget(saveField_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new StyledButton(BL::t("Cancel", "Отмена"), QString(), GlassButtonStyle {30}, sheet_);
-    cancel->setObjectName(QStringLiteral("sheetCancel"));
-    connect(cancel, &QAbstractButton::clicked, sheet_, &QDialog::reject);
-    buttons->addWidget(cancel);
-    auto* save = new StyledButton(BL::t("Save", "Сохранить"), QString(), AccentGlassButtonStyle {30}, sheet_);
-    save->setObjectName(QStringLiteral("sheetSave"));
-    connect(save, &QAbstractButton::clicked, this, &GraphQLView::saveFromSheet);
-    connect(saveField_, &QLineEdit::returnPressed, this, &GraphQLView::saveFromSheet);
-    buttons->addWidget(save);
-    column->addLayout(buttons);
 }
 
 // Own state and actions.

@@ -6,6 +6,7 @@
 #include "backend/RealtimeLogModel.h"
 #include "backend/RealtimePageRules.h"
 #include "backend/views/HeadersPopover.h"
+#include "backend/views/NameSheet.h"
 #include "backend/views/RealtimeRowDelegate.h"
 #include "localisation/FeatureStrings.h"
 #include "network/views/BodyView.h"
@@ -344,31 +345,12 @@ QWidget* RealtimeView::buildDetail()
 
 void RealtimeView::buildSheet()
 {
-    sheet_ = new QDialog(this);
-    sheet_->setWindowModality(Qt::WindowModal);
-    sheet_->setWindowTitle(BL::t("Save snippet", "Сохранить сниппет"));
-    auto* column = new QVBoxLayout(sheet_);
-    column->setContentsMargins(20, 20, 20, 20);
-    column->setSpacing(12);
-    column->addWidget(new ThemedLabel(BL::t("Save snippet", "Сохранить сниппет"), ThemedLabel::primary(),
-                                      [] { return Theme::systemFont(13, QFont::DemiBold); }, sheet_));
-    snippetField_ = new GlassField(BL::t("Name", "Имя"), false, false, sheet_);
-    snippetField_->setFixedWidth(320);
+    auto* sheet = new NameSheet(BL::t("Save snippet", "Сохранить сниппет"), this);
+    sheet_ = sheet;
+    snippetField_ = sheet->field();
     connect(snippetField_, &QLineEdit::textEdited, this, [this](const QString& text) { snippetName_ = text; });
-    column->addWidget(snippetField_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new StyledButton(BL::t("Cancel", "Отмена"), QString(), GlassButtonStyle {30}, sheet_);
-    cancel->setObjectName(QStringLiteral("sheetCancel"));
-    connect(cancel, &QAbstractButton::clicked, sheet_, &QDialog::reject);
-    buttons->addWidget(cancel);
-    auto* save = new StyledButton(BL::t("Save", "Сохранить"), QString(), AccentGlassButtonStyle {30}, sheet_);
-    save->setObjectName(QStringLiteral("sheetSave"));
-    connect(save, &QAbstractButton::clicked, this, &RealtimeView::saveSnippet);
-    connect(snippetField_, &QLineEdit::returnPressed, this, &RealtimeView::saveSnippet);
-    buttons->addWidget(save);
-    column->addLayout(buttons);
-    // Escape rejects the dialog: the sheet's cancel.
+    connect(sheet, &NameSheet::saveRequested, this, &RealtimeView::saveSnippet);
+    // Escape rejects the sheet: its cancel.
     connect(sheet_, &QDialog::finished, this, [this] { showSnippet_ = false; });
 }
 
