@@ -12,15 +12,15 @@ packages=(
   qt6-qpa-plugins libqt6opengl6-dev libgl-dev
   # libraries
   libcurl4-openssl-dev libssl-dev libsqlite3-dev libsimdjson-dev libsecret-1-dev
-  libavahi-client-dev libicu-dev libpcre2-dev libjemalloc-dev
+  libavahi-client-dev libicu-dev libpcre2-dev libjemalloc-dev libqrencode-dev
   # tests
   libgtest-dev libgmock-dev googletest libbenchmark-dev clang libclang-rt-dev
   postgresql redis-server sqlite3 gnome-keyring dbus dbus-bin libsecret-tools
   avahi-daemon avahi-utils iproute2 xvfb python3 python3-websockets python3-cryptography
   zlib1g-dev
   python3-jwt python3-croniter tzdata
-  # programs the tests run
-  curl openssl
+  # programs the tests run (zbarimg reads QR codes back)
+  curl openssl zbar-tools
   # programs the application runs (the updater unpacks releases)
   unzip
   # the generated Java models are compiled and decoded with Jackson

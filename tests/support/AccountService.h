@@ -54,8 +54,7 @@ public:
                 return jsonReply(404, JSONValue::object({{"error", "not_found"}, {"message", "This share is gone."}}));
             }
             if (request.method == "GET" && path == "/v1/account/me/sessions")
-                return okReply(JSONValue::object({{"sessions", JSONValue::array({JSONValue::object(
-                                                                   {{"id", "s1"}, {"device", "Desk"}, {"current", true}})})}}));
+                return okReply(JSONValue::object({{"sessions", sessions_}}));
             return okReply();
         });
     }
@@ -75,6 +74,19 @@ public:
     {
         std::lock_guard guard(stateMutex_);
         user_ = std::move(record);
+    }
+
+    // What GET /me/sessions lists.
+    void setSessions(JSONValue list)
+    {
+        std::lock_guard guard(stateMutex_);
+        sessions_ = std::move(list);
+    }
+    // A key of another device, listed by GET /me before this computer's.
+    void addKey(JSONValue key)
+    {
+        std::lock_guard guard(stateMutex_);
+        keys_.append(std::move(key));
     }
 
     // What GET /shares and GET /shares/inbox list.
@@ -98,6 +110,8 @@ private:
     std::map<QString, JSONValue> shares_;
     JSONValue user_ = user();
     JSONValue keys_ = JSONValue::array();
+    JSONValue sessions_ =
+        JSONValue::array({JSONValue::object({{"id", "s1"}, {"device", "Desk"}, {"current", true}})});
 };
 
 // One request as the account client must send it.

@@ -1,5 +1,6 @@
 #include "app/views/SettingsView.h"
 
+#include "account/views/AccountSettingsView.h"
 #include "localisation/L10n.h"
 #include "mcp/McpService.h"
 #include "mcp/views/McpSettingsView.h"
@@ -74,6 +75,8 @@ QWidget* pageFor(const SettingsView::Tab& tab, QWidget* parent)
         return new AppearanceSettingsView(AppearanceSettings::shared(), 5, parent);
     if (tab.id == u"mcp")
         return new McpSettingsView(McpService::shared(), parent);
+    if (tab.id == u"account")
+        return new AccountSettingsView(parent);
     // Pages that other parts of the application fill in later.
     return new EmptyState(tab.icon, tab.title,
                           L10n::tr("This page is not available yet.", "Эта страница пока недоступна."), std::nullopt,

@@ -7,6 +7,7 @@
 #include "platform/Base64.h"
 #include "platform/Defaults.h"
 #include "platform/KeychainStore.h"
+#include "AccountViewTest.h"
 #include "support/AccountService.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
@@ -44,31 +45,12 @@ JSONValue lookupReply(const QString& email, const QString& name, const JSONValue
     return JSONValue::object({{"user", JSONValue::object({{"email", email}, {"name", name}})}, {"keys", keys}});
 }
 
-class ComposeSheet : public ViewTest {
+class ComposeSheet : public AccountViewTest {
 public:
-    void SetUp() override
-    {
-        ViewTest::SetUp();
-        ASSERT_TRUE(fake.start()) << fake.server().error().toStdString();
-        KeychainStore::setBackend(std::make_shared<MemoryKeychain>());
-        Defaults::standard().remove("account.user");
-        account = std::make_unique<Account>();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return account->loaded(); }, 10000));
-    }
     void TearDown() override
     {
         sheet.reset();
-        fake.release();
-        account.reset();
-        ViewTest::TearDown();
-    }
-
-    void signIn()
-    {
-        fake.queue(AccountServiceFake::signedIn());
-        account->login("ada@example.com", "pw");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !account->busy(); }, 30000));
-        ASSERT_TRUE(account->signedIn());
+        AccountViewTest::TearDown();
     }
 
     void open(ShareItem item = secretRequest())
@@ -106,8 +88,6 @@ public:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->working(); }, 30000));
     }
 
-    AccountServiceFake fake;
-    std::unique_ptr<Account> account;
     std::unique_ptr<ShareComposeSheet> sheet;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/Defaults.h"
 #include "platform/KeychainStore.h"
 #include "store/AppStore.h"
+#include "AccountViewTest.h"
 #include "support/AccountService.h"
 #include "support/AwaitTask.h"
 #include "support/QtPrinters.h"
@@ -53,18 +54,13 @@ JSONValue inboxRecord(const QString& id, const QString& kind, std::optional<doub
     return r;
 }
 
-class SharesSheetTest : public ViewTest {
+class SharesSheetTest : public AccountViewTest {
 public:
     void SetUp() override
     {
-        ViewTest::SetUp();
+        AccountViewTest::SetUp();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        ASSERT_TRUE(fake.start()) << fake.server().error().toStdString();
-        KeychainStore::setBackend(std::make_shared<MemoryKeychain>());
-        Defaults::standard().remove("account.user");
         Defaults::standard().remove("mirelto.rules");
-        account = std::make_unique<Account>();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return account->loaded(); }, 10000));
         store = std::make_unique<AppStore>(port);
     }
     void TearDown() override
@@ -75,15 +71,7 @@ public:
         peer.reset();
         store.reset();
         QLocale::setDefault(QLocale::c());
-        ViewTest::TearDown();
-    }
-
-    void signIn()
-    {
-        fake.queue(AccountServiceFake::signedIn());
-        account->login("ada@example.com", "pw");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !account->busy(); }, 30000));
-        ASSERT_TRUE(account->signedIn());
+        AccountViewTest::TearDown();
     }
 
     // This computer's encryption key as the service holds it.
@@ -100,14 +88,6 @@ public:
         sheet = std::make_unique<SharesSheet>(*store, *account);
         sheet->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
-    }
-
-    size_t count(const QByteArray& method, const QByteArray& target) const
-    {
-        size_t n = 0;
-        for (const ServerRequest& r : fake.requests())
-            n += r.method == method && r.target == target;
-        return n;
     }
 
     // Presses a row's button where it is drawn.
@@ -131,8 +111,6 @@ public:
     }
 
     quint16 port = freePort();
-    AccountServiceFake fake;
-    std::unique_ptr<Account> account;
     std::unique_ptr<AppStore> store;
     std::unique_ptr<StorePeer> peer;
     std::unique_ptr<SharesSheet> sheet;

@@ -1,3 +1,4 @@
+#include "account/views/AccountSettingsView.h"
 #include "app/views/AuxWindows.h"
 #include "app/views/SettingsButton.h"
 #include "app/views/SettingsView.h"
@@ -65,7 +66,8 @@ TEST_F(SettingsTest, FirstOpenShowsAppearanceAndOtherPagesWaitForTheirFeature)
     EXPECT_TRUE(qobject_cast<AppearanceSettingsView*>(view->page(QStringLiteral("appearance"))));
     EXPECT_TRUE(view->page(QStringLiteral("appearance"))->isVisible());
     EXPECT_TRUE(qobject_cast<McpSettingsView*>(view->page(QStringLiteral("mcp"))));
-    for (const char* id : {"account", "updates", "guide"})
+    EXPECT_TRUE(qobject_cast<AccountSettingsView*>(view->page(QStringLiteral("account"))));
+    for (const char* id : {"updates", "guide"})
         EXPECT_TRUE(qobject_cast<EmptyState*>(view->page(QString::fromLatin1(id)))) << id;
     EXPECT_FALSE(stored()) << "only a choice is stored";
     mirelto::test::screenshot(*window, "settings-appearance");
