@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -76,6 +77,24 @@ void styleValueAxis(QAbstractAxis& axis)
     axis.setLabelsColor(Theme::secondaryText());
     axis.setGridLineColor(alpha(Theme::fg(), 0.06));
     axis.setLinePenColor(alpha(Theme::fg(), 0.06));
+}
+
+QVBoxLayout* scrollPage(QStackedWidget& stack, int spacing)
+{
+    auto* scroll = new QScrollArea(&stack);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(spacing);
+    scroll->setWidget(content);
+    // The page's backdrop shows through.
+    content->setAutoFillBackground(false);
+    stack.addWidget(scroll);
+    return column;
 }
 
 void fitText(ThemedLabel& label, const QString& text, const std::function<QFont(double)>& font, double full,

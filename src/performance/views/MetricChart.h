@@ -13,6 +13,7 @@
 
 class QLabel;
 class QStackedWidget;
+class QVBoxLayout;
 class QLineSeries;
 class QChart;
 class QAbstractAxis;
@@ -106,6 +107,9 @@ void styleTimeAxis(QDateTimeAxis& axis, double gridOpacity);
 void styleValueAxis(QAbstractAxis& axis);
 // Marks of a value axis at round values, about four; again after each range.
 void roundTicks(QValueAxis& axis);
+// The scrolling body of a page: a column padded 14 with `spacing` between
+// rows, over the page's own backdrop, added to `stack`. Returns the column.
+QVBoxLayout* scrollPage(QStackedWidget& stack, int spacing);
 void fitText(ThemedLabel& label, const QString& text, const std::function<QFont(double)>& font, double full,
              double least, int room);
 }

@@ -4,6 +4,7 @@
 #include "panels/TurnCoalescer.h"
 #include "performance/OverviewTexts.h"
 #include "performance/views/OverviewCharts.h"
+#include "performance/views/MetricChart.h"
 #include "performance/views/OverviewParts.h"
 #include "store/AppStore.h"
 #include "ui/Pretty.h"
@@ -13,7 +14,6 @@
 #include "ui/views/ThemedLabel.h"
 
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
@@ -55,16 +55,8 @@ OverviewView::OverviewView(AppStore& store, QWidget* parent)
                                               "Обзор заполнится, когда приложение начнёт делать запросы."),
                                      QStringLiteral("overview"), stack_));
 
-    auto* scroll = new QScrollArea(stack_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget(scroll);
-    content->setAutoFillBackground(false);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(12);
+    auto* column = PerfLook::scrollPage(*stack_, 12);
+    QWidget* content = column->parentWidget();
 
     header_ = new ThemedLabel(QString(), ThemedLabel::secondary(), [] { return Theme::systemFont(11); }, content);
     header_->setTextFormat(Qt::PlainText);
@@ -111,10 +103,6 @@ OverviewView::OverviewView(AppStore& store, QWidget* parent)
     lists->addWidget(slowPanel, 1);
     column->addLayout(lists);
     column->addStretch(1);
-    scroll->setWidget(content);
-    // The page's backdrop shows through.
-    content->setAutoFillBackground(false);
-    stack_->addWidget(scroll);
 
     connect(store_.requests().feed(), &ListFeed::changed, redraw_, &TurnCoalescer::request);
     connect(&store_, &AppStore::devicesChanged, redraw_, &TurnCoalescer::request);

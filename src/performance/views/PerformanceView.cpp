@@ -20,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTableView>
@@ -54,15 +53,8 @@ PerformanceView::PerformanceView(AppStore& store, QWidget* parent)
     stack_ = new QStackedWidget(this);
     outer->addWidget(stack_);
 
-    auto* scroll = new QScrollArea(stack_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    content_ = new QWidget(scroll);
-    auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(14);
+    auto* column = PerfLook::scrollPage(*stack_, 14);
+    content_ = column->parentWidget();
     auto* header = new QVBoxLayout;
     header->setSpacing(8);
     tileRow_ = new QHBoxLayout;
@@ -135,10 +127,6 @@ PerformanceView::PerformanceView(AppStore& store, QWidget* parent)
     card->setContent(cardColumn);
     column->addWidget(card);
     column->addStretch(1);
-    scroll->setWidget(content_);
-    // The page's own tint shows through.
-    content_->setAutoFillBackground(false);
-    stack_->addWidget(scroll);
 
     connect(reset_, &QAbstractButton::clicked, &store_, &AppStore::resetRenderStats);
     connect(&store_, &AppStore::perfChanged, this, [this](const QUuid& device) {

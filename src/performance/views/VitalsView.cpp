@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -212,15 +211,8 @@ VitalsView::VitalsView(AppStore& store, QWidget* parent)
               "клавиши."),
         QStringLiteral("performance"), stack_));
 
-    auto* scroll = new QScrollArea(stack_);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget(scroll);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(14);
+    auto* column = PerfLook::scrollPage(*stack_, 14);
+    QWidget* content = column->parentWidget();
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
     auto* globe = new QLabel(content);
@@ -257,10 +249,6 @@ VitalsView::VitalsView(AppStore& store, QWidget* parent)
     caption->setWordWrap(true);
     column->addWidget(caption);
     column->addStretch(1);
-    scroll->setWidget(content);
-    // The page's own tint shows through.
-    content->setAutoFillBackground(false);
-    stack_->addWidget(scroll);
 
     connect(reload_, &QAbstractButton::clicked, this, [this] { store_.run(QStringLiteral("mirelto.reload"), QString()); });
     connect(&store_, &AppStore::vitalsChanged, this, [this](const QUuid& device) {
