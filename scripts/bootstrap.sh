@@ -19,6 +19,8 @@ packages=(
   avahi-daemon avahi-utils iproute2 xvfb python3 python3-websockets python3-cryptography
   zlib1g-dev
   python3-jwt python3-croniter tzdata
+  # the request card tests read the PNGs back with tools of their own
+  pngcheck python3-pil
   # programs the tests run (zbarimg reads QR codes back)
   curl openssl zbar-tools
   # programs the application runs (the updater unpacks releases)

@@ -114,10 +114,38 @@ std::vector<ShareRun> highlight(const QString& line, bool json)
     return runs;
 }
 
+namespace {
+
+// The first of the families the bootstrap installs that is really there.
+QString installed(std::initializer_list<const char*> preferred, const QString& fallback)
+{
+    const QStringList families = QFontDatabase::families();
+    for (const char* name : preferred) {
+        if (families.contains(QLatin1String(name), Qt::CaseInsensitive))
+            return QString::fromLatin1(name);
+    }
+    return fallback;
+}
+
+} // namespace
+
 QFont font(double size, QFont::Weight weight)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    static const QString family = installed({"JetBrains Mono", "DejaVu Sans Mono", "Noto Sans Mono"},
+                                            QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    QFont font(family);
     font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setPointSizeF(size);
+    font.setWeight(weight);
+    return font;
+}
+
+QFont sansFont(double size, QFont::Weight weight)
+{
+    static const QString family =
+        installed({"Inter", "Noto Sans", "DejaVu Sans"}, QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    QFont font(family);
     font.setPointSizeF(size);
     font.setWeight(weight);
     return font;

@@ -37,8 +37,10 @@ constexpr double width = 960;
 // when `json` is set, else one run.
 std::vector<ShareRun> highlight(const QString& line, bool json);
 
-// The monospaced font of the card's body lines.
+// The card's monospaced font, of an installed family.
 QFont font(double size, QFont::Weight weight);
+// The card's interface font, of an installed family.
+QFont sansFont(double size, QFont::Weight weight);
 
 } // namespace ShareStyle
 

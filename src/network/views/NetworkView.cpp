@@ -14,6 +14,7 @@
 #include "network/views/ComposeSheet.h"
 #include "network/views/RequestMenu.h"
 #include "network/views/RuleEditorSheet.h"
+#include "network/views/ShareImageSheet.h"
 #include "store/AppStore.h"
 #include "ui/LineText.h"
 #include "ui/Symbols.h"
@@ -220,8 +221,18 @@ void NetworkView::setRuleDraft(const NetRule& rule)
 
 void NetworkView::setShareTarget(const ShareTarget& target)
 {
+    if (shareSheet_)
+        return;
     share_ = target;
+    shareSheet_ = new ShareImageSheet(store_, target.entry, this);
+    shareSheet_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(shareSheet_, &QDialog::finished, this, [this] {
+        shareSheet_ = nullptr;
+        share_.reset();
+        Q_EMIT shareTargetChanged();
+    });
     Q_EMIT shareTargetChanged();
+    shareSheet_->open();
 }
 
 void NetworkView::select(const std::optional<QString>& id)

@@ -25,6 +25,7 @@ class NetFilterBar;
 class NetHeaderRow;
 class NetInspector;
 class RuleEditorSheet;
+class ShareImageSheet;
 class NetTableView;
 class RequestTableModel;
 class StyledButton;
@@ -85,13 +86,14 @@ public:
     const std::optional<ShareTarget>& shareTarget() const { return share_; }
     ComposeSheet* composeSheet() const { return composeSheet_; }
     RuleEditorSheet* ruleEditor() const { return ruleEditor_; }
+    ShareImageSheet* shareSheet() const { return shareSheet_; }
     void setComposeDraft(const ComposeDraft& draft);
     void setRuleDraft(const NetRule& rule);
     void setShareTarget(const ShareTarget& target);
 
 Q_SIGNALS:
     void selectionChanged();
-    // A request's card is asked for; the card's sheet takes the target.
+    // A request's card sheet opened or closed.
     void shareTargetChanged();
     // The request menu of a row is wanted (right click or the Menu key).
     void requestMenuRequested(const QString& id, const QPoint& globalPos);
@@ -126,6 +128,7 @@ private:
     std::optional<ShareTarget> share_;
     ComposeSheet* composeSheet_ = nullptr;
     RuleEditorSheet* ruleEditor_ = nullptr;
+    ShareImageSheet* shareSheet_ = nullptr;
     std::optional<QString> inspectorShows_;
     bool inspectorFound_ = false;
 

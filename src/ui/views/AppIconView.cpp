@@ -1,13 +1,11 @@
 #include "ui/views/AppIconView.h"
 
+#include "ui/AppIconImage.h"
 #include "ui/AppearanceSettings.h"
-#include "ui/BundledImages.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/ShapeShadowEffect.h"
 
-#include <QGuiApplication>
-#include <QIcon>
 #include <QPainter>
 
 #include <cmath>
@@ -39,32 +37,12 @@ QSize AppIconView::sizeHint() const
 
 QImage AppIconView::iconImage(const QString& id)
 {
-    if (auto img = BundledImages::image(QStringLiteral("Icons"), id))
-        return *img;
-    const QIcon own = QGuiApplication::windowIcon();
-    if (own.isNull())
-        return {};
-    return own.pixmap(QSize(512, 512)).toImage();
+    return AppIconImage::image(id);
 }
 
 void AppIconView::paintIcon(QPainter& painter, const QRectF& rect, const QImage& image)
 {
-    const double s = rect.width();
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setClipPath(GlassPaint::continuousRect(rect, 0.225 * s));
-    if (image.isNull()) {
-        // Without any picture the shape alone stands for the icon.
-        painter.fillRect(rect, Theme::accent());
-    } else {
-        // The icon's 824-unit body spans the square; its canvas margin is
-        // cropped.
-        const double full = s * 1024.0 / 824.0;
-        const QRectF target(rect.center().x() - full / 2, rect.center().y() - full / 2, full, full);
-        painter.drawImage(target, image);
-    }
-    painter.restore();
+    AppIconImage::paint(painter, rect, image);
 }
 
 void AppIconView::paintEvent(QPaintEvent*)

@@ -1,5 +1,6 @@
 #include "ui/views/Atmosphere.h"
 
+#include "ui/Shapes.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
 
@@ -14,19 +15,7 @@ namespace mirelto {
 
 QPainterPath GridPattern::path(const QRectF& rect, double spacing)
 {
-    QPainterPath p;
-    if (!(spacing > 0))
-        return p;
-    const double w = rect.width(), h = rect.height();
-    for (double x = 0; x <= w; x += spacing) {
-        p.moveTo(x + 0.5, 0);
-        p.lineTo(x + 0.5, h);
-    }
-    for (double y = 0; y <= h; y += spacing) {
-        p.moveTo(0, y + 0.5);
-        p.lineTo(w, y + 0.5);
-    }
-    return p;
+    return Shapes::grid(QRectF(QPointF(0, 0), rect.size()), spacing);
 }
 
 namespace {

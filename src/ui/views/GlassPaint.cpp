@@ -1,6 +1,7 @@
 #include "ui/views/GlassPaint.h"
 
 #include "ui/AppearanceSettings.h"
+#include "ui/Shapes.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
@@ -13,14 +14,6 @@
 #include <cmath>
 
 namespace mirelto::GlassPaint {
-
-namespace {
-// How far along each edge a corner curve reaches, and where its control
-// points sit, as multiples of the radius. The curve meets a circular arc of
-// the same radius at 45 degrees but leaves the edges more gradually.
-constexpr double kReach = 1.28;
-constexpr double kControl = 0.354;
-} // namespace
 
 bool dark()
 {
@@ -46,38 +39,12 @@ QColor black(double fraction)
 
 QPainterPath continuousRect(const QRectF& rect, double radius)
 {
-    QPainterPath path;
-    const QRectF r = rect.normalized();
-    const double half = std::min(r.width(), r.height()) / 2;
-    radius = std::clamp(radius, 0.0, half);
-    if (radius <= 0 || half <= 0) {
-        path.addRect(r);
-        return path;
-    }
-    // Small shapes cannot hold the long corner; shorten it so two corners
-    // never overlap on one edge.
-    const double e = std::min(radius * kReach, half);
-    const double c = e * kControl / kReach;
-    const double x0 = r.left(), y0 = r.top(), x1 = r.right(), y1 = r.bottom();
-    path.moveTo(x0 + e, y0);
-    path.lineTo(x1 - e, y0);
-    path.cubicTo(x1 - c, y0, x1, y0 + c, x1, y0 + e);
-    path.lineTo(x1, y1 - e);
-    path.cubicTo(x1, y1 - c, x1 - c, y1, x1 - e, y1);
-    path.lineTo(x0 + e, y1);
-    path.cubicTo(x0 + c, y1, x0, y1 - c, x0, y1 - e);
-    path.lineTo(x0, y0 + e);
-    path.cubicTo(x0, y0 + c, x0 + c, y0, x0 + e, y0);
-    path.closeSubpath();
-    return path;
+    return Shapes::continuousRect(rect, radius);
 }
 
 QPainterPath capsule(const QRectF& rect)
 {
-    QPainterPath path;
-    const double r = std::min(rect.width(), rect.height()) / 2;
-    path.addRoundedRect(rect, r, r);
-    return path;
+    return Shapes::capsule(rect);
 }
 
 void fill(QPainter& painter, const QRectF& rect, double radius, const QBrush& brush)

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/FilePanels.h"
+
+#include <QStringList>
+
+namespace mirelto::test {
+
+// File choosers that answer a save with a set path (empty: cancelled) and
+// remember what they were asked and which folders were revealed.
+struct AnsweringPanels : FilePanels {
+    QString answer;
+    Save asked;
+    QStringList revealed;
+
+    QStringList open(const Open&) override { return {}; }
+    QString save(const Save& request) override
+    {
+        asked = request;
+        return answer;
+    }
+    void reveal(const QString& path) override { revealed << path; }
+};
+
+} // namespace mirelto::test
