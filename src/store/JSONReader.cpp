@@ -1,16 +1,24 @@
 #include "store/JSONValue.h"
 #include "store/JSONTape.h"
 
+#include <QThreadPool>
+
 #include <simdjson.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace mirelto {
@@ -504,10 +512,63 @@ JSONParseResult parseWithBuilder(od::parser& parser, simdjson::padded_string_vie
 // 64 bits, whose digits the tape no longer has, a number out of range) is
 // handed to the builder instead (the tape parser refuses such numbers).
 struct TapeBuilder {
+    // Arrays of at least this many elements may be converted on a few
+    // threads, at most this many.
+    static constexpr size_t spreadMin = 4096;
+    static constexpr int spreadMost = 8;
+
     int maxDepth = 512;
+    // Threads the first array of many elements is converted on; one builder
+    // spreads only once, so nested work never multiplies threads.
+    int spread = 1;
     TextCache& texts = textCache();
     std::vector<JSONValue> itemStack;
     std::vector<JSONObject::Member> memberStack;
+
+    // Each thread converts a run of the elements with a builder of its own
+    // (its own caches) straight into its place in the array.
+    bool convertSpread(simdjson::dom::array array, JSONValue& out, int depth)
+    {
+        std::vector<simdjson::dom::element> elements;
+        elements.reserve(array.size());
+        for (simdjson::dom::element child : array)
+            elements.push_back(child);
+        const size_t parts = size_t(std::exchange(spread, 1));
+        const size_t per = (elements.size() + parts - 1) / parts;
+        JSONArray items(elements.size());
+        std::vector<char> done(parts, 0);
+        auto run = [&, depth](size_t part) {
+            TapeBuilder builder;
+            builder.maxDepth = maxDepth;
+            const size_t end = std::min(elements.size(), (part + 1) * per);
+            for (size_t i = part * per; i < end; ++i) {
+                if (!builder.convert(elements[i], items[i], depth + 1))
+                    return;
+            }
+            done[part] = 1;
+        };
+        // A pool of its own that runs only these parts, which wait on
+        // nothing, so a parse on any thread (a pool's included) cannot stall
+        // for want of threads; its threads live on, keeping their memory.
+        static QThreadPool* builders = [] {
+            auto* pool = new QThreadPool;
+            pool->setMaxThreadCount(spreadMost);
+            return pool;
+        }();
+        std::vector<std::future<void>> running;
+        for (size_t part = 1; part < parts; ++part) {
+            auto task = std::make_shared<std::packaged_task<void()>>([&run, part] { run(part); });
+            running.push_back(task->get_future());
+            builders->start([task] { (*task)(); });
+        }
+        run(0);
+        for (std::future<void>& f : running)
+            f.get();
+        if (std::find(done.begin(), done.end(), 0) != done.end())
+            return false;
+        out = JSONValue(std::move(items));
+        return true;
+    }
 
     template <typename Int>
     static JSONValue integer(Int v)
@@ -528,6 +589,8 @@ struct TapeBuilder {
         case element_type::ARRAY: {
             if (depth >= maxDepth)
                 return false;
+            if (spread > 1 && simdjson::dom::array(e).size() >= spreadMin)
+                return convertSpread(simdjson::dom::array(e), out, depth);
             const size_t base = itemStack.size();
             for (simdjson::dom::element child : simdjson::dom::array(e)) {
                 JSONValue converted;
@@ -587,26 +650,46 @@ struct TapeBuilder {
 // parser of their own that is freed afterwards.
 constexpr size_t tapeLimit = 1 << 20;
 
+std::optional<JSONValue> convertTape(simdjson::dom::parser& tape, simdjson::padded_string_view text,
+                                     const JSONParseOptions& options, int spread)
+{
+    simdjson::dom::element root;
+    if (tape.parse(text.data(), text.size(), false).get(root))
+        return std::nullopt;
+    TapeBuilder builder;
+    builder.maxDepth = std::max(1, options.maxDepth);
+    builder.spread = spread;
+    JSONValue out;
+    if (!builder.convert(root, out, 0))
+        return std::nullopt;
+    return out;
+}
+
 JSONParseResult parseText(simdjson::padded_string_view text, const JSONParseOptions& options)
 {
-    if (text.size() > tapeLimit) {
-        od::parser parser;
-        return parseWithBuilder(parser, text, options);
-    }
+    const bool large = text.size() > tapeLimit;
     const bool rootContainer = text.front() == '{' || text.front() == '[';
     if (options.tape && (rootContainer || options.allowScalars)) {
-        thread_local simdjson::dom::parser tape;
-        simdjson::dom::element root;
-        if (!tape.parse(text.data(), text.size(), false).get(root)) {
-            TapeBuilder builder;
-            builder.maxDepth = std::max(1, options.maxDepth);
-            JSONValue out;
-            if (builder.convert(root, out, 0)) {
-                JSONParseResult result;
-                result.value = std::move(out);
-                return result;
-            }
+        std::optional<JSONValue> out;
+        if (large) {
+            // A tape of its own, freed afterwards; building the tree takes
+            // most of the time, so its largest array is built on a few threads.
+            auto tape = std::make_unique<simdjson::dom::parser>();
+            const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+            out = convertTape(*tape, text, options, std::min(TapeBuilder::spreadMost, cores));
+        } else {
+            thread_local simdjson::dom::parser tape;
+            out = convertTape(tape, text, options, 1);
         }
+        if (out) {
+            JSONParseResult result;
+            result.value = std::move(*out);
+            return result;
+        }
+    }
+    if (large) {
+        od::parser parser;
+        return parseWithBuilder(parser, text, options);
     }
     thread_local od::parser parser;
     return parseWithBuilder(parser, text, options);

@@ -433,8 +433,23 @@ TEST(JSONValue, TapeAndOnDemandReadersAgree)
         "42",
         "\"text\"",
     };
+    // Texts over a megabyte, whose large arrays are built on several threads.
+    QByteArray records;
+    for (int i = 0; records.size() < 1'200'000; ++i)
+        records += (i ? "," : "") + QByteArray(R"({"b":1,"a":"\u00e9\ud83d\ude00 )") + QByteArray::number(i) +
+                   R"(","b":)" + QByteArray::number(i) + R"(,"n":[12345678901234567,-0.5,null,{"k":true}]})";
+    const QByteArray large[] = {
+        "[" + records + "]",
+        R"({"data":{"users":[)" + records + R"(],"tail":[1,2]}})",
+        "[" + records + ",1e400]",
+        "[" + records + ",1234567890123456789012]",
+        "[" + records + ",{\"a\":1,}]",
+        "[" + records,
+    };
+    std::vector<QByteArray> all(std::begin(texts), std::end(texts));
+    all.insert(all.end(), std::begin(large), std::end(large));
     for (bool scalars : {false, true}) {
-        for (const QByteArray& text : texts) {
+        for (const QByteArray& text : all) {
             SCOPED_TRACE(text.left(60).toStdString());
             JSONParseOptions tape;
             tape.allowScalars = scalars;
