@@ -12,12 +12,71 @@
 
 namespace mirelto {
 
-BodyDocument::BodyDocument(QString text, bool readJson) : text_(std::move(text))
+BodyDocument::BodyDocument(QString text, bool readJson) : BodyDocument(std::move(text), readJson, true) {}
+
+BodyDocument::BodyDocument(QString text, bool readJson, bool whole) : text_(std::move(text))
 {
     if (readJson)
         json_ = JSONValue::parse(text_);
-    display_ = json_ ? JSONTreeModel::fullText(*json_) : text_;
+    if (!json_) {
+        display_ = text_;
+        shownEnd_ = graphemeEnd(display_, shownLimit);
+        return;
+    }
+    if (!whole && writeFirstPart())
+        return;
+    writeWhole();
+}
+
+BodyDocument BodyDocument::firstPart(QString text, bool readJson)
+{
+    return BodyDocument(std::move(text), readJson, false);
+}
+
+BodyDocument BodyDocument::completed() const
+{
+    BodyDocument whole(*this);
+    if (!complete_)
+        whole.writeWhole();
+    return whole;
+}
+
+void BodyDocument::writeWhole()
+{
+    display_ = JSONTreeModel::fullText(*json_);
     shownEnd_ = graphemeEnd(display_, shownLimit);
+    complete_ = true;
+}
+
+bool BodyDocument::writeFirstPart()
+{
+    JSONWriteOptions o;
+    o.pretty = true;
+    o.escapeSlash = true;
+    // Written in growing budgets until the part holds the shown characters
+    // and one more, so that the cut is where the whole text's would be.
+    for (qsizetype budget = 256 * 1024; budget <= 64 * 1024 * 1024; budget *= 4) {
+        o.stopAfterBytes = budget;
+        const JSONWriteResult r = json_->write(o);
+        // The whole text decides what a tree the writer refuses is shown as.
+        if (!r.ok || !r.validUtf8)
+            return false;
+        if (!r.truncated) {
+            display_ = QString::fromUtf8(r.bytes);
+            shownEnd_ = graphemeEnd(display_, shownLimit);
+            complete_ = true;
+            return true;
+        }
+        QString part = QString::fromUtf8(r.bytes);
+        const qsizetype end = graphemeEnd(part, shownLimit);
+        if (end < part.size()) {
+            display_ = std::move(part);
+            shownEnd_ = end;
+            complete_ = false;
+            return true;
+        }
+    }
+    return false;
 }
 
 QString BodyDocument::kindLabel() const
@@ -88,6 +147,7 @@ BodyWorker::BodyWorker(QObject* parent) : QObject(parent) {}
 
 BodyWorker::~BodyWorker()
 {
+    latest_->store(0);
     releaseLater(std::move(document_));
 }
 
@@ -101,32 +161,51 @@ void BodyWorker::releaseLater(std::shared_ptr<const BodyDocument> document)
     QThreadPool::globalInstance()->start([holder] { delete holder; });
 }
 
-void BodyWorker::setText(const QString& text, bool readJson)
+bool BodyWorker::setText(const QString& text, bool readJson)
 {
     if (document_ && !pendingText_ && document_->text() == text && readJson_ == readJson)
-        return;
+        return false;
     readJson_ = readJson;
     const quint64 generation = ++textGeneration_;
+    latest_->store(generation);
     pendingText_ = true;
+    pendingWhole_ = true;
     hits_.reset();
     QPointer<BodyWorker> self(this);
-    QThreadPool::globalInstance()->start([self, generation, text, readJson] {
-        auto document = std::make_shared<const BodyDocument>(text, readJson);
+    QThreadPool::globalInstance()->start([self, generation, latest = latest_, text, readJson] {
+        auto first = std::make_shared<const BodyDocument>(BodyDocument::firstPart(text, readJson));
         // Posted to the application, which outlives the worker's owner.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, generation, document] {
+            [self, generation, first]() mutable {
+                // A stale body is freed on a worker too.
                 if (!self || generation != self->textGeneration_)
-                    return;
-                std::shared_ptr<const BodyDocument> previous = std::exchange(self->document_, document);
+                    return releaseLater(std::move(first));
+                std::shared_ptr<const BodyDocument> previous = std::exchange(self->document_, first);
                 self->pendingText_ = false;
+                self->pendingWhole_ = !first->complete();
                 Q_EMIT self->documentReady();
                 self->search();
                 // The views have let go of the previous body by now.
                 releaseLater(std::move(previous));
             },
             Qt::QueuedConnection);
+        if (first->complete() || latest->load() != generation)
+            return;
+        auto whole = std::make_shared<const BodyDocument>(first->completed());
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, whole]() mutable {
+                if (!self || generation != self->textGeneration_)
+                    return releaseLater(std::move(whole));
+                std::shared_ptr<const BodyDocument> part = std::exchange(self->document_, whole);
+                self->pendingWhole_ = false;
+                Q_EMIT self->completed(part->shownText() != whole->shownText());
+                releaseLater(std::move(part));
+            },
+            Qt::QueuedConnection);
     });
+    return true;
 }
 
 void BodyWorker::setQuery(const QString& query)

@@ -67,6 +67,44 @@ TEST(BodyDocument, TheShownTextStopsAtTwoHundredThousandUserPerceivedCharacters)
     EXPECT_EQ(BodyDocument::graphemeEnd(longClusters, shownLimitForTest), whole(longClusters, shownLimitForTest));
 }
 
+// The first part of a body shows exactly what the whole would, and completes
+// to the whole; finds need no completion.
+TEST(BodyDocument, TheFirstPartShowsWhatTheWholeShowsAndCompletesToIt)
+{
+    QString records = QStringLiteral("[");
+    for (int i = 0; records.size() < 600'000; ++i)
+        records += QStringLiteral(R"({"id":%1,"name":"item %1","url":"https://a.test/%1"},)").arg(i);
+    records += QStringLiteral("{}]");
+    const struct {
+        const char* what;
+        QString text;
+        bool split;
+    } cases[] = {
+        {"small JSON", QStringLiteral(R"({"b":1,"a":[true]})"), false},
+        {"text", QString(300'000, u'x'), false},
+        {"JSON records", records, true},
+        // Each "é" is two code units and three bytes: the first budget is too small.
+        {"combining marks", QStringLiteral("{\"a\":\"") + QStringLiteral("e\u0301").repeated(400'000) + QStringLiteral("\"}"), true},
+        // The shown text's last character is a cluster that the first budget cuts in two.
+        {"a cluster across the budget", QStringLiteral("[\"") + QString(62'101, QChar(0xE9)) + QString(137'893, u'x') + u'e' +
+                                            QString(100, QChar(0x0301)) + QString(900'000, u'y') + QStringLiteral("\"]"), true},
+        {"broken JSON", QStringLiteral("{\"a\":") + QString(300'000, u'1'), false},
+    };
+    for (const auto& c : cases) {
+        const BodyDocument whole(c.text);
+        const BodyDocument first = BodyDocument::firstPart(c.text);
+        EXPECT_EQ(!first.complete(), c.split) << c.what;
+        EXPECT_EQ(first.isJson(), whole.isJson()) << c.what;
+        EXPECT_EQ(first.shownText(), whole.shownText()) << c.what;
+        EXPECT_EQ(first.truncated(), whole.truncated()) << c.what;
+        EXPECT_EQ(first.find(QStringLiteral("item 7")), whole.find(QStringLiteral("item 7"))) << c.what;
+        const BodyDocument completed = first.completed();
+        EXPECT_TRUE(completed.complete()) << c.what;
+        EXPECT_EQ(completed.displayText(), whole.displayText()) << c.what;
+        EXPECT_EQ(completed.shownText(), whole.shownText()) << c.what;
+    }
+}
+
 QStringList paths(const QList<JSONValue::Hit>& hits)
 {
     QStringList p;

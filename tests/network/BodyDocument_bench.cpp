@@ -1,6 +1,6 @@
 // A 10 MB JSON response made ready to show (parse, the pretty display text,
-// the tree's root), and a find over it that walks the whole tree without a
-// hit. Prints the time of one of each.
+// the tree's root), its first screen alone, and a find over it that walks the
+// whole tree without a hit. Prints the time of one of each.
 
 #include "network/BodyDocument.h"
 #include "panels/JSONTreeModel.h"
@@ -55,6 +55,26 @@ void BM_BodyReadyToShow(benchmark::State& state)
     state.counters["MB"] = double(text.toUtf8().size()) / 1e6;
 }
 BENCHMARK(BM_BodyReadyToShow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What the first screen waits for: the parse, the display text as far as the
+// text view shows it, and the tree's root.
+void BM_BodyFirstScreen(benchmark::State& state)
+{
+    const QString& text = tenMegabytes();
+    for (auto _ : state) {
+        auto d = std::make_unique<BodyDocument>(BodyDocument::firstPart(text));
+        auto tree = std::make_unique<JSONTreeModel>(QStringLiteral("$"), *d->json());
+        benchmark::DoNotOptimize(tree->rowCount());
+        benchmark::DoNotOptimize(d->shownText().size());
+        state.PauseTiming();
+        if (d->complete() || !d->truncated())
+            state.SkipWithError("the first part is the whole");
+        tree.reset();
+        d.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BodyFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_BodyFindWithoutHit(benchmark::State& state)
 {

@@ -22,6 +22,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace mirelto {
 
 BodyView::BodyView(const QString& empty, QWidget* parent) : QWidget(parent), worker_(new BodyWorker(this))
@@ -97,6 +99,7 @@ BodyView::BodyView(const QString& empty, QWidget* parent) : QWidget(parent), wor
     stack->addLayout(status);
 
     connect(worker_, &BodyWorker::documentReady, this, &BodyView::showDocument);
+    connect(worker_, &BodyWorker::completed, this, &BodyView::completeDocument);
     connect(worker_, &BodyWorker::hitsReady, this, &BodyView::refresh);
     setText(QString());
 }
@@ -124,7 +127,9 @@ void BodyView::setEmptyText(const QString& empty)
 
 void BodyView::setText(const QString& text)
 {
-    worker_->setText(text);
+    // A copy asked of the body before is not made of another.
+    if (worker_->setText(text))
+        copyPending_ = false;
 }
 
 void BodyView::reset(const QString& text)
@@ -137,6 +142,7 @@ void BodyView::reset(const QString& text)
     }
     worker_->setQuery(QString());
     treeSet_ = textSet_ = false;
+    copyPending_ = false;
     worker_->setText(QString());
     worker_->setText(text);
 }
@@ -165,9 +171,16 @@ bool BodyView::ready() const
     return !worker_->busy();
 }
 
-void BodyView::copy() const
+bool BodyView::firstScreenReady() const
 {
-    if (const BodyDocument* d = document())
+    return !worker_->firstScreenBusy();
+}
+
+void BodyView::copy()
+{
+    const BodyDocument* d = document();
+    copyPending_ = d && !d->complete();
+    if (d && d->complete())
         PanelClipboard::copy(d->displayText());
 }
 
@@ -197,6 +210,16 @@ void BodyView::showDocument()
     // that the worker frees it, not this thread.
     if (!treeSet_)
         tree_->reset(QStringLiteral("$"), JSONValue());
+}
+
+void BodyView::completeDocument(bool shownChanged)
+{
+    if (shownChanged) {
+        textSet_ = false;
+        refresh();
+    }
+    if (std::exchange(copyPending_, false))
+        copy();
 }
 
 void BodyView::refresh()

@@ -39,10 +39,14 @@ public:
     QString query() const;
     void setQuery(const QString& query);
 
-    // Whether the last text given is shown (its parse and finds are done).
+    // Whether the last text given is shown (its parse and finds are done)
+    // and its whole display text written.
     bool ready() const;
+    // Whether the first screen of the last text given is shown.
+    bool firstScreenReady() const;
     const BodyDocument* document() const { return worker_->document().get(); }
-    void copy() const;
+    // Copies the whole display text, once it is written.
+    void copy();
 
     SegmentedPills* modePicker() const { return modes_; }
     QLineEdit* findField() const { return find_; }
@@ -66,6 +70,7 @@ Q_SIGNALS:
 
 private:
     void showDocument();
+    void completeDocument(bool shownChanged);
     void refresh();
 
     BodyWorker* worker_;
@@ -73,6 +78,7 @@ private:
     int mode_ = 0;
     bool treeSet_ = false;
     bool textSet_ = false;
+    bool copyPending_ = false;
     QStackedWidget* outer_;
     QWidget* body_;
     EmptyNote* empty_;

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -38,11 +39,13 @@ struct Fixture {
     }
 };
 
+// Until the Body tab's first screen is there: the rest of the viewer's work
+// (the whole display text) goes on behind it.
 bool waitShown(ApiResponseView& view)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!(view.bodyPrepared() && view.bodyView()->ready())) {
+    while (!(view.bodyPrepared() && view.bodyView()->firstScreenReady())) {
         if (clock.elapsed() > 60000)
             return false;
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
@@ -67,6 +70,9 @@ void BM_TenMegabyteResponseToFirstScreen(benchmark::State& state)
             state.SkipWithError("the body never showed");
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        // The next response does not share the machine with this one's rest.
+        QTest::qWaitFor([&] { return view.bodyView()->ready(); }, 60000);
+        QThreadPool::globalInstance()->waitForDone();
     }
 }
 BENCHMARK(BM_TenMegabyteResponseToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);

@@ -77,6 +77,43 @@ TEST_F(BodyViewer, ALongJsonBodyShowsItsTreeAndItsCutTextAndCopiesItAll)
     EXPECT_EQ(view->shown(), view->tree());
 }
 
+// The first screen comes before the whole display text is written; a copy
+// asked for meanwhile is made of the whole text once it is.
+TEST_F(BodyViewer, ALargeJsonBodyShowsItsFirstScreenFirstAndCopiesTheWholeText)
+{
+    QString body = QStringLiteral("{\"items\":[");
+    for (int i = 0; body.size() < 3'000'000; ++i)
+        body += QStringLiteral(R"({"id":%1,"name":"item %1"},)").arg(i);
+    body += QStringLiteral("{}]}");
+    view = std::make_unique<BodyView>(QStringLiteral("No body"));
+    view->resize(700, 520);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view->setMode(1);
+    QGuiApplication::clipboard()->clear();
+    view->setText(body);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->firstScreenReady(); }, 20000));
+    EXPECT_EQ(view->shown(), view->textView());
+    EXPECT_EQ(view->textView()->toPlainText().size(), 200'000);
+    EXPECT_TRUE(view->truncatedNote()->isVisible());
+    const QString firstScreen = view->textView()->toPlainText();
+    view->copyButton()->click();
+    settle();
+    ASSERT_TRUE(view->document()->complete());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), view->document()->displayText());
+    EXPECT_GT(QGuiApplication::clipboard()->text().size(), 3'000'000);
+    EXPECT_EQ(view->textView()->toPlainText(), firstScreen);
+
+    // A find made before the whole text is written lists the tree's hits.
+    view->setText(body + QStringLiteral(" "));
+    view->setQuery(QStringLiteral("item 77777"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->firstScreenReady(); }, 20000));
+    EXPECT_EQ(view->shown(), view->results());
+    ASSERT_EQ(view->results()->hits().size(), 1);
+    EXPECT_EQ(view->results()->hits()[0].path, u"$.items[77777].name");
+    settle();
+}
+
 TEST_F(BodyViewer, TextBodiesAreFoundByLineAndTheMenusCopyPathAndValue)
 {
     QStringList lines;
