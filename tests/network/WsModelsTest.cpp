@@ -107,11 +107,14 @@ TEST(WsFramesModel, PreviewsStopAtTheSecondLineAndMatchingNeedsNoCopy)
     // letters that other characters fold to included.
     const QString texts[] = {QStringLiteral("{\"Price\":42,\"SKU\":\"x-9\"}"), QStringLiteral("2 \u212A and \u017Fix"),
                              QStringLiteral("Stra\u00DFe \u03A3\u03C2 \u0130i"), QStringLiteral("aaaaab"),
-                             QStringLiteral("\U0001F600 smile"), QStringLiteral("end: Z")};
+                             QStringLiteral("\U0001F600 smile"), QStringLiteral("end: Z"),
+                             QStringLiteral("0123456789abcdefGHIJ xyzzy Qx@[`{"), QStringLiteral("DDDDDDDDDDDDDDDDDx")};
     const QString queries[] = {QStringLiteral("price"), QStringLiteral("\":4"), QStringLiteral("k and s"),
                                QStringLiteral("SIX"), QStringLiteral("sku\":\"X"), QStringLiteral("\u03C3"),
                                QStringLiteral("i"), QStringLiteral("aab"), QStringLiteral("ab "), QStringLiteral("z"),
-                               QStringLiteral("\U0001F600 S"), QStringLiteral("e"), QStringLiteral("STRA\u00DF")};
+                               QStringLiteral("\U0001F600 S"), QStringLiteral("e"), QStringLiteral("STRA\u00DF"),
+                               QStringLiteral("fghij"), QStringLiteral("XYZZY q"), QStringLiteral("`{"),
+                               QStringLiteral("@"), QStringLiteral("dx"), QStringLiteral("d\u212A")};
     for (const QString& text : texts) {
         for (const QString& query : queries)
             EXPECT_EQ(WsFramesModel::dataMatches(text, query), text.contains(query, Qt::CaseInsensitive))
