@@ -6,6 +6,7 @@
 #include "localisation/L10n.h"
 
 #include <QHash>
+#include <QThread>
 
 #include <array>
 #include <future>
@@ -156,6 +157,36 @@ JSONValue scrubJSON(const JSONValue& value, const QString& place, Scan& scan, bo
     return out ? JSONValue(std::move(*out)) : value;
 }
 
+// Whether a body's strings leave any member to blank: a key that names a
+// credential, or a string that looks like one. Read over the text without a
+// tree; a string with an escape cannot be judged so and counts. A body that
+// holds none stays as it is, byte for byte, without being read as JSON.
+bool mayHoldSecret(const QString& body, Scan& scan)
+{
+    const QStringView text(body);
+    const qsizetype n = text.size();
+    for (qsizetype i = text.indexOf(u'"'); i >= 0 && i < n; i = text.indexOf(u'"', i + 1)) {
+        const qsizetype from = i + 1;
+        qsizetype end = from;
+        while (end < n && text[end] != u'"' && text[end] != u'\\')
+            ++end;
+        if (end >= n || text[end] == u'\\')
+            return true;
+        const QStringView piece = text.sliced(from, end - from);
+        qsizetype next = end + 1;
+        while (next < n && (text[next] == u' ' || text[next] == u'\n' || text[next] == u'\r' || text[next] == u'\t'))
+            ++next;
+        if (next < n && text[next] == u':') {
+            if (scan.secretName(piece.toString()))
+                return true;
+        } else if (!piece.isEmpty() && looksSecret(piece.toString())) {
+            return true;
+        }
+        i = end;
+    }
+    return false;
+}
+
 void scrubRequest(ApiRequest& r, Scan& scan)
 {
     const QString place = r.title();
@@ -190,7 +221,7 @@ void scrubRequest(ApiRequest& r, Scan& scan)
         break;
     }
 
-    if (r.bodyKind != ApiBodyKind::json)
+    if (r.bodyKind != ApiBodyKind::json || !mayHoldSecret(r.body, scan))
         return;
     const std::optional<JSONValue> tree = JSONValue::parse(r.body);
     if (!tree)
@@ -206,12 +237,13 @@ void scrubRequest(ApiRequest& r, Scan& scan)
     r.body = written.ok ? QString::fromUtf8(written.bytes) : scrubbed.preview();
 }
 
-// A large collection's requests in a few slices at once, each with a scan of
-// its own; the findings join in request order, as one scan would find them.
+// A large collection's requests in slices at once, one per core, each with a
+// scan of its own; the findings join in request order, as one scan would find
+// them.
 void scrubRequests(std::vector<ApiRequest>& requests, Scan& scan)
 {
     constexpr size_t sliceMin = 128;
-    const size_t slices = std::min<size_t>(4, requests.size() / sliceMin);
+    const size_t slices = std::min<size_t>(std::max(4, QThread::idealThreadCount()), requests.size() / sliceMin);
     if (slices < 2) {
         for (ApiRequest& r : requests)
             scrubRequest(r, scan);

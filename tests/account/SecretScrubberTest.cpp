@@ -124,6 +124,29 @@ TEST_F(SecretScrubberTest, RequestRowsAuthAndBody)
     EXPECT_EQ(keyed.item.request()->body, key.body) << "only JSON bodies are read";
 }
 
+// Bodies that the text alone shows to hold nothing are left unread; escapes,
+// blanks before a colon and secrets deep inside are still found.
+TEST_F(SecretScrubberTest, BodiesAreBlankedWhateverTheirTextLooksLike)
+{
+    const struct {
+        const char* body;
+        const char* scrubbed;
+    } cases[] = {
+        {R"({ "user" : "ann", "n" : [1, "two"] })", R"({ "user" : "ann", "n" : [1, "two"] })"},
+        {"{\"pass\\u0077ord\":\"p1\"}", "{\n  \"password\" : \"\"\n}"},
+        {R"({"a":"x\"y","token" :"t"})", "{\n  \"a\" : \"x\\\"y\",\n  \"token\" : \"\"\n}"},
+        {R"({"a":{"b":[{"c":"Bearer abc"}]}})", "{\n  \"a\" : {\n    \"b\" : [\n      {\n        \"c\" : \"\"\n      }\n    ]\n  }\n}"},
+        {R"({"list":["Bearer x"], "u":"a/b"})", R"({"list":["Bearer x"], "u":"a/b"})"},
+        {R"({"password":"p1")", R"({"password":"p1")"},
+    };
+    for (const auto& c : cases) {
+        ApiRequest r = ApiRequest::make("B", "POST", "https://x.test");
+        r.bodyKind = ApiBodyKind::json;
+        r.body = QString::fromUtf8(c.body);
+        EXPECT_EQ(SecretScrubber::scrub(ShareItem(r)).item.request()->body, QString::fromUtf8(c.scrubbed)) << c.body;
+    }
+}
+
 TEST_F(SecretScrubberTest, CollectionsEnvironmentsAndRules)
 {
     ApiCollection c = ApiCollection::make("Shop");

@@ -69,16 +69,18 @@ void openLarge(benchmark::State& state)
 }
 BENCHMARK(openLarge)->Unit(benchmark::kMillisecond);
 
-// What the compose sheet scrubs before it lists the findings and again at send.
+// What the compose sheet scrubs before it lists the findings and again at send:
+// every body with a password to blank (1), or none (0).
 void scrubLarge(benchmark::State& state)
 {
+    const bool bodySecrets = state.range(0) == 1;
     ApiCollection c = ApiCollection::make("Scrub");
     for (int i = 0; i < 2000; ++i) {
         ApiRequest r = ApiRequest::make({}, "POST", QStringLiteral("https://api.x.test/v1/%1?token=t%1&page=2").arg(i));
         r.setURL(r.url);
         r.headers = {ApiPair::make("Authorization", "Bearer abc"), ApiPair::make("Accept", "application/json")};
         r.bodyKind = ApiBodyKind::json;
-        QString body = QStringLiteral("{\"password\":\"p%1\",\"items\":[").arg(i);
+        QString body = QStringLiteral("{\"%1\":\"p%2\",\"items\":[").arg(bodySecrets ? "password" : "user").arg(i);
         while (body.size() < 4096)
             body += QStringLiteral("{\"name\":\"item\",\"count\":12,\"tags\":[\"a\",\"b\"]},");
         body += QStringLiteral("{}]}");
@@ -90,7 +92,8 @@ void scrubLarge(benchmark::State& state)
     for (auto _ : state)
         findings = SecretScrubber::scrub(item).findings.size();
     state.counters["findings"] = double(findings);
+    state.SetLabel(bodySecrets ? "a password in every body" : "no secret in the bodies");
 }
-BENCHMARK(scrubLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(scrubLarge)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace
