@@ -10,6 +10,7 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassDivider.h"
+#include "ui/views/RevealBox.h"
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
@@ -22,6 +23,8 @@
 #include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace mirelto {
 
@@ -246,25 +249,52 @@ void StepRow::setExpanded(bool expanded)
 {
     expanded_ = expanded;
     refreshChevron();
+    // A row in view unfolds and folds its form; one built open shows it at once.
+    const bool animate = isVisible();
     if (expanded && !formBox_) {
+        if (folding_) {
+            // Opened again while it folds: the same form turns back.
+            formBox_ = std::exchange(folding_, nullptr);
+            editor_ = formBox_->content()->findChild<StepEditor*>();
+            formBox_->unfold();
+            return;
+        }
         // Only an open row has a form: a long test keeps one.
-        formBox_ = new QWidget(this);
-        auto* f = new QVBoxLayout(formBox_);
+        auto* form = new QWidget;
+        auto* f = new QVBoxLayout(form);
         f->setContentsMargins(0, 0, 0, 0);
         f->setSpacing(0);
-        f->addWidget(new GlassDivider(formBox_));
-        auto* inner = new QWidget(formBox_);
+        f->addWidget(new GlassDivider(form));
+        auto* inner = new QWidget(form);
         auto* pad = new QVBoxLayout(inner);
         pad->setContentsMargins(12, 12, 12, 12);
         editor_ = new StepEditor(store_, step_, inner);
         pad->addWidget(editor_);
         f->addWidget(inner);
-        stack_->addWidget(formBox_);
+        auto* box = new RevealBox(form, this);
+        connect(box, &RevealBox::folded, this, [this, box] {
+            if (folding_ != box)
+                return;
+            folding_ = nullptr;
+            box->hide();
+            box->deleteLater();
+        });
+        formBox_ = box;
+        stack_->addWidget(box);
+        if (animate) {
+            box->setShown(0);
+            box->unfold();
+        }
     } else if (!expanded && formBox_) {
-        formBox_->deleteLater();
-        formBox_->hide();
-        formBox_ = nullptr;
         editor_ = nullptr;
+        RevealBox* box = std::exchange(formBox_, nullptr);
+        if (animate) {
+            folding_ = box;
+            box->fold();
+        } else {
+            box->hide();
+            box->deleteLater();
+        }
     }
 }
 

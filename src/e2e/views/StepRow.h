@@ -18,6 +18,7 @@ class QVBoxLayout;
 namespace mirelto {
 
 class AppStore;
+class RevealBox;
 class RunStatusIcon;
 class StepEditor;
 class StepReport;
@@ -62,6 +63,8 @@ public:
     QAbstractButton* stepSwitch() const { return switch_; }
     StepReport* report() const { return report_; }
     StepEditor* editor() const { return editor_; }
+    // The form's box while it shows, unfolds or folds away.
+    RevealBox* formBox() const { return formBox_ ? formBox_ : folding_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -93,7 +96,9 @@ private:
     QLabel* chevron_ = nullptr;
     QWidget* reportBox_ = nullptr;
     StepReport* report_ = nullptr;
-    QWidget* formBox_ = nullptr;
+    // The open row's form, and a closed row's form while it folds away.
+    RevealBox* formBox_ = nullptr;
+    RevealBox* folding_ = nullptr;
     StepEditor* editor_ = nullptr;
     TestStep::Kind kind_ = TestStep::Kind::wait;
 };

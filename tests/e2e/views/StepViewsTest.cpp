@@ -18,6 +18,7 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/CodeEditor.h"
+#include "ui/views/RevealBox.h"
 #include "ui/views/WholeNumberField.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QEventLoop>
 #include <QScrollBar>
@@ -486,6 +488,33 @@ TEST_F(FormLink, AListBuildsRowsAsTheyComeIntoViewAndFollowsARunStepByStep)
     EXPECT_FALSE(list.row(1)->expanded());
     EXPECT_FALSE(list.row(1)->editor());
     EXPECT_TRUE(list.row(3)->editor());
+
+    // A row in view unfolds its form and folds it away; opened again while
+    // it folds, the same form turns back.
+    StepRow* third = list.row(3);
+    const int closedHeight = list.row(4)->height();
+    ASSERT_TRUE(third->formBox());
+    RevealBox* box = third->formBox();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->shown() > 0; }, 5000));
+    list.setOpen(std::nullopt);
+    EXPECT_EQ(third->formBox(), box);
+    EXPECT_FALSE(third->editor());
+    EXPECT_TRUE(box->animating());
+    list.setOpen(3);
+    EXPECT_EQ(third->formBox(), box);
+    EXPECT_EQ(third->editor(), box->findChild<StepEditor*>());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !box->animating(); }, 5000));
+    EXPECT_EQ(box->shown(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->height() == box->content()->height(); }, 5000));
+    EXPECT_GT(third->height(), closedHeight + 40);
+    QPointer<RevealBox> gone(box);
+    list.setOpen(std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !gone; }, 5000));
+    EXPECT_FALSE(third->formBox());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return third->height() == closedHeight; }, 5000));
+    list.setOpen(3);
+    ASSERT_TRUE(third->formBox());
+    EXPECT_LT(third->formBox()->shown(), 1);
 
     // A loop of its own: qWaitFor's pauses between turns would set the pace.
     QEventLoop loop;

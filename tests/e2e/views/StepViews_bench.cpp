@@ -23,8 +23,18 @@ using namespace mirelto::test;
 
 namespace {
 
+// Range 0: the list is a window of its own, made and shown each round;
+// range 1: it is made inside a window already shown, as the test editor is
+// made afresh in the application's window for each test opened.
 void BM_OpenAThousandStepTestAndARow(benchmark::State& state)
 {
+    const bool hosted = state.range(0) == 1;
+    QWidget host;
+    if (hosted) {
+        host.resize(700, 800);
+        host.show();
+        QCoreApplication::processEvents();
+    }
     TestCenter center;
     E2ETest test = E2ETest::make(QStringLiteral("Long"));
     for (int i = 0; i < 1000; ++i) {
@@ -47,7 +57,7 @@ void BM_OpenAThousandStepTestAndARow(benchmark::State& state)
         turns.start();
         QElapsedTimer clock;
         clock.start();
-        auto list = std::make_unique<StepList>(nullptr, center, binding);
+        auto list = std::make_unique<StepList>(nullptr, center, binding, hosted ? &host : nullptr);
         list->resize(700, 800);
         list->show();
         // Until the rows in view are all built.
@@ -82,8 +92,9 @@ void BM_OpenAThousandStepTestAndARow(benchmark::State& state)
     state.counters["expand_turn_ms"] = expanding;
     state.counters["open_turn_warm_ms"] = openingWarm;
     state.counters["expand_turn_warm_ms"] = expandingWarm;
+    state.SetLabel(hosted ? "inside a shown window" : "a window of its own");
 }
-BENCHMARK(BM_OpenAThousandStepTestAndARow)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenAThousandStepTestAndARow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_TestIDMenuOfAWideLayout(benchmark::State& state)
 {
