@@ -28,9 +28,11 @@ template <typename T>
 Task<T> inBackground(std::function<T()> work)
 {
     using Outcome = detail::BackgroundOutcome<T>;
-    Callback<Outcome> waiting([work = std::move(work)](QObject* context, typename Callback<Outcome>::Deliver deliver) {
+    Callback<Outcome> waiting([work = std::move(work)](QObject* context, typename Callback<Outcome>::Deliver deliver) mutable {
         QPointer<QObject> guard(context);
-        QThreadPool::globalInstance()->start([work, guard, deliver = std::move(deliver)]() mutable {
+        // The work moves to the pool whole: what it holds (megabytes, a large
+        // item) is neither copied nor freed on this thread.
+        QThreadPool::globalInstance()->start([work = std::move(work), guard, deliver = std::move(deliver)]() mutable {
             auto outcome = std::make_shared<Outcome>();
             try {
                 outcome->value.emplace(work());
