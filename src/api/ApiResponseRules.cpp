@@ -132,6 +132,7 @@ Body prepare(const ApiResponse& response)
         return body;
     }
     body.text = response.text();
+    body.utf8 = response.data;
     return body;
 }
 

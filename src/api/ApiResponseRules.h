@@ -62,6 +62,8 @@ struct Body {
     Kind kind = Kind::text;
     QImage image;
     QString text;
+    // The bytes the text was decoded from.
+    QByteArray utf8;
 };
 // An image is a type starting "image/" whose bytes decode within the image
 // reader's allocation limit; a body that is not text and not empty is

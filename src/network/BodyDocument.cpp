@@ -12,12 +12,39 @@
 
 namespace mirelto {
 
-BodyDocument::BodyDocument(QString text, bool readJson) : BodyDocument(std::move(text), readJson, true) {}
+namespace {
 
-BodyDocument::BodyDocument(QString text, bool readJson, bool whole) : text_(std::move(text))
+// What JSONValue::parse gives of `text`, read from the UTF-8 it was decoded
+// from when that reads alike: its ends, past JSON's blanks, are brackets, so
+// trimming either takes the same characters, and the reader refuses bytes
+// that are not valid UTF-8 (whose decoding differs), which then go the way
+// of the text.
+std::optional<JSONValue> parseDecoded(const QString& text, const QByteArray& utf8)
+{
+    QByteArrayView bytes(utf8);
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!bytes.isEmpty() && blank(bytes.front()))
+        bytes = bytes.sliced(1);
+    while (!bytes.isEmpty() && blank(bytes.back()))
+        bytes.chop(1);
+    if (!bytes.isEmpty() && (bytes.front() == '{' || bytes.front() == '[') && (bytes.back() == '}' || bytes.back() == ']')) {
+        if (JSONParseResult read = JSONValue::parseBuffer(utf8))
+            return std::move(read.value);
+    }
+    return JSONValue::parse(text);
+}
+
+} // namespace
+
+BodyDocument::BodyDocument(QString text, bool readJson, const QByteArray& utf8)
+    : BodyDocument(std::move(text), readJson, utf8, true)
+{
+}
+
+BodyDocument::BodyDocument(QString text, bool readJson, const QByteArray& utf8, bool whole) : text_(std::move(text))
 {
     if (readJson)
-        json_ = JSONValue::parse(text_);
+        json_ = utf8.isEmpty() ? JSONValue::parse(text_) : parseDecoded(text_, utf8);
     if (!json_) {
         display_ = text_;
         shownEnd_ = graphemeEnd(display_, shownLimit);
@@ -28,9 +55,9 @@ BodyDocument::BodyDocument(QString text, bool readJson, bool whole) : text_(std:
     writeWhole();
 }
 
-BodyDocument BodyDocument::firstPart(QString text, bool readJson)
+BodyDocument BodyDocument::firstPart(QString text, bool readJson, const QByteArray& utf8)
 {
-    return BodyDocument(std::move(text), readJson, false);
+    return BodyDocument(std::move(text), readJson, utf8, false);
 }
 
 BodyDocument BodyDocument::completed() const
@@ -161,7 +188,7 @@ void BodyWorker::releaseLater(std::shared_ptr<const BodyDocument> document)
     QThreadPool::globalInstance()->start([holder] { delete holder; });
 }
 
-bool BodyWorker::setText(const QString& text, bool readJson)
+bool BodyWorker::setText(const QString& text, bool readJson, const QByteArray& utf8)
 {
     if (document_ && !pendingText_ && document_->text() == text && readJson_ == readJson)
         return false;
@@ -172,8 +199,8 @@ bool BodyWorker::setText(const QString& text, bool readJson)
     pendingWhole_ = true;
     hits_.reset();
     QPointer<BodyWorker> self(this);
-    QThreadPool::globalInstance()->start([self, generation, latest = latest_, text, readJson] {
-        auto first = std::make_shared<const BodyDocument>(BodyDocument::firstPart(text, readJson));
+    QThreadPool::globalInstance()->start([self, generation, latest = latest_, text, readJson, utf8] {
+        auto first = std::make_shared<const BodyDocument>(BodyDocument::firstPart(text, readJson, utf8));
         // Posted to the application, which outlives the worker's owner.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

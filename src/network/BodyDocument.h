@@ -25,11 +25,12 @@ public:
     static constexpr qsizetype hitLimit = 300;
 
     // `readJson` false takes any text as plain text (a binary frame's
-    // rendering, say).
-    explicit BodyDocument(QString text, bool readJson = true);
+    // rendering, say). `utf8`, when given, is the UTF-8 the text was decoded
+    // from, which the JSON is then read from without encoding the text again.
+    explicit BodyDocument(QString text, bool readJson = true, const QByteArray& utf8 = {});
     // The body with its display text written only past the shown part; the
     // whole of it when that is no more.
-    static BodyDocument firstPart(QString text, bool readJson = true);
+    static BodyDocument firstPart(QString text, bool readJson = true, const QByteArray& utf8 = {});
     // This body with its whole display text.
     BodyDocument completed() const;
 
@@ -56,7 +57,7 @@ public:
     static qsizetype graphemeEnd(const QString& text, qsizetype limit);
 
 private:
-    BodyDocument(QString text, bool readJson, bool whole);
+    BodyDocument(QString text, bool readJson, const QByteArray& utf8, bool whole);
     bool writeFirstPart();
     void writeWhole();
 
@@ -80,8 +81,8 @@ public:
     // Lets go of a document on a worker thread.
     static void releaseLater(std::shared_ptr<const BodyDocument> document);
 
-    // False when the text is the one already taken.
-    bool setText(const QString& text, bool readJson = true);
+    // False when the text is the one already taken. `utf8` as BodyDocument takes it.
+    bool setText(const QString& text, bool readJson = true, const QByteArray& utf8 = {});
     void setQuery(const QString& query);
     const std::shared_ptr<const BodyDocument>& document() const { return document_; }
     const QString& query() const { return query_; }

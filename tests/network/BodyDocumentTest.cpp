@@ -1,5 +1,7 @@
 #include "network/BodyDocument.h"
 
+#include "api/ApiResponse.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -102,6 +104,32 @@ TEST(BodyDocument, TheFirstPartShowsWhatTheWholeShowsAndCompletesToIt)
         EXPECT_TRUE(completed.complete()) << c.what;
         EXPECT_EQ(completed.displayText(), whole.displayText()) << c.what;
         EXPECT_EQ(completed.shownText(), whole.shownText()) << c.what;
+    }
+}
+
+// Read from the bytes a text was decoded from, a body is what it is read
+// from the text: ends that trimming treats alike or not, and bytes that are
+// not UTF-8, whose decoded text differs.
+TEST(BodyDocument, ReadFromItsBytesABodyIsWhatItIsReadFromItsText)
+{
+    const QByteArray cases[] = {
+        R"( {"b":[1,"x/y"],"a":12345678901234567890} )",
+        "\xc2\xa0{\"a\":1}",        // a no-break space, which only the text trims
+        "{\"a\":1}\x0b",              // a vertical tab, likewise
+        "{\"a\":\"\xff\"}",          // not UTF-8: its text holds U+FFFD and is JSON
+        "\xef\xbb\xbf{\"a\":1}",     // a byte-order mark
+        "{\"a\":1",
+        "[1] [2]",
+        "plain text",
+    };
+    for (const QByteArray& bytes : cases) {
+        ApiResponse response;
+        response.data = bytes;
+        const QString text = response.text();
+        const BodyDocument fromText(text);
+        const BodyDocument fromBytes(text, true, bytes);
+        EXPECT_EQ(fromBytes.isJson(), fromText.isJson()) << bytes.toStdString();
+        EXPECT_EQ(fromBytes.displayText(), fromText.displayText()) << bytes.toStdString();
     }
 }
 

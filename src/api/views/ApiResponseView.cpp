@@ -418,7 +418,7 @@ void ApiResponseView::showBody(const ApiResponseRules::Body& body)
         break;
     case ApiResponseRules::Body::Kind::text:
         // Each response starts the viewer afresh.
-        bodyView_->reset(body.text);
+        bodyView_->reset(body.text, body.utf8);
         bodyPages_->setCurrentWidget(bodyView_);
         break;
     }

@@ -125,14 +125,14 @@ void BodyView::setEmptyText(const QString& empty)
     empty_->titleLabel()->setText(empty);
 }
 
-void BodyView::setText(const QString& text)
+void BodyView::setText(const QString& text, const QByteArray& utf8)
 {
     // A copy asked of the body before is not made of another.
-    if (worker_->setText(text))
+    if (worker_->setText(text, true, utf8))
         copyPending_ = false;
 }
 
-void BodyView::reset(const QString& text)
+void BodyView::reset(const QString& text, const QByteArray& utf8)
 {
     mode_ = 0;
     modes_->setSelection(0);
@@ -144,7 +144,7 @@ void BodyView::reset(const QString& text)
     treeSet_ = textSet_ = false;
     copyPending_ = false;
     worker_->setText(QString());
-    worker_->setText(text);
+    worker_->setText(text, true, utf8);
 }
 
 void BodyView::setMode(int mode)

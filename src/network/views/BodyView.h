@@ -28,9 +28,11 @@ class BodyView : public QWidget {
 public:
     explicit BodyView(const QString& empty, QWidget* parent = nullptr);
 
-    void setText(const QString& text);
+    // `utf8`, when given, is the UTF-8 the text was decoded from (a
+    // response's bytes), so that JSON is read without encoding it again.
+    void setText(const QString& text, const QByteArray& utf8 = {});
     // A new identity: tree view, empty query.
-    void reset(const QString& text);
+    void reset(const QString& text, const QByteArray& utf8 = {});
     void setEmptyText(const QString& empty);
 
     // 0 tree, 1 text.
