@@ -4,7 +4,17 @@
 
 namespace mirelto::Links {
 
-// The product documentation; the "links.docs" setting overrides the address.
+// Outside addresses the About and features windows and the help menu open.
+// Each is a build constant that a setting of the same name overrides
+// ("links.docs", "links.github", "links.author", "links.license").
+
+// The product documentation.
 QString docs();
+// The source repository.
+QString github();
+// The author's page.
+QString author();
+// The licence file in the repository.
+QString license();
 
 } // namespace mirelto::Links

@@ -116,6 +116,11 @@ QString Updater::defaultFeedURL()
     return QStringLiteral(MIRELTO_DOWNLOAD_HOST "/downloads/updates/linux/latest.json");
 }
 
+QString Updater::downloadPage()
+{
+    return QStringLiteral(MIRELTO_DOWNLOAD_HOST "/download#linux");
+}
+
 QString Updater::feedURL() const
 {
     return defaults_.string(feedKey).value_or(defaultFeedURL());

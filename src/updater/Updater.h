@@ -62,6 +62,8 @@ public:
 
     // The feed address built into this program.
     static QString defaultFeedURL();
+    // The page to download a release by hand.
+    static QString downloadPage();
     // The feed address in use: the "updates.feedURL" setting, else the default.
     QString feedURL() const;
 

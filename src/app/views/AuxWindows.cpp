@@ -1,9 +1,10 @@
 #include "app/views/AuxWindows.h"
 
 #include "app/views/WindowDragArea.h"
+#include "guide/views/AboutView.h"
+#include "guide/views/FeaturesView.h"
+#include "updater/Updater.h"
 #include "localisation/L10n.h"
-#include "ui/Symbols.h"
-#include "ui/views/EmptyState.h"
 #include "ui/views/GlassBackdrop.h"
 
 #include <QGuiApplication>
@@ -100,13 +101,6 @@ protected:
     }
 };
 
-// A window of its own for pages that another part of the application fills
-// in later.
-QWidget* comingLater(const QString& icon, const QString& title)
-{
-    return new EmptyState(icon, title, L10n::tr("This page is not available yet.", "Эта страница пока недоступна."));
-}
-
 } // namespace
 
 QWidget* show(const QString& id, const QString& title, QSize size, const Content& content)
@@ -160,14 +154,14 @@ QWidget* showAbout()
 {
     const QString title = L10n::tr("About MirelTo", "О MirelTo");
     return show(QStringLiteral("about"), title, QSize(680, 340),
-                [title] { return comingLater(Symbols::name("info.circle"), title); });
+                [] { return new AboutView(Updater::shared()); });
 }
 
 QWidget* showFeatures()
 {
     const QString title = L10n::tr("Everything MirelTo does", "Всё, что умеет MirelTo");
     return show(QStringLiteral("features"), title, QSize(1100, 800),
-                [title] { return comingLater(Symbols::name("sparkles"), title); });
+                [] { return new FeaturesView(Updater::shared()); });
 }
 
 } // namespace mirelto::AuxWindows

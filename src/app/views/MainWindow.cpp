@@ -15,6 +15,8 @@
 #include "ui/AppearanceSettings.h"
 #include "ui/Theme.h"
 #include "updater/Telemetry.h"
+#include "updater/Updater.h"
+#include "updater/views/UpdateSheets.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -31,6 +33,19 @@ namespace mirelto {
 QFont MainWindow::baseFont()
 {
     return Theme::systemFont(13 * AppearanceSettings::shared().textScale());
+}
+
+namespace {
+QPointer<MainWindow>& currentWindow()
+{
+    static QPointer<MainWindow> window;
+    return window;
+}
+} // namespace
+
+MainWindow* MainWindow::current()
+{
+    return currentWindow();
 }
 
 MainWindow::MainWindow(AppStore& store, MenuCommands commands, QWidget* parent)
@@ -90,6 +105,9 @@ MainWindow::MainWindow(AppStore& store, MenuCommands commands, QWidget* parent)
     new BreakpointPresenter(store_, this);
     new ShareComposePresenter(Account::shared(), this);
     new SharesPresenter(store_, Account::shared(), this);
+    new UpdatePresenter(Updater::shared(), this);
+    if (!currentWindow())
+        currentWindow() = this;
 }
 
 MainWindow::~MainWindow() = default;

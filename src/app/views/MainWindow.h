@@ -31,6 +31,8 @@ public:
     void activate();
     // Brings the window to the front, above other windows.
     void bringForward();
+    // The application's main window, or null when there is none.
+    static MainWindow* current();
 
 protected:
     void showEvent(QShowEvent* event) override;

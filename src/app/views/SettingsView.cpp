@@ -11,6 +11,9 @@
 #include "ui/views/AppearanceSettingsView.h"
 #include "ui/views/EmptyState.h"
 #include "ui/views/GlassDivider.h"
+#include "updater/Telemetry.h"
+#include "updater/Updater.h"
+#include "updater/views/UpdatesSettingsView.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -77,6 +80,8 @@ QWidget* pageFor(const SettingsView::Tab& tab, QWidget* parent)
         return new McpSettingsView(McpService::shared(), parent);
     if (tab.id == u"account")
         return new AccountSettingsView(parent);
+    if (tab.id == u"updates")
+        return new UpdatesSettingsView(Updater::shared(), Telemetry::shared(), parent);
     // Pages that other parts of the application fill in later.
     return new EmptyState(tab.icon, tab.title,
                           L10n::tr("This page is not available yet.", "Эта страница пока недоступна."), std::nullopt,

@@ -11,9 +11,12 @@
 #include "ui/Theme.h"
 #include "ui/views/AppIconView.h"
 #include "ui/views/GlassDivider.h"
+#include "ui/views/ElidedLabel.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/StatusDot.h"
 #include "ui/views/ThemedLabel.h"
+#include "updater/Updater.h"
+#include "updater/views/UpdateStatusViews.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -31,47 +34,6 @@ namespace mirelto {
 
 namespace {
 
-// The footer's one line: a text too long for it is elided, with the whole
-// text in the tooltip.
-class StatusLabel : public ThemedLabel {
-public:
-    explicit StatusLabel(QWidget* parent)
-        : ThemedLabel(QString(), ThemedLabel::secondary(), [] { return Theme::monoFont(11); }, parent)
-    {
-    }
-
-    void setStatus(const QString& text)
-    {
-        setText(text);
-        updateTip();
-    }
-
-    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        const QRect r = contentsRect();
-        style()->drawItemText(&p, r, QStyle::visualAlignment(layoutDirection(), alignment()), palette(), isEnabled(),
-                              shown(r.width()), foregroundRole());
-    }
-    void resizeEvent(QResizeEvent* event) override
-    {
-        ThemedLabel::resizeEvent(event);
-        updateTip();
-    }
-    void changeEvent(QEvent* event) override
-    {
-        ThemedLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange)
-            updateTip();
-    }
-
-private:
-    QString shown(int room) const { return fontMetrics().elidedText(text(), Qt::ElideRight, room); }
-    void updateTip() { setToolTip(shown(contentsRect().width()) == text() ? QString() : text()); }
-};
 
 // The sidebar's right edge: dragging it sets the width, a double click goes
 // back to the first width. A faint line shows it under the pointer.
@@ -204,6 +166,11 @@ SidebarView::SidebarView(AppStore& store, PageRouter& router, QWidget* parent)
     model_->setPage(router_.page());
     connect(&router_, &PageRouter::pageChanged, this, [this] { model_->setPage(router_.page()); });
 
+    auto* chipRow = new QHBoxLayout;
+    chipRow->setContentsMargins(0, 0, 0, 8);
+    chipRow->addWidget(new UpdateChip(Updater::shared(), this));
+    column->addLayout(chipRow);
+
     auto* divider = new QHBoxLayout;
     divider->setContentsMargins(12, 0, 12, 0);
     divider->addWidget(new GlassDivider(this));
@@ -216,7 +183,7 @@ SidebarView::SidebarView(AppStore& store, PageRouter& router, QWidget* parent)
     footer_->setSpacing(6);
     dot_ = new StatusDot(Theme::red(), this);
     footer_->addWidget(dot_, 0, Qt::AlignVCenter);
-    status_ = new StatusLabel(this);
+    status_ = new ElidedLabel(QString(), ThemedLabel::secondary(), [] { return Theme::monoFont(11); }, this);
     footer_->addWidget(status_, 1);
     footer_->addWidget(new SettingsButton(this), 0, Qt::AlignVCenter);
     column->addLayout(footer_);
@@ -255,7 +222,7 @@ QString SidebarView::statusText() const
 void SidebarView::updateStatus()
 {
     dot_->setColor(store_.serverOK() ? Theme::green() : Theme::red());
-    static_cast<StatusLabel*>(status_)->setStatus(statusText());
+    static_cast<ElidedLabel*>(status_)->setFullText(statusText());
 }
 
 } // namespace mirelto

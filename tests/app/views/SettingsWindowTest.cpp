@@ -6,6 +6,7 @@
 #include "mcp/views/McpSettingsView.h"
 #include "ui/views/AppearanceSettingsView.h"
 #include "ui/views/EmptyState.h"
+#include "updater/views/UpdatesSettingsView.h"
 
 #include "ShellViewTest.h"
 
@@ -67,7 +68,8 @@ TEST_F(SettingsTest, FirstOpenShowsAppearanceAndOtherPagesWaitForTheirFeature)
     EXPECT_TRUE(view->page(QStringLiteral("appearance"))->isVisible());
     EXPECT_TRUE(qobject_cast<McpSettingsView*>(view->page(QStringLiteral("mcp"))));
     EXPECT_TRUE(qobject_cast<AccountSettingsView*>(view->page(QStringLiteral("account"))));
-    for (const char* id : {"updates", "guide"})
+    EXPECT_TRUE(qobject_cast<UpdatesSettingsView*>(view->page(QStringLiteral("updates"))));
+    for (const char* id : {"guide"})
         EXPECT_TRUE(qobject_cast<EmptyState*>(view->page(QString::fromLatin1(id)))) << id;
     EXPECT_FALSE(stored()) << "only a choice is stored";
     mirelto::test::screenshot(*window, "settings-appearance");
