@@ -58,6 +58,14 @@ QString writeNotice(const QString& path, const QString& reason)
                  L10nText::of("Не удалось записать {1}: {2}", path, reason));
 }
 
+QString saveOrNotice(const JSONValue& value, const QString& folderName, const QString& file)
+{
+    QString error;
+    if (save(value, folderName, file, &error))
+        return {};
+    return writeNotice(path(folderName, file), error);
+}
+
 } // namespace BackendFiles
 
 double ReferenceDate::now()

@@ -37,6 +37,9 @@ inline constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
 // The notice for a file that could not be written.
 QString writeNotice(const QString& path, const QString& reason);
 
+// Saves like `save`; gives the write notice when nothing was written, else empty.
+QString saveOrNotice(const JSONValue& value, const QString& folderName, const QString& file);
+
 } // namespace BackendFiles
 
 // Dates of the backend files: seconds since 2001-01-01 00:00:00 UTC, with

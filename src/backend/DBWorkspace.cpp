@@ -55,18 +55,16 @@ void DBWorkspace::setConnections(std::vector<DBConnection> list)
 {
     connections_ = std::move(list);
     Q_EMIT connectionsChanged();
-    QString error;
-    if (!BackendFiles::save(recordsToJSON(connections_), DBFiles::folder, DBFiles::connections, &error))
-        setNotice(BackendFiles::writeNotice(BackendFiles::path(DBFiles::folder, DBFiles::connections), error));
+    if (const QString notice = BackendFiles::saveOrNotice(recordsToJSON(connections_), DBFiles::folder, DBFiles::connections); !notice.isEmpty())
+        setNotice(notice);
 }
 
 void DBWorkspace::setHistory(std::vector<DBHistoryItem> list)
 {
     history_ = std::move(list);
     Q_EMIT historyChanged();
-    QString error;
-    if (!BackendFiles::save(recordsToJSON(history_), DBFiles::folder, DBFiles::history, &error))
-        setNotice(BackendFiles::writeNotice(BackendFiles::path(DBFiles::folder, DBFiles::history), error));
+    if (const QString notice = BackendFiles::saveOrNotice(recordsToJSON(history_), DBFiles::folder, DBFiles::history); !notice.isEmpty())
+        setNotice(notice);
 }
 
 void DBWorkspace::storePassword(const QString& connectionId, const QString& password)

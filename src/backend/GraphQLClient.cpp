@@ -188,24 +188,21 @@ void GraphQLClient::saveState()
     state.query = query_;
     state.variables = variables_;
     state.operationName = operationName_;
-    QString error;
-    if (!BackendFiles::save(state.toJSON(), GQLFiles::folder, GQLFiles::state, &error))
-        addNotice(BackendFiles::writeNotice(BackendFiles::path(GQLFiles::folder, GQLFiles::state), error));
+    if (const QString notice = BackendFiles::saveOrNotice(state.toJSON(), GQLFiles::folder, GQLFiles::state); !notice.isEmpty())
+        addNotice(notice);
     Q_EMIT stateSaved();
 }
 
 void GraphQLClient::writeHistory()
 {
-    QString error;
-    if (!BackendFiles::save(recordsToJSON(history_), GQLFiles::folder, GQLFiles::history, &error))
-        addNotice(BackendFiles::writeNotice(BackendFiles::path(GQLFiles::folder, GQLFiles::history), error));
+    if (const QString notice = BackendFiles::saveOrNotice(recordsToJSON(history_), GQLFiles::folder, GQLFiles::history); !notice.isEmpty())
+        addNotice(notice);
 }
 
 void GraphQLClient::writeSaved()
 {
-    QString error;
-    if (!BackendFiles::save(recordsToJSON(saved_), GQLFiles::folder, GQLFiles::saved, &error))
-        addNotice(BackendFiles::writeNotice(BackendFiles::path(GQLFiles::folder, GQLFiles::saved), error));
+    if (const QString notice = BackendFiles::saveOrNotice(recordsToJSON(saved_), GQLFiles::folder, GQLFiles::saved); !notice.isEmpty())
+        addNotice(notice);
 }
 
 // Fields.

@@ -129,17 +129,15 @@ void RealtimeClient::saveState()
     state.proto = proto_;
     state.autoReconnect = autoReconnect_;
     state.draft = draft_;
-    QString error;
-    if (!BackendFiles::save(state.toJSON(), RealtimeFiles::folder, RealtimeFiles::state, &error))
-        log(BackendFiles::writeNotice(BackendFiles::path(RealtimeFiles::folder, RealtimeFiles::state), error));
+    if (const QString notice = BackendFiles::saveOrNotice(state.toJSON(), RealtimeFiles::folder, RealtimeFiles::state); !notice.isEmpty())
+        log(notice);
     Q_EMIT stateSaved();
 }
 
 void RealtimeClient::writeSnippets()
 {
-    QString error;
-    if (!BackendFiles::save(recordsToJSON(snippets_), RealtimeFiles::folder, RealtimeFiles::snippets, &error))
-        log(BackendFiles::writeNotice(BackendFiles::path(RealtimeFiles::folder, RealtimeFiles::snippets), error));
+    if (const QString notice = BackendFiles::saveOrNotice(recordsToJSON(snippets_), RealtimeFiles::folder, RealtimeFiles::snippets); !notice.isEmpty())
+        log(notice);
 }
 
 // Fields.
