@@ -1,5 +1,6 @@
 #include "backend/Backend.h"
 
+#include "backend/DBWorkspace.h"
 #include "backend/GraphQLClient.h"
 #include "backend/RealtimeClient.h"
 
@@ -17,6 +18,7 @@ Backend::Backend(QObject* parent) : QObject(parent)
     // Built in this order; each reads its files.
     graphql_ = new GraphQLClient(nullptr, nullptr, this);
     realtime_ = new RealtimeClient(nullptr, nullptr, this);
+    databases_ = new DBWorkspace({}, this);
 }
 
 Backend& Backend::shared()

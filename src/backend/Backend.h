@@ -4,6 +4,7 @@
 
 namespace mirelto {
 
+class DBWorkspace;
 class GraphQLClient;
 class RealtimeClient;
 
@@ -20,12 +21,14 @@ public:
 
     GraphQLClient& graphql() const { return *graphql_; }
     RealtimeClient& realtime() const { return *realtime_; }
+    DBWorkspace& databases() const { return *databases_; }
 
 private:
     explicit Backend(QObject* parent);
 
     GraphQLClient* graphql_;
     RealtimeClient* realtime_;
+    DBWorkspace* databases_;
 };
 
 } // namespace mirelto

@@ -19,7 +19,7 @@ double msSince(std::chrono::steady_clock::time_point start)
 
 } // namespace
 
-DBSession::DBSession(DBConnection connection, DBDriverFactory factory, QObject* parent)
+DBSession::DBSession(DBConnection connection, DBDriverFactory factory, QObject* parent, std::optional<QString> password)
     : QObject(parent)
     , connection_(std::move(connection))
     , editor_(firstEditorText(connection_.kind))
@@ -27,7 +27,10 @@ DBSession::DBSession(DBConnection connection, DBDriverFactory factory, QObject* 
     if (!factory)
         factory = &DBDrivers::make;
     QPointer<DBSession> self(this);
-    thread_ = std::make_unique<DBDriverThread>([self, connection = connection_, factory = std::move(factory)] {
+    thread_ = std::make_unique<DBDriverThread>([self, connection = connection_, factory = std::move(factory),
+                                                given = std::move(password)] {
+        if (given)
+            return factory(connection, *given);
         // The keyring may block (D-Bus, an unlock prompt), so it is read here.
         QString password;
         if (connection.kind != DBKind::sqlite) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace mirelto {
@@ -20,8 +21,11 @@ class DBSession : public QObject {
     Q_OBJECT
 public:
     // Builds nothing yet: the password is read, and the driver made, on the
-    // driver thread. `factory` defaults to the drivers of this build.
-    DBSession(DBConnection connection, DBDriverFactory factory = {}, QObject* parent = nullptr);
+    // driver thread. `factory` defaults to the drivers of this build. A given
+    // `password` is used as it is and the keyring is not read (the
+    // connection sheet tests what it shows, saved or not).
+    DBSession(DBConnection connection, DBDriverFactory factory = {}, QObject* parent = nullptr,
+              std::optional<QString> password = std::nullopt);
     // Ends the driver thread without waiting for it.
     ~DBSession() override;
 

@@ -38,6 +38,11 @@ DBWorkspace::DBWorkspace(DBDriverFactory factory, QObject* parent)
     notice_ = notices.join(QLatin1Char('\n'));
 }
 
+DBSession* DBWorkspace::session() const
+{
+    return session_;
+}
+
 DBWorkspace::~DBWorkspace()
 {
     disconnect();
@@ -134,6 +139,52 @@ void DBWorkspace::connectTo(const DBConnection& connection)
     Telemetry::shared().track(QStringLiteral("backend.db.connect"),
                               JSONValue::object({{"kind", DBKinds::rawValue(connection.kind)}}));
     session_->open();
+}
+
+DBConnection DBWorkspace::duplicate(const DBConnection& source)
+{
+    DBConnection copy = source;
+    copy.id = DBConnection::newId();
+    copy.name = source.displayName() + BL::t(" copy", " копия");
+    save(copy);
+    // Read and written in one job of the keyring's one thread, so a later
+    // change to either id is queued behind it.
+    KeychainStore::runAsync<KeychainWrite>(
+        this,
+        [from = source.id, to = copy.id] {
+            const KeychainRead read = DBKeychain::password(from);
+            if (read.failed())
+                return KeychainWrite {false, read.error};
+            if (!read.found())
+                return KeychainWrite {true, {}};
+            return DBKeychain::setPassword(read.value, to);
+        },
+        [this](KeychainWrite written) {
+            if (!written.ok)
+                setNotice(BL::t(L10nText::of("The password was not copied in the system keyring: {1}", written.error),
+                                L10nText::of("Пароль не скопирован в системной связке ключей: {1}", written.error)));
+        });
+    return copy;
+}
+
+DBConnection DBWorkspace::openSQLite(const QString& path)
+{
+    const auto found = std::find_if(connections_.cbegin(), connections_.cend(), [&](const DBConnection& c) {
+        return c.kind == DBKind::sqlite && c.path == path;
+    });
+    DBConnection connection;
+    if (found != connections_.cend()) {
+        connection = *found;
+    } else {
+        connection.name = path.section(QLatin1Char('/'), -1);
+        connection.kind = DBKind::sqlite;
+        connection.host.clear();
+        connection.port = 0;
+        connection.path = path;
+    }
+    save(connection);
+    connectTo(connection);
+    return connection;
 }
 
 void DBWorkspace::run(const QString& text)

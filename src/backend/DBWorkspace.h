@@ -27,9 +27,11 @@ public:
 
     const std::vector<DBConnection>& connections() const { return connections_; }
     const std::vector<DBHistoryItem>& history() const { return history_; }
-    DBSession* session() const { return session_; }
+    DBSession* session() const;
     // What went wrong with a file or the keyring; empty when nothing did.
     QString notice() const { return notice_; }
+    // The drivers its sessions use, for a session of its own (a test).
+    const DBDriverFactory& factory() const { return factory_; }
 
     // Adds the connection, or replaces the one with its id in place. A given
     // password (an empty one too) replaces the stored one; none leaves it.
@@ -40,6 +42,12 @@ public:
     void removeHistory(const QString& historyId);
     void disconnect();
     void connectTo(const DBConnection& connection);
+    // Appends a copy under a new id, named after the source's display name
+    // with " copy", and copies its password in the keyring. Opens nothing.
+    DBConnection duplicate(const DBConnection& source);
+    // Saves (without touching the keyring) and connects the first SQLite
+    // connection with exactly this path, or a new one named after the file.
+    DBConnection openSQLite(const QString& path);
     // Runs the text in the open session and records it in the history.
     void run(const QString& text);
 

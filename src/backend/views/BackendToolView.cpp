@@ -4,8 +4,10 @@
 #include "api/views/ApiClientView.h"
 #include "backend/Backend.h"
 #include "backend/BackendFiles.h"
+#include "backend/DBModels.h"
 #include "backend/GQLRecords.h"
 #include "backend/RealtimeRecords.h"
+#include "backend/views/DBView.h"
 #include "backend/views/GraphQLView.h"
 #include "backend/views/RealtimeView.h"
 #include "localisation/L10n.h"
@@ -23,6 +25,7 @@ BackendToolView::BackendToolView(BackendTool tool, AppStore& store, QWidget* par
     // made leaves its tool on its empty state, and its writes say why.
     BackendFiles::folder(GQLFiles::folder);
     BackendFiles::folder(RealtimeFiles::folder);
+    BackendFiles::folder(DBFiles::folder);
 
     switch (tool) {
     case BackendTool::http:
@@ -35,6 +38,9 @@ BackendToolView::BackendToolView(BackendTool tool, AppStore& store, QWidget* par
         break;
     case BackendTool::realtime:
         page_ = new RealtimeView(backend.realtime(), store, this);
+        break;
+    case BackendTool::database:
+        page_ = new DBView(backend.databases(), this);
         break;
     default:
         break;

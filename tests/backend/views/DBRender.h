@@ -22,10 +22,13 @@ inline void renderOnSurface(QWidget& w, const QString& name)
     {
         QPainter painter(&img);
         painter.fillRect(img.rect(), Theme::solidSurface());
-        QPalette clear = w.palette();
+        // Only the window role is set, and only for the grab: a whole copy
+        // of the palette would pin this theme's colours for the next render.
+        QPalette clear;
         clear.setColor(QPalette::Window, Qt::transparent);
         w.setPalette(clear);
         painter.drawPixmap(0, 0, w.grab());
+        w.setPalette(QPalette());
     }
     EXPECT_FALSE(img.isNull());
     const QString dir = qEnvironmentVariable("MIRELTO_RENDER_DIR");
