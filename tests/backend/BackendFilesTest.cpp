@@ -4,6 +4,7 @@
 #include "backend/StrictJSON.h"
 #include "platform/KeychainStore.h"
 #include "store/JSONValue.h"
+#include "support/KeyringDrain.h"
 #include "support/Services.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <cmath>
 
 using namespace mirelto;
+using test::drainKeyring;
 
 namespace {
 
@@ -246,17 +248,6 @@ std::vector<ApiPair> headerRows()
         {QStringLiteral("R3"), QStringLiteral("Accept"), QStringLiteral("application/json"), true, false},
         {QStringLiteral("R4"), QStringLiteral("Proxy-Authorization"), QString(), true, false},
     };
-}
-
-void drainKeyring()
-{
-    // The keyring thread runs in order: once this marker has come back, every
-    // earlier call has been answered.
-    bool done = false;
-    QObject context;
-    KeychainStore::runAsync<int>(&context, [] { return 0; }, [&](int) { done = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
-    QCoreApplication::processEvents();
 }
 
 } // namespace

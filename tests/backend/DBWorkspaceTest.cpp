@@ -8,6 +8,7 @@
 #include "platform/KeychainStore.h"
 #include "store/JSONValue.h"
 #include "support/Services.h"
+#include "support/KeyringDrain.h"
 #include "support/TestSupport.h"
 #include "updater/Telemetry.h"
 
@@ -21,6 +22,7 @@
 
 
 using namespace mirelto;
+using test::drainKeyring;
 using mirelto::test::FakeDriver;
 using mirelto::test::Script;
 
@@ -72,15 +74,6 @@ protected:
             [&] { return !ws.session()->running() && (ws.history().empty() ? false : ws.history().front().id != first); },
             20000))
             << text.toStdString();
-    }
-
-    static void drainKeyring()
-    {
-        bool done = false;
-        QObject context;
-        KeychainStore::runAsync<int>(&context, [] { return 0; }, [&](int) { done = true; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
-        QCoreApplication::processEvents();
     }
 
     std::shared_ptr<Script> script = std::make_shared<Script>();

@@ -12,6 +12,7 @@
 #include <thread>
 
 using namespace mirelto;
+using test::TrustCA;
 using test::DBPeer;
 using test::PostgresServer;
 
@@ -32,12 +33,6 @@ QString outcome(const DBResult<DBDone>& r)
 {
     return r.ok() ? QStringLiteral("(connected)") : r.error().message;
 }
-
-// Points OpenSSL's default roots at the test CA for the test's life.
-struct TrustCA {
-    explicit TrustCA(const QString& ca) { qputenv("SSL_CERT_FILE", ca.toLocal8Bit()); }
-    ~TrustCA() { qunsetenv("SSL_CERT_FILE"); }
-};
 
 // The login of a driver over a stream the test opened, with a short limit.
 QString loginWithin(PostgresDriver& driver, quint16 port, std::chrono::milliseconds limit)

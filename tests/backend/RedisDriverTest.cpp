@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 
 using namespace mirelto;
+using test::TrustCA;
 using test::RedisServer;
 
 namespace {
@@ -67,11 +68,6 @@ bool raw(quint16 port, const QString& password, const QList<QList<QByteArray>>& 
     }
     return replies == expected;
 }
-
-struct TrustCA {
-    explicit TrustCA(const QString& ca) { qputenv("SSL_CERT_FILE", ca.toLocal8Bit()); }
-    ~TrustCA() { qunsetenv("SSL_CERT_FILE"); }
-};
 
 long residentKiB()
 {

@@ -19,6 +19,7 @@
 #include <thread>
 
 using namespace mirelto;
+using test::TrustCA;
 using test::LoopbackPeer;
 
 namespace {
@@ -38,23 +39,6 @@ QString failure(const DBResult<DBDone>& r)
 {
     return r.ok() ? QStringLiteral("(opened)") : r.error().message;
 }
-
-// Points OpenSSL's default roots at the test CA for the life of the guard.
-struct TrustCA {
-    explicit TrustCA(const QString& ca) : before(qgetenv("SSL_CERT_FILE")), had(qEnvironmentVariableIsSet("SSL_CERT_FILE"))
-    {
-        qputenv("SSL_CERT_FILE", ca.toLocal8Bit());
-    }
-    ~TrustCA()
-    {
-        if (had)
-            qputenv("SSL_CERT_FILE", before);
-        else
-            qunsetenv("SSL_CERT_FILE");
-    }
-    QByteArray before;
-    bool had;
-};
 
 // openssl s_server with one certificate.
 class TLSServer {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -34,6 +35,25 @@ private:
     QString caCert_;
     QString caKey_;
     int serial_ = 1;
+};
+
+// Points OpenSSL's default roots at the test CA for the life of the guard.
+struct TrustCA {
+    explicit TrustCA(const QString& ca) : before(qgetenv("SSL_CERT_FILE")), had(qEnvironmentVariableIsSet("SSL_CERT_FILE"))
+    {
+        qputenv("SSL_CERT_FILE", ca.toLocal8Bit());
+    }
+    ~TrustCA()
+    {
+        if (had)
+            qputenv("SSL_CERT_FILE", before);
+        else
+            qunsetenv("SSL_CERT_FILE");
+    }
+    TrustCA(const TrustCA&) = delete;
+    TrustCA& operator=(const TrustCA&) = delete;
+    QByteArray before;
+    bool had;
 };
 
 } // namespace mirelto::test

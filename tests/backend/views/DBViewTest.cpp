@@ -23,6 +23,7 @@
 #include "store/AppStore.h"
 #include "support/Services.h"
 #include "support/TestCertificates.h"
+#include "support/KeyringDrain.h"
 #include "support/TestSupport.h"
 #include "ui/views/ApplicationTheme.h"
 #include "ui/views/CodeBox.h"
@@ -52,6 +53,8 @@
 #include <QTreeView>
 
 using namespace mirelto;
+using test::drainKeyring;
+using test::TrustCA;
 using test::FakeDriver;
 using test::Script;
 
@@ -68,12 +71,6 @@ struct OpenPanels : FilePanels {
     }
     QString save(const Save&) override { return {}; }
     void reveal(const QString&) override { }
-};
-
-// Points OpenSSL's default roots at the test CA for the test's life.
-struct TrustCA {
-    explicit TrustCA(const QString& ca) { qputenv("SSL_CERT_FILE", ca.toLocal8Bit()); }
-    ~TrustCA() { qunsetenv("SSL_CERT_FILE"); }
 };
 
 class DBViewTest : public test::ViewTest {
@@ -109,16 +106,6 @@ protected:
     {
         ASSERT_TRUE(s);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !s->connecting() && !s->loadingTree() && !s->running(); }, 20000));
-        QCoreApplication::processEvents();
-    }
-
-    // Every keyring job queued so far has run and reported back.
-    static void drainKeyring()
-    {
-        bool done = false;
-        QObject context;
-        KeychainStore::runAsync<int>(&context, [] { return 0; }, [&](int) { done = true; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
         QCoreApplication::processEvents();
     }
 
