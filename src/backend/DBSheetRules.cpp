@@ -34,8 +34,10 @@ qint64 number(const QString& typed)
     bool any = false;
     for (qsizetype i = 0; i < typed.size(); ++i) {
         char32_t c = typed[i].unicode();
-        if (typed[i].isHighSurrogate() && i + 1 < typed.size() && typed[i + 1].isLowSurrogate())
-            c = QChar::surrogateToUcs4(typed[i], typed[++i]);
+        if (typed[i].isHighSurrogate() && i + 1 < typed.size() && typed[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(typed[i], typed[i + 1]);
+            ++i;
+        }
         const auto category = QChar::category(c);
         if (category != QChar::Number_DecimalDigit && category != QChar::Number_Letter && category != QChar::Number_Other)
             continue;
