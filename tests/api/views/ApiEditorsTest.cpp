@@ -8,6 +8,7 @@
 #include "api/views/ApiPairsEditor.h"
 #include "api/views/ApiTextWell.h"
 #include "platform/FilePanels.h"
+#include "support/AnsweringPanels.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
@@ -35,17 +36,7 @@ using namespace mirelto::test;
 
 namespace {
 
-struct Panels : FilePanels {
-    QStringList chosen;
-    int opens = 0;
-    QStringList open(const Open&) override
-    {
-        ++opens;
-        return chosen;
-    }
-    QString save(const Save&) override { return {}; }
-    void reveal(const QString&) override { }
-};
+using Panels = AnsweringPanels;
 
 class ApiEditorsTest : public ViewTest {
 protected:

@@ -23,6 +23,7 @@
 #include "store/AppStore.h"
 #include "support/Services.h"
 #include "support/TestCertificates.h"
+#include "support/AnsweringPanels.h"
 #include "support/KeyringDrain.h"
 #include "support/TestSupport.h"
 #include "ui/views/ApplicationTheme.h"
@@ -59,19 +60,6 @@ using test::FakeDriver;
 using test::Script;
 
 namespace {
-
-// Answers every open panel with `answer` (empty: cancelled).
-struct OpenPanels : FilePanels {
-    QString answer;
-    int asked = 0;
-    QStringList open(const Open&) override
-    {
-        ++asked;
-        return answer.isEmpty() ? QStringList() : QStringList {answer};
-    }
-    QString save(const Save&) override { return {}; }
-    void reveal(const QString&) override { }
-};
 
 class DBViewTest : public test::ViewTest {
 protected:
@@ -166,7 +154,7 @@ protected:
     }
 
     std::shared_ptr<MemoryKeychain> keyring;
-    std::shared_ptr<OpenPanels> panels = std::make_shared<OpenPanels>();
+    std::shared_ptr<test::AnsweringPanels> panels = std::make_shared<test::AnsweringPanels>();
     std::shared_ptr<Script> script = std::make_shared<Script>();
     QTemporaryDir dir;
 };
@@ -219,10 +207,10 @@ TEST_F(DBViewTest, ANewUserOpensASQLiteFileRunsFromTheTreeAndFindsItAllAfterARes
         auto* open = view.emptyState()->findChild<StyledButton*>(QStringLiteral("emptyOpen"));
         ASSERT_TRUE(open);
         open->click();
-        EXPECT_EQ(panels->asked, 1);
+        EXPECT_EQ(panels->opens, 1);
         EXPECT_TRUE(ws.connections().empty());
 
-        panels->answer = path;
+        panels->chosen = {path};
         open->click();
         ASSERT_EQ(ws.connections().size(), 1u);
         const DBConnection made = ws.connections().front();
@@ -285,7 +273,7 @@ TEST_F(DBViewTest, ANewUserOpensASQLiteFileRunsFromTheTreeAndFindsItAllAfterARes
     lookalike.path = path; // a PostgreSQL connection is never taken for the file
     again.save(lookalike, QString());
     DBView view(again);
-    panels->answer = path;
+    panels->chosen = {path};
     view.openSQLite();
     EXPECT_EQ(again.connections().size(), 2u);
     ASSERT_TRUE(again.session());
@@ -303,7 +291,7 @@ TEST_F(DBViewTest, ANewUserOpensASQLiteFileRunsFromTheTreeAndFindsItAllAfterARes
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(words);
     }
-    panels->answer = text;
+    panels->chosen = {text};
     view.openSQLite();
     settle(again.session());
     ASSERT_TRUE(view.sessionView());
@@ -498,15 +486,16 @@ TEST_F(DBViewTest, TheSheetsKindFieldsNumberRulesAndSaves)
     DBConnectionSheet fileSheet(ws, asFile);
     EXPECT_TRUE(fileSheet.passwordKnown());
     EXPECT_TRUE(fileSheet.password().isEmpty());
-    panels->answer = dir.filePath(QStringLiteral("chosen.db"));
+    const QString chosen = dir.filePath(QStringLiteral("chosen.db"));
+    panels->chosen = {chosen};
     fileSheet.chooseButton()->click();
-    EXPECT_EQ(fileSheet.field("path")->text(), panels->answer);
+    EXPECT_EQ(fileSheet.field("path")->text(), chosen);
     QTest::keyClick(fileSheet.field("name"), Qt::Key_Return);
     EXPECT_EQ(fileSheet.result(), QDialog::Accepted);
     drainKeyring();
     EXPECT_EQ(keyring->raw(DBKeychain::service, saved.id), QByteArray("kept"));
     ASSERT_TRUE(ws.session());
-    EXPECT_EQ(ws.session()->connection().path, panels->answer);
+    EXPECT_EQ(ws.session()->connection().path, chosen);
     settle(ws.session());
 
     // Escape cancels and drops the edits.
