@@ -34,14 +34,17 @@ QString preview(QStringView text, qsizetype maxChars, qsizetype maxLine)
         }
         if (run == maxLine) {
             out += u'…';
-            ++run;
+            // The rest of a cut line is skipped in one search, not read.
+            i = text.indexOf(u'\n', i);
+            if (i < 0)
+                break;
+            --i;
+            continue;
         }
-        if (run++ < maxLine) {
-            // Never split a surrogate pair at the cut.
-            if (c.isHighSurrogate() && run == maxLine)
-                continue;
-            out += c;
-        }
+        // Never split a surrogate pair at the cut.
+        if (++run == maxLine && c.isHighSurrogate())
+            continue;
+        out += c;
     }
     return out;
 }

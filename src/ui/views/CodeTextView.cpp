@@ -1,11 +1,15 @@
 #include "ui/views/CodeTextView.h"
 
 #include "localisation/L10n.h"
+#include "ui/LargeText.h"
 #include "ui/Theme.h"
 #include "ui/views/CodeTextController.h"
 #include "ui/views/GlassPaint.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
@@ -56,6 +60,8 @@ CodeTextView::CodeTextView(double fontSize, CodeTextController* controller, QWid
     });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &CodeTextView::restartBlink);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (held_)
+            return;
         const QString now = toPlainText();
         if (now != known_) {
             known_ = now;
@@ -77,18 +83,88 @@ void CodeTextView::setController(CodeTextController* controller)
         controller->setTextView(this);
 }
 
-void CodeTextView::setText(const QString& text)
+void CodeTextView::setText(const QString& value)
 {
-    if (toPlainText() == text) {
-        known_ = text;
+    if (value.isSharedWith(known_) || text() == value) {
+        known_ = value;
         return;
     }
     const int location = textCursor().selectionStart();
-    known_ = text;
-    setPlainText(text);
+    show(value);
     QTextCursor c(document());
     c.setPosition(std::min(location, document()->characterCount() - 1));
     setTextCursor(c);
+}
+
+void CodeTextView::show(const QString& text)
+{
+    known_ = text;
+    if (holdsLarge_ && !LargeText::editable(text)) {
+        // Set before the preview goes in, so that it is not taken for an edit.
+        held_ = text;
+        setPlainText(LargeText::preview(text));
+        setReadOnly(true);
+        setToolTip(L10n::tr(L10nText::of("{1} characters, too large to edit here: paste to replace, Delete to clear",
+                                         text.size()),
+                            L10nText::of("{1} символов, слишком много для правки здесь: вставка заменяет, Delete очищает",
+                                         text.size())));
+        return;
+    }
+    const bool wasHeld = held_.has_value();
+    held_.reset();
+    if (wasHeld) {
+        setReadOnly(false);
+        setToolTip(QString());
+    }
+    setPlainText(text);
+}
+
+void CodeTextView::edited(const QString& text)
+{
+    show(text);
+    moveCursor(QTextCursor::End);
+    Q_EMIT textEdited(text);
+}
+
+void CodeTextView::insertFromMimeData(const QMimeData* source)
+{
+    if (!holdsLarge_ || !source || !source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    const QString pasted = source->text();
+    if (held_) {
+        edited(pasted);
+        return;
+    }
+    const QTextCursor c = textCursor();
+    // Positions of a plain document are indexes into its text.
+    QString result = toPlainText();
+    result.replace(c.selectionStart(), c.selectionEnd() - c.selectionStart(), pasted);
+    if (LargeText::editable(result))
+        QPlainTextEdit::insertFromMimeData(source);
+    else
+        edited(result);
+}
+
+void CodeTextView::keyPressEvent(QKeyEvent* event)
+{
+    if (!held_) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    if (event == QKeySequence::Copy || event == QKeySequence::Cut) {
+        QGuiApplication::clipboard()->setText(*held_);
+        if (event == QKeySequence::Cut)
+            edited(QString());
+    } else if (event == QKeySequence::Paste) {
+        if (const QMimeData* data = QGuiApplication::clipboard()->mimeData(); data && data->hasText())
+            edited(data->text());
+    } else if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
+        edited(QString());
+    } else {
+        QPlainTextEdit::keyPressEvent(event);
+    }
 }
 
 QColor CodeTextView::caretColor() const

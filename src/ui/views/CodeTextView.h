@@ -3,6 +3,8 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <optional>
+
 namespace mirelto {
 
 class CodeTextController;
@@ -20,10 +22,17 @@ public:
     // The code font at `size` × text scale.
     static QFont codeFont(double size);
 
-    QString text() const { return toPlainText(); }
+    QString text() const { return held_ ? *held_ : toPlainText(); }
     // Same text: nothing happens. Other text: replaced, with an empty
     // selection at the old caret position or the new end, whichever is less.
     void setText(const QString& text);
+
+    // A field that holds large texts keeps one too large to lay out (a paste
+    // of megabytes, or one of their lines) whole and shows a bounded preview,
+    // read-only: a paste replaces it, Delete or Backspace clears it, and Copy
+    // copies it whole.
+    void setHoldsLargeTexts(bool on) { holdsLarge_ = on; }
+    bool holding() const { return held_.has_value(); }
 
     void setController(CodeTextController* controller);
     // Space between the field's edge and its text.
@@ -39,9 +48,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void restartBlink();
+    // Shows `text` as it is, or held behind its preview when it is too large.
+    void show(const QString& text);
+    void edited(const QString& text);
     void updateCaret();
     QRect caretRect() const;
 
@@ -50,6 +64,8 @@ private:
     QTimer blink_;
     bool caretOn_ = false;
     QRect lastCaret_;
+    bool holdsLarge_ = false;
+    std::optional<QString> held_;
 };
 
 } // namespace mirelto

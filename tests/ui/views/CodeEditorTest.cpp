@@ -1,11 +1,13 @@
 #include "ViewFixture.h"
 
+#include "ui/LargeText.h"
 #include "ui/views/CodeBox.h"
 #include "ui/views/CodeEditor.h"
 #include "ui/views/CodeTextController.h"
 #include "ui/views/CodeTextView.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -126,6 +128,56 @@ TEST_F(CodeEditorTest, CaretIsDrawnInTheAccent)
     EXPECT_TRUE(accentSeen);
     editor.textView()->clearFocus();
     EXPECT_FALSE(editor.textView()->caretShown());
+}
+
+// A paste too large to lay out is held whole behind a bounded preview: the
+// owner sees the whole text, Copy gives it back, Delete clears it and a
+// later paste replaces it.
+TEST_F(CodeEditorTest, AFieldThatHoldsLargeTextsKeepsAHugePasteWhole)
+{
+    CodeTextView view;
+    view.setHoldsLargeTexts(true);
+    QSignalSpy edits(&view, &CodeTextView::textEdited);
+    view.setText(QStringLiteral("[1,"));
+    placeCaret(view, 3);
+    const QString line = QString(3 << 20, u'7') + u']';
+    QGuiApplication::clipboard()->setText(line);
+    QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(edits.count(), 1);
+    EXPECT_EQ(edits.last().at(0).toString(), QStringLiteral("[1,") + line);
+    EXPECT_EQ(view.text(), QStringLiteral("[1,") + line);
+    EXPECT_TRUE(view.holding());
+    EXPECT_TRUE(view.isReadOnly());
+    EXPECT_LT(view.toPlainText().size(), 64 * 1024);
+
+    QTest::keyClick(&view, Qt::Key_X);
+    EXPECT_EQ(edits.count(), 1) << "typing does not touch a held text";
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("[1,") + line);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("{}"));
+    QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(view.text(), u"{}") << "a paste replaces the held text";
+    EXPECT_FALSE(view.holding());
+    EXPECT_FALSE(view.isReadOnly());
+    EXPECT_EQ(edits.last().at(0).toString(), u"{}");
+
+    view.setText(line);
+    EXPECT_TRUE(view.holding());
+    EXPECT_EQ(edits.last().at(0).toString(), u"{}") << "a text set by the owner is not an edit";
+    QTest::keyClick(&view, Qt::Key_Backspace);
+    EXPECT_EQ(view.text(), QString());
+    EXPECT_EQ(edits.last().at(0).toString(), QString());
+    QTest::keyClicks(&view, QStringLiteral("ok"));
+    EXPECT_EQ(view.text(), u"ok");
+
+    // Without the setting, a field takes the paste as it is.
+    CodeTextView plain;
+    QGuiApplication::clipboard()->setText(QString(LargeText::maxEditableLine + 1, u'a'));
+    QTest::keyClick(&plain, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_FALSE(plain.holding());
+    EXPECT_EQ(plain.toPlainText().size(), LargeText::maxEditableLine + 1);
 }
 
 } // namespace mirelto::test
