@@ -1,8 +1,7 @@
 #include "account/AccountDates.h"
 
-#include <QTimeZone>
+#include "localisation/SystemDates.h"
 
-#include <unicode/udat.h>
 #include <unicode/ureldatefmt.h>
 
 #include <cmath>
@@ -25,20 +24,7 @@ QString fromIcu(const UChar* buffer, int32_t length)
 
 QString abbreviated(const QDateTime& moment, const QLocale& locale)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    // The system's zone; ICU's own default when it has no name.
-    const QString zone = QString::fromLatin1(QTimeZone::systemTimeZoneId());
-    UDateFormat* f = udat_open(UDAT_SHORT, UDAT_MEDIUM, icuLocale(locale).constData(),
-                               zone.isEmpty() ? nullptr : reinterpret_cast<const UChar*>(zone.utf16()),
-                               zone.isEmpty() ? 0 : int32_t(zone.size()), nullptr, 0, &status);
-    if (U_FAILURE(status))
-        return locale.toString(moment.toLocalTime(), QLocale::ShortFormat);
-    UChar buffer[256];
-    const int32_t n = udat_format(f, UDate(moment.toMSecsSinceEpoch()), buffer, 256, nullptr, &status);
-    udat_close(f);
-    if (U_FAILURE(status))
-        return locale.toString(moment.toLocalTime(), QLocale::ShortFormat);
-    return fromIcu(buffer, n);
+    return SystemDates::format(moment, SystemDates::Style::abbreviated, SystemDates::Style::brief, locale);
 }
 
 QString relative(const QDateTime& moment, const QDateTime& now, const QLocale& locale)
