@@ -1,5 +1,7 @@
 #include "ui/views/StyledButton.h"
 
+#include "ui/Theme.h"
+#include "ui/views/CodeLabelButton.h"
 #include "ui/views/GlassPaint.h"
 
 #include <QFocusEvent>
@@ -12,7 +14,27 @@
 namespace mirelto {
 
 namespace {
+
 constexpr double kIconGap = 5;
+// The size of a code label, kept on the button so that the font follows the
+// text scale as the look's own does.
+constexpr char kCodeLabelSize[] = "mirelto.codeLabelSize";
+
+ButtonLook::Metrics metricsOf(const QAbstractButton* button, const ButtonStyle& style)
+{
+    ButtonLook::Metrics m = ButtonLook::metrics(style);
+    if (const QVariant size = button->property(kCodeLabelSize); size.isValid())
+        m.font = Theme::monoFont(size.toDouble());
+    return m;
+}
+
+} // namespace
+
+void setCodeLabel(StyledButton* button, double size)
+{
+    button->setProperty(kCodeLabelSize, size);
+    button->updateGeometry();
+    button->update();
 }
 
 StyledButton::StyledButton(const QString& title, const QString& icon, ButtonStyle style, QWidget* parent)
@@ -42,7 +64,7 @@ void StyledButton::setIcon(const QString& icon)
 
 QSize StyledButton::sizeHint() const
 {
-    const auto m = ButtonLook::metrics(style_);
+    const auto m = metricsOf(this, style_);
     const QFontMetricsF fm(m.font);
     double label = 0;
     if (!icon_.isEmpty())
@@ -56,7 +78,7 @@ QSize StyledButton::sizeHint() const
 
 void StyledButton::paintEvent(QPaintEvent*)
 {
-    const auto m = ButtonLook::metrics(style_);
+    const auto m = metricsOf(this, style_);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
