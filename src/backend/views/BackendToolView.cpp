@@ -13,6 +13,7 @@
 #include "localisation/L10n.h"
 #include "store/AppStore.h"
 #include "ui/views/EmptyState.h"
+#include "utilities/views/UtilitiesView.h"
 
 #include <QVBoxLayout>
 
@@ -41,6 +42,9 @@ BackendToolView::BackendToolView(BackendTool tool, AppStore& store, QWidget* par
         break;
     case BackendTool::database:
         page_ = new DBView(backend.databases(), this);
+        break;
+    case BackendTool::utilities:
+        page_ = new UtilitiesView(this);
         break;
     default:
         break;

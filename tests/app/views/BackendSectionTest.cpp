@@ -22,6 +22,7 @@
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
 #include "ui/views/StyledButton.h"
+#include "utilities/views/UtilitiesView.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,9 @@ TEST_F(BackendSection, ModelsOutliveTheirPagesAndTheBadgeShowsAnOpenConnection)
     window.router().setPage(Page::backend(BackendTool::http));
     ASSERT_TRUE(QTest::qWaitFor([&] { return toolView(window) && toolView(window)->tool() == BackendTool::http; }, 5000));
     EXPECT_TRUE(qobject_cast<ApiClientView*>(toolView(window)->page())) << "the HTTP page is the API client";
+    window.router().setPage(Page::backend(BackendTool::utilities));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toolView(window) && toolView(window)->tool() == BackendTool::utilities; }, 5000));
+    EXPECT_TRUE(qobject_cast<UtilitiesView*>(toolView(window)->page()));
     realtime.send(QStringLiteral("while away"));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         realtime.flushLog();

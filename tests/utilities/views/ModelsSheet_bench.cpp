@@ -4,7 +4,6 @@
 
 #include "network/views/BodyView.h"
 #include "platform/Defaults.h"
-#include "support/ViewBenchMain.h"
 #include "ui/views/SegmentedPills.h"
 #include "utilities/views/ModelsButton.h"
 #include "utilities/views/ModelsSheet.h"
@@ -79,8 +78,3 @@ void BM_SwitchingTheLanguage(benchmark::State& state)
 BENCHMARK(BM_SwitchingTheLanguage)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    return test::runViewBenchmarks(argc, argv);
-}
