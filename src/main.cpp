@@ -58,6 +58,7 @@ int main(int argc, char* argv[])
     commands.checkForUpdates = [] { mirelto::Updater::shared().check(true); };
     commands.whatsNew = [] { mirelto::Updater::shared().showCurrentNotes(); };
     commands.tutorial = [] { mirelto::GuideCenter::shared().setShowTour(true); };
+    commands.howThisTabWorks = [] { mirelto::GuideCenter::shared().setGuideOpen(true); };
     // For every window, also those opened later.
     mirelto::DesktopSetup::apply();
     mirelto::MainWindow window(store, commands);

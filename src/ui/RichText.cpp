@@ -13,6 +13,17 @@ bool isModifierGlyph(QChar c)
     return c == QChar(0x2318) || c == QChar(0x21E7) || c == QChar(0x2325) || c == QChar(0x2303);
 }
 
+// A shortcut as this desktop writes it ("Ctrl+K", "Ctrl+Shift+P") is a key
+// chip too.
+bool isShortcut(const QString& part)
+{
+    for (const char* prefix : {"Ctrl+", "Shift+", "Alt+", "Meta+"}) {
+        if (part.startsWith(QLatin1String(prefix)) && part.size() > qsizetype(qstrlen(prefix)))
+            return true;
+    }
+    return false;
+}
+
 void appendProse(StyledText& out, const QString& part, double size, const QColor& color)
 {
     const QStringList segments = part.split(QStringLiteral("**"));
@@ -28,7 +39,7 @@ void appendProse(StyledText& out, const QString& part, double size, const QColor
 void appendCode(StyledText& out, const QString& part, double size)
 {
     const QString text = kThinSpace + part + kThinSpace;
-    if (!part.isEmpty() && isModifierGlyph(part.at(0))) {
+    if (!part.isEmpty() && (isModifierGlyph(part.at(0)) || isShortcut(part))) {
         QColor chip = Theme::fg();
         chip.setAlphaF(0.12f);
         out.push_back(TextRun{text, Theme::systemFont(size - 1, QFont::DemiBold), Theme::text(), chip, 0});

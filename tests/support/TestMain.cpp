@@ -111,6 +111,9 @@ void prepareEnvironment()
     defaults->setString(QStringLiteral("service.api"), QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
     defaults->setString(QStringLiteral("updates.feedURL"),
                         QStringLiteral("http://127.0.0.1:%1/downloads/updates/linux/latest.json").arg(closedPort()));
+    // A shown main window starts the guide; its first-run tour would cover
+    // the window a second later. Tests of the tour turn this off themselves.
+    defaults->setBool(QStringLiteral("guide.tourDone"), true);
     Defaults::setStandard(defaults);
     // Tests that want a real keyring start a PrivateSecretService and install
     // the Secret Service backend themselves.

@@ -55,6 +55,15 @@ TEST_F(UiFixture, CodeSpansKeyChipsAndBoldText)
     EXPECT_EQ(runs[6].color, grey);
     // A modifier glyph later in a span does not make a key chip.
     EXPECT_EQ(runs[7].color, Theme::rgb(0x6FF0FF));
+
+    // Shortcuts in this desktop's own form are key chips; a bare "Ctrl+" or a
+    // word that only starts alike is code.
+    for (const auto& [span, key] : {std::pair{"Ctrl+Shift+P", true}, std::pair{"Alt+F4", true},
+                                    std::pair{"Ctrl+", false}, std::pair{"Ctrlx+K", false}}) {
+        const auto r = RichText::attributed(QStringLiteral("`%1`").arg(QLatin1String(span)), 13, grey);
+        ASSERT_EQ(r.size(), 1u) << span;
+        EXPECT_EQ(r[0].background == chip, key) << span;
+    }
 }
 
 TEST_F(UiFixture, UnbalancedMarkersStyleTheRest)

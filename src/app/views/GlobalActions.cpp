@@ -2,6 +2,7 @@
 
 #include "app/views/AuxWindows.h"
 #include "guide/GuideCenter.h"
+#include "guide/views/GuideButton.h"
 #include "localisation/L10n.h"
 #include "store/AppStore.h"
 #include "ui/AppearanceSettings.h"
@@ -88,6 +89,9 @@ GlobalActions::GlobalActions(AppStore& store, MenuCommands commands, QWidget* pa
     clear_->setToolTip(L10n::tr("Clear logs and network", "Очистить логи и сеть"));
     connect(clear_, &QAbstractButton::clicked, this, [this] { store_.clear(); });
     row->addWidget(clear_);
+
+    guideButton_ = new GuideButton(GuideCenter::shared(), this);
+    row->addWidget(guideButton_);
 
     menu_ = new QMenu(this);
     buildMenu();

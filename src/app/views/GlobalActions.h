@@ -13,12 +13,14 @@ namespace mirelto {
 class AppStore;
 class GlassControl;
 class GlassIconMenu;
+class GuideButton;
 class StyledButton;
 class ThemedLabel;
 
 // The window-wide controls at the trailing end of every page header: the
 // chip of a loaded session with its close button, a session error, pause and
-// clear while there is something to capture, and the More menu. It keeps no
+// clear while there is something to capture, the tool guide button and the
+// More menu. It keeps no
 // state; everything follows the store.
 class GlobalActions : public QWidget {
     Q_OBJECT
@@ -36,6 +38,7 @@ public:
     ThemedLabel* sessionError() const { return error_; }
     StyledButton* pauseButton() const { return pause_; }
     StyledButton* clearButton() const { return clear_; }
+    GuideButton* guideButton() const { return guideButton_; }
     GlassIconMenu* moreButton() const { return more_; }
     QMenu* moreMenu() const { return menu_; }
 
@@ -55,6 +58,7 @@ private:
     ThemedLabel* error_;
     StyledButton* pause_;
     StyledButton* clear_;
+    GuideButton* guideButton_;
     QMenu* menu_;
     GlassIconMenu* more_;
 };

@@ -9,6 +9,7 @@
 #include "app/views/WebConnectHelpView.h"
 #include "backend/views/BackendToolView.h"
 #include "guide/Links.h"
+#include "guide/views/ToolGuideFrame.h"
 #include "localisation/L10n.h"
 #include "network/views/NetworkView.h"
 #include "network/views/RulesView.h"
@@ -107,8 +108,13 @@ QWidget* content(const PageDetail& detail, AppStore& store)
     }
     if (detail.kind == PageDetail::Kind::tool) {
         if (const std::optional<Tool> tool = detail.page.toolValue()) {
-            if (QWidget* page = toolView(*tool, store))
-                return page;
+            QWidget* page = toolView(*tool, store);
+            if (!page)
+                page = new EmptyState(detail.icon, detail.title,
+                                      L10n::tr("This page is not available yet.", "Эта страница пока недоступна."));
+            // Every tool page but network, which has no page frame, carries its
+            // banner and tips.
+            return toolGuide(*tool, page);
         }
     }
     return new EmptyState(detail.icon, detail.title,

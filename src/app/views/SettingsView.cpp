@@ -1,6 +1,8 @@
 #include "app/views/SettingsView.h"
 
 #include "account/views/AccountSettingsView.h"
+#include "guide/GuideCenter.h"
+#include "guide/views/GuideSettingsView.h"
 #include "localisation/L10n.h"
 #include "mcp/McpService.h"
 #include "mcp/views/McpSettingsView.h"
@@ -80,6 +82,8 @@ QWidget* pageFor(const SettingsView::Tab& tab, QWidget* parent)
         return new McpSettingsView(McpService::shared(), parent);
     if (tab.id == u"account")
         return new AccountSettingsView(parent);
+    if (tab.id == u"guide")
+        return new GuideSettingsView(GuideCenter::shared(), parent);
     if (tab.id == u"updates")
         return new UpdatesSettingsView(Updater::shared(), Telemetry::shared(), parent);
     // Pages that other parts of the application fill in later.

@@ -10,6 +10,7 @@
 #include "backend/views/DBView.h"
 #include "backend/views/GraphQLView.h"
 #include "backend/views/RealtimeView.h"
+#include "guide/views/ToolGuideFrame.h"
 #include "localisation/L10n.h"
 #include "store/AppStore.h"
 #include "ui/views/EmptyState.h"
@@ -52,7 +53,9 @@ BackendToolView::BackendToolView(BackendTool tool, AppStore& store, QWidget* par
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(page_ ? page_
+    // The API client is the "api" tool's page, with that tool's guidance.
+    QWidget* shown = page_ && tool == BackendTool::http ? toolGuide(Tool::api, page_, this) : page_;
+    column->addWidget(shown ? shown
                             : new EmptyState(BackendTools::icon(tool), BackendTools::title(tool),
                                              L10n::tr("This page is not available yet.",
                                                       "Эта страница пока недоступна."),

@@ -6,6 +6,7 @@
 #include "e2e/views/StepList.h"
 #include "e2e/views/StepRow.h"
 #include "guide/GuideCenter.h"
+#include "guide/views/IdleHintsModifier.h"
 #include "localisation/L10n.h"
 #include "store/AppStore.h"
 #include "ui/Symbols.h"
@@ -54,6 +55,8 @@ TestEditorView::TestEditorView(AppStore* store, TestCenter& center, QString test
     : QWidget(parent), store_(store), center_(center), guide_(guide), testID_(std::move(testID))
 {
     blank_.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // Its tips win over the tests page's behind it.
+    hints_ = new IdleHintsModifier(this, hintContext, {}, Qt::AlignBottom, 1, guide_);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -162,10 +165,7 @@ TestEditorView::TestEditorView(AppStore* store, TestCenter& center, QString test
     refreshRun();
 }
 
-TestEditorView::~TestEditorView()
-{
-    guide_.removeHints(hintContext);
-}
+TestEditorView::~TestEditorView() = default;
 
 E2ETest TestEditorView::test() const
 {
@@ -215,7 +215,7 @@ void TestEditorView::refreshButtons()
 
 void TestEditorView::offerHints()
 {
-    guide_.setHints(hintContext, {test().idleHints(), Qt::AlignBottom, 1});
+    hints_->setHints(test().idleHints());
 }
 
 void TestEditorView::fillMenu()

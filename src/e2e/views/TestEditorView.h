@@ -15,6 +15,7 @@ class AddStepMenu;
 class AppStore;
 class GlassIconMenu;
 class GuideCenter;
+class IdleHintsModifier;
 class RunSummary;
 class StepList;
 class StyledButton;
@@ -63,6 +64,7 @@ private:
     QPointer<AppStore> store_;
     TestCenter& center_;
     GuideCenter& guide_;
+    IdleHintsModifier* hints_ = nullptr;
     QString testID_;
     E2ETest blank_;
     QLineEdit* name_ = nullptr;

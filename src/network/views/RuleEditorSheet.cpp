@@ -1,6 +1,7 @@
 #include "network/views/RuleEditorSheet.h"
 
 #include "guide/GuideCenter.h"
+#include "guide/views/IdleHintsModifier.h"
 #include "localisation/L10n.h"
 #include "network/RulesListModel.h"
 #include "network/views/HeldText.h"
@@ -53,6 +54,8 @@ RuleEditorSheet::RuleEditorSheet(AppStore& store, NetRule rule, bool isNew, Guid
     : QDialog(parent), store_(store), guide_(guide), rule_(std::move(rule)), isNew_(isNew)
 {
     setWindowModality(Qt::WindowModal);
+    // Its tips win over the rules page's behind it.
+    hints_ = new IdleHintsModifier(this, hintContext, rule_.idleHints(), Qt::AlignTop, 1, guide_);
     setWindowTitle(isNew_ ? L10n::tr("New rule", "Новое правило") : L10n::tr("Edit rule", "Изменить правило"));
 
     auto* column = new QVBoxLayout(this);
@@ -162,10 +165,7 @@ RuleEditorSheet::RuleEditorSheet(AppStore& store, NetRule rule, bool isNew, Guid
     actionChanged();
 }
 
-RuleEditorSheet::~RuleEditorSheet()
-{
-    guide_.removeHints(hintContext);
-}
+RuleEditorSheet::~RuleEditorSheet() = default;
 
 QLabel* RuleEditorSheet::titleLabel() const
 {
@@ -203,20 +203,8 @@ void RuleEditorSheet::actionChanged()
 
 void RuleEditorSheet::offerHints()
 {
-    if (isVisible())
-        guide_.setHints(hintContext, {rule_.idleHints(), Qt::AlignTop, 1});
-}
-
-void RuleEditorSheet::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    offerHints();
-}
-
-void RuleEditorSheet::done(int result)
-{
-    guide_.removeHints(hintContext);
-    QDialog::done(result);
+    if (hints_)
+        hints_->setHints(rule_.idleHints());
 }
 
 void RuleEditorSheet::save()

@@ -15,6 +15,7 @@ namespace mirelto {
 class AppStore;
 class CodeEditor;
 class GuideCenter;
+class IdleHintsModifier;
 class StyledButton;
 class ThemedLabel;
 class WholeNumberField;
@@ -61,8 +62,6 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void done(int result) override;
 
 private:
     void actionChanged();
@@ -71,6 +70,7 @@ private:
 
     AppStore& store_;
     GuideCenter& guide_;
+    IdleHintsModifier* hints_ = nullptr;
     NetRule rule_;
     bool isNew_;
     ThemedLabel* title_ = nullptr;

@@ -26,9 +26,27 @@ void RichTextView::setSource(const QString& source)
     update();
 }
 
+void RichTextView::setMaximumLines(int lines)
+{
+    maxLines_ = lines;
+    updateGeometry();
+    update();
+}
+
+void RichTextView::setColor(std::function<QColor()> color)
+{
+    color_ = std::move(color);
+    update();
+}
+
+QColor RichTextView::color() const
+{
+    return color_ ? color_() : Theme::text();
+}
+
 int RichTextView::heightForWidth(int width) const
 {
-    return int(std::ceil(StyledTextKit::height(RichText::attributed(source_, size_, Theme::text()), width)));
+    return int(std::ceil(StyledTextKit::height(RichText::attributed(source_, size_, color()), width, maxLines_)));
 }
 
 QSize RichTextView::sizeHint() const
@@ -41,7 +59,8 @@ void RichTextView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    StyledTextKit::draw(p, RichText::attributed(source_, size_, Theme::text()), QPointF(0, 0), width());
+    StyledTextKit::draw(p, RichText::attributed(source_, size_, color()), QPointF(0, 0), width(), Qt::AlignLeft,
+                        maxLines_);
 }
 
 } // namespace mirelto

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include <functional>
+
 namespace mirelto {
 
 // One paragraph of help text (code spans, key chips, bold) wrapped at the
@@ -14,6 +16,10 @@ public:
 
     QString source() const { return source_; }
     void setSource(const QString& source);
+    // Cuts a longer text after this many lines with "…"; 0 shows it all.
+    void setMaximumLines(int lines);
+    // The text colour, the palette's main text colour by default.
+    void setColor(std::function<QColor()> color);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -23,8 +29,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QColor color() const;
+
     QString source_;
     double size_;
+    int maxLines_ = 0;
+    std::function<QColor()> color_;
 };
 
 } // namespace mirelto

@@ -73,9 +73,9 @@ QAction* item(const QMenu& menu, const QString& text)
 
 } // namespace
 
-TEST_F(GlobalActionsTest, WithNothingCapturedOnlyTheMoreMenuShows)
+TEST_F(GlobalActionsTest, WithNothingCapturedOnlyTheGuideButtonAndTheMoreMenuShow)
 {
-    EXPECT_EQ(shown(), QStringList({"more"}));
+    EXPECT_EQ(shown(), QStringList({"guideButton", "more"}));
     EXPECT_EQ(actions->moreButton()->toolTip(), QStringLiteral("More"));
     EXPECT_EQ(actions->moreButton()->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(actions->moreButton()->sizeHint(), QSize(30, 30));
@@ -85,17 +85,17 @@ TEST_F(GlobalActionsTest, WithNothingCapturedOnlyTheMoreMenuShows)
 TEST_F(GlobalActionsTest, PauseAndClearFollowTheDevicesOfTheCurrentMode)
 {
     mirelto::test::connectApp(store, webApp);
-    EXPECT_EQ(shown(), QStringList({"more"})) << "a browser tab belongs to web mode";
+    EXPECT_EQ(shown(), QStringList({"guideButton", "more"})) << "a browser tab belongs to web mode";
     store.follow(AppMode::web);
-    EXPECT_EQ(shown(), QStringList({"pause", "clear", "more"}));
+    EXPECT_EQ(shown(), QStringList({"pause", "clear", "guideButton", "more"}));
     store.follow(AppMode::frontend);
-    EXPECT_EQ(shown(), QStringList({"more"}));
+    EXPECT_EQ(shown(), QStringList({"guideButton", "more"}));
 
     const QUuid conn = mirelto::test::connectApp(store, iosApp);
-    EXPECT_EQ(shown(), QStringList({"pause", "clear", "more"}));
+    EXPECT_EQ(shown(), QStringList({"pause", "clear", "guideButton", "more"}));
     store.closed(conn);
     ASSERT_FALSE(store.devices().empty());
-    EXPECT_EQ(shown(), QStringList({"pause", "clear", "more"})) << "a disconnected app stays in the list";
+    EXPECT_EQ(shown(), QStringList({"pause", "clear", "guideButton", "more"})) << "a disconnected app stays in the list";
 }
 
 TEST_F(GlobalActionsTest, PauseFlipsRecordingAndShowsItsState)
@@ -137,7 +137,7 @@ TEST_F(GlobalActionsTest, ALoadedSessionShowsItsChipAndCloses)
 {
     const QString name = QStringLiteral("checkout-flow-with-a-very-long-name-recorded-on-friday-evening.mirelto");
     AppStoreTestAccess::setSession(store, SessionInfo{name, QDateTime::currentDateTime()});
-    EXPECT_EQ(shown(), QStringList({"sessionChip", "pause", "clear", "more"})) << "pause and clear without devices";
+    EXPECT_EQ(shown(), QStringList({"sessionChip", "pause", "clear", "guideButton", "more"})) << "pause and clear without devices";
     actions->adjustSize();
     QApplication::processEvents();
     ThemedLabel* label = actions->sessionName();
@@ -151,7 +151,7 @@ TEST_F(GlobalActionsTest, ALoadedSessionShowsItsChipAndCloses)
 
     QTest::mouseClick(actions->closeSessionButton(), Qt::LeftButton);
     EXPECT_FALSE(store.session());
-    EXPECT_EQ(shown(), QStringList({"more"}));
+    EXPECT_EQ(shown(), QStringList({"guideButton", "more"}));
 
     AppStoreTestAccess::setSession(store, SessionInfo{QStringLiteral("short.mirelto"), QDateTime()});
     EXPECT_EQ(actions->sessionName()->text(), QStringLiteral("short.mirelto"));
@@ -161,14 +161,14 @@ TEST_F(GlobalActionsTest, ASessionErrorShowsInRedBesideTheButtons)
 {
     mirelto::test::connectApp(store, iosApp);
     AppStoreTestAccess::setSessionError(store, QStringLiteral("The file is not a MirelTo session."));
-    EXPECT_EQ(shown(), QStringList({"sessionError", "pause", "clear", "more"}));
+    EXPECT_EQ(shown(), QStringList({"sessionError", "pause", "clear", "guideButton", "more"}));
     actions->adjustSize();
     QApplication::processEvents();
     EXPECT_EQ(actions->sessionError()->text(), QStringLiteral("The file is not a MirelTo session."));
     EXPECT_EQ(actions->sessionError()->palette().color(QPalette::WindowText), Theme::red());
     mirelto::test::screenshot(*actions, "actions-error");
     AppStoreTestAccess::setSessionError(store, QString());
-    EXPECT_EQ(shown(), QStringList({"pause", "clear", "more"}));
+    EXPECT_EQ(shown(), QStringList({"pause", "clear", "guideButton", "more"}));
 }
 
 TEST_F(GlobalActionsTest, TheMoreMenuOpensTheTourAndTheAuxiliaryWindows)

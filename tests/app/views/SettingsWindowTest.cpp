@@ -3,6 +3,7 @@
 #include "app/views/SettingsButton.h"
 #include "app/views/SettingsView.h"
 #include "app/views/SettingsWindow.h"
+#include "guide/views/GuideSettingsView.h"
 #include "mcp/views/McpSettingsView.h"
 #include "ui/views/AppearanceSettingsView.h"
 #include "ui/views/EmptyState.h"
@@ -53,7 +54,7 @@ TEST_F(SettingsTest, TabsComeInTheirOrderWithTitlesAndIcons)
     EXPECT_EQ(icons, QStringList({"paintpalette", "person.crop.circle", "sparkles", "arrow.down.circle", "lightbulb"}));
 }
 
-TEST_F(SettingsTest, FirstOpenShowsAppearanceAndOtherPagesWaitForTheirFeature)
+TEST_F(SettingsTest, FirstOpenShowsAppearanceAndEveryTabHasItsPage)
 {
     QWidget* window = SettingsWindow::show();
     ASSERT_TRUE(window);
@@ -69,8 +70,7 @@ TEST_F(SettingsTest, FirstOpenShowsAppearanceAndOtherPagesWaitForTheirFeature)
     EXPECT_TRUE(qobject_cast<McpSettingsView*>(view->page(QStringLiteral("mcp"))));
     EXPECT_TRUE(qobject_cast<AccountSettingsView*>(view->page(QStringLiteral("account"))));
     EXPECT_TRUE(qobject_cast<UpdatesSettingsView*>(view->page(QStringLiteral("updates"))));
-    for (const char* id : {"guide"})
-        EXPECT_TRUE(qobject_cast<EmptyState*>(view->page(QString::fromLatin1(id)))) << id;
+    EXPECT_TRUE(qobject_cast<GuideSettingsView*>(view->page(QStringLiteral("guide"))));
     EXPECT_FALSE(stored()) << "only a choice is stored";
     mirelto::test::screenshot(*window, "settings-appearance");
 }

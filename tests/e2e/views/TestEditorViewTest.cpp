@@ -92,7 +92,13 @@ TEST_F(Editor, TheDraftHasItsBannerAndMenuAndASavedTestHasNeither)
     EXPECT_FALSE(center().draft());
     EXPECT_EQ(center().tests().size(), 2u);
     EXPECT_TRUE(forDraft.banner()->isHidden());
-    EXPECT_EQ(guide.hintContexts().count(TestEditorView::hintContext), 1u);
+    // Its tips are offered while it is shown, and only then.
+    EXPECT_FALSE(guide.context(TestEditorView::hintContext));
+    forDraft.show();
+    ASSERT_TRUE(guide.context(TestEditorView::hintContext));
+    EXPECT_EQ(guide.context(TestEditorView::hintContext)->priority, 1);
+    forDraft.hide();
+    EXPECT_FALSE(guide.context(TestEditorView::hintContext));
 }
 
 TEST_F(Editor, NameContinueAndAddedStepsAreStoredAtOnce)

@@ -4,6 +4,8 @@
 #include "app/views/MainWindow.h"
 #include "app/views/RootView.h"
 #include "app/views/ToolHeader.h"
+#include "guide/views/GuideButton.h"
+#include "guide/views/ToolGuideFrame.h"
 #include "network/views/NetworkView.h"
 
 #include <QTest>
@@ -31,6 +33,9 @@ TEST_F(NetworkRoute, TheWindowShowsThePageWithItsOwnHeaderAndARevealOpensIt)
     window.router().setPage(Page::tool(Tool::logs));
     QCoreApplication::processEvents();
     ASSERT_EQ(window.root()->detail()->findChild<NetworkView*>(), nullptr);
+    auto* logsGuide = window.root()->detail()->findChild<ToolGuideFrame*>();
+    ASSERT_NE(logsGuide, nullptr);
+    EXPECT_EQ(logsGuide->tool(), Tool::logs);
 
     const QString id = NetEntry::makeId(deviceOf(phone), QStringLiteral("1"));
     store.setRevealRequest(id);
@@ -41,6 +46,9 @@ TEST_F(NetworkRoute, TheWindowShowsThePageWithItsOwnHeaderAndARevealOpensIt)
     EXPECT_EQ(window.root()->page(), nullptr) << "no page frame around the network page";
     EXPECT_EQ(view->header()->title(), QStringLiteral("Network"));
     EXPECT_NE(view->header()->globalActions(), nullptr);
+    // No banner and no tips here, but the guide is one click away.
+    EXPECT_EQ(window.root()->detail()->findChild<ToolGuideFrame*>(), nullptr);
+    EXPECT_NE(view->header()->findChild<GuideButton*>(), nullptr);
     EXPECT_EQ(view->selection(), id);
     EXPECT_FALSE(store.revealRequest());
 

@@ -191,14 +191,14 @@ TEST_F(RulesPage, EditorKeepsUnlistedMethodsReadsNumbersAndOffersTipsWhileOpen)
         EXPECT_EQ(editor.methodPicker()->currentText(), u"TRACE");
         EXPECT_EQ(editor.methodPicker()->itemText(0), u"Any");
 
-        ASSERT_TRUE(guide.hintContexts().contains(RuleEditorSheet::hintContext));
+        ASSERT_TRUE(guide.context(RuleEditorSheet::hintContext));
         auto tipIds = [&] {
             QStringList ids;
-            for (const IdleHint& h : guide.hintContexts().at(RuleEditorSheet::hintContext).hints)
+            for (const IdleHint& h : guide.context(RuleEditorSheet::hintContext)->hints)
                 ids << h.id;
             return ids;
         };
-        EXPECT_EQ(guide.hintContexts().at(RuleEditorSheet::hintContext).priority, 1);
+        EXPECT_EQ(guide.context(RuleEditorSheet::hintContext)->priority, 1);
         EXPECT_TRUE(tipIds().contains(u"rule.url"));
         editor.urlField()->setFocus();
         QTest::keyClicks(editor.urlField(), "/api");
@@ -225,7 +225,7 @@ TEST_F(RulesPage, EditorKeepsUnlistedMethodsReadsNumbersAndOffersTipsWhileOpen)
         EXPECT_FALSE(editor.isVisible());
         EXPECT_EQ(assigned.count(), 0);
         EXPECT_EQ(store.rules()[0], traced);
-        EXPECT_FALSE(guide.hintContexts().contains(RuleEditorSheet::hintContext));
+        EXPECT_FALSE(guide.context(RuleEditorSheet::hintContext));
     }
     {
         // Saved untouched, the unlisted method stays.

@@ -2,6 +2,7 @@
 #include "app/views/MainWindow.h"
 #include "app/views/RootView.h"
 #include "app/views/ToolPage.h"
+#include "guide/views/ToolGuideFrame.h"
 #include "panels/AnalyticsModel.h"
 #include "panels/CommandListModel.h"
 #include "panels/PluginModel.h"
@@ -129,6 +130,8 @@ struct PanelRenders : ::testing::Test {
             window.router().setPage(target);
             QTest::qWait(50);
             QWidget* page = window.root()->page()->content();
+            if (auto* frame = qobject_cast<ToolGuideFrame*>(page))
+                page = frame->page();
             ASSERT_TRUE(page);
             if (prepare)
                 prepare(page);

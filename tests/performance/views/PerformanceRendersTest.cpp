@@ -2,6 +2,7 @@
 #include "app/views/MainWindow.h"
 #include "app/views/RootView.h"
 #include "app/views/ToolPage.h"
+#include "guide/views/ToolGuideFrame.h"
 #include "localisation/L10n.h"
 #include "performance/views/MetricChart.h"
 #include "performance/views/OverviewView.h"
@@ -102,7 +103,10 @@ struct PerformanceRenders : ::testing::Test {
             window.show();
             window.router().setPage(target);
             QTest::qWait(50);
-            auto* page = qobject_cast<View*>(window.root()->page()->content());
+            QWidget* content = window.root()->page()->content();
+            if (auto* frame = qobject_cast<ToolGuideFrame*>(content))
+                content = frame->page();
+            auto* page = qobject_cast<View*>(content);
             ASSERT_TRUE(page) << "the page factory gives no page for " << name.toStdString();
             page->flush();
             EXPECT_FALSE(page->showsEmptyState());
