@@ -1,3 +1,5 @@
+#include "GuideFixture.h"
+
 #include "guide/GuideCenter.h"
 #include "guide/ToolGuides.h"
 #include "platform/Defaults.h"
@@ -36,51 +38,7 @@ IdleHint tip(const char* id)
     return IdleHint{QString::fromLatin1(id), QStringLiteral("Text of ") + QString::fromLatin1(id)};
 }
 
-// A center over an in-memory store, with its own clock and a switchable
-// "application is active"; ticks are called by hand at chosen moments.
-struct Center : ::testing::Test {
-    Defaults defaults;
-    std::unique_ptr<Telemetry> telemetry = std::make_unique<Telemetry>(defaults);
-    qint64 nowMs = 5'000'000;
-    bool active = true;
-    std::unique_ptr<GuideCenter> center;
-
-    void SetUp() override
-    {
-        // The tour would hold the tips back once it opens.
-        defaults.setBool("guide.tourDone", true);
-        make();
-    }
-
-    // A new center on the same store, as after a relaunch.
-    void make()
-    {
-        center = std::make_unique<GuideCenter>(defaults, *telemetry);
-        center->setClock([this] { return nowMs; });
-        center->setApplicationActive([this] { return active; });
-    }
-    // Moves the clock on in steps of one tick, ticking at each.
-    void idle(double seconds)
-    {
-        const qint64 end = nowMs + qint64(seconds * 1000);
-        while (nowMs + 1500 <= end) {
-            nowMs += 1500;
-            center->tick();
-        }
-        nowMs = end;
-    }
-    void later(double seconds) { nowMs += qint64(seconds * 1000); }
-    QString shown() const { return center->hint() ? center->hint()->id : QString(); }
-    QStringList trackedTips() const
-    {
-        QStringList ids;
-        for (const Telemetry::Event& e : telemetry->queue()) {
-            if (e.name == u"guide.hint")
-                ids << e.props.value(u"id").toString();
-        }
-        return ids;
-    }
-};
+using Center = mirelto::test::GuideFixture;
 
 TEST_F(Center, DecidesWhichTipShowsAndWhen)
 {

@@ -22,13 +22,6 @@ namespace mirelto {
 
 namespace {
 
-QCheckBox* switchControl(QWidget* parent)
-{
-    auto* c = new QCheckBox(parent);
-    c->setCursor(Qt::PointingHandCursor);
-    return c;
-}
-
 ThemedLabel* sectionTitle(const QString& text, QWidget* parent)
 {
     return new ThemedLabel(text, ThemedLabel::primary(), [] { return Theme::systemFont(12, QFont::Medium); }, parent);
@@ -51,7 +44,7 @@ GuideSettingsView::GuideSettingsView(GuideCenter& guide, QWidget* parent) : QWid
 
     column->addWidget(sectionTitle(L10n::tr("Tips", "Подсказки"), this));
     auto* tipsCard = new Box(this);
-    tips_ = switchControl(tipsCard);
+    tips_ = Row::switchControl(tipsCard);
     tips_->setObjectName(QStringLiteral("tipsSwitch"));
     connect(tips_, &QCheckBox::toggled, this, [this](bool on) { guide_.setTipsEnabled(on); });
     tipsCard->addRow(new Row(L10n::tr("Show tips when I stop for a while", "Показывать подсказки, когда я задумался"),
@@ -78,7 +71,7 @@ GuideSettingsView::GuideSettingsView(GuideCenter& guide, QWidget* parent) : QWid
 
     column->addWidget(sectionTitle(L10n::tr("Tutorial", "Обучение"), this));
     auto* tutorialCard = new Box(this);
-    intros_ = switchControl(tutorialCard);
+    intros_ = Row::switchControl(tutorialCard);
     intros_->setObjectName(QStringLiteral("introsSwitch"));
     connect(intros_, &QCheckBox::toggled, this, [this](bool on) { guide_.setIntrosEnabled(on); });
     tutorialCard->addRow(new Row(L10n::tr("Explain each tab the first time I open it",

@@ -91,13 +91,6 @@ QWidget* withValue(QWidget* control, QWidget* value, QWidget* parent)
     return w;
 }
 
-QCheckBox* switchControl(QWidget* parent)
-{
-    auto* c = new QCheckBox(parent);
-    c->setCursor(Qt::PointingHandCursor);
-    return c;
-}
-
 } // namespace
 
 AppearanceSettingsView::AppearanceSettingsView(AppearanceSettings& appearance, int columns, QWidget* parent)
@@ -392,21 +385,21 @@ QWidget* AppearanceSettingsView::buildDetailsGroup()
     timeRow_ = new Row(L10n::tr("Time format", "Формат времени"), QStringLiteral(" "), hour12_, box, 12);
     box->addRow(timeRow_, true);
 
-    showMs_ = switchControl(box);
+    showMs_ = Row::switchControl(box);
     connect(showMs_, &QCheckBox::toggled, this, [this](bool on) { appearance_.setShowMs(on); });
     box->addRow(new Row(L10n::tr("Milliseconds", "Миллисекунды"),
                         L10n::tr("Show milliseconds in timestamps", "Показывать миллисекунды во времени"), showMs_,
                         box, 12),
                 true);
 
-    altRows_ = switchControl(box);
+    altRows_ = Row::switchControl(box);
     connect(altRows_, &QCheckBox::toggled, this, [this](bool on) { appearance_.setAltRows(on); });
     box->addRow(new Row(L10n::tr("Alternating rows", "Чередование строк"),
                         L10n::tr("Zebra stripes in the request table and logs", "Полосы в таблице запросов и логах"),
                         altRows_, box, 12),
                 true);
 
-    glow_ = switchControl(box);
+    glow_ = Row::switchControl(box);
     connect(glow_, &QCheckBox::toggled, this, [this](bool on) { appearance_.setGlow(on); });
     box->addRow(new Row(L10n::tr("Glow", "Свечение"),
                         L10n::tr("Soft glow on live indicators", "Мягкое свечение индикаторов"), glow_, box, 12),

@@ -4,10 +4,18 @@
 #include "ui/views/ThemedLabel.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace mirelto {
+
+QCheckBox* Row::switchControl(QWidget* parent)
+{
+    auto* c = new QCheckBox(parent);
+    c->setCursor(Qt::PointingHandCursor);
+    return c;
+}
 
 Row::Row(const QString& title, const QString& hint, QWidget* content, QWidget* parent, int spacing)
     : QWidget(parent), content_(content)

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QCheckBox;
 class QHBoxLayout;
 
 namespace mirelto {
@@ -14,6 +15,9 @@ class Row : public QWidget {
     Q_OBJECT
 public:
     Row(const QString& title, const QString& hint, QWidget* content, QWidget* parent = nullptr, int spacing = -1);
+
+    // The on/off control of a settings row.
+    static QCheckBox* switchControl(QWidget* parent);
 
     ThemedLabel* titleLabel() const { return title_; }
     // None when the row has no hint.

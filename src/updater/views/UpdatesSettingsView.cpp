@@ -22,17 +22,6 @@
 
 namespace mirelto {
 
-namespace {
-
-QCheckBox* switchControl(QWidget* parent)
-{
-    auto* c = new QCheckBox(parent);
-    c->setCursor(Qt::PointingHandCursor);
-    return c;
-}
-
-} // namespace
-
 QString UpdatesSettingsView::checkedAt(const QDateTime& when)
 {
     const QLocale locale = QLocale::system();
@@ -99,11 +88,11 @@ UpdatesSettingsView::UpdatesSettingsView(Updater& updater, Telemetry& telemetry,
     column->addLayout(header);
 
     auto* card = new Box(this);
-    autoCheck_ = switchControl(card);
+    autoCheck_ = Row::switchControl(card);
     connect(autoCheck_, &QCheckBox::toggled, this, [this](bool on) { updater_.setAutoCheck(on); });
     card->addRow(new Row(L10n::tr("Check for updates automatically", "Проверять обновления автоматически"),
                          L10n::tr("On launch and every 6 hours", "При запуске и каждые 6 часов"), autoCheck_, card, 12));
-    autoInstall_ = switchControl(card);
+    autoInstall_ = Row::switchControl(card);
     connect(autoInstall_, &QCheckBox::toggled, this, [this](bool on) { updater_.setAutoInstall(on); });
     card->addRow(new Row(L10n::tr("Install updates automatically", "Устанавливать обновления автоматически"),
                          L10n::tr("Downloads in the background and relaunches MirelTo",
@@ -131,7 +120,7 @@ UpdatesSettingsView::UpdatesSettingsView(Updater& updater, Telemetry& telemetry,
     privacy->addWidget(new ThemedLabel(L10n::tr("Privacy", "Приватность"), ThemedLabel::primary(),
                                        [] { return Theme::systemFont(12, QFont::Medium); }, this));
     auto* privacyCard = new Box(this);
-    statistics_ = switchControl(privacyCard);
+    statistics_ = Row::switchControl(privacyCard);
     connect(statistics_, &QCheckBox::toggled, this, [this](bool on) { telemetry_.setEnabled(on); });
     privacyCard->addRow(new Row(
         L10n::tr("Send anonymous usage statistics", "Отправлять анонимную статистику"),

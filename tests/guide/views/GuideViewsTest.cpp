@@ -1,3 +1,5 @@
+#include "../GuideFixture.h"
+
 #include "guide/GuideCenter.h"
 #include "guide/ToolGuides.h"
 #include "guide/views/GuideButton.h"
@@ -43,29 +45,12 @@ public Q_SLOTS:
     void open(const QUrl& url) { opened << url; }
 };
 
-struct GuideViews : ::testing::Test {
-    Defaults defaults;
-    std::unique_ptr<Telemetry> telemetry = std::make_unique<Telemetry>(defaults);
-    qint64 nowMs = 1'000'000;
-    std::unique_ptr<GuideCenter> center;
-
+struct GuideViews : mirelto::test::GuideFixture {
     void SetUp() override
     {
-        defaults.setBool("guide.tourDone", true);
-        center = std::make_unique<GuideCenter>(defaults, *telemetry);
-        center->setClock([this] { return nowMs; });
-        center->setApplicationActive([] { return true; });
+        GuideFixture::SetUp();
         // Clicks on the bubble count as activity, as in the application.
         center->start();
-    }
-    void idle(double seconds)
-    {
-        const qint64 end = nowMs + qint64(seconds * 1000);
-        while (nowMs + 1500 <= end) {
-            nowMs += 1500;
-            center->tick();
-        }
-        nowMs = end;
     }
     // Waits for the bubble's entrance to end.
     static bool settled(HintBubble* bubble)
@@ -127,10 +112,7 @@ TEST_F(GuideViews, TheOwnerOfTheTipDrawsItsBubbleAndForwardsTheAnswers)
     QTest::mouseClick(bubble->neverButton(), Qt::LeftButton);
     EXPECT_FALSE(apiTips.bubble());
     EXPECT_FALSE(center->hint());
-    QStringList tracked;
-    for (const Telemetry::Event& e : telemetry->queue())
-        tracked << e.props.value(u"id").toString();
-    EXPECT_EQ(tracked, QStringList({"api.import", "api.vars", "api.capture"}));
+    EXPECT_EQ(trackedTips(), QStringList({"api.import", "api.vars", "api.capture"}));
     EXPECT_EQ(defaults.data("guide.dismissed"), QByteArray(R"(["api.capture"])"));
 
     // Leaving the page takes its context and a tip shown there away.
