@@ -63,6 +63,7 @@ ApiBodyEditor::ApiBodyEditor(ApiBinding<ApiRequest> request, QWidget* parent) : 
     auto* textColumn = new QVBoxLayout(textHost);
     textColumn->setContentsMargins(12, 0, 12, 10);
     text_ = new CodeEditor(nullptr, textHost);
+    text_->allowLongText();
     textColumn->addWidget(text_);
     connect(text_, &CodeEditor::textEdited, this, [this](const QString& text) {
         ApiRequest r = request_.read();

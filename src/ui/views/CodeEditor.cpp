@@ -3,6 +3,7 @@
 #include "ui/Theme.h"
 #include "ui/views/CodeTextView.h"
 #include "ui/views/GlassPaint.h"
+#include "ui/views/LongTextView.h"
 
 #include <QVBoxLayout>
 
@@ -23,12 +24,47 @@ CodeEditor::CodeEditor(CodeTextController* controller, QWidget* parent) : Surfac
 
 QString CodeEditor::text() const
 {
-    return view_->text();
+    return longTextView() ? long_->text() : view_->text();
+}
+
+LongTextView* CodeEditor::longTextView() const
+{
+    return long_ && !long_->isHidden() ? long_ : nullptr;
 }
 
 void CodeEditor::setText(const QString& text)
 {
-    view_->setText(text);
+    const bool longText = longAllowed_ && text.size() >= LongTextView::longText;
+    if (longText == bool(longTextView())) {
+        if (longText)
+            long_->setText(text);
+        else
+            view_->setText(text);
+        return;
+    }
+    QWidget* from = longText ? static_cast<QWidget*>(view_) : long_;
+    if (longText && !long_) {
+        long_ = new LongTextView(12, this);
+        long_->setInsets(10, 5, 10, 5);
+        layout()->addWidget(long_);
+        connect(long_, &LongTextView::textEdited, this, &CodeEditor::textEdited);
+    }
+    QWidget* to = longText ? static_cast<QWidget*>(long_) : view_;
+    const bool focused = from->hasFocus();
+    if (longText)
+        long_->setText(text);
+    else
+        view_->setText(text);
+    to->show();
+    from->hide();
+    setFocusProxy(to);
+    if (focused)
+        to->setFocus();
+    // The hidden view lets go of its copy of the text.
+    if (longText)
+        view_->setText(QString());
+    else
+        long_->setText(QString());
 }
 
 void CodeEditor::paintSurface(QPainter& painter, const QRectF& rect)

@@ -6,6 +6,7 @@ namespace mirelto {
 
 class CodeTextController;
 class CodeTextView;
+class LongTextView;
 
 // The plain code field of most editors: a code text view at 12 points on a
 // recessed rounded plate.
@@ -18,6 +19,14 @@ public:
     QString text() const;
     void setText(const QString& text);
 
+    // Texts given by `setText` from `LongTextView::longText` characters on
+    // are shown in a LongTextView (made then) instead of the text view, and
+    // shorter ones in the text view again. Off unless asked for, since the
+    // long view takes no controller.
+    void allowLongText() { longAllowed_ = true; }
+    // The long view while it shows the text, else null.
+    LongTextView* longTextView() const;
+
 Q_SIGNALS:
     void textEdited(const QString& text);
 
@@ -27,6 +36,8 @@ protected:
 
 private:
     CodeTextView* view_;
+    LongTextView* long_ = nullptr;
+    bool longAllowed_ = false;
 };
 
 } // namespace mirelto

@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 #include "ui/views/CodeEditor.h"
 #include "ui/views/CodeTextView.h"
+#include "ui/views/LongTextView.h"
 #include "ui/views/SegmentedPills.h"
 #include "ui/views/StyledButton.h"
 #include "ui/views/ViewFixture.h"
@@ -245,6 +246,48 @@ TEST_F(ApiEditorsTest, BodyEditorKindsAndBeautify)
     EXPECT_TRUE(editor.formEditor()->isVisible());
     choose(ApiBodyKind::json);
     EXPECT_EQ(editor.textEditor()->text(), stored().body);
+}
+
+TEST_F(ApiEditorsTest, ALongBodyIsEditedInTheLongTextViewAndBeautified)
+{
+    // One line of JSON far past what the text view lays out quickly.
+    QString big = QStringLiteral("{\"items\":[");
+    while (big.size() < LongTextView::longText)
+        big += QStringLiteral("{\"id\":1,\"ok\":true},");
+    big += QStringLiteral("{}]}");
+    store([&](ApiRequest& r) {
+        r.bodyKind = ApiBodyKind::json;
+        r.body = big;
+    });
+    ApiBodyEditor editor(binding());
+    editor.resize(640, 360);
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    LongTextView* longView = editor.textEditor()->longTextView();
+    ASSERT_NE(longView, nullptr);
+    EXPECT_FALSE(editor.textEditor()->textView()->isVisible());
+    EXPECT_TRUE(editor.textEditor()->textView()->text().isEmpty()) << "the hidden view holds no copy";
+    longView->setFocus();
+    longView->setPosition(1);
+    QTest::keyClicks(longView, QStringLiteral(" "));
+    EXPECT_EQ(stored().body, "{ " + big.mid(1));
+    EXPECT_EQ(editor.textEditor()->text(), stored().body);
+    screenshot(editor, "api-body-long");
+
+    editor.beautifyButton()->click();
+    EXPECT_TRUE(stored().body.startsWith("{\n  \"items\" : [\n    {\n      \"id\" : 1,"));
+    ASSERT_EQ(editor.textEditor()->longTextView(), longView);
+    EXPECT_EQ(longView->text(), stored().body);
+    EXPECT_FALSE(editor.errorLabel()->isVisible());
+
+    // A short body goes back to the text view, focus and all.
+    store([](ApiRequest& r) { r.body = QStringLiteral("{}"); });
+    EXPECT_EQ(editor.textEditor()->longTextView(), nullptr);
+    EXPECT_TRUE(editor.textEditor()->textView()->isVisible());
+    EXPECT_TRUE(editor.textEditor()->textView()->hasFocus());
+    EXPECT_EQ(editor.textEditor()->text(), "{}");
+    EXPECT_TRUE(longView->text().isEmpty());
 }
 
 TEST_F(ApiEditorsTest, AuthEditorKeepsEveryKindsFields)
