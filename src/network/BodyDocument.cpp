@@ -8,6 +8,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <deque>
 #include <utility>
 
 namespace mirelto {
@@ -32,6 +33,57 @@ std::optional<JSONValue> parseDecoded(const QString& text, const QByteArray& utf
             return std::move(read.value);
     }
     return JSONValue::parse(text);
+}
+
+// Large bodies made whole lately, for a view that shows one of them again
+// (a new API client pane per selection, the inspector going back to a
+// request): finding one is a comparison of texts, making it again a parse
+// and a write of megabytes. Used on the main thread only.
+class RecentDocuments {
+public:
+    static constexpr size_t kept = 2;
+    // Smaller bodies are made again quickly and would push the large ones out.
+    static constexpr qsizetype keptFrom = 512 * 1024;
+
+    std::shared_ptr<const BodyDocument> find(const QString& text, bool readJson)
+    {
+        if (text.size() < keptFrom)
+            return nullptr;
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->readJson == readJson && it->document->text() == text) {
+                std::rotate(entries_.begin(), it, it + 1);
+                return entries_.front().document;
+            }
+        }
+        return nullptr;
+    }
+
+    void add(const std::shared_ptr<const BodyDocument>& document, bool readJson)
+    {
+        if (!document->complete() || document->text().size() < keptFrom)
+            return;
+        for (const Entry& e : entries_)
+            if (e.document == document)
+                return;
+        entries_.push_front({document, readJson});
+        if (entries_.size() > kept) {
+            BodyWorker::releaseLater(std::move(entries_.back().document));
+            entries_.pop_back();
+        }
+    }
+
+private:
+    struct Entry {
+        std::shared_ptr<const BodyDocument> document;
+        bool readJson;
+    };
+    std::deque<Entry> entries_;
+};
+
+RecentDocuments& recentDocuments()
+{
+    static RecentDocuments recent;
+    return recent;
 }
 
 } // namespace
@@ -199,6 +251,22 @@ bool BodyWorker::setText(const QString& text, bool readJson, const QByteArray& u
     pendingWhole_ = true;
     hits_.reset();
     QPointer<BodyWorker> self(this);
+    if (std::shared_ptr<const BodyDocument> kept = recentDocuments().find(text, readJson)) {
+        // Handed over in a later turn, as a made one is.
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, kept]() mutable {
+                if (generation != textGeneration_)
+                    return;
+                std::shared_ptr<const BodyDocument> previous = std::exchange(document_, std::move(kept));
+                pendingText_ = pendingWhole_ = false;
+                Q_EMIT documentReady();
+                search();
+                releaseLater(std::move(previous));
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
     QThreadPool::globalInstance()->start([self, generation, latest = latest_, text, readJson, utf8] {
         auto first = std::make_shared<const BodyDocument>(BodyDocument::firstPart(text, readJson, utf8));
         // Posted to the application, which outlives the worker's owner.
@@ -211,6 +279,7 @@ bool BodyWorker::setText(const QString& text, bool readJson, const QByteArray& u
                 std::shared_ptr<const BodyDocument> previous = std::exchange(self->document_, first);
                 self->pendingText_ = false;
                 self->pendingWhole_ = !first->complete();
+                recentDocuments().add(first, self->readJson_);
                 Q_EMIT self->documentReady();
                 self->search();
                 // The views have let go of the previous body by now.
@@ -227,6 +296,7 @@ bool BodyWorker::setText(const QString& text, bool readJson, const QByteArray& u
                     return releaseLater(std::move(whole));
                 std::shared_ptr<const BodyDocument> part = std::exchange(self->document_, whole);
                 self->pendingWhole_ = false;
+                recentDocuments().add(whole, self->readJson_);
                 Q_EMIT self->completed(part->shownText() != whole->shownText());
                 releaseLater(std::move(part));
             },

@@ -114,6 +114,38 @@ TEST_F(BodyViewer, ALargeJsonBodyShowsItsFirstScreenFirstAndCopiesTheWholeText)
     settle();
 }
 
+// A new view of a large body shown lately takes the document made then,
+// whole, instead of reading the body again; only the latest two are kept.
+TEST_F(BodyViewer, ALargeBodyShownAgainTakesTheDocumentMadeBefore)
+{
+    auto large = [](int variant) {
+        QString body = QStringLiteral("{\"v\":%1,\"items\":[").arg(variant);
+        for (int i = 0; body.size() < 600'000; ++i)
+            body += QStringLiteral(R"({"id":%1},)").arg(i);
+        return body + QStringLiteral("{}]}");
+    };
+    show(large(1));
+    // The first view keeps its document, so no later one can take its place in memory.
+    const std::unique_ptr<BodyView> firstView = std::move(view);
+    const BodyDocument* first = firstView->document();
+    ASSERT_TRUE(first->complete());
+    show(large(1));
+    EXPECT_EQ(view->document(), first);
+    EXPECT_EQ(view->shown(), view->tree());
+    view->setMode(1);
+    EXPECT_EQ(view->textView()->toPlainText(), first->shownText().toString());
+    view->setQuery(QStringLiteral("777"));
+    settle();
+    EXPECT_EQ(view->shown(), view->results());
+    EXPECT_FALSE(view->results()->hits().isEmpty()) << "a kept document is searched";
+
+    show(large(2));
+    show(large(3));
+    show(large(1));
+    EXPECT_NE(view->document(), first) << "pushed out by two later bodies";
+    EXPECT_EQ(view->document()->displayText(), first->displayText());
+}
+
 TEST_F(BodyViewer, TextBodiesAreFoundByLineAndTheMenusCopyPathAndValue)
 {
     QStringList lines;
