@@ -1,6 +1,6 @@
 // The request editor and the window with large data: a keystroke in the URL
 // or name field with a 10 MB JSON response below, opening a request whose
-// body is 10 MB on its Body tab, switching the selection away and back with
+// body is 10 MB on its Body tab and typing into it, switching the selection away and back with
 // a 10 MB response shown, and the longest main-loop turn while typing.
 
 #include "account/Account.h"
@@ -12,6 +12,9 @@
 #include "support/TurnMeter.h"
 
 #include "api/views/ApiBenchSupport.h"
+#include "api/views/ApiBodyEditor.h"
+#include "ui/views/CodeEditor.h"
+#include "ui/views/LongTextView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -86,13 +89,20 @@ BENCHMARK(BM_URLKeystrokeWithTenMegabyteResponse)->UseManualTime()->Unit(benchma
 void BM_NameKeystrokeWithTenMegabyteResponse(benchmark::State& state) { keystrokes(state, true); }
 BENCHMARK(BM_NameKeystrokeWithTenMegabyteResponse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
-void BM_OpenTenMegabyteBodyOnItsTab(benchmark::State& state)
+// The other request given a 10 MB JSON body; returns that body.
+QString giveTheOtherATenMegabyteBody(Fixture& f)
 {
-    Fixture f;
     ApiRequest r = *f.client->request(f.other);
     r.bodyKind = ApiBodyKind::json;
     r.body = QString::fromUtf8(tenMegabytesOfJSON());
     f.client->update(r);
+    return r.body;
+}
+
+void BM_OpenTenMegabyteBodyOnItsTab(benchmark::State& state)
+{
+    Fixture f;
+    giveTheOtherATenMegabyteBody(f);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         ApiRequestEditor editor(*f.client, f.other);
@@ -105,6 +115,32 @@ void BM_OpenTenMegabyteBodyOnItsTab(benchmark::State& state)
     }
 }
 BENCHMARK(BM_OpenTenMegabyteBodyOnItsTab)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Typing into that body, key event to repaint, the edit stored each time.
+void BM_KeystrokeInATenMegabyteBody(benchmark::State& state)
+{
+    Fixture f;
+    const QString body = giveTheOtherATenMegabyteBody(f);
+    ApiRequestEditor editor(*f.client, f.other);
+    editor.resize(1100, 760);
+    editor.setTab(2);
+    editor.show();
+    LongTextView* text = editor.bodyEditor()->textEditor()->longTextView();
+    if (!text)
+        return state.SkipWithError("the body is not in the long text view");
+    text->setFocus();
+    text->setPosition(5000);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QTest::keyClick(text, Qt::Key_A);
+        editor.repaint();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    if (f.client->request(f.other)->body.size() != body.size() + qsizetype(state.iterations()))
+        state.SkipWithError("the edits were not stored");
+}
+BENCHMARK(BM_KeystrokeInATenMegabyteBody)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 // The window on the request with the large response, its body shown.
 struct WindowFixture : Fixture {
