@@ -2,6 +2,7 @@
 
 #include "platform/Defaults.h"
 #include "ui/BundledImages.h"
+#include "ui/PortalValue.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -31,29 +32,14 @@ QString key(const char* name)
     return QStringLiteral("appearance.") + QLatin1String(name);
 }
 
-// The portal wraps values in variants, sometimes twice.
-std::optional<uint> unwrapUint(QVariant v)
+std::optional<uint> unwrapUint(const QVariant& value)
 {
-    for (int depth = 0; depth < 4; ++depth) {
-        if (v.canConvert<QDBusVariant>() && v.metaType() == QMetaType::fromType<QDBusVariant>()) {
-            v = v.value<QDBusVariant>().variant();
-            continue;
-        }
-        if (v.metaType() == QMetaType::fromType<QDBusArgument>()) {
-            const auto arg = v.value<QDBusArgument>();
-            if (arg.currentType() == QDBusArgument::VariantType) {
-                v = qdbus_cast<QDBusVariant>(arg).variant();
-                continue;
-            }
-            return std::nullopt;
-        }
-        break;
-    }
+    const QVariant v = PortalValue::unwrap(value);
     bool ok = false;
-    const uint value = v.toUInt(&ok);
-    if (!ok)
+    const uint result = v.toUInt(&ok);
+    if (!v.isValid() || !ok)
         return std::nullopt;
-    return value;
+    return result;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ViewFixture.h"
 
+#include "support/TestPictures.h"
+
 #include "guide/views/IllustrationView.h"
 #include "ui/views/Box.h"
 #include "ui/views/CopyButton.h"
@@ -17,11 +19,7 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QLibraryInfo>
-#include <QProcess>
-#include <QResource>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -29,35 +27,13 @@ namespace mirelto::test {
 
 namespace {
 
-// Compiles a few empty-state pictures into a resource file and registers it
-// where the application's own pictures live, once per process.
+// A few empty-state pictures, registered once per process.
 bool registerPictures()
 {
-    static const bool done = [] {
-        static QTemporaryDir dir;
-        const QStringList files{QStringLiteral("Empty/dark/notfound"), QStringLiteral("Empty/dark/crashes"),
-                                QStringLiteral("Empty/light/crashes"), QStringLiteral("Empty/dark/select")};
-        QString qrc = QStringLiteral("<RCC><qresource prefix=\"/ui/images\">");
-        for (const QString& f : files) {
-            const QString path = dir.filePath(f + QStringLiteral(".png"));
-            QDir().mkpath(QFileInfo(path).path());
-            QImage img(100, 50, QImage::Format_ARGB32);
-            img.fill(f.contains(QLatin1String("light")) ? Qt::yellow : Qt::blue);
-            img.save(path);
-            qrc += QStringLiteral("<file alias=\"%1.png\">%2</file>").arg(f, path);
-        }
-        qrc += QStringLiteral("</qresource></RCC>");
-        QFile q(dir.filePath(QStringLiteral("pictures.qrc")));
-        if (!q.open(QIODevice::WriteOnly))
-            return false;
-        q.write(qrc.toUtf8());
-        q.close();
-        const QString rcc = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/rcc");
-        const QString out = dir.filePath(QStringLiteral("pictures.rcc"));
-        if (QProcess::execute(rcc, {QStringLiteral("--binary"), q.fileName(), QStringLiteral("-o"), out}) != 0)
-            return false;
-        return QResource::registerResource(out);
-    }();
+    static const bool done = registerPictures({{QStringLiteral("Empty/dark/notfound")},
+                                               {QStringLiteral("Empty/dark/crashes")},
+                                               {QStringLiteral("Empty/light/crashes")},
+                                               {QStringLiteral("Empty/dark/select")}});
     return done;
 }
 
@@ -138,7 +114,9 @@ TEST_F(PanelKitTest, EmptyStateShowsAPictureWhenThereIsOneElseTheIcon)
     EmptyState search(QStringLiteral("magnifyingglass"), QStringLiteral("No results"), QStringLiteral("Try again"),
                       QStringLiteral("search"));
     ASSERT_NE(search.illustration(), nullptr);
-    EXPECT_EQ(search.illustration()->sizeHint(), QSize(160, 80));
+    // The picture's frame, with room above and below for its bob.
+    EXPECT_EQ(search.illustration()->pictureFrame(), QSizeF(160, 80));
+    EXPECT_EQ(search.illustration()->sizeHint(), QSize(160, 90));
     EXPECT_EQ(search.spacing(), 10);
 
     // The light picture wins on a light palette with a bright well; a dark
