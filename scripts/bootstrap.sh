@@ -25,6 +25,8 @@ packages=(
   curl openssl zbar-tools
   # programs the application runs (the updater unpacks releases)
   unzip
+  # scripts/render-tour-art.sh renders the tour pictures from their sources
+  librsvg2-bin
   # the generated Java models are compiled and decoded with Jackson
   default-jdk-headless libjackson2-annotations-java libjackson2-databind-java
   # adb for users' Android emulators (tests never run it: it forks a server)

@@ -12,6 +12,11 @@ QString link(const char* key, const char* fallback)
     return stored.isEmpty() ? QString::fromLatin1(fallback) : stored;
 }
 
+QString docsPage(const QString& path)
+{
+    return docs() + u'/' + path;
+}
+
 } // namespace
 
 QString docs()
@@ -32,6 +37,26 @@ QString author()
 QString license()
 {
     return link("links.license", "https://github.com/mirelto/mirelto/blob/main/LICENSE");
+}
+
+QString gettingStarted()
+{
+    return docsPage(QStringLiteral("getting-started"));
+}
+
+QString connectionGuide()
+{
+    return docsPage(QStringLiteral("connecting"));
+}
+
+QString aiAgents()
+{
+    return docsPage(QStringLiteral("ai-agents"));
+}
+
+QString integration(const QString& platform)
+{
+    return docsPage(QStringLiteral("integrations/") + platform);
 }
 
 } // namespace mirelto::Links

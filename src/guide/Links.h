@@ -17,4 +17,12 @@ QString author();
 // The licence file in the repository.
 QString license();
 
+// Pages of the documentation, under `docs`: getting started, the connection
+// guide, AI agents, and the integration page of a platform ("react-native",
+// "ios", "android", "kmp").
+QString gettingStarted();
+QString connectionGuide();
+QString aiAgents();
+QString integration(const QString& platform);
+
 } // namespace mirelto::Links

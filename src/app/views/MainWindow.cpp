@@ -8,6 +8,7 @@
 #include "app/views/RootView.h"
 #include "app/views/SettingsWindow.h"
 #include "guide/GuideCenter.h"
+#include "guide/views/TourSheet.h"
 #include "network/views/BreakpointPresenter.h"
 #include "platform/Defaults.h"
 #include "store/AppStore.h"
@@ -106,6 +107,9 @@ MainWindow::MainWindow(AppStore& store, MenuCommands commands, QWidget* parent)
     new ShareComposePresenter(Account::shared(), this);
     new SharesPresenter(store_, Account::shared(), this);
     new UpdatePresenter(Updater::shared(), this);
+    new TourPresenter(
+        GuideCenter::shared(), Defaults::standard(), [this](Tool tool) { router_->openFromTour(tool); },
+        [](const QString& tab) { SettingsWindow::showTab(tab); }, this);
     if (!currentWindow())
         currentWindow() = this;
 }

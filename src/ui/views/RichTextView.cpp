@@ -15,13 +15,18 @@ RichTextView::RichTextView(const QString& source, double size, QWidget* parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setAccessibleName(StyledTextKit::plain(RichText::attributed(source_, size_, Theme::text())));
+    setAccessibleName(StyledTextKit::plain(text()));
+}
+
+StyledText RichTextView::text() const
+{
+    return RichText::attributed(source_, size_, color());
 }
 
 void RichTextView::setSource(const QString& source)
 {
     source_ = source;
-    setAccessibleName(StyledTextKit::plain(RichText::attributed(source_, size_, Theme::text())));
+    setAccessibleName(StyledTextKit::plain(text()));
     updateGeometry();
     update();
 }
@@ -39,6 +44,12 @@ void RichTextView::setColor(std::function<QColor()> color)
     update();
 }
 
+void RichTextView::setAlignment(Qt::Alignment alignment)
+{
+    alignment_ = alignment;
+    update();
+}
+
 QColor RichTextView::color() const
 {
     return color_ ? color_() : Theme::text();
@@ -46,7 +57,7 @@ QColor RichTextView::color() const
 
 int RichTextView::heightForWidth(int width) const
 {
-    return int(std::ceil(StyledTextKit::height(RichText::attributed(source_, size_, color()), width, maxLines_)));
+    return int(std::ceil(StyledTextKit::height(text(), width, maxLines_)));
 }
 
 QSize RichTextView::sizeHint() const
@@ -59,8 +70,7 @@ void RichTextView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    StyledTextKit::draw(p, RichText::attributed(source_, size_, color()), QPointF(0, 0), width(), Qt::AlignLeft,
-                        maxLines_);
+    StyledTextKit::draw(p, text(), QPointF(0, 0), width(), alignment_, maxLines_);
 }
 
 } // namespace mirelto

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/StyledText.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -20,6 +22,7 @@ public:
     void setMaximumLines(int lines);
     // The text colour, the palette's main text colour by default.
     void setColor(std::function<QColor()> color);
+    void setAlignment(Qt::Alignment alignment);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -30,11 +33,13 @@ protected:
 
 private:
     QColor color() const;
+    StyledText text() const;
 
     QString source_;
     double size_;
     int maxLines_ = 0;
     std::function<QColor()> color_;
+    Qt::Alignment alignment_ = Qt::AlignLeft;
 };
 
 } // namespace mirelto
