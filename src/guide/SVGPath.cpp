@@ -100,6 +100,22 @@ QPainterPath parse(const QString& data)
         return true;
     };
 
+    auto lineTo = [&](const QPointF& p) {
+        if (finite({p})) {
+            current = p;
+            path.lineTo(current);
+        }
+        lastCubic = false;
+    };
+    auto cubicTo = [&](const QPointF& c1, const QPointF& c2, const QPointF& end) {
+        if (!finite({c1, c2, end}))
+            return;
+        path.cubicTo(c1, c2, end);
+        lastControl = c2;
+        current = end;
+        lastCubic = true;
+    };
+
     auto execute = [&] {
         const bool relative = command.isLower();
         const QPointF base = relative ? current : QPointF(0, 0);
@@ -118,60 +134,31 @@ QPainterPath parse(const QString& data)
             current = p;
             start = current;
             path.moveTo(current);
-            lastCubic = false;
             break;
         }
-        case u'L': {
-            const QPointF p = point();
-            if (finite({p})) {
-                current = p;
-                path.lineTo(current);
-            }
-            lastCubic = false;
+        case u'L':
+            lineTo(point());
             break;
-        }
         case u'H': {
             const double x = operand();
-            const QPointF p(relative ? base.x() + x : x, current.y());
-            if (finite({p})) {
-                current = p;
-                path.lineTo(current);
-            }
-            lastCubic = false;
+            lineTo(QPointF(relative ? base.x() + x : x, current.y()));
             break;
         }
         case u'V': {
             const double y = operand();
-            const QPointF p(current.x(), relative ? base.y() + y : y);
-            if (finite({p})) {
-                current = p;
-                path.lineTo(current);
-            }
-            lastCubic = false;
+            lineTo(QPointF(current.x(), relative ? base.y() + y : y));
             break;
         }
         case u'C': {
             const QPointF c1 = point();
             const QPointF c2 = point();
-            const QPointF end = point();
-            if (!finite({c1, c2, end}))
-                break;
-            path.cubicTo(c1, c2, end);
-            lastControl = c2;
-            current = end;
-            lastCubic = true;
+            cubicTo(c1, c2, point());
             break;
         }
         case u'S': {
             const QPointF c1 = lastCubic ? 2 * current - lastControl : current;
             const QPointF c2 = point();
-            const QPointF end = point();
-            if (!finite({c1, c2, end}))
-                break;
-            path.cubicTo(c1, c2, end);
-            lastControl = c2;
-            current = end;
-            lastCubic = true;
+            cubicTo(c1, c2, point());
             break;
         }
         case u'Q': {

@@ -65,6 +65,19 @@ protected:
     }
 };
 
+// A widget of bounded width centred in the column. Inside a row with
+// stretches the layout hands it its real width, so a text's height follows
+// the width it is drawn at (a centring alignment would ask at the full one).
+QHBoxLayout* centred(QWidget* w)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addStretch(1);
+    row->addWidget(w, 100);
+    row->addStretch(1);
+    return row;
+}
+
 StyledButton* button(const QString& title, const QString& icon, ButtonStyle style, QWidget* parent)
 {
     auto* b = new StyledButton(title, icon, style, parent);
@@ -239,20 +252,18 @@ void TourSheet::rebuild()
     text->setColor([] { return Theme::secondaryText(); });
     text->setAlignment(Qt::AlignHCenter);
     text->setMaximumWidth(480);
-    column->addWidget(text, 0, Qt::AlignHCenter);
-    text->setMinimumWidth(std::min(480, kSize.width() - 60));
+    column->addLayout(centred(text));
     column->addSpacing(14);
 
     auto* box = new InsetBox(14, content);
     box_ = box;
     box->setMaximumWidth(520);
-    box->setMinimumWidth(std::min(520, kSize.width() - 60));
     auto* rows = new QVBoxLayout(box);
     rows->setContentsMargins(16, 16, 16, 16);
     rows->setSpacing(12);
     for (const TourPoint& point : page.points)
         rows->addWidget(new TourPointRow(point, box));
-    column->addWidget(box, 0, Qt::AlignHCenter);
+    column->addLayout(centred(box));
 
     docs_ = nullptr;
     settings_ = nullptr;

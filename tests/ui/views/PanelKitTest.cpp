@@ -28,9 +28,9 @@ namespace mirelto::test {
 namespace {
 
 // A few empty-state pictures, registered once per process.
-bool registerPictures()
+bool registerEmptyPictures()
 {
-    static const bool done = registerPictures({{QStringLiteral("Empty/dark/notfound")},
+    static const bool done = mirelto::test::registerPictures({{QStringLiteral("Empty/dark/notfound")},
                                                {QStringLiteral("Empty/dark/crashes")},
                                                {QStringLiteral("Empty/light/crashes")},
                                                {QStringLiteral("Empty/dark/select")}});
@@ -109,7 +109,7 @@ TEST_F(PanelKitTest, EmptyStateArtResolution)
 
 TEST_F(PanelKitTest, EmptyStateShowsAPictureWhenThereIsOneElseTheIcon)
 {
-    ASSERT_TRUE(registerPictures()) << "could not compile the test pictures with rcc";
+    ASSERT_TRUE(registerEmptyPictures()) << "could not compile the test pictures with rcc";
     settings->setTheme(QStringLiteral("midnight"));
     EmptyState search(QStringLiteral("magnifyingglass"), QStringLiteral("No results"), QStringLiteral("Try again"),
                       QStringLiteral("search"));
@@ -143,8 +143,9 @@ TEST_F(PanelKitTest, EmptyStateShowsAPictureWhenThereIsOneElseTheIcon)
     EXPECT_EQ(select.spacing(), 6);
     EXPECT_EQ(select.titleLabel()->font().weight(), QFont::DemiBold);
 
+    // No picture ships for "storage".
     EmptyState missing(QStringLiteral("tray"), QStringLiteral("Nothing yet"), QStringLiteral("Hint"),
-                       QStringLiteral("plugin"));
+                       QStringLiteral("storage"));
     EXPECT_EQ(missing.illustration(), nullptr);
     ASSERT_NE(missing.hintLabel(), nullptr);
     EXPECT_TRUE(missing.hintLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
