@@ -6,6 +6,7 @@
 #include "ui/views/ThemedLabel.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace mirelto::AccountViewParts {
 
@@ -47,6 +48,28 @@ void setSymbol(QLabel* label, const QString& symbol)
 {
     label->setProperty("symbol", symbol);
     paintSymbol(label);
+}
+
+PageColumn::PageColumn(std::initializer_list<QWidget*> pages, QWidget* parent) : QWidget(parent)
+{
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    for (QWidget* page : pages) {
+        page->setParent(this);
+        page->hide();
+        stack->addWidget(page);
+    }
+}
+
+void PageColumn::setCurrent(QWidget* page)
+{
+    if (current_ == page)
+        return;
+    if (current_)
+        current_->hide();
+    current_ = page;
+    current_->show();
 }
 
 } // namespace mirelto::AccountViewParts

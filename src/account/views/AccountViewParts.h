@@ -2,11 +2,12 @@
 
 #include <QColor>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 
 class QLabel;
-class QWidget;
 
 namespace mirelto {
 
@@ -21,6 +22,19 @@ ThemedLabel* caption(const QString& text, QWidget* parent, bool wrap = false);
 // setSymbol() swaps the symbol.
 QLabel* symbolLabel(const QString& symbol, int size, std::function<QColor()> tint, QWidget* parent);
 void setSymbol(QLabel* label, const QString& symbol);
+
+// Pages in one column of which only the current one is shown, so that the
+// column takes the height of that page (a stacked layout takes the tallest's).
+class PageColumn : public QWidget {
+public:
+    PageColumn(std::initializer_list<QWidget*> pages, QWidget* parent);
+
+    QWidget* current() const { return current_; }
+    void setCurrent(QWidget* page);
+
+private:
+    QWidget* current_ = nullptr;
+};
 
 } // namespace AccountViewParts
 

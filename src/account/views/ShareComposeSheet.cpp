@@ -117,13 +117,7 @@ void ShareComposeSheet::build()
     column->setSpacing(14);
     column->addWidget(buildHeader());
 
-    // The pages sit in one column and only the current one is shown: a
-    // stacked layout would size every page for the tallest one's height.
-    pages_ = new QWidget(this);
-    auto* stack = new QVBoxLayout(pages_);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(0);
-    signInPage_ = new QWidget(pages_);
+    signInPage_ = new QWidget(this);
     auto* signIn = new QVBoxLayout(signInPage_);
     signIn->setContentsMargins(0, 0, 0, 0);
     signIn->setSpacing(14);
@@ -134,11 +128,7 @@ void ShareComposeSheet::build()
     signIn->addWidget(authForm_);
     composePage_ = buildCompose();
     donePage_ = buildDone();
-    for (QWidget* p : {signInPage_, composePage_, donePage_}) {
-        p->setParent(pages_);
-        p->hide();
-        stack->addWidget(p);
-    }
+    pages_ = new AccountViewParts::PageColumn({signInPage_, composePage_, donePage_}, this);
     column->addWidget(pages_);
 
     auto* close = new QHBoxLayout;
@@ -388,18 +378,12 @@ void ShareComposeSheet::startScrub()
 
 QWidget* ShareComposeSheet::currentPage() const
 {
-    return page_;
+    return pages_->current();
 }
 
 void ShareComposeSheet::refresh()
 {
-    QWidget* page = !account_.signedIn() ? signInPage_ : result_ ? donePage_ : composePage_;
-    if (page_ != page) {
-        if (page_)
-            page_->hide();
-        page_ = page;
-        page_->show();
-    }
+    pages_->setCurrent(!account_.signedIn() ? signInPage_ : result_ ? donePage_ : composePage_);
     closeButton_->setText(result_ ? L10n::tr("Done", "Готово") : L10n::tr("Cancel", "Отмена"));
 
     linkRows_->setVisible(link_);
@@ -603,7 +587,7 @@ void ShareComposeSheet::keyPressEvent(QKeyEvent* event)
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && event->modifiers() == Qt::NoModifier) {
         // The address field and the sign-in form answer Return themselves.
-        if (page_ == composePage_ && focusWidget() != address_ && sendButton_->isEnabled())
+        if (pages_->current() == composePage_ && focusWidget() != address_ && sendButton_->isEnabled())
             send();
         event->accept();
         return;

@@ -21,6 +21,10 @@ class QVBoxLayout;
 
 namespace mirelto {
 
+namespace AccountViewParts {
+class PageColumn;
+}
+
 class AccountAuthForm;
 class GlassField;
 class SegmentedPills;
@@ -123,8 +127,7 @@ private:
     std::optional<Account::ShareResult> result_;
     std::optional<std::vector<ScrubFinding>> findings_;
 
-    QWidget* pages_ = nullptr;
-    QWidget* page_ = nullptr;
+    AccountViewParts::PageColumn* pages_ = nullptr;
     QWidget* signInPage_ = nullptr;
     QWidget* composePage_ = nullptr;
     QWidget* donePage_ = nullptr;

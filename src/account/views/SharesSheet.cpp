@@ -131,6 +131,11 @@ SharesSheet::SharesSheet(AppStore& store, Account& account, QWidget* parent)
 
 SharesSheet::~SharesSheet() = default;
 
+QWidget* SharesSheet::currentPage() const
+{
+    return pages_->current();
+}
+
 QString SharesSheet::linkText() const
 {
     return linkField_->text();
@@ -150,12 +155,7 @@ void SharesSheet::build()
     header->addWidget(email_);
     column->addLayout(header);
 
-    // Only the current page is shown; the others take no room.
-    auto* pages = new QWidget(this);
-    auto* stack = new QVBoxLayout(pages);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(0);
-    auto* signIn = new QScrollArea(pages);
+    auto* signIn = new QScrollArea(this);
     signIn->setFrameShape(QFrame::NoFrame);
     signIn->setWidgetResizable(true);
     signIn->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -166,12 +166,8 @@ void SharesSheet::build()
     signInPage_ = signIn;
     listsPage_ = buildLists();
     previewPage_ = buildPreview();
-    for (QWidget* p : {signInPage_, listsPage_, previewPage_}) {
-        p->setParent(pages);
-        p->hide();
-        stack->addWidget(p);
-    }
-    column->addWidget(pages, 1);
+    pages_ = new AccountViewParts::PageColumn({signInPage_, listsPage_, previewPage_}, this);
+    column->addWidget(pages_, 1);
 
     errorLine_ = new ThemedLabel(QString(), &Theme::red, [] { return Theme::systemFont(11); }, this);
     errorLine_->setTextFormat(Qt::PlainText);
@@ -359,13 +355,7 @@ void SharesSheet::showEvent(QShowEvent* event)
 void SharesSheet::refresh()
 {
     const bool signedIn = account_.signedIn();
-    QWidget* page = !signedIn ? signInPage_ : opened_ ? previewPage_ : listsPage_;
-    if (page_ != page) {
-        if (page_)
-            page_->hide();
-        page_ = page;
-        page_->show();
-    }
+    pages_->setCurrent(!signedIn ? signInPage_ : opened_ ? previewPage_ : listsPage_);
     email_->setText(signedIn ? account_.user()->email : QString());
     email_->setVisible(signedIn);
     openLinkButton_->setEnabled(!linkField_->text().isEmpty() && !working_);
@@ -521,7 +511,7 @@ void SharesSheet::keyPressEvent(QKeyEvent* event)
     if (enter && event->modifiers() == Qt::NoModifier) {
         // Import is the preview's default; the link field and the sign-in
         // form answer Return themselves.
-        if (page_ == previewPage_)
+        if (pages_->current() == previewPage_)
             importItem();
         event->accept();
         return;

@@ -16,6 +16,10 @@ class QVBoxLayout;
 
 namespace mirelto {
 
+namespace AccountViewParts {
+class PageColumn;
+}
+
 class AccountAuthForm;
 class AppStore;
 class GlassField;
@@ -54,7 +58,7 @@ public:
     void back();
 
     // The parts, for tests.
-    QWidget* currentPage() const { return page_; }
+    QWidget* currentPage() const;
     QWidget* signInPage() const { return signInPage_; }
     QWidget* listsPage() const { return listsPage_; }
     QWidget* previewPage() const { return previewPage_; }
@@ -109,7 +113,7 @@ private:
     QString imported_;
     bool appeared_ = false;
 
-    QWidget* page_ = nullptr;
+    AccountViewParts::PageColumn* pages_ = nullptr;
     QWidget* signInPage_ = nullptr;
     QWidget* listsPage_ = nullptr;
     QWidget* previewPage_ = nullptr;

@@ -8,6 +8,7 @@
 #include "ui/LineText.h"
 #include "ui/Theme.h"
 #include "ui/views/ButtonStyles.h"
+#include "ui/views/ReturnKey.h"
 #include "ui/views/CodeEditor.h"
 #include "ui/views/GlassDivider.h"
 #include "ui/views/GlassPaint.h"
@@ -209,8 +210,7 @@ void BreakpointSheet::closeEvent(QCloseEvent* event)
 void BreakpointSheet::keyPressEvent(QKeyEvent* event)
 {
     // Return reaches the sheet only from the single-line fields.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (isPlainReturn(event)) {
         resume();
         return;
     }

@@ -2,8 +2,10 @@
 
 #include "localisation/L10n.h"
 #include "network/views/HeldText.h"
+#include "network/views/SheetCaption.h"
 #include "ui/Theme.h"
 #include "ui/views/ButtonStyles.h"
+#include "ui/views/ReturnKey.h"
 #include "ui/views/CodeEditor.h"
 #include "ui/views/GlassField.h"
 #include "ui/views/StyledButton.h"
@@ -14,17 +16,6 @@
 #include <QVBoxLayout>
 
 namespace mirelto {
-
-namespace {
-
-ThemedLabel* caption(const QString& text, QWidget* parent)
-{
-    auto* label = new ThemedLabel(text, ThemedLabel::secondary(), [] { return Theme::systemFont(11); }, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace
 
 ComposeSheet::ComposeSheet(AppStore& store, ComposeDraft draft, QWidget* parent)
     : QDialog(parent), store_(store), draft_(std::move(draft))
@@ -50,12 +41,12 @@ ComposeSheet::ComposeSheet(AppStore& store, ComposeDraft draft, QWidget* parent)
     line->addWidget(url_, 1);
     column->addLayout(line);
 
-    column->addWidget(caption(L10n::tr("Headers, one per line", "Заголовки, по одному в строке"), this));
+    column->addWidget(sheetCaption(L10n::tr("Headers, one per line", "Заголовки, по одному в строке"), this));
     headers_ =
         HeldText::addEditor(column, this, draft_.headers, 90, 0, [this](const QString& t) { draft_.headers = t; });
-    column->addWidget(caption(L10n::tr("Body", "Тело"), this));
+    column->addWidget(sheetCaption(L10n::tr("Body", "Тело"), this));
     body_ = HeldText::addEditor(column, this, draft_.body, 180, 1, [this](const QString& t) { draft_.body = t; });
-    column->addWidget(caption(L10n::tr("The request is sent from the app, so its cookies and session are used.",
+    column->addWidget(sheetCaption(L10n::tr("The request is sent from the app, so its cookies and session are used.",
                                        "Запрос отправляет приложение, поэтому используются его cookie и сессия."),
                               this));
 
@@ -80,8 +71,7 @@ void ComposeSheet::keyPressEvent(QKeyEvent* event)
 {
     // Return reaches the sheet only from the method and URL fields; the code
     // editors keep it as a line break.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (isPlainReturn(event)) {
         send();
         return;
     }

@@ -5,9 +5,11 @@
 #include "localisation/L10n.h"
 #include "network/RulesListModel.h"
 #include "network/views/HeldText.h"
+#include "network/views/SheetCaption.h"
 #include "store/AppStore.h"
 #include "ui/Theme.h"
 #include "ui/views/ButtonStyles.h"
+#include "ui/views/ReturnKey.h"
 #include "ui/views/CodeEditor.h"
 #include "ui/views/GlassField.h"
 #include "ui/views/StyledButton.h"
@@ -24,13 +26,6 @@
 namespace mirelto {
 
 namespace {
-
-ThemedLabel* caption(const QString& text, QWidget* parent)
-{
-    auto* label = new ThemedLabel(text, ThemedLabel::secondary(), [] { return Theme::systemFont(11); }, parent);
-    label->setWordWrap(true);
-    return label;
-}
 
 ThemedLabel* fieldTitle(const QString& text, QWidget* parent)
 {
@@ -82,7 +77,7 @@ RuleEditorSheet::RuleEditorSheet(AppStore& store, NetRule rule, bool isNew, Guid
         action_->addItem(NetRule::actionTitle(a), NetRule::rawValue(a));
     action_->setCurrentIndex(action_->findData(NetRule::rawValue(rule_.action)));
     form_->addRow(fieldTitle(L10n::tr("Action", "Действие"), this), action_);
-    guideText_ = caption(NetRule::actionGuideText(rule_.action), this);
+    guideText_ = sheetCaption(NetRule::actionGuideText(rule_.action), this);
     form_->addRow(QString(), guideText_);
 
     method_ = new QComboBox(this);
@@ -101,7 +96,7 @@ RuleEditorSheet::RuleEditorSheet(AppStore& store, NetRule rule, bool isNew, Guid
     });
     // The field's title is the same in every language.
     form_->addRow(fieldTitle(QStringLiteral("URL"), this), url_);
-    form_->addRow(QString(), caption(L10n::tr("Part of the URL, a pattern with * or /regular expression/.",
+    form_->addRow(QString(), sheetCaption(L10n::tr("Part of the URL, a pattern with * or /regular expression/.",
                                               "Часть URL, шаблон с * или /регулярным выражением/."),
                                      this));
 
@@ -129,11 +124,11 @@ RuleEditorSheet::RuleEditorSheet(AppStore& store, NetRule rule, bool isNew, Guid
     auto* mock = new QVBoxLayout(mockPart_);
     mock->setContentsMargins(0, 0, 0, 0);
     mock->setSpacing(4);
-    mock->addWidget(caption(L10n::tr("Response headers, one per line", "Заголовки ответа, по одному в строке"), this));
+    mock->addWidget(sheetCaption(L10n::tr("Response headers, one per line", "Заголовки ответа, по одному в строке"), this));
     headers_ =
         HeldText::addEditor(mock, mockPart_, rule_.headers, 70, 0, [this](const QString& t) { rule_.headers = t; });
     headers_->setFixedHeight(70);
-    mock->addWidget(caption(L10n::tr("Response body", "Тело ответа"), this));
+    mock->addWidget(sheetCaption(L10n::tr("Response body", "Тело ответа"), this));
     // 160 leaves the taller fields of this desktop no room in 620 points.
     body_ = HeldText::addEditor(mock, mockPart_, rule_.body, 140, 1, [this](const QString& t) { rule_.body = t; });
     column->addWidget(mockPart_, 1);
@@ -223,7 +218,7 @@ void RuleEditorSheet::keyPressEvent(QKeyEvent* event)
 {
     // Return reaches the sheet only from single-line fields and pickers; the
     // code editors keep it as a line break.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (isPlainReturn(event)) {
         save();
         return;
     }

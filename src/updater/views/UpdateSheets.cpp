@@ -7,6 +7,7 @@
 #include "ui/views/AppIconView.h"
 #include "ui/views/ElidedLabel.h"
 #include "ui/views/GlassPaint.h"
+#include "ui/views/ReturnKey.h"
 #include "ui/views/StyledButton.h"
 #include "updater/Updater.h"
 #include "updater/views/NotesBox.h"
@@ -25,12 +26,6 @@
 namespace mirelto {
 
 namespace {
-
-bool isReturn(const QKeyEvent* event)
-{
-    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
 
 // A symbol drawn in a tint that follows the theme.
 class SymbolGlyph : public QWidget {
@@ -196,7 +191,7 @@ void UpdateSheet::refresh()
 
 void UpdateSheet::keyPressEvent(QKeyEvent* event)
 {
-    if (isReturn(event)) {
+    if (isPlainReturn(event)) {
         if (main_->isEnabled())
             main_->click();
         return;
@@ -263,7 +258,7 @@ void WhatsNewSheet::refresh()
 
 void WhatsNewSheet::keyPressEvent(QKeyEvent* event)
 {
-    if (isReturn(event)) {
+    if (isPlainReturn(event)) {
         continue_->click();
         return;
     }

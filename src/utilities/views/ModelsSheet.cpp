@@ -146,7 +146,7 @@ ModelsSheet::ModelsSheet(const QString& json, Defaults& defaults, QWidget* paren
     column->addLayout(footer);
 
     // Return copies wherever the focus is; Escape closes, as QDialog does.
-    for (const QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(key, this);
         connect(shortcut, &QShortcut::activated, this, &ModelsSheet::copy);
     }
