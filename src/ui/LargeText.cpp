@@ -1,5 +1,7 @@
 #include "ui/LargeText.h"
 
+#include <algorithm>
+
 namespace mirelto::LargeText {
 
 bool editable(QStringView text)
@@ -34,11 +36,13 @@ QString preview(QStringView text, qsizetype maxChars, qsizetype maxLine)
         }
         if (run == maxLine) {
             out += u'…';
-            // The rest of a cut line is skipped in one search, not read.
-            i = text.indexOf(u'\n', i);
-            if (i < 0)
+            // The rest of a cut line is skipped in one bounded search: a line
+            // longer still ends the preview, which need not read megabytes.
+            const qsizetype window = std::min(text.size() - i, qsizetype(256 * 1024));
+            const qsizetype next = text.sliced(i, window).indexOf(u'\n');
+            if (next < 0)
                 break;
-            --i;
+            i += next - 1;
             continue;
         }
         // Never split a surrogate pair at the cut.

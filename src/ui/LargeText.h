@@ -12,7 +12,8 @@ constexpr qsizetype maxEditableLine = 10'000;
 bool editable(QStringView text);
 
 // A bounded look at a text too large to edit: at most `maxChars`, each line
-// cut at `maxLine` characters with "…".
+// cut at `maxLine` characters with "…"; a line of more than a quarter of a
+// million characters ends it.
 QString preview(QStringView text, qsizetype maxChars = 64 * 1024, qsizetype maxLine = 2000);
 
 } // namespace mirelto::LargeText

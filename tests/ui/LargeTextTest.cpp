@@ -32,6 +32,10 @@ TEST(LargeText, PreviewCutsLinesAndTheWhole)
     // A pair at the cut is dropped whole.
     EXPECT_EQ(LargeText::preview(u"ab\U0001F600c", 100, 3), u"ab…");
     EXPECT_LE(LargeText::preview(QString(10 << 20, u'x')).size(), 64 * 1024 + 1);
+    // The lines after a cut one still show, unless it runs on past a quarter
+    // of a million characters.
+    EXPECT_EQ(LargeText::preview(QString(1000, u'x') + QStringLiteral("\nab"), 100, 3), u"xxx…\nab");
+    EXPECT_EQ(LargeText::preview(QString(300'000, u'x') + QStringLiteral("\nab"), 100, 3), u"xxx…");
 }
 
 } // namespace

@@ -138,9 +138,14 @@ void CodeTextView::insertFromMimeData(const QMimeData* source)
         return;
     }
     const QTextCursor c = textCursor();
-    // Positions of a plain document are indexes into its text.
-    QString result = toPlainText();
-    result.replace(c.selectionStart(), c.selectionEnd() - c.selectionStart(), pasted);
+    // Positions of a plain document are indexes into its text. A paste over
+    // all of it (or into an empty field) is the new text as it is, uncopied.
+    const int length = document()->characterCount() - 1;
+    QString result = pasted;
+    if (c.selectionStart() > 0 || c.selectionEnd() < length) {
+        const QString current = toPlainText();
+        result = current.first(c.selectionStart()) + pasted + current.sliced(c.selectionEnd());
+    }
     if (LargeText::editable(result))
         QPlainTextEdit::insertFromMimeData(source);
     else
