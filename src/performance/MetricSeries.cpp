@@ -81,6 +81,47 @@ double niceStep(double span, int count)
     return 10 * power;
 }
 
+QList<QPointF> withoutCollinear(const QList<QPointF>& points, double tolerance)
+{
+    const qsizetype n = points.size();
+    if (n < 3)
+        return points;
+    QList<QPointF> out;
+    out.append(points[0]);
+    // The run starts at `anchor`; a line from it to the next point must pass
+    // within the tolerance of every point in between: [low, high] are the
+    // slopes that still do.
+    qsizetype anchor = 0;
+    double low = -INFINITY;
+    double high = INFINITY;
+    for (qsizetype j = 1; j < n; ++j) {
+        const QPointF& a = points[anchor];
+        const QPointF& p = points[j];
+        if (j > anchor + 1) {
+            const QPointF& k = points[j - 1];
+            const double dx = k.x() - a.x();
+            low = std::max(low, (k.y() - tolerance - a.y()) / dx);
+            high = std::min(high, (k.y() + tolerance - a.y()) / dx);
+            const double slope = (p.y() - a.y()) / (p.x() - a.x());
+            if (p.x() > k.x() && slope >= low && slope <= high)
+                continue;
+            // The point before this one ends the run and starts the next.
+            out.append(k);
+            anchor = j - 1;
+            low = -INFINITY;
+            high = INFINITY;
+        }
+        if (!(p.x() > points[anchor].x())) {
+            // Not to the right of the run's start: kept, and a new run.
+            out.append(p);
+            anchor = j;
+        }
+    }
+    if (anchor != n - 1)
+        out.append(points[n - 1]);
+    return out;
+}
+
 QString formatted(const QString& format, double value)
 {
     return QString::asprintf(format.toUtf8().constData(), value);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +44,11 @@ QString readout(const std::vector<MetricPoint>& points, const QStringList& shown
 // A step of 1, 2 or 5 times a power of ten that cuts [0, span] into about
 // `count` parts; 1 for a span that is not a positive finite number.
 double niceStep(double span, int count);
+// The line through `points`, in order, without the points that lie on it
+// anyway: one is left out when its y is within `tolerance` of the segment
+// that joins the points kept on either side. Only runs of rising x are
+// joined, so the drawn line keeps its course.
+QList<QPointF> withoutCollinear(const QList<QPointF>& points, double tolerance);
 // printf with one double argument ("%.0f", "%.1f").
 QString formatted(const QString& format, double value);
 

@@ -95,6 +95,47 @@ TEST(MetricSeries, DisplayedSeriesAxisAndReadout)
     EXPECT_EQ(point(1700000000.5, 1, "JS").id(), u"JS1700000000.5");
 }
 
+TEST(MetricSeries, LinesLeaveOutOnlyPointsThatLieOnThem)
+{
+    using Line = QList<QPointF>;
+    struct Case {
+        const char* what;
+        Line in;
+        Line out;
+    };
+    const Case cases[] = {
+        {"a plateau keeps its ends", {{0, 5}, {1, 5}, {2, 5}, {3, 5}}, {{0, 5}, {3, 5}}},
+        {"a sawtooth keeps its corners", {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {4, 1}, {5, 2}}, {{0, 0}, {2, 2}, {3, 0}, {5, 2}}},
+        {"a spike stays", {{0, 0}, {1, 0}, {2, 9}, {3, 0}, {4, 0}}, {{0, 0}, {1, 0}, {2, 9}, {3, 0}, {4, 0}}},
+        {"within the tolerance", {{0, 0}, {1, 0.0005}, {2, 0}}, {{0, 0}, {2, 0}}},
+        {"beyond it", {{0, 0}, {1, 0.002}, {2, 0}}, {{0, 0}, {1, 0.002}, {2, 0}}},
+        {"a repeated time stays", {{0, 0}, {1, 1}, {1, 1}, {2, 2}}, {{0, 0}, {1, 1}, {1, 1}, {2, 2}}},
+        {"time going back stays", {{0, 0}, {2, 2}, {1, 1}, {3, 3}}, {{0, 0}, {2, 2}, {1, 1}, {3, 3}}},
+        {"two points", {{0, 0}, {1, 1}}, {{0, 0}, {1, 1}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MetricSeries::withoutCollinear(c.in, 0.001), c.out) << c.what;
+
+    // A long mixed line: every point left out lies within the tolerance of
+    // the kept segment over it, and the ends stay.
+    Line in;
+    for (int i = 0; i < 2000; ++i)
+        in.append(QPointF(i, (i / 37) % 2 ? double(i % 11) : double((i * 7919) % 13) / 3));
+    const Line out = MetricSeries::withoutCollinear(in, 0.01);
+    ASSERT_LT(out.size(), in.size());
+    EXPECT_EQ(out.front(), in.front());
+    EXPECT_EQ(out.back(), in.back());
+    qsizetype seg = 0;
+    for (const QPointF& p : in) {
+        while (seg + 1 < out.size() - 1 && out[seg + 1].x() <= p.x())
+            ++seg;
+        const QPointF a = out[seg];
+        const QPointF b = out[seg + 1];
+        const double y = a.y() + (b.y() - a.y()) * (p.x() - a.x()) / (b.x() - a.x());
+        EXPECT_LE(std::abs(y - p.y()), 0.01 + 1e-9) << p.x();
+    }
+}
+
 TEST(PerformanceModel, TilesForWebAndOtherDevices)
 {
     L10n::setLanguageForTesting(QStringLiteral("en"));

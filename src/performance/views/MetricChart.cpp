@@ -16,10 +16,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace mirelto {
@@ -85,6 +87,9 @@ QVBoxLayout* scrollPage(QStackedWidget& stack, int spacing)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The thin bar of the other scrolling panes; the style's full-height
+    // groove would be filled again on every repaint of a live page.
+    scroll->verticalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle());
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -131,13 +136,45 @@ public:
         c->legend()->hide();
         c->setBackgroundVisible(false);
         c->setMargins(QMargins(4, 4, 4, 4));
-        time_ = new QDateTimeAxis(c);
+        // The chart lays out and typesets an axis again on every change of
+        // its range, and geometry of every line with it, which a sliding
+        // window of samples makes on every sample. So the lines lie on a
+        // fixed, hidden span from 0 (the first time) to 1 (the last), and the
+        // time axis is drawn here.
+        span_ = new QValueAxis(c);
+        span_->setRange(0, 1);
+        span_->setVisible(false);
         value_ = new QValueAxis(c);
-        c->addAxis(time_, Qt::AlignBottom);
+        c->addAxis(span_, Qt::AlignBottom);
         c->addAxis(value_, Qt::AlignLeft);
     }
 
-    QDateTimeAxis* time_;
+    // The time axis's room below the plot and, for the last label's right
+    // half, beside it; its look follows the theme.
+    void restyle()
+    {
+        const QFontMetricsF metrics(Theme::monoFont(9));
+        labelHeight_ = std::ceil(metrics.height());
+        const qreal half = metrics.horizontalAdvance(Pretty::formatter(false).formatMs(0)) / 2;
+        // The chart keeps a strip of its own below the plot; with these
+        // margins the plot and labels sit where the chart's own axis put them.
+        chart()->setMargins(QMargins(4, 4, 4 + int(std::ceil(half)), int(labelHeight_) + 3));
+        // The value axis's lines are drawn with the well, where they are kept.
+        value_->setGridLineVisible(false);
+        value_->setLineVisible(false);
+        lookKey_.clear();
+        viewport()->update();
+    }
+    // The times at both ends of the span.
+    void setTimes(qint64 first, qint64 last)
+    {
+        first_ = first;
+        last_ = last;
+    }
+    double spanOf(qint64 ms) const { return (double(ms) - double(first_)) / (double(last_) - double(first_)); }
+    double msOf(double span) const { return double(first_) + span * (double(last_) - double(first_)); }
+
+    QValueAxis* span_;
     QValueAxis* value_;
     std::vector<QLineSeries*> lines_;
 
@@ -151,23 +188,50 @@ protected:
         QChartView::paintEvent(event);
         QPainter p(viewport());
         p.setRenderHint(QPainter::Antialiasing);
-        if (owner_.hover_) {
-            const QPointF at = chart()->mapToPosition(
-                QPointF(double(owner_.hover_->toMSecsSinceEpoch()), 0), lines_.empty() ? nullptr : lines_.front());
+        if (owner_.hover_ && !lines_.empty()) {
+            const QPointF at =
+                chart()->mapToPosition(QPointF(spanOf(owner_.hover_->toMSecsSinceEpoch()), 0), lines_.front());
             const QRectF area = chart()->plotArea();
             p.setPen(QPen(alpha(Theme::secondaryText(), 0.5), 1));
             p.drawLine(QPointF(at.x(), area.top()), QPointF(at.x(), area.bottom()));
         }
-        p.drawPixmap(0, 0, look(true));
+        paintTimeLabels(p);
+        GlassPaint::drawFrame(p, look(true), rimBand_);
     }
-    // The well and its rim as pictures kept per size and appearance: curved
-    // hairlines cost more to draw than the lines of the plot.
+    // Four marks over the time range, as the chart's own axis placed them:
+    // at both ends and between, each label centred under its mark.
+    void paintTimeLabels(QPainter& p)
+    {
+        if (lines_.empty())
+            return;
+        const QRectF area = chart()->plotArea();
+        const QFont font = Theme::monoFont(9);
+        const QFontMetricsF metrics(font);
+        p.setFont(font);
+        p.setPen(Theme::secondaryText());
+        for (int i = 0; i < timeMarks; ++i) {
+            const double f = double(i) / (timeMarks - 1);
+            const QString text = Pretty::formatter(false).formatMs(qRound64(msOf(f)));
+            const qreal w = metrics.horizontalAdvance(text);
+            // Centred under its mark, but never cut by the view's edges.
+            const qreal x = std::clamp(area.left() + area.width() * f - w / 2, 0.0, std::max(0.0, width() - w));
+            const QRectF box(x, area.bottom() + labelGap + labelInset, w, labelHeight_);
+            p.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
+        }
+    }
+    // The well with the axes' lines, and the rim, as pictures kept per
+    // size, appearance, plot geometry and value range: curved hairlines and
+    // the chart's own line items cost more to draw than the plotted lines.
     const QPixmap& look(bool rim)
     {
         const QSize size = viewport()->size();
         const qreal dpr = devicePixelRatioF();
-        const QString key = QString::number(size.width()) + u'x' + QString::number(size.height()) + u'@'
+        const QRectF area = chart()->plotArea();
+        QString key = QString::number(size.width()) + u'x' + QString::number(size.height()) + u'@'
             + QString::number(dpr) + u'|' + Theme::settings().revision();
+        for (double v : {area.left(), area.top(), area.width(), area.height(), value_->min(), value_->max(),
+                         value_->tickInterval()})
+            key += u',' + QString::number(v);
         if (key != lookKey_) {
             lookKey_ = key;
             for (int i = 0; i < 2; ++i) {
@@ -177,25 +241,52 @@ protected:
                 QPainter p(&pm);
                 p.setRenderHint(QPainter::Antialiasing);
                 const QRectF r(0, 0, size.width(), size.height());
-                if (i == 0)
+                if (i == 0) {
                     GlassPaint::fill(p, r, 6, PerfLook::well());
-                else
+                    paintGrid(p, area);
+                } else {
                     GlassPaint::hairline(p, r, 6, alpha(Theme::fg(), dark() ? 0.08 : 0.1));
+                }
                 p.end();
                 looks_[i] = pm;
             }
+            rimBand_ = GlassPaint::frameBand(looks_[1]);
         }
         return looks_[rim ? 1 : 0];
+    }
+    // Grid lines at the time marks and the value axis's round marks, and the
+    // two axis lines, in the faint grid colour.
+    void paintGrid(QPainter& p, const QRectF& area)
+    {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(alpha(Theme::fg(), 0.06), 1));
+        for (int i = 0; i < timeMarks; ++i) {
+            const qreal x = area.left() + area.width() * double(i) / (timeMarks - 1);
+            p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+        }
+        const double low = value_->min();
+        const double high = value_->max();
+        const double step = value_->tickInterval();
+        if (high > low && step > 0 && (high - low) / step < 100) {
+            for (double v = std::ceil(low / step) * step; v <= high + step * 1e-9; v += step) {
+                const qreal y = area.bottom() - area.height() * (v - low) / (high - low);
+                p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+            }
+        }
+        p.drawLine(area.bottomLeft(), area.bottomRight());
+        p.drawLine(area.topLeft(), area.bottomLeft());
+        p.restore();
     }
     void mouseMoveEvent(QMouseEvent* event) override
     {
         QChartView::mouseMoveEvent(event);
         if (lines_.empty())
             return;
-        const QPointF value = chart()->mapToValue(event->position(), lines_.front());
-        if (!std::isfinite(value.x()))
+        const double ms = msOf(chart()->mapToValue(event->position(), lines_.front()).x());
+        if (!std::isfinite(ms))
             return owner_.setHover(std::nullopt);
-        owner_.setHover(QDateTime::fromMSecsSinceEpoch(qint64(std::clamp(value.x(), -9.2e18, 9.2e18))));
+        owner_.setHover(QDateTime::fromMSecsSinceEpoch(qint64(std::clamp(ms, -9.2e18, 9.2e18))));
     }
     void leaveEvent(QEvent* event) override
     {
@@ -204,9 +295,18 @@ protected:
     }
 
 private:
+    static constexpr int timeMarks = 4;
+    // Between the plot's foot and the time labels.
+    static constexpr qreal labelGap = 4;
+    // The chart's label items kept this margin around their text.
+    static constexpr qreal labelInset = 2;
     MetricChart& owner_;
+    qint64 first_ = 0;
+    qint64 last_ = 1000;
+    qreal labelHeight_ = 16;
     QString lookKey_;
     QPixmap looks_[2];
+    int rimBand_ = -1;
 };
 
 } // namespace detail
@@ -302,6 +402,22 @@ void MetricChart::rebuild()
         rebuildLegend();
 
     body_->setCurrentIndex(points_.empty() ? 1 : 0);
+    std::vector<qint64> ms;
+    ms.reserve(points_.size());
+    for (const MetricPoint& p : points_)
+        ms.push_back(p.date.toMSecsSinceEpoch());
+    if (!ms.empty()) {
+        const auto [first, last] = std::minmax_element(ms.begin(), ms.end());
+        plot_->setTimes(*first, *last == *first ? *first + 1000 : *last);
+    }
+    const double top = MetricSeries::top(points_, minTop_);
+    const double end = std::isfinite(top) && top > 0 ? top : 1;
+    // Setting an axis lays the chart out again: only when it changed, and
+    // before the lines, which it would place again.
+    if (plot_->value_->max() != end || plot_->value_->min() != 0) {
+        plot_->value_->setRange(0, end);
+        PerfLook::roundTicks(*plot_->value_);
+    }
     QChart* c = plot_->chart();
     for (qsizetype i = 0; i < shown_.size(); ++i) {
         QLineSeries* line = nullptr;
@@ -310,16 +426,17 @@ void MetricChart::rebuild()
         } else {
             line = new QLineSeries(c);
             c->addSeries(line);
-            line->attachAxis(plot_->time_);
+            line->attachAxis(plot_->span_);
             line->attachAxis(plot_->value_);
             plot_->lines_.push_back(line);
         }
         QList<QPointF> xy;
         xy.reserve(qsizetype(points_.size()));
-        for (const MetricPoint& p : points_)
-            if (p.series == shown_[i] && std::isfinite(p.value))
-                xy.append(QPointF(double(p.date.toMSecsSinceEpoch()), p.value));
-        line->replace(xy);
+        for (std::size_t k = 0; k < points_.size(); ++k)
+            if (points_[k].series == shown_[i] && std::isfinite(points_[k].value))
+                xy.append(QPointF(plot_->spanOf(ms[k]), points_[k].value));
+        // Points on the line anyway cost a stroke each and change nothing seen.
+        line->replace(MetricSeries::withoutCollinear(xy, end * 1e-5));
         if (newSeries) {
             line->setPen(QPen(seriesColour(i), 2));
             line->setName(shown_[i]);
@@ -330,30 +447,8 @@ void MetricChart::rebuild()
         delete plot_->lines_.back();
         plot_->lines_.pop_back();
     }
-    qint64 first = 0;
-    qint64 last = 0;
-    bool any = false;
-    for (const MetricPoint& p : points_) {
-        const qint64 ms = p.date.toMSecsSinceEpoch();
-        first = any ? std::min(first, ms) : ms;
-        last = any ? std::max(last, ms) : ms;
-        any = true;
-    }
-    if (any) {
-        if (last == first)
-            last = first + 1000;
-        const QDateTime from = QDateTime::fromMSecsSinceEpoch(first);
-        const QDateTime to = QDateTime::fromMSecsSinceEpoch(last);
-        if (plot_->time_->min() != from || plot_->time_->max() != to)
-            plot_->time_->setRange(from, to);
-    }
-    const double top = MetricSeries::top(points_, minTop_);
-    const double end = std::isfinite(top) && top > 0 ? top : 1;
-    // Setting an axis lays the chart out again: only when it changed.
-    if (plot_->value_->max() != end || plot_->value_->min() != 0) {
-        plot_->value_->setRange(0, end);
-        PerfLook::roundTicks(*plot_->value_);
-    }
+    // The time labels follow the new range.
+    plot_->viewport()->update();
     if (!styled_)
         restyle();
     refreshReadout();
@@ -387,8 +482,8 @@ void MetricChart::rebuildLegend()
 void MetricChart::restyle()
 {
     styled_ = true;
-    PerfLook::styleTimeAxis(*plot_->time_, 0.06);
     PerfLook::styleValueAxis(*plot_->value_);
+    plot_->restyle();
     for (std::size_t i = 0; i < plot_->lines_.size(); ++i)
         plot_->lines_[i]->setPen(QPen(seriesColour(qsizetype(i)), 2));
 }

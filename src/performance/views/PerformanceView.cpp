@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTableView>
@@ -101,6 +102,7 @@ PerformanceView::PerformanceView(AppStore& store, QWidget* parent)
     table_->setSortingEnabled(true);
     table_->sortByColumn(RenderTableModel::countColumn, Qt::DescendingOrder);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
+    table_->verticalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle());
     table_->horizontalHeader()->setSectionResizeMode(RenderTableModel::nameColumn, QHeaderView::Stretch);
     table_->setColumnWidth(RenderTableModel::countColumn, 90);
     table_->setColumnWidth(RenderTableModel::msColumn, 90);

@@ -2,6 +2,7 @@
 
 #include "ui/AppearanceSettings.h"
 #include "ui/Theme.h"
+#include "ui/views/GlassPaint.h"
 
 #include <QChildEvent>
 #include <QPainter>
@@ -73,9 +74,14 @@ void SurfaceFrame::paintLook(QPainter& painter, QWidget* on, bool rim)
             paintRim(draw, area);
         else
             paintSurface(draw, area);
+        draw.end();
         picture.key = key;
+        picture.band = rim ? GlassPaint::frameBand(picture.pixmap) : -1;
     }
-    painter.drawPixmap(QPointF(0, 0), picture.pixmap);
+    if (rim)
+        GlassPaint::drawFrame(painter, picture.pixmap, picture.band);
+    else
+        painter.drawPixmap(QPointF(0, 0), picture.pixmap);
 }
 
 void SurfaceFrame::resizeEvent(QResizeEvent* event)

@@ -45,6 +45,8 @@ private:
     struct Picture {
         QPixmap pixmap;
         QString key;
+        // The rim's edge band (GlassPaint::frameBand).
+        int band = -1;
     };
     Picture surface_;
     Picture rim_;

@@ -14,7 +14,10 @@
 #include "ui/views/InsetBox.h"
 #include "ui/views/SelectionPlate.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QTest>
 #include <QHBoxLayout>
@@ -85,6 +88,45 @@ TEST_F(SurfacesTest, RimsLieInsideTheEdgeAndCornersFollowTheRadius)
     // The rim is one point wide, inside the shape.
     EXPECT_TRUE(near(img.pixelColor(20, 0), over(over(kGray, Qt::black, 0.25), Qt::white, 0.08)));
     EXPECT_TRUE(near(img.pixelColor(20, 1), over(kGray, Qt::black, 0.25)));
+}
+
+TEST_F(SurfacesTest, AFramePictureDrawnByItsEdgeBandLooksTheSame)
+{
+    struct Case {
+        const char* what;
+        std::function<void(QPainter&, const QRectF&)> paint;
+        bool banded;
+    };
+    const Case cases[] = {
+        {"a rounded hairline",
+         [](QPainter& p, const QRectF& r) { GlassPaint::hairline(p, r, 6, QColor(255, 255, 255, 40)); }, true},
+        {"a square hairline", [](QPainter& p, const QRectF& r) { GlassPaint::hairline(p, r, 0, Qt::white); }, true},
+        {"a dot inside", [](QPainter& p, const QRectF&) { p.fillRect(QRect(100, 60, 1, 1), Qt::red); }, false},
+        {"nothing", [](QPainter&, const QRectF&) {}, true},
+    };
+    for (const Case& c : cases) {
+        QPixmap picture(240, 130);
+        picture.fill(Qt::transparent);
+        {
+            QPainter p(&picture);
+            p.setRenderHint(QPainter::Antialiasing);
+            c.paint(p, QRectF(0, 0, 240, 130));
+        }
+        const int band = GlassPaint::frameBand(picture);
+        EXPECT_EQ(band >= 0, c.banded) << c.what;
+        QImage whole(240, 130, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(QColor(40, 80, 120));
+        QImage parts = whole;
+        {
+            QPainter p(&whole);
+            p.drawPixmap(0, 0, picture);
+        }
+        {
+            QPainter p(&parts);
+            GlassPaint::drawFrame(p, picture, band);
+        }
+        EXPECT_EQ(parts, whole) << c.what;
+    }
 }
 
 TEST_F(SurfacesTest, ContinuousCornersStayInsideTheRectangle)
