@@ -63,7 +63,7 @@ void BM_RealtimeWebSocketFlow(benchmark::State& state)
         }
         turns.start();
         double rssAtCap = 0;
-        if (!QTest::qWaitFor(
+        if (!loopUntil(
             [&] {
                 if (rssAtCap == 0 && client.messages().size() == RealtimeClient::logLimit)
                     rssAtCap = statusMB("VmRSS:");
@@ -75,9 +75,11 @@ void BM_RealtimeWebSocketFlow(benchmark::State& state)
         }
         turns.stop();
         const double rssEnd = statusMB("VmRSS:");
-        std::printf("realtime ws flow: 20000 msg/s for 10 s, longest_turn=%.1f ms rss_at_cap=%.0f MB rss_end=%.0f MB\n",
-                    turns.longestMs(), rssAtCap, rssEnd);
+        std::printf("realtime ws flow: 20000 msg/s for 10 s, longest_turn=%.1f ms (most cpu in a turn %.1f ms) "
+                    "rss_at_cap=%.0f MB rss_end=%.0f MB\n",
+                    turns.longestMs(), turns.longestCpuMs(), rssAtCap, rssEnd);
         state.counters["longest_turn_ms"] = turns.longestMs();
+        state.counters["longest_turn_cpu_ms"] = turns.longestCpuMs();
         state.counters["rss_at_cap_MB"] = rssAtCap;
         state.counters["rss_end_MB"] = rssEnd;
         client.disconnect();
@@ -101,7 +103,7 @@ void BM_RealtimeEndlessStream(benchmark::State& state)
         turns.start();
         client.open();
         double peak = before;
-        if (!QTest::qWaitFor(
+        if (!loopUntil(
             [&] {
                 peak = std::max(peak, statusMB("VmRSS:"));
                 return client.state() == RealtimeClient::State::disconnected && client.generation() == 1;

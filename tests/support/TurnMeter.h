@@ -1,15 +1,21 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QObject>
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
+#include <functional>
 
 namespace mirelto::test {
 
 // The longest turn of the main loop while it runs: a zero-interval timer
-// fires once per turn, and the gap between two firings is one turn.
+// fires once per turn, and the gap between two firings is one turn. Also the
+// most processor time the main thread spent in one turn, which unlike the
+// gap does not grow while a busy machine runs other threads instead.
 class TurnMeter {
 public:
     TurnMeter()
@@ -17,24 +23,61 @@ public:
         clock_.start();
         QObject::connect(&tick_, &QTimer::timeout, [this] {
             const qint64 now = clock_.nsecsElapsed();
+            const qint64 cpu = threadCpuNs();
             longest_ = std::max(longest_, double(now - last_) / 1e6);
+            longestCpu_ = std::max(longestCpu_, double(cpu - lastCpu_) / 1e6);
             last_ = now;
+            lastCpu_ = cpu;
         });
     }
 
     void start()
     {
         last_ = clock_.nsecsElapsed();
+        lastCpu_ = threadCpuNs();
         tick_.start(0);
     }
     void stop() { tick_.stop(); }
     double longestMs() const { return longest_; }
+    double longestCpuMs() const { return longestCpu_; }
 
 private:
+    static qint64 threadCpuNs()
+    {
+        timespec t {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+
     QElapsedTimer clock_;
     QTimer tick_;
     qint64 last_ = 0;
+    qint64 lastCpu_ = 0;
     double longest_ = 0;
+    double longestCpu_ = 0;
 };
+
+// Runs the main loop as the program does until `done` holds or `timeoutMs`
+// passed; says whether it holds. For measuring turns: QTest::qWaitFor sleeps
+// 10 ms between its rounds of events, and a TurnMeter counts that sleep,
+// with the backlog it leaves, as one turn.
+inline bool loopUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    if (done())
+        return true;
+    const QDeadlineTimer deadline(timeoutMs);
+    QEventLoop loop;
+    QTimer check;
+    check.setTimerType(Qt::PreciseTimer);
+    bool held = false;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        held = done();
+        if (held || deadline.hasExpired())
+            loop.quit();
+    });
+    check.start(1);
+    loop.exec();
+    return held;
+}
 
 } // namespace mirelto::test

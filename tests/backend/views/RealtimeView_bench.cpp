@@ -53,7 +53,7 @@ void BM_RealtimePageUnderFlood(benchmark::State& state)
         }
         TurnMeter turns;
         turns.start();
-        if (!QTest::qWaitFor(
+        if (!loopUntil(
             [&] {
                 client.flushLog();
                 return client.messages().back().text == u"rate done";
@@ -63,8 +63,10 @@ void BM_RealtimePageUnderFlood(benchmark::State& state)
             return;
         }
         turns.stop();
-        std::printf("realtime page flood: 10000 msg/s, log at 5000, longest_turn=%.1f ms\n", turns.longestMs());
+        std::printf("realtime page flood: 10000 msg/s, log at 5000, longest_turn=%.1f ms (most cpu in a turn %.1f ms)\n",
+                    turns.longestMs(), turns.longestCpuMs());
         state.counters["longest_turn_ms"] = turns.longestMs();
+        state.counters["longest_turn_cpu_ms"] = turns.longestCpuMs();
         client.disconnect();
     }
 }
