@@ -4,6 +4,7 @@
 #include "ui/AppearanceSettings.h"
 #include "ui/Pretty.h"
 #include "ui/Theme.h"
+#include "ui/views/BandedPaint.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/ThemedLabel.h"
 
@@ -183,7 +184,7 @@ protected:
     {
         {
             QPainter p(viewport());
-            p.drawPixmap(0, 0, look(false));
+            BandedPaint::draw(p, look(false));
         }
         QChartView::paintEvent(event);
         QPainter p(viewport());

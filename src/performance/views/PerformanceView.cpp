@@ -12,6 +12,7 @@
 #include "ui/Theme.h"
 #include "ui/views/Card.h"
 #include "ui/views/EmptyState.h"
+#include "ui/views/BandedPaint.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/StyledButton.h"
 #include "ui/views/ThemedLabel.h"
@@ -41,6 +42,13 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         GlassPaint::fill(p, QRectF(rect()), 6, PerfLook::well());
     }
+};
+
+// The renders card: its look is kept as pictures, so the live table's
+// repaints do not stroke its rim again.
+class RendersCard : public Card {
+public:
+    explicit RendersCard(QWidget* parent) : Card(12, parent) { setCachedLook(true); }
 };
 
 } // namespace
@@ -73,7 +81,7 @@ PerformanceView::PerformanceView(AppStore& store, QWidget* parent)
     grid_->setColumnStretch(1, 1);
     column->addLayout(grid_);
 
-    auto* card = new Card(12, content_);
+    auto* card = new RendersCard(content_);
     auto* cardColumn = new QVBoxLayout;
     cardColumn->setSpacing(6);
     auto* titleRow = new QHBoxLayout;
@@ -194,7 +202,7 @@ void PerformanceView::hideEvent(QHideEvent* event)
 void PerformanceView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), PerfLook::well());
+    BandedPaint::fill(p, rect(), PerfLook::well());
 }
 
 void PerformanceView::redraw()

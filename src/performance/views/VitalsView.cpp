@@ -10,6 +10,7 @@
 #include "ui/Theme.h"
 #include "ui/views/Card.h"
 #include "ui/views/EmptyState.h"
+#include "ui/views/BandedPaint.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/StyledButton.h"
 #include "ui/views/ThemedLabel.h"
@@ -295,7 +296,7 @@ void VitalsView::resizeEvent(QResizeEvent* event)
 void VitalsView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), PerfLook::well());
+    BandedPaint::fill(p, rect(), PerfLook::well());
 }
 
 // Columns at least 230 wide, 14 apart.

@@ -1,5 +1,7 @@
 #include "ui/views/GlassPaint.h"
 
+#include "ui/views/BandedPaint.h"
+
 #include "ui/AppearanceSettings.h"
 #include "ui/Shapes.h"
 #include "ui/Symbols.h"
@@ -172,17 +174,14 @@ void drawFrame(QPainter& painter, const QPixmap& picture, int band)
     const int w = picture.width();
     const int h = picture.height();
     if (band < 0 || w <= 2 * band || h <= 2 * band) {
-        painter.drawPixmap(QPointF(0, 0), picture);
+        BandedPaint::draw(painter, picture);
         return;
     }
-    const qreal dpr = picture.devicePixelRatio();
     const QRect parts[] = {{0, 0, w, band}, {0, h - band, w, band}, {0, band, band, h - 2 * band},
                            {w - band, band, band, h - 2 * band}};
     for (const QRect& part : parts) {
-        if (part.isEmpty())
-            continue;
-        const QRectF target(part.x() / dpr, part.y() / dpr, part.width() / dpr, part.height() / dpr);
-        painter.drawPixmap(target, picture, QRectF(part));
+        if (!part.isEmpty())
+            BandedPaint::draw(painter, picture, part);
     }
 }
 

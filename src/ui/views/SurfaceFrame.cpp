@@ -2,6 +2,7 @@
 
 #include "ui/AppearanceSettings.h"
 #include "ui/Theme.h"
+#include "ui/views/BandedPaint.h"
 #include "ui/views/GlassPaint.h"
 
 #include <QChildEvent>
@@ -81,7 +82,7 @@ void SurfaceFrame::paintLook(QPainter& painter, QWidget* on, bool rim)
     if (rim)
         GlassPaint::drawFrame(painter, picture.pixmap, picture.band);
     else
-        painter.drawPixmap(QPointF(0, 0), picture.pixmap);
+        BandedPaint::draw(painter, picture.pixmap);
 }
 
 void SurfaceFrame::resizeEvent(QResizeEvent* event)

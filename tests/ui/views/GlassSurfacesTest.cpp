@@ -10,6 +10,7 @@
 #include "ui/views/GlassCard.h"
 #include "ui/views/GlassControl.h"
 #include "ui/views/GlassDivider.h"
+#include "ui/views/BandedPaint.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/InsetBox.h"
 #include "ui/views/SelectionPlate.h"
@@ -90,7 +91,7 @@ TEST_F(SurfacesTest, RimsLieInsideTheEdgeAndCornersFollowTheRadius)
     EXPECT_TRUE(near(img.pixelColor(20, 1), over(kGray, Qt::black, 0.25)));
 }
 
-TEST_F(SurfacesTest, AFramePictureDrawnByItsEdgeBandLooksTheSame)
+TEST_F(SurfacesTest, PicturesAndFillsDrawnInPartsLookTheSame)
 {
     struct Case {
         const char* what;
@@ -127,6 +128,19 @@ TEST_F(SurfacesTest, AFramePictureDrawnByItsEdgeBandLooksTheSame)
         }
         EXPECT_EQ(parts, whole) << c.what;
     }
+    // A translucent fill in bands blends each row once, as one fill does.
+    QImage one(50, 300, QImage::Format_ARGB32_Premultiplied);
+    one.fill(QColor(40, 80, 120));
+    QImage banded = one;
+    {
+        QPainter p(&one);
+        p.fillRect(QRect(3, 5, 40, 290), QColor(255, 255, 255, 60));
+    }
+    {
+        QPainter p(&banded);
+        BandedPaint::fill(p, QRect(3, 5, 40, 290), QColor(255, 255, 255, 60));
+    }
+    EXPECT_EQ(banded, one);
 }
 
 TEST_F(SurfacesTest, ContinuousCornersStayInsideTheRectangle)
