@@ -36,6 +36,13 @@ std::optional<qint64> signedDecimal(QByteArrayView text)
     return -value;
 }
 
+// Whether a field's name is `field`: the length first, as most names differ in it.
+template <std::size_t N>
+bool named(QByteArrayView name, const char (&field)[N])
+{
+    return name.size() == qsizetype(N - 1) && std::memcmp(name.data(), field, N - 1) == 0;
+}
+
 // UTF-8 with U+FFFD for invalid sequences.
 QString decode(QByteArrayView bytes) { return QString::fromUtf8(bytes); }
 
@@ -159,12 +166,12 @@ std::optional<SSEEvent> SSEParser::process(QByteArrayView line)
     }
     if (skipping_ || line.front() == ':')
         return std::nullopt;
-    const qsizetype colon = line.indexOf(':');
-    const QByteArrayView name = colon < 0 ? line : line.first(colon);
-    QByteArrayView value = colon < 0 ? QByteArrayView() : line.sliced(colon + 1);
+    const auto* colon = static_cast<const char*>(std::memchr(line.data(), ':', size_t(line.size())));
+    const QByteArrayView name = colon ? line.first(colon - line.data()) : line;
+    QByteArrayView value = colon ? line.sliced(colon - line.data() + 1) : QByteArrayView();
     if (value.startsWith(' '))
         value = value.sliced(1);
-    if (name == "data") {
+    if (named(name, "data")) {
         dataBytes_ += value.size() + 1;
         if (dataBytes_ > limit_) {
             overflow();
@@ -172,12 +179,17 @@ std::optional<SSEEvent> SSEParser::process(QByteArrayView line)
         }
         dataLines_.append(decode(value));
         hasData_ = true;
-    } else if (name == "event") {
-        currentEvent_ = decode(value);
-    } else if (name == "id") {
+    } else if (named(name, "event")) {
+        // Streams name the same few types again and again.
+        if (value != QByteArrayView(eventBytes_) || eventBytes_.isNull()) {
+            eventBytes_ = value.toByteArray();
+            eventName_ = decode(value);
+        }
+        currentEvent_ = eventName_;
+    } else if (named(name, "id")) {
         if (!value.contains('\0'))
             lastEventID_ = decode(value);
-    } else if (name == "retry") {
+    } else if (named(name, "retry")) {
         currentRetry_ = signedDecimal(value);
     }
     return std::nullopt;

@@ -64,6 +64,9 @@ private:
     qsizetype start_ = 0;
     qsizetype scan_ = 0;
     QString currentEvent_;
+    // The last "event" value read, as bytes and decoded.
+    QByteArray eventBytes_;
+    QString eventName_;
     std::optional<qint64> currentRetry_;
     QStringList dataLines_;
     qsizetype dataBytes_ = 0;
