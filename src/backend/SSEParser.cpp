@@ -104,6 +104,16 @@ std::vector<SSEEvent> SSEParser::feed(QByteArrayView chunk)
         scan_ -= start_;
         start_ = 0;
     }
+    // A line that grows long gets room up to the bound at once: growing by
+    // steps would copy it again at each step and touch fresh memory for it.
+    // Once it is gone the room is given back. A quarter of a small bound
+    // lets the stream checks reach this path too.
+    const qsizetype longLine = std::max<qsizetype>(1, std::min<qsizetype>(qsizetype(64) << 10, limit_ / 4));
+    const qsizetype room = limit_ + longLine;
+    if (!skippingLine_ && buffer_.size() >= longLine && buffer_.capacity() < room)
+        buffer_.reserve(room);
+    else if (buffer_.size() < longLine && buffer_.capacity() >= room && buffer_.capacity() > 4 * longLine)
+        buffer_ = QByteArray(buffer_.constData(), buffer_.size());
     return out;
 }
 
