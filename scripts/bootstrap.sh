@@ -33,7 +33,8 @@ packages=(
   adb
   # fonts and icons the interface draws with; DejaVu Sans Mono is the
   # monospace family fontconfig prefers (tests/support/TestMain.cpp lists
-  # these packages' font folders)
+  # these packages' font folders); Noto covers the scripts of every interface
+  # language: Greek, Arabic and Devanagari (core), Chinese, Japanese, Korean (cjk)
   fonts-dejavu-core fonts-inter fonts-jetbrains-mono fonts-noto-core fonts-noto-cjk fonts-firacode breeze-icon-theme
 )
 # The HAR test checks exports with the har-validator npm package. A node that

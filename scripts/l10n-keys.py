@@ -289,12 +289,8 @@ def gather(src):
             if os.path.basename(root) == "localisation":
                 continue
             gather_file(path, found, unresolved, orphans)
-    # A text that a feature lookup shows is that feature's, not the language tables'.
-    features = set()
-    for k in FEATURES:
-        features.update(found.get(k, {}))
-    tables = {k: v for k, v in found.get("tables", {}).items() if k not in features}
-    result = {"tables": tables}
+    # A text shown by both kinds of lookup needs a row in both.
+    result = {"tables": found.get("tables", {})}
     for k in FEATURES:
         result[k] = found.get(k, {})
     return result, unresolved, orphans
@@ -304,6 +300,7 @@ def gather(src):
 
 PLACEHOLDER = re.compile(r"(?<!\{)\{\d+\}(?!\})")
 BRACES = re.compile(r"\{\{[^{}]*\}\}")
+ARG = re.compile(r"%\d+")
 
 
 def marker_faults(key, value):
@@ -326,6 +323,8 @@ def marker_faults(key, value):
         faults.append("leading ▸ lost")
     if key.endswith("…") and not value.endswith("…"):
         faults.append("trailing … lost")
+    if Counter(ARG.findall(key)) != Counter(ARG.findall(value)):
+        faults.append("%N arguments differ")
     if key.count("⌘") != value.count("⌘"):
         faults.append("⌘ differs")
     return faults
@@ -371,6 +370,7 @@ def check(src, keys, notes):
     faults = []
     l10n = os.path.join(src, "localisation")
     expected = set(keys["tables"])
+    featured = set().union(*(keys[k] for k in FEATURES))
     for lang in LANGS:
         path = os.path.join(l10n, "resources", "tables", lang + ".json")
         try:
@@ -382,7 +382,8 @@ def check(src, keys, notes):
             faults.append(f"{lang}: key twice: {short(k)}")
         for k in sorted(expected - set(table)):
             faults.append(f"{lang}: missing key {short(k)} ({keys['tables'][k]})")
-        for k in sorted(set(table) - expected):
+        # A feature lookup falls back to these tables, so its texts may have rows too.
+        for k in sorted(set(table) - expected - featured):
             faults.append(f"{lang}: key no call site uses: {short(k)}")
         for k, v in table.items():
             for fault in marker_faults(k, v):

@@ -122,6 +122,11 @@ QString systemLanguage()
     return systemLanguage(QLocale::system().uiLanguages());
 }
 
+Qt::LayoutDirection layoutDirection(const QString& code)
+{
+    return code == u"ar" ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
 QString chooseLanguage(const std::optional<QString>& stored, const QStringList& preferred)
 {
     const QString value = stored.value_or(QStringLiteral("system"));

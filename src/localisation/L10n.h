@@ -82,6 +82,8 @@ QString lang();
 const std::vector<L10nLanguage>& languages();
 // The best interface language for the system's preferred languages.
 QString systemLanguage();
+// Arabic lays the interface out right to left; every other language left to right.
+Qt::LayoutDirection layoutDirection(const QString& lang);
 
 // The text in the interface language.
 QString tr(const L10nText& en, const L10nText& ru);

@@ -104,19 +104,19 @@ TEST(LanguageTables, FixedRows)
 
 TEST(FeatureTables, EveryKeyHasTenTranslationsThatKeepItsMarkers)
 {
+    // Which keys they hold is checked against the call sites by scripts/l10n-keys.py.
     struct Table {
         const char* name;
         const std::vector<FeatureEntry>& entries;
-        size_t keys;
     };
     const Table tables[] = {
-        {"BackendStrings", BackendStrings::entries(), 173},
-        {"WebStrings", WebStrings::entries(), 36},
-        {"PushStrings", PushStrings::entries(), 20},
-        {"ModelStrings", ModelStrings::entries(), 10},
+        {"BackendStrings", BackendStrings::entries()},
+        {"WebStrings", WebStrings::entries()},
+        {"PushStrings", PushStrings::entries()},
+        {"ModelStrings", ModelStrings::entries()},
     };
     for (const auto& t : tables) {
-        EXPECT_EQ(t.entries.size(), t.keys) << t.name;
+        EXPECT_FALSE(t.entries.empty()) << t.name;
         QSet<QString> seen;
         for (const auto& e : t.entries) {
             const QString key = QString::fromUtf8(e.key);

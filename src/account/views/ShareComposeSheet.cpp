@@ -322,6 +322,7 @@ QWidget* ShareComposeSheet::buildDone()
     column->addLayout(title);
 
     linkText_ = new QPlainTextEdit(page);
+    linkText_->setLayoutDirection(Qt::LeftToRight);
     linkText_->setReadOnly(true);
     linkText_->setFrameShape(QFrame::NoFrame);
     linkText_->setWordWrapMode(QTextOption::WrapAnywhere);

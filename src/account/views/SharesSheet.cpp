@@ -292,6 +292,7 @@ QWidget* SharesSheet::buildPreview()
     hosts->addWidget(symbolLabel(Symbols::name("network"), 12, &Theme::orange, hostsRow_), 0, Qt::AlignTop);
     // Any number of hosts wraps inside three lines and scrolls past them.
     hosts_ = new QPlainTextEdit(hostsRow_);
+    hosts_->setLayoutDirection(Qt::LeftToRight);
     hosts_->setReadOnly(true);
     hosts_->setFrameShape(QFrame::NoFrame);
     hosts_->setFont(Theme::systemFont(11));

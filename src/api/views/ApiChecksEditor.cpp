@@ -352,6 +352,7 @@ ApiChecksEditor::CheckRow* ApiChecksEditor::makeCheckRow(const QString& id)
     auto* wellLayout = new QVBoxLayout(well);
     wellLayout->setContentsMargins(6, 6, 6, 6);
     r->schema = new QPlainTextEdit(well);
+    r->schema->setLayoutDirection(Qt::LeftToRight);
     r->schema->setFrameShape(QFrame::NoFrame);
     r->schema->viewport()->setAutoFillBackground(false);
     r->schema->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));

@@ -1,6 +1,7 @@
 #include "app/views/DesktopSetup.h"
 
 #include "app/views/FocusRingSuppressor.h"
+#include "localisation/L10n.h"
 #include "ui/BundledImages.h"
 #include "ui/views/ApplicationTheme.h"
 
@@ -15,6 +16,7 @@ void apply()
     // The default icon until the launch sequence applies the chosen one.
     if (auto icon = BundledImages::image(QStringLiteral("Icons"), QStringLiteral("radar")))
         QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(*icon)));
+    QGuiApplication::setLayoutDirection(L10n::layoutDirection(L10n::lang()));
     ApplicationTheme::install();
     FocusRingSuppressor::install();
 }

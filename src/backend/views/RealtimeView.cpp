@@ -147,7 +147,7 @@ QWidget* RealtimeView::buildToolbar()
     protoPills_ = new SegmentedPills({{int(RealtimeProtocol::ws), QStringLiteral("WebSocket")},
                                       {int(RealtimeProtocol::sse), QStringLiteral("SSE")}},
                                      int(client_.proto()), bar);
-    protoPills_->setFixedWidth(170);
+    protoPills_->setDesignWidth(170);
     connect(protoPills_, &SegmentedPills::selectionChanged, this,
             [this](const QVariant& v) { client_.setProto(RealtimeProtocol(v.toInt())); });
     row->addWidget(protoPills_);
@@ -200,7 +200,7 @@ QWidget* RealtimeView::buildLog()
                                           {int(RealtimeLogModel::incoming), QStringLiteral("↓ ") + BL::t("In", "Вход")},
                                           {int(RealtimeLogModel::outgoing), QStringLiteral("↑ ") + BL::t("Out", "Исход")}},
                                          int(RealtimeLogModel::all), filterBar_);
-    directionPills_->setFixedWidth(200);
+    directionPills_->setDesignWidth(200);
     filterBar_->addTrailing(directionPills_);
     followBox_ = smallCheckBox(BL::t("Follow", "Следить"), filterBar_);
     followBox_->setChecked(follow_);

@@ -44,7 +44,7 @@ BodyView::BodyView(const QString& empty, QWidget* parent) : QWidget(parent), wor
     tools->setContentsMargins(12, 8, 12, 2);
     tools->setSpacing(8);
     modes_ = new SegmentedPills({{0, L10n::tr("Tree", "Дерево")}, {1, L10n::tr("Text", "Текст")}}, 0, body_);
-    modes_->setFixedWidth(140);
+    modes_->setDesignWidth(140);
     connect(modes_, &SegmentedPills::selectionChanged, this, [this](const QVariant& v) { setMode(v.toInt()); });
     tools->addWidget(modes_);
     auto* glass = new QLabel(body_);
@@ -107,6 +107,8 @@ BodyView::BodyView(const QString& empty, QWidget* parent) : QWidget(parent), wor
 QPlainTextEdit* BodyView::makeTextView(int margin, QWidget* parent)
 {
     auto* text = new QPlainTextEdit(parent);
+    // Bodies are code and data: they read left to right in every language.
+    text->setLayoutDirection(Qt::LeftToRight);
     text->setReadOnly(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text->setFrameShape(QFrame::NoFrame);

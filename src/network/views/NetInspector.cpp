@@ -104,6 +104,7 @@ NetInspector::NetInspector(AppStore& store, RequestMenu::Drafts drafts, QWidget*
     header->addLayout(title);
 
     url_ = new QPlainTextEdit(this);
+    url_->setLayoutDirection(Qt::LeftToRight);
     url_->setReadOnly(true);
     url_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     url_->setFrameShape(QFrame::NoFrame);

@@ -52,7 +52,7 @@ WebSocketView::WebSocketView(AppStore& store, QWidget* parent) : QWidget(parent)
                                      {WsFramesModel::out, L10n::tr("Sent", "Отправленные")},
                                      {WsFramesModel::in, L10n::tr("Received", "Полученные")}},
                                     WsFramesModel::all, filter_);
-    direction_->setFixedWidth(260);
+    direction_->setDesignWidth(260);
     filter_->addTrailing(direction_);
     column->addWidget(filter_);
     column->addWidget(new GlassDivider(this));

@@ -96,6 +96,7 @@ CachePreviewBox::CachePreviewBox(QWidget* parent) : QWidget(parent)
     pictureColumn->addWidget(caption_);
     stack_->addWidget(picture_);
     text_ = new QPlainTextEdit(stack_);
+    text_->setLayoutDirection(Qt::LeftToRight);
     text_->setReadOnly(true);
     text_->setFrameShape(QFrame::NoFrame);
     text_->setMaximumHeight(260);

@@ -35,6 +35,7 @@ ErrorDetail::ErrorDetail(QWidget* parent) : QWidget(parent)
 
     stackPane_ = new QStackedWidget(this);
     stack_ = new QPlainTextEdit(stackPane_);
+    stack_->setLayoutDirection(Qt::LeftToRight);
     stack_->setReadOnly(true);
     stack_->setFrameShape(QFrame::NoFrame);
     stack_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

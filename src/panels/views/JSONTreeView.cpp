@@ -18,6 +18,8 @@ JSONTreeView::JSONTreeView(QWidget* parent) : JSONTreeView(QString(), JSONValue(
 JSONTreeView::JSONTreeView(const QString& label, const JSONValue& value, QWidget* parent)
     : QTreeView(parent), model_(new JSONTreeModel(label, value, this)), delegate_(new JSONTreeDelegate(this))
 {
+    // Keys, values and paths are data: left to right in every language.
+    setLayoutDirection(Qt::LeftToRight);
     setModel(model_);
     setItemDelegate(delegate_);
     setHeaderHidden(true);

@@ -47,12 +47,12 @@ LogsView::LogsView(AppStore& store, QWidget* parent) : QWidget(parent), store_(s
                                  {QStringLiteral("warn"), L10n::tr("Warnings", "Предупреждения")},
                                  {QStringLiteral("error"), L10n::tr("Errors", "Ошибки")}},
                                 QStringLiteral("all"), filter_);
-    level_->setFixedWidth(280);
+    level_->setDesignWidth(280);
     source_ = new SegmentedPills({{QStringLiteral("all"), L10n::tr("All sources", "Все")},
                                   {QStringLiteral("js"), QStringLiteral("JS")},
                                   {QStringLiteral("native"), L10n::tr("Native", "Нативные")}},
                                  QStringLiteral("all"), filter_);
-    source_->setFixedWidth(200);
+    source_->setDesignWidth(200);
     native_ = new QCheckBox(L10n::tr("Native logs", "Нативные логи"), filter_);
     follow_ = new QCheckBox(L10n::tr("Follow", "Следить"), filter_);
     follow_->setChecked(true);

@@ -321,7 +321,7 @@ QWidget* AppearanceSettingsView::buildLayoutGroup()
         ++i;
     }
     density_ = new SegmentedPills(std::move(densities), DensityText::raw(appearance_.density()), box);
-    density_->setFixedWidth(250);
+    density_->setDesignWidth(250);
     connect(density_, &SegmentedPills::activated, this, [this](const QVariant& v) {
         if (auto d = DensityText::fromRaw(v.toString()))
             appearance_.setDensity(*d);
@@ -379,7 +379,7 @@ QWidget* AppearanceSettingsView::buildDetailsGroup()
     auto* box = new mirelto::Box(page_);
     hour12_ = new SegmentedPills({{false, QStringLiteral("24h")}, {true, QStringLiteral("12h")}},
                                  appearance_.hour12(), box);
-    hour12_->setFixedWidth(120);
+    hour12_->setDesignWidth(120);
     connect(hour12_, &SegmentedPills::activated, this, [this](const QVariant& v) { appearance_.setHour12(v.toBool()); });
     // The hint shows the time of the last redraw; placeholder until then.
     timeRow_ = new Row(L10n::tr("Time format", "Формат времени"), QStringLiteral(" "), hour12_, box, 12);

@@ -22,6 +22,8 @@ namespace mirelto {
 CodeTextView::CodeTextView(double fontSize, CodeTextController* controller, QWidget* parent)
     : QPlainTextEdit(parent), fontSize_(fontSize)
 {
+    // Code reads left to right also inside a right-to-left interface.
+    setLayoutDirection(Qt::LeftToRight);
     setFrameShape(QFrame::NoFrame);
     setAccessibleName(L10n::tr("Code editor", "Редактор кода"));
     setLineWrapMode(QPlainTextEdit::WidgetWidth);

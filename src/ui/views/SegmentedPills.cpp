@@ -10,6 +10,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace mirelto {
@@ -132,6 +133,14 @@ void SegmentedPills::setTextSize(double points)
 {
     for (QAbstractButton* b : buttons_)
         static_cast<PillButton*>(b)->setPoints(points);
+    if (designWidth_ > 0)
+        setDesignWidth(designWidth_);
+}
+
+void SegmentedPills::setDesignWidth(int width)
+{
+    designWidth_ = width;
+    setFixedWidth(std::max(width, layout() ? layout()->sizeHint().width() : 0));
 }
 
 void SegmentedPills::paintEvent(QPaintEvent*)

@@ -31,6 +31,9 @@ public:
     int selectedIndex() const;
     // The point size of the titles (12 unless set).
     void setTextSize(double points);
+    // A fixed width of `width`, or wider when the titles need it, as longer
+    // languages do.
+    void setDesignWidth(int width);
 
     void paintEvent(QPaintEvent* event) override;
 
@@ -45,6 +48,7 @@ private:
     std::vector<Item> items_;
     QVariant selection_;
     std::vector<QAbstractButton*> buttons_;
+    int designWidth_ = 0;
 };
 
 } // namespace mirelto

@@ -30,6 +30,7 @@ protected:
 
 ModelCodeView::ModelCodeView(QWidget* parent) : QPlainTextEdit(parent), highlighter_(new CodeLineHighlighter(this))
 {
+    setLayoutDirection(Qt::LeftToRight);
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setLineWrapMode(QPlainTextEdit::NoWrap);

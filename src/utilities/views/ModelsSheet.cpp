@@ -73,7 +73,7 @@ ModelsSheet::ModelsSheet(const QString& json, Defaults& defaults, QWidget* paren
         languages.emplace_back(ModelLanguages::rawValue(l), ModelsChoice::title(l));
     languages_ = new SegmentedPills(std::move(languages), ModelLanguages::rawValue(ModelsChoice::language(languageRaw())),
                                     this);
-    languages_->setFixedWidth(330);
+    languages_->setDesignWidth(330);
     connect(languages_, &SegmentedPills::selectionChanged, this, [this](const QVariant& v) {
         defaults_.setString(ModelsChoice::languageKey, v.toString());
         fillStyles();
