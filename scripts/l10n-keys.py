@@ -132,17 +132,25 @@ def match_close(toks, i):
     return len(toks) - 1
 
 
-def split_args(toks, open_i):
-    """The top-level comma-separated arguments of the bracket at open_i, as (start, end) ranges."""
-    close = match_close(toks, open_i)
-    args, start, depth = [], open_i + 1, 0
-    for j in range(open_i + 1, close):
+def top_level(toks, start, end):
+    """(index, text) of the operators in [start, end) outside any bracket."""
+    depth = 0
+    for j in range(start, end):
         t = toks[j].text if toks[j].kind == "op" else None
         if t in OPEN:
             depth += 1
         elif t in (")", "]", "}"):
             depth -= 1
-        elif t == "," and depth == 0:
+        elif t and depth == 0:
+            yield j, t
+
+
+def split_args(toks, open_i):
+    """The top-level comma-separated arguments of the bracket at open_i, as (start, end) ranges."""
+    close = match_close(toks, open_i)
+    args, start = [], open_i + 1
+    for j, t in top_level(toks, open_i + 1, close):
+        if t == ",":
             args.append((start, j))
             start = j + 1
     if start < close:
@@ -155,14 +163,8 @@ def text_of(toks, start, end):
     if start >= end:
         return None
     # cond ? A : B gives both.
-    depth = 0
-    for j in range(start, end):
-        t = toks[j].text if toks[j].kind == "op" else None
-        if t in OPEN:
-            depth += 1
-        elif t in (")", "]", "}"):
-            depth -= 1
-        elif t == "?" and depth == 0:
+    for j, t in top_level(toks, start, end):
+        if t == "?":
             k, d2 = j + 1, 0
             while k < end:
                 u = toks[k].text if toks[k].kind == "op" else None
