@@ -1,3 +1,4 @@
+#include "localisation/Capitals.h"
 #include "localisation/L10n.h"
 
 #include <gtest/gtest.h>
@@ -85,4 +86,25 @@ TEST(L10nFill, FillsFromTheHighestPlaceholderDown)
     };
     for (const auto& c : cases)
         EXPECT_EQ(L10n::fill(c.text, c.args), c.expected) << c.text.toStdString();
+}
+
+TEST(Capitals, GreekCaptionsDropTheirAccentsOtherLanguagesKeepThem)
+{
+    struct Case {
+        const char* lang;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"el", "Θέμα", "ΘΕΜΑ"},
+        {"el", "Χρώμα έμφασης", "ΧΡΩΜΑ ΕΜΦΑΣΗΣ"},
+        {"el", "Εικονίδιο εφαρμογής", "ΕΙΚΟΝΙΔΙΟ ΕΦΑΡΜΟΓΗΣ"},
+        {"el", "προϊόν", "ΠΡΟΪΟΝ"},
+        {"es", "Código", "CÓDIGO"},
+        {"fr", "Modifié", "MODIFIÉ"},
+        {"ru", "Тема", "ТЕМА"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Capitals::of(QString::fromUtf8(c.text), QString::fromLatin1(c.lang)), QString::fromUtf8(c.expected))
+            << c.lang << " " << c.text;
 }

@@ -6,6 +6,7 @@
 #include "api/ApiSheetRules.h"
 #include "api/views/ApiPairsEditor.h"
 #include "api/views/ApiSidebarLists.h"
+#include "localisation/Capitals.h"
 #include "localisation/L10n.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Symbols.h"
@@ -77,7 +78,7 @@ protected:
             if (e.header) {
                 p.setFont(SectionLabel::captionFont());
                 p.setPen(Theme::secondaryText());
-                p.drawText(r.adjusted(0, 12, 0, -4), Qt::AlignLeft | Qt::AlignVCenter, e.title.toUpper());
+                p.drawText(r.adjusted(0, 12, 0, -4), Qt::AlignLeft | Qt::AlignVCenter, Capitals::of(e.title));
                 continue;
             }
             SelectionPlate::paint(p, QRectF(r), selected == e.key, false, 8);

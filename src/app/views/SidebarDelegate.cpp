@@ -1,6 +1,7 @@
 #include "app/views/SidebarDelegate.h"
 
 #include "app/SidebarModel.h"
+#include "localisation/Capitals.h"
 #include "localisation/L10n.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -59,7 +60,6 @@ QFont SidebarDelegate::sectionFont()
 {
     QFont f = Theme::systemFont(10.5, QFont::DemiBold);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.7);
-    f.setCapitalization(QFont::AllUppercase);
     return f;
 }
 
@@ -119,7 +119,7 @@ void SidebarDelegate::paintSection(QPainter& p, const QRect& r, const QModelInde
     p.setFont(sectionFont());
     p.setPen(withAlpha(Theme::secondaryText(), 0.85));
     p.drawText(r.adjusted(padX, 14, -padX, -5), Qt::AlignLeft | Qt::AlignBottom,
-               index.data(Qt::DisplayRole).toString());
+               Capitals::of(index.data(Qt::DisplayRole).toString()));
 }
 
 QRectF SidebarDelegate::badgeRect(const QRect& full, const QModelIndex& index)

@@ -3,6 +3,7 @@
 #include "backend/DBSession.h"
 #include "backend/DBTreeModel.h"
 #include "backend/views/DBErrorText.h"
+#include "localisation/Capitals.h"
 #include "localisation/FeatureStrings.h"
 #include "panels/PanelClipboard.h"
 #include "ui/Symbols.h"
@@ -52,7 +53,7 @@ public:
             QFont f = SectionLabel::captionFont();
             p->setFont(f);
             p->setPen(Theme::secondaryText());
-            p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name.toUpper());
+            p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Capitals::of(name));
             p->restore();
             return;
         }

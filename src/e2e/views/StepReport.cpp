@@ -1,5 +1,6 @@
 #include "e2e/views/StepReport.h"
 
+#include "localisation/Capitals.h"
 #include "localisation/L10n.h"
 #include "ui/Theme.h"
 #include "ui/views/InsetBox.h"
@@ -27,7 +28,7 @@ QWidget* column(const QString& title, const QString& value, ThemedLabel::ColorRo
     auto* stack = new QVBoxLayout(box);
     stack->setContentsMargins(8, 8, 8, 8);
     stack->setSpacing(3);
-    auto* head = new ThemedLabel(title.toUpper(), colour, [] {
+    auto* head = new ThemedLabel(Capitals::of(title), colour, [] {
         QFont f = Theme::systemFont(9.5, QFont::DemiBold);
         f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
         return f;

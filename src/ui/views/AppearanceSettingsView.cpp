@@ -1,5 +1,6 @@
 #include "ui/views/AppearanceSettingsView.h"
 
+#include "localisation/Capitals.h"
 #include "localisation/L10n.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Pretty.h"
@@ -178,7 +179,7 @@ QWidget* AppearanceSettingsView::section(const QString& title, QWidget* content)
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
-    auto* caption = new ThemedLabel(title.toUpper(), ThemedLabel::secondary(), [] {
+    auto* caption = new ThemedLabel(Capitals::of(title), ThemedLabel::secondary(), [] {
         QFont f = Theme::systemFont(11, QFont::DemiBold);
         f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
         return f;

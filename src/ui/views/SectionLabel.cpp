@@ -1,5 +1,6 @@
 #include "ui/views/SectionLabel.h"
 
+#include "localisation/Capitals.h"
 #include "ui/Theme.h"
 
 #include <QPainter>
@@ -14,7 +15,7 @@ SectionLabel::SectionLabel(const QString& text, QWidget* parent) : QLabel(parent
 
 void SectionLabel::setCaption(const QString& text)
 {
-    setText(text.toUpper());
+    setText(Capitals::of(text));
     setAccessibleName(text);
 }
 
