@@ -11,6 +11,9 @@ namespace mirelto {
 GlassField::GlassField(const QString& hint, bool mono, bool secure, QWidget* parent) : QLineEdit(parent), mono_(mono)
 {
     setFrame(false);
+    // Under the application's style sheet a line edit paints an opaque
+    // panel over the glass; a rule of its own keeps the panel clear.
+    setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     setPlaceholderText(hint);
     setAccessibleName(hint);
     setTextMargins(9, 0, 9, 0);

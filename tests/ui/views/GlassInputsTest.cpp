@@ -14,6 +14,7 @@
 #include "ui/views/StatusDot.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -56,6 +57,19 @@ TEST_F(GlassInputsTest, FieldsAreMonoOrSecureAsAsked)
     settings->setTheme(QStringLiteral("daylight"));
     const QColor bg = Theme::solidSurface();
     EXPECT_TRUE(near(renderOver(plain, bg, QSize(200, 30)).pixelColor(100, 28), over(bg, Qt::white, 0.55)));
+}
+
+// The application's style sheet (for menus and tooltips) leaves the glass
+// of a field clear over what lies behind it.
+TEST_F(GlassInputsTest, FieldsStayGlassUnderTheApplicationStyleSheet)
+{
+    settings->setTheme(QStringLiteral("midnight"));
+    qApp->setStyleSheet(QStringLiteral("QMenu { padding: 4px; }"));
+    GlassField field(QStringLiteral("Name"));
+    const QColor bg = Theme::solidSurface();
+    const QColor seen = renderOver(field, bg, QSize(200, 30)).pixelColor(100, 15);
+    qApp->setStyleSheet(QString());
+    EXPECT_TRUE(near(seen, over(bg, Qt::black, 0.25))) << seen.name().toStdString();
 }
 
 TEST_F(GlassInputsTest, PillsSelectByValue)
