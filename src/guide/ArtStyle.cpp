@@ -127,31 +127,35 @@ void draw(const ArtElement& e, QPainter& p)
     }
 }
 
+void drawMoved(QPainter& painter, const ArtElement& e, double scale, double time)
+{
+    const ArtMotion m = ArtMotion::at(e.motion, time);
+    // A blinking element spends half its time invisible.
+    if (e.opacity * m.alpha <= 0)
+        return;
+    painter.save();
+    painter.scale(scale, scale);
+    painter.setOpacity(painter.opacity() * e.opacity * m.alpha);
+    if (m.dy != 0)
+        painter.translate(0, m.dy);
+    if (m.rotation != 0 || m.scaleX != 1 || m.scaleY != 1) {
+        painter.translate(e.origin);
+        if (m.rotation != 0)
+            painter.rotate(m.rotation * 180 / std::numbers::pi);
+        if (m.scaleX != 1 || m.scaleY != 1)
+            painter.scale(m.scaleX, m.scaleY);
+        painter.translate(-e.origin);
+    }
+    draw(e, painter);
+    painter.restore();
+}
+
 void canvas(QPainter& painter, const std::vector<ArtElement>& elements, QSizeF size, double time)
 {
     const double scale = size.width() / 200;
     painter.setRenderHint(QPainter::Antialiasing);
-    for (const ArtElement& e : elements) {
-        const ArtMotion m = ArtMotion::at(e.motion, time);
-        // A blinking element spends half its time invisible.
-        if (e.opacity * m.alpha <= 0)
-            continue;
-        painter.save();
-        painter.scale(scale, scale);
-        painter.setOpacity(painter.opacity() * e.opacity * m.alpha);
-        if (m.dy != 0)
-            painter.translate(0, m.dy);
-        if (m.rotation != 0 || m.scaleX != 1 || m.scaleY != 1) {
-            painter.translate(e.origin);
-            if (m.rotation != 0)
-                painter.rotate(m.rotation * 180 / std::numbers::pi);
-            if (m.scaleX != 1 || m.scaleY != 1)
-                painter.scale(m.scaleX, m.scaleY);
-            painter.translate(-e.origin);
-        }
-        draw(e, painter);
-        painter.restore();
-    }
+    for (const ArtElement& e : elements)
+        drawMoved(painter, e, scale, time);
 }
 
 } // namespace mirelto::ArtStyle

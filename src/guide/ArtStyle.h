@@ -21,6 +21,10 @@ void draw(const ArtElement& element, QPainter& painter);
 // moved by its motion.
 void canvas(QPainter& painter, const std::vector<ArtElement>& elements, QSizeF size, double time);
 
+// One element of `canvas`: on a copy of the painter scaled by `scale`,
+// moved by its motion at `time`.
+void drawMoved(QPainter& painter, const ArtElement& element, double scale, double time);
+
 } // namespace ArtStyle
 
 } // namespace mirelto

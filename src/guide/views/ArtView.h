@@ -2,7 +2,7 @@
 
 #include "guide/ArtLibrary.h"
 
-#include <QTimer>
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -20,8 +20,9 @@ public:
     QString name() const { return name_; }
     // Whether it was built to move: reduce motion off and a motion present.
     bool animated() const { return animated_; }
-    bool ticking() const { return timer_.isActive(); }
-    int interval() const { return timer_.interval(); }
+    bool ticking() const { return ticking_; }
+    // The time between two frames, in milliseconds.
+    static int interval();
 
     // The wall clock in seconds since 2001-01-01 00:00 UTC, so that every
     // drawing on screen moves in the same phase.
@@ -34,17 +35,34 @@ public:
 
     QSize sizeHint() const override;
 
+    ~ArtView() override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // Runs of elements that never move, drawn once into pictures; the moving
+    // ones between them are drawn every frame.
+    struct Layer {
+        QImage still;
+        const ArtElement* moving = nullptr;
+    };
+    void buildLayers();
+
+public:
+    // Redraws what moves; called by the shared frame clock.
+    void tick();
+
+private:
     QString name_;
     double width_;
     const std::vector<ArtElement>& elements_;
     bool animated_ = false;
-    QTimer timer_;
+    bool ticking_ = false;
+    std::vector<Layer> layers_;
+    qreal layersRatio_ = 0;
 };
 
 } // namespace mirelto

@@ -43,6 +43,19 @@ protected:
     }
 };
 
+void expectAlike(const QImage& a, const QImage& b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            worst = std::max({worst, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                              std::abs(p.blue() - q.blue())});
+        }
+    EXPECT_LE(worst, 3);
+}
+
 bool registered()
 {
     static const bool done = mirelto::test::registerPictures(
@@ -82,7 +95,9 @@ TEST_F(ArtViewTest, TicksAtMostThirtyTimesASecondOnlyWhileShownAndMoving)
     EXPECT_TRUE(view.ticking());
     EXPECT_GE(view.interval(), 1000 / 30 + 1);
     EXPECT_EQ(view.frameTime(), 1.0);
-    EXPECT_EQ(render(view), canvasAt(QStringLiteral("connect"), 200, 1.0));
+    // Moving, the still runs come from pictures drawn once: alike within
+    // rounding.
+    expectAlike(render(view), canvasAt(QStringLiteral("connect"), 200, 1.0));
     view.hide();
     EXPECT_FALSE(view.ticking());
     view.show();

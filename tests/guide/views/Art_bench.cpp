@@ -1,5 +1,5 @@
 // Drawing the built-in illustrations: one frame of the busiest drawings at
-// 200 points on a 2× screen, and the processor share of a window with five
+// 200 points on 1× and 2× screens, and the processor share of a window with five
 // animated illustrations over a few seconds of wall time.
 
 #include "guide/ArtLibrary.h"
@@ -22,11 +22,13 @@ using namespace mirelto;
 
 namespace {
 
+// At 200 points on a screen of the benchmark's argument's scale.
 void frame(benchmark::State& state, const char* name)
 {
     const auto& elements = ArtLibrary::elements(QString::fromLatin1(name));
-    QImage img(400, 300, QImage::Format_ARGB32_Premultiplied);
-    img.setDevicePixelRatio(2);
+    const int ratio = int(state.range(0));
+    QImage img(200 * ratio, 150 * ratio, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(ratio);
     double t = 0;
     for (auto _ : state) {
         img.fill(Qt::transparent);
@@ -41,13 +43,13 @@ void BM_FrameConnect(benchmark::State& state)
 {
     frame(state, "connect");
 }
-BENCHMARK(BM_FrameConnect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameConnect)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_FrameLogs(benchmark::State& state)
 {
     frame(state, "logs");
 }
-BENCHMARK(BM_FrameLogs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameLogs)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 double cpuSeconds()
 {
