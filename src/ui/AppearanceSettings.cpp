@@ -19,9 +19,9 @@ namespace mirelto {
 
 namespace {
 
-const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kPortalInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString& kPortalService = PortalValue::service;
+const QString& kPortalPath = PortalValue::path;
+const QString& kPortalInterface = PortalValue::interface;
 const QString kAppearanceNamespace = QStringLiteral("org.freedesktop.appearance");
 const QString kColorScheme = QStringLiteral("color-scheme");
 // A missing portal must not hold up start-up.

@@ -11,9 +11,9 @@ namespace mirelto::ReduceMotion {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString& kService = PortalValue::service;
+const QString& kPath = PortalValue::path;
+const QString& kInterface = PortalValue::interface;
 const QString kNamespace = QStringLiteral("org.gnome.desktop.interface");
 const QString kKey = QStringLiteral("enable-animations");
 // A missing portal must not hold up building a view.
