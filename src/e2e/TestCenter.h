@@ -82,6 +82,9 @@ public:
     void exportTest(const E2ETest& test);
     // Adds the tests of the files the user picks.
     void importTests();
+    // Shows the tests folder in the file browser, making it first when no
+    // test was saved yet; a folder that cannot be made is noted.
+    void openFolder();
     // The tests of the ids, in order: the draft first, then the saved tests;
     // ids of neither are dropped.
     std::vector<E2ETest> resolve(const QStringList& ids) const;

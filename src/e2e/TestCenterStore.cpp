@@ -307,6 +307,17 @@ void TestCenter::exportTest(const E2ETest& test)
                          L10nText::of("Не удалось записать {1}: {2}", path, error)));
 }
 
+void TestCenter::openFolder()
+{
+    const QString dir = folder();
+    if (!Files::makePrivateFolder(dir)) {
+        setNote(L10n::tr(L10nText::of("Could not create the tests folder {1}", dir),
+                         L10nText::of("Не удалось создать папку тестов {1}", dir)));
+        return;
+    }
+    FilePanels::shared().reveal(dir);
+}
+
 void TestCenter::importTests()
 {
     FilePanels::Open request;

@@ -24,6 +24,9 @@ namespace mirelto {
 // What the cases reach of the test centre's inside.
 struct TestCenterTestAccess {
     static void setDraft(TestCenter& c, E2ETest draft) { c.setDraft(std::move(draft)); }
+    static void publish(TestCenter& c, const TestRun& run) { c.publish(run); }
+    static void setRunningTest(TestCenter& c, std::optional<QString> id) { c.setRunningTest(std::move(id)); }
+    static void setNote(TestCenter& c, const QString& note) { c.setNote(note); }
 };
 } // namespace mirelto
 
@@ -75,6 +78,7 @@ struct ScriptedPanels : FilePanels {
     std::deque<QString> saves;
     std::vector<Open> openRequests;
     std::vector<Save> saveRequests;
+    QStringList reveals;
 
     QStringList open(const Open& request) override
     {
@@ -94,7 +98,7 @@ struct ScriptedPanels : FilePanels {
         saves.pop_front();
         return answer;
     }
-    void reveal(const QString&) override {}
+    void reveal(const QString& path) override { reveals << path; }
 };
 
 // An empty data folder for each case, English texts and scripted choosers.

@@ -8,6 +8,7 @@
 #include "app/views/ToolPage.h"
 #include "app/views/WebConnectHelpView.h"
 #include "backend/views/BackendToolView.h"
+#include "e2e/views/TestsView.h"
 #include "guide/Links.h"
 #include "guide/views/ToolGuideFrame.h"
 #include "localisation/L10n.h"
@@ -87,6 +88,8 @@ QWidget* toolView(Tool tool, AppStore& store)
         return new PerformanceView(store);
     case Tool::vitals:
         return new VitalsView(store);
+    case Tool::tests:
+        return new TestsView(store, *store.tests());
     default:
         return nullptr;
     }

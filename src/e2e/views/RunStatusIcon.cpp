@@ -142,18 +142,25 @@ void RunStatusIcon::hideEvent(QHideEvent* event)
 void RunStatusIcon::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    paint(p, QRectF(rect()), status_, size_, devicePixelRatioF());
+}
+
+void RunStatusIcon::paint(QPainter& p, const QRectF& rect, StepStatus status, double size, double dpr)
+{
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QPointF centre(width() / 2.0, height() / 2.0);
-    if (status_ != StepStatus::running) {
-        const int side = int(std::round(size_));
-        const QPixmap pm = Symbols::pixmap(symbol(status_), side, tint(status_), devicePixelRatioF());
+    const QPointF centre = rect.center();
+    if (status != StepStatus::running) {
+        const int side = int(std::round(size));
+        const QPixmap pm = Symbols::pixmap(symbol(status), side, tint(status), dpr);
         p.drawPixmap(QPointF(centre.x() - side / 2.0, centre.y() - side / 2.0), pm);
-        return;
+    } else {
+        // The mini spinner, in a square of the size plus two, in step with
+        // every other spinner.
+        const double side = size + 2;
+        Spinner::paint(p, QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side), Spinner::phase());
     }
-    // The mini spinner, in a square of the size plus two, in step with
-    // every other spinner.
-    const double side = size_ + 2;
-    Spinner::paint(p, QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side), Spinner::phase());
+    p.restore();
 }
 
 } // namespace mirelto

@@ -5,6 +5,9 @@
 #include <QColor>
 #include <QWidget>
 
+class QPainter;
+class QRectF;
+
 namespace mirelto {
 
 // The small symbol of where a step, a run or a collection item stands. A
@@ -23,6 +26,9 @@ public:
     // The symbol of a status that is not running, and its tint.
     static QString symbol(StepStatus status);
     static QColor tint(StepStatus status);
+    // The icon drawn centred in `rect`, for delegates; a running one at the
+    // shared clock's step.
+    static void paint(QPainter& painter, const QRectF& rect, StepStatus status, double size, double dpr);
     // Spinners turning now; for tests.
     static int turning();
 

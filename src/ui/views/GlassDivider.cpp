@@ -14,10 +14,22 @@ GlassDivider::GlassDivider(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
+GlassDivider::GlassDivider(Qt::Orientation orientation, double opacity, QWidget* parent)
+    : GlassDivider(parent)
+{
+    opacity_ = opacity;
+    if (orientation == Qt::Vertical) {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        setFixedWidth(1);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    }
+}
+
 void GlassDivider::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), GlassPaint::alpha(Theme::fg(), GlassPaint::dark() ? 0.07 : 0.08));
+    p.fillRect(rect(), GlassPaint::alpha(Theme::fg(), (GlassPaint::dark() ? 0.07 : 0.08) * opacity_));
 }
 
 } // namespace mirelto

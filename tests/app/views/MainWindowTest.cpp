@@ -8,6 +8,7 @@
 #include "app/views/RootView.h"
 #include "app/views/SidebarDelegate.h"
 #include "app/views/SidebarView.h"
+#include "e2e/views/TestsView.h"
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
 #include "store/AppStore.h"
@@ -245,6 +246,19 @@ TEST_F(Window, ClickingAToolRowOpensItsPageAndTheWindowReopensThere)
     EXPECT_EQ(again.router().page(), Page::tool(Tool::rules));
     EXPECT_EQ(again.root()->sidebar()->modePicker()->toolTip(),
               QStringLiteral("Switch mode: Ctrl+1 Frontend, Ctrl+2 Backend, Ctrl+3 Web"));
+}
+
+TEST_F(Window, TheTestsToolShowsTheTestsPageInFrontendAndWebModes)
+{
+    AppStore store(test::freePort());
+    MainWindow window(store);
+    window.show();
+    for (const Page& page : {Page::tool(Tool::tests), Page::web(Tool::tests)}) {
+        window.router().setPage(page);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window.root()->page() && qobject_cast<TestsView*>(window.root()->page()->content()); }, 5000))
+            << (page.kind() == Page::Kind::web ? "web" : "frontend");
+    }
 }
 
 TEST_F(Window, SessionMenuFollowsPauseAndSpeaksCtrl)

@@ -2,6 +2,7 @@
 // summary and "Add step", against a real store with Python posing as the
 // app on the link.
 
+#include "e2e/E2ESupport.h"
 #include "e2e/TestCenter.h"
 #include "e2e/views/AddStepMenu.h"
 #include "e2e/views/RunStatusIcon.h"
@@ -28,12 +29,6 @@
 using namespace mirelto;
 using namespace mirelto::test;
 using Kind = TestStep::Kind;
-
-namespace mirelto {
-struct TestCenterTestAccess {
-    static void setDraft(TestCenter& c, E2ETest draft) { c.setDraft(std::move(draft)); }
-};
-} // namespace mirelto
 
 namespace {
 
