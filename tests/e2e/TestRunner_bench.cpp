@@ -3,6 +3,7 @@
 // wait for the request the typing before it made (net.start and net.end).
 // Reports steps per second and the longest turn of the main loop.
 
+#include "e2e/E2EBenchLink.h"
 #include "e2e/TestCenter.h"
 #include "store/AppStore.h"
 #include "support/StorePeer.h"
@@ -45,18 +46,13 @@ E2ETest thousandSteps()
 
 void BM_ThousandStepRun(benchmark::State& state)
 {
-    const quint16 port = freePort();
-    AppStore store(port);
-    store.start();
-    if (!QTest::qWaitFor([&] { return store.serverOK(); }, 10000)) {
-        state.SkipWithError("link server not listening");
+    E2EBenchLink link;
+    if (!link.start()) {
+        state.SkipWithError(qPrintable(link.error));
         return;
     }
-    StorePeer peer(port);
-    const bool ready = peer.open(QStringLiteral("a"))
-        && peer.send(QStringLiteral("a"), msg(R"({"t":"hello","app":"Shop","platform":"ios","device":"A"})"))
-        && peer.waitForKind(QStringLiteral("a"), QStringLiteral("rules"))
-        && peer.answer(QStringLiteral("a"), QStringLiteral("test.tap"), msg(R"({"t":"test.result","ok":true})"), {"id"})
+    StorePeer& peer = *link.peer;
+    const bool ready = peer.answer(QStringLiteral("a"), QStringLiteral("test.tap"), msg(R"({"t":"test.result","ok":true})"), {"id"})
         && peer.answer(QStringLiteral("a"), QStringLiteral("test.type"),
                        JSONValue::array({msg(R"({"t":"net.start","method":"POST","url":"https://x.test/api/save"})"),
                                          msg(R"({"t":"net.end","status":200})"),
@@ -67,6 +63,7 @@ void BM_ThousandStepRun(benchmark::State& state)
         state.SkipWithError(qPrintable(peer.error()));
         return;
     }
+    AppStore& store = link.store;
     TestCenter& center = *store.tests();
     const E2ETest test = thousandSteps();
     center.setTests({test});

@@ -3,18 +3,19 @@
 // against Python playing the app on the loopback link. Reports the longest
 // turn of the main loop of each.
 
+#include "e2e/E2EBenchLink.h"
 #include "e2e/TestCenter.h"
 #include "e2e/views/StepList.h"
 #include "e2e/views/TestEditorView.h"
 #include "e2e/views/TestListView.h"
 #include "e2e/views/TestsView.h"
 #include "guide/GuideCenter.h"
+#include "ui/views/StyledButton.h"
 #include "store/AppStore.h"
 #include "support/StorePeer.h"
 #include "support/StoreTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/TurnMeter.h"
-#include "support/ViewBenchMain.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -39,22 +40,14 @@ void settle(int ms)
 
 void BM_ThousandTestsPage(benchmark::State& state)
 {
-    const quint16 port = freePort();
-    AppStore store(port);
-    store.start();
-    if (!QTest::qWaitFor([&] { return store.serverOK(); }, 10000)) {
-        state.SkipWithError("link server not listening");
+    E2EBenchLink link;
+    if (!link.start()
+        || !link.peer->answer(QStringLiteral("a"), QStringLiteral("test.tap"), msg(R"({"t":"test.result","ok":true})"),
+                              {"id"})) {
+        state.SkipWithError(qPrintable(link.error.isEmpty() ? link.peer->error() : link.error));
         return;
     }
-    StorePeer peer(port);
-    const bool ready = peer.open(QStringLiteral("a"))
-        && peer.send(QStringLiteral("a"), msg(R"({"t":"hello","app":"Shop","platform":"ios","device":"A"})"))
-        && peer.waitForKind(QStringLiteral("a"), QStringLiteral("rules"))
-        && peer.answer(QStringLiteral("a"), QStringLiteral("test.tap"), msg(R"({"t":"test.result","ok":true})"), {"id"});
-    if (!ready) {
-        state.SkipWithError(qPrintable(peer.error()));
-        return;
-    }
+    AppStore& store = link.store;
     TestCenter& center = *store.tests();
     std::vector<E2ETest> tests;
     for (int i = 0; i < 1000; ++i) {
@@ -132,7 +125,4 @@ BENCHMARK(BM_ThousandTestsPage)->Unit(benchmark::kMillisecond)->Iterations(4)->U
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    return runViewBenchmarks(argc, argv);
-}
+// main() is the folder's other view benchmark's.
