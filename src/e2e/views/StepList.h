@@ -24,7 +24,7 @@ class StepList : public QScrollArea {
     Q_OBJECT
 public:
     static constexpr int spacing = 8;
-    static constexpr int rowsPerTurn = 4;
+    static constexpr int rowsPerTurn = 2;
 
     StepList(AppStore* store, TestCenter& center, TestBinding test, QWidget* parent = nullptr);
 

@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -81,6 +82,45 @@ void colour(QLabel* label, const QColor& c)
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, c);
     label->setPalette(p);
+}
+
+// The card from a small cached picture of its corners and edges: stroking a
+// rounded rectangle as wide as a row costs about a millisecond a row, and a
+// long test shows a screenful of them at every repaint.
+void paintCard(QPainter& p, const QRect& rect, const QColor& fill, const QColor& border, qreal dpr)
+{
+    constexpr int radius = 10;
+    constexpr int margin = radius + 1;
+    constexpr int side = margin * 2 + 1;
+    const QString key = QStringLiteral("step-card:%1:%2:%3")
+                            .arg(fill.rgba64().toArgb32(), 0, 16)
+                            .arg(border.rgba64().toArgb32(), 0, 16)
+                            .arg(dpr);
+    QPixmap card;
+    if (!QPixmapCache::find(key, &card)) {
+        card = QPixmap(QSize(side, side) * dpr);
+        card.setDevicePixelRatio(dpr);
+        card.fill(Qt::transparent);
+        QPainter q(&card);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.setPen(QPen(border, 1));
+        q.setBrush(fill);
+        q.drawRoundedRect(QRectF(0, 0, side, side).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        q.end();
+        QPixmapCache::insert(key, card);
+    }
+    // Nine pieces: corners as they are, edges and middle stretched.
+    const double xs[] = {double(rect.left()), double(rect.left() + margin), double(rect.right() + 1 - margin),
+                         double(rect.right() + 1)};
+    const double ys[] = {double(rect.top()), double(rect.top() + margin), double(rect.bottom() + 1 - margin),
+                         double(rect.bottom() + 1)};
+    const double ss[] = {0, margin * dpr, (side - margin) * dpr, side * dpr};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const QRectF target(QPointF(xs[col], ys[row]), QPointF(xs[col + 1], ys[row + 1]));
+            if (target.width() > 0 && target.height() > 0)
+                p.drawPixmap(target, card, QRectF(QPointF(ss[col], ss[row]), QPointF(ss[col + 1], ss[row + 1])));
+        }
 }
 
 QLabel* symbolLabel(const QString& symbol, double size, const QColor& tint, int width, QWidget* parent)
@@ -426,10 +466,7 @@ void StepRow::paintEvent(QPaintEvent*)
         border = Theme::fg();
         border.setAlphaF(0.10f);
     }
-    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(border, 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(card, 10, 10);
+    paintCard(p, rect(), fill, border, devicePixelRatioF());
 }
 
 } // namespace mirelto
