@@ -16,6 +16,7 @@
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
 #include "ui/views/CodeTextView.h"
+#include "ui/views/SegmentButton.h"
 
 #include "app/views/ShellViewTest.h"
 
@@ -59,7 +60,8 @@ std::set<char32_t> charactersOf(const QString& lang)
     return out;
 }
 
-// A label that shows one line of text and is narrower than that line cuts it.
+// A label that shows one line of text and is narrower than that line cuts it;
+// so does a segment narrower than its title.
 QStringList cutLabels(QWidget& root)
 {
     QStringList cut;
@@ -71,6 +73,12 @@ QStringList cutLabels(QWidget& root)
         const int need = label->fontMetrics().horizontalAdvance(label->text());
         if (need > label->contentsRect().width() + 1)
             cut << QStringLiteral("%1 (%2 of %3 px)").arg(label->text()).arg(label->contentsRect().width()).arg(need);
+    }
+    // A pill asks for its title and 10 px a side, and elides the title only
+    // below 5 px a side.
+    for (SegmentButton* pill : root.findChildren<SegmentButton*>()) {
+        if (pill->isVisibleTo(&root) && !pill->text().isEmpty() && pill->width() < pill->sizeHint().width() - 10)
+            cut << QStringLiteral("%1 (%2 of %3 px)").arg(pill->text()).arg(pill->width()).arg(pill->sizeHint().width());
     }
     return cut;
 }
