@@ -287,8 +287,9 @@ def gather(src):
             if not name.endswith((".cpp", ".h")):
                 continue
             path = os.path.join(root, name)
-            # The feature tables themselves hold translations, not call sites.
-            if os.path.basename(root) == "localisation":
+            # The lookups and the feature tables hold translations, not call sites.
+            if os.path.basename(root) == "localisation" and (
+                    name in FEATURES.values() or name in ("L10n.cpp", "FeatureStrings.cpp")):
                 continue
             gather_file(path, found, unresolved, orphans)
     # A text shown by both kinds of lookup needs a row in both.
