@@ -35,7 +35,9 @@ public:
     // Waits for the account's running action to end.
     void settle()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !account->busy(); }, 30000)) << "the action ends";
+        // Generous: an account with hundreds of sessions and devices takes
+        // tens of seconds to load under the sanitizers on a busy machine.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !account->busy(); }, 90000)) << "the action ends";
         QTest::qWait(1);
     }
     void signIn(bool twoFactor = false)
