@@ -9,6 +9,7 @@
 #include "app/views/SidebarDelegate.h"
 #include "app/views/SidebarView.h"
 #include "e2e/views/TestsView.h"
+#include "guide/views/ToolGuideFrame.h"
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
 #include "store/AppStore.h"
@@ -255,8 +256,12 @@ TEST_F(Window, TheTestsToolShowsTheTestsPageInFrontendAndWebModes)
     window.show();
     for (const Page& page : {Page::tool(Tool::tests), Page::web(Tool::tests)}) {
         window.router().setPage(page);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return window.root()->page() && qobject_cast<TestsView*>(window.root()->page()->content()); }, 5000))
+        // The tool's view sits inside its guide frame.
+        const auto shown = [&] {
+            auto* frame = window.root()->page() ? qobject_cast<ToolGuideFrame*>(window.root()->page()->content()) : nullptr;
+            return frame && qobject_cast<TestsView*>(frame->page());
+        };
+        ASSERT_TRUE(QTest::qWaitFor(shown, 5000))
             << (page.kind() == Page::Kind::web ? "web" : "frontend");
     }
 }
