@@ -34,7 +34,6 @@
 #include "store/AppStore.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Symbols.h"
-#include "ui/views/EmptyState.h"
 #include "ui/views/GlassBackdrop.h"
 #include "ui/views/StyledButton.h"
 
@@ -111,17 +110,15 @@ QWidget* content(const PageDetail& detail, AppStore& store)
     }
     if (detail.kind == PageDetail::Kind::tool) {
         if (const std::optional<Tool> tool = detail.page.toolValue()) {
-            QWidget* page = toolView(*tool, store);
-            if (!page)
-                page = new EmptyState(detail.icon, detail.title,
-                                      L10n::tr("This page is not available yet.", "Эта страница пока недоступна."));
             // Every tool page but network, which has no page frame, carries its
             // banner and tips.
-            return toolGuide(*tool, page);
+            if (QWidget* page = toolView(*tool, store))
+                return toolGuide(*tool, page);
         }
     }
-    return new EmptyState(detail.icon, detail.title,
-                          L10n::tr("This page is not available yet.", "Эта страница пока недоступна."));
+    // Network and the API client have pages of their own; nothing else
+    // reaches here.
+    return new QWidget;
 }
 
 } // namespace

@@ -11,7 +11,6 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/AppearanceSettingsView.h"
-#include "ui/views/EmptyState.h"
 #include "ui/views/GlassDivider.h"
 #include "updater/Telemetry.h"
 #include "updater/Updater.h"
@@ -86,10 +85,8 @@ QWidget* pageFor(const SettingsView::Tab& tab, QWidget* parent)
         return new GuideSettingsView(GuideCenter::shared(), parent);
     if (tab.id == u"updates")
         return new UpdatesSettingsView(Updater::shared(), Telemetry::shared(), parent);
-    // Pages that other parts of the application fill in later.
-    return new EmptyState(tab.icon, tab.title,
-                          L10n::tr("This page is not available yet.", "Эта страница пока недоступна."), std::nullopt,
-                          parent);
+    // Every listed tab is handled above; an unknown id shows nothing.
+    return new QWidget(parent);
 }
 
 } // namespace

@@ -11,9 +11,7 @@
 #include "backend/views/GraphQLView.h"
 #include "backend/views/RealtimeView.h"
 #include "guide/views/ToolGuideFrame.h"
-#include "localisation/L10n.h"
 #include "store/AppStore.h"
-#include "ui/views/EmptyState.h"
 #include "utilities/views/UtilitiesView.h"
 
 #include <QVBoxLayout>
@@ -55,11 +53,8 @@ BackendToolView::BackendToolView(BackendTool tool, AppStore& store, QWidget* par
     column->setSpacing(0);
     // The API client is the "api" tool's page, with that tool's guidance.
     QWidget* shown = page_ && tool == BackendTool::http ? toolGuide(Tool::api, page_, this) : page_;
-    column->addWidget(shown ? shown
-                            : new EmptyState(BackendTools::icon(tool), BackendTools::title(tool),
-                                             L10n::tr("This page is not available yet.",
-                                                      "Эта страница пока недоступна."),
-                                             std::nullopt, this));
+    // Every backend tool has its page and the store always has its API client.
+    column->addWidget(shown ? shown : new QWidget(this));
 }
 
 } // namespace mirelto

@@ -93,8 +93,7 @@ TEST_F(BackendSection, AStoredPageIsRestoredOnlyWhenItNamesATool)
 TEST(BackendSectionRussian, FiveRowsInOrderWithTwoTitlesTranslated)
 {
     L10n::setLanguageForTesting(QStringLiteral("ru"));
-    if (L10n::lang() != u"ru")
-        GTEST_SKIP() << "another test of this process fixed the language first";
+    ASSERT_EQ(L10n::lang(), u"ru") << "another test of this process fixed the language first";
     AppStore store(freePort());
     SidebarModel model(store);
     model.setPage(Page::backend(BackendTool::http));
