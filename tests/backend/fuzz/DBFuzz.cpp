@@ -258,25 +258,5 @@ const QList<Target>& dbTargets()
 } // namespace mirelto::fuzz
 
 #ifdef MIRELTO_LIBFUZZER
-namespace {
-const mirelto::fuzz::Target* chosen = nullptr;
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    const char* name = std::getenv("MIRELTO_FUZZ_TARGET");
-    for (const auto& t : mirelto::fuzz::dbTargets())
-        if (name && std::strcmp(name, t.name) == 0)
-            chosen = &t;
-    if (!chosen) {
-        std::fprintf(stderr, "set MIRELTO_FUZZ_TARGET to a target name\n");
-        std::exit(2);
-    }
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    return chosen->run(data, size);
-}
+MIRELTO_FUZZ_ENTRY_POINTS(mirelto::fuzz::dbTargets)
 #endif

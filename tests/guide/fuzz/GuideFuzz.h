@@ -1,21 +1,9 @@
 #pragma once
 
-#include <QByteArray>
-#include <QList>
-
-#include <cstddef>
-#include <cstdint>
+#include "../../support/FuzzTarget.h"
 
 namespace mirelto::fuzz {
 
-// One entry per reader; each checks what must hold for any input and aborts
-// when it does not.
-struct GuideTarget {
-    const char* name;
-    int (*run)(const uint8_t* data, size_t size);
-    QList<QByteArray> (*seeds)();
-};
-
-const QList<GuideTarget>& guideTargets();
+const QList<Target>& guideTargets();
 
 } // namespace mirelto::fuzz
