@@ -154,6 +154,17 @@ void CodeTextView::insertFromMimeData(const QMimeData* source)
         edited(result);
 }
 
+// The preview of a held text is only a glimpse of it: any copy of it, from
+// the context menu or a drag, carries the whole text.
+QMimeData* CodeTextView::createMimeDataFromSelection() const
+{
+    if (!held_)
+        return QPlainTextEdit::createMimeDataFromSelection();
+    auto* data = new QMimeData;
+    data->setText(*held_);
+    return data;
+}
+
 void CodeTextView::keyPressEvent(QKeyEvent* event)
 {
     if (!held_) {

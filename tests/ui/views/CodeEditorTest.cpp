@@ -155,6 +155,14 @@ TEST_F(CodeEditorTest, AFieldThatHoldsLargeTextsKeepsAHugePasteWhole)
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("[1,") + line);
+    // The context menu's Copy of a piece of the preview also copies it whole.
+    QGuiApplication::clipboard()->clear();
+    placeCaret(view, 1);
+    QTextCursor part = view.textCursor();
+    part.setPosition(5, QTextCursor::KeepAnchor);
+    view.setTextCursor(part);
+    view.copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("[1,") + line);
 
     QGuiApplication::clipboard()->setText(QStringLiteral("{}"));
     QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
