@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QToolTip>
 
@@ -58,8 +59,19 @@ public:
             desktopChanged_ = false;
             apply();
         });
-        connect(&Theme::settings(), &AppearanceSettings::changed, &later_, qOverload<>(&QTimer::start));
+        follow();
         qApp->installEventFilter(this);
+    }
+
+    // Listens to the appearance settings in use now, and only to them.
+    void follow()
+    {
+        if (followed_ == &Theme::settings())
+            return;
+        QObject::disconnect(followedConnection_);
+        followed_ = &Theme::settings();
+        followedConnection_ =
+            connect(followed_, &AppearanceSettings::changed, &later_, qOverload<>(&QTimer::start));
     }
 
     // The desktop's own palette, read by letting the application palette
@@ -85,6 +97,8 @@ protected:
 private:
     QTimer later_;
     bool desktopChanged_ = false;
+    QPointer<AppearanceSettings> followed_;
+    QMetaObject::Connection followedConnection_;
 };
 
 Applier* applier = nullptr;
@@ -93,10 +107,20 @@ Applier* applier = nullptr;
 
 void install()
 {
-    if (applier || !qApp)
+    if (!qApp)
         return;
+    if (applier) {
+        applier->follow();
+        apply();
+        return;
+    }
     // Before the theme replaces it, the application palette is the desktop's.
     Theme::settings().noteDesktopPalette(QGuiApplication::palette());
+    // Without this, every new application style sheet gives each widget back
+    // the palette and font it had when first styled, undoing the colours and
+    // text size that themed widgets set for the new appearance. With it, the
+    // sheet touches only the widgets its rules name (menus, tooltips).
+    QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
     applier = new Applier(qApp);
     apply();
 }

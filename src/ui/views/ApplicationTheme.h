@@ -12,8 +12,9 @@ namespace ApplicationTheme {
 
 // Makes the theme's palette the application's and the tooltips', and sets a
 // style sheet for menus and tooltips; both are made again whenever an
-// appearance setting or the desktop's theme changes. Call once, after the
-// application object exists and before the first window.
+// appearance setting or the desktop's theme changes. Call after the
+// application object exists and before the first window; a later call
+// follows the appearance settings then in use and applies them.
 void install();
 bool installed();
 

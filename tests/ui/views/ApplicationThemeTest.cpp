@@ -2,6 +2,8 @@
 
 #include "ui/Symbols.h"
 #include "ui/views/ApplicationTheme.h"
+#include "ui/views/GlassField.h"
+#include "ui/views/ThemedLabel.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -112,6 +114,29 @@ TEST_F(ApplicationThemeTest, StandardWidgetsTakeTheThemeAndFollowItsChanges)
     const QImage light = menu.grab().toImage();
     keepRender(light, QStringLiteral("menu-light"));
     EXPECT_TRUE(near(commonest(light), Theme::rgb(0xFFFFFF), 3)) << "the open menu turns light";
+}
+
+// Re-applying the style sheet after a change must not hand widgets back the
+// palette and font they had when first styled.
+TEST_F(ApplicationThemeTest, WidgetsMadeBeforeAChangeKeepTheColoursAndSizeTheyTakeFromIt)
+{
+    QWidget sheet;
+    auto* title = new ThemedLabel(QStringLiteral("New connection"), ThemedLabel::primary(),
+                                  [] { return Theme::systemFont(13); }, &sheet);
+    auto* field = new GlassField(QStringLiteral("localhost"), true, false, &sheet);
+    field->setText(QStringLiteral("127.0.0.1"));
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+
+    settings->setTheme(QStringLiteral("daylight"));
+    settings->setTextScale(1.3);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return QApplication::palette().color(QPalette::Window) == Theme::rgb(0xF8F9FB); }, 3000));
+    QTest::qWait(20);
+    EXPECT_EQ(title->palette().color(QPalette::WindowText), Theme::text());
+    EXPECT_EQ(title->font().pointSizeF(), Theme::systemFont(13).pointSizeF());
+    EXPECT_EQ(field->palette().color(QPalette::Text), Theme::text());
+    settings->setTextScale(1.0);
 }
 
 TEST_F(ApplicationThemeTest, MenuIconsTakeTheTextColourAndTheAccentsWhenHighlighted)
