@@ -15,11 +15,13 @@
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
 #include "store/AppStore.h"
+#include "support/Screenshot.h"
 #include "support/TestSupport.h"
 #include "updater/Telemetry.h"
 
 #include <gtest/gtest.h>
 
+#include <QFrame>
 #include <QTest>
 
 using namespace mirelto;
@@ -56,6 +58,7 @@ TEST(ToolGuidePages, IdleOnTheApiClientShowsItsTipsAndEveryToolPageItsBanner)
     EXPECT_EQ(bubble->hint().id, u"api.import");
     EXPECT_TRUE(QTest::qWaitFor([&] { return bubble->graphicsEffect() == nullptr; }, 5000));
     EXPECT_EQ(bubble->geometry().bottom() + 1 - HintBubble::shadowMargin, frame->height() - 14) << "at the bottom";
+    test::screenshot(window, "api-page-with-tip");
     QTest::mouseClick(bubble->anotherButton(), Qt::LeftButton);
     EXPECT_EQ(bubble->hint().id, u"api.vars");
     QStringList tracked;
@@ -71,6 +74,7 @@ TEST(ToolGuidePages, IdleOnTheApiClientShowsItsTipsAndEveryToolPageItsBanner)
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(button->popover());
+    test::screenshot(*button->popover(), "api-guide-popover");
     window.router().setPage(Page::tool(Tool::tests));
     QCoreApplication::processEvents();
     EXPECT_FALSE(guide.guideOpen());
