@@ -2,11 +2,13 @@
 
 #include "guide/ArtStyle.h"
 #include "guide/views/Decorative.h"
+#include "platform/PaintInPool.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/ReduceMotion.h"
 #include "ui/Theme.h"
 
 #include <QDateTime>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSet>
 #include <QTimer>
@@ -56,10 +58,23 @@ private:
     {
         timer_.setInterval(34);
         timer_.setTimerType(Qt::PreciseTimer);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            for (ArtView* w : std::as_const(views_))
-                w->tick();
+        connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
+    }
+    void tick()
+    {
+        std::vector<ArtView*> due;
+        for (ArtView* w : std::as_const(views_))
+            if (w->advance())
+                due.push_back(w);
+        if (due.empty())
+            return;
+        // One hand-off to the pool for every view that changed.
+        paintInPool([&] {
+            for (ArtView* w : due)
+                w->composeChanged();
         });
+        for (ArtView* w : due)
+            w->showChanged();
     }
     QTimer timer_;
     QSet<ArtView*> views_;
@@ -75,8 +90,10 @@ ArtView::ArtView(const QString& name, double width, QWidget* parent)
     Decorative::hideFromAccessibility(this);
     animated_ = !ReduceMotion::on()
                 && std::any_of(elements_.begin(), elements_.end(), [](const ArtElement& e) { return !e.motion.isEmpty(); });
+    if (animated_)
+        frame_ = std::make_unique<ArtFrame>(elements_, width_);
     connect(&Theme::settings(), &AppearanceSettings::changed, this, [this] {
-        layers_.clear();
+        image_ = QImage();
         update();
     });
 }
@@ -86,9 +103,35 @@ ArtView::~ArtView()
     Ticker::shared().remove(this);
 }
 
-void ArtView::tick()
+bool ArtView::advance()
 {
-    update();
+    if (image_.isNull() || ratio_ != devicePixelRatioF()) {
+        image_ = QImage();
+        update();
+        return false;
+    }
+    changed_ = frame_->advance(frameTime(), ratio_);
+    return !changed_.isEmpty();
+}
+
+void ArtView::composeChanged()
+{
+    frame_->compose(image_, ratio_, changed_, colours_);
+}
+
+void ArtView::showChanged()
+{
+    update(changed_);
+    changed_ = QRegion();
+}
+
+void ArtView::composeAll()
+{
+    ratio_ = devicePixelRatioF();
+    colours_ = ArtStyle::Colours::current();
+    frame_->reset(frameTime());
+    image_ = QImage();
+    paintInPool([this] { frame_->compose(image_, ratio_, QRegion(), colours_); });
 }
 
 int ArtView::interval()
@@ -118,51 +161,20 @@ QSize ArtView::sizeHint() const
     return {int(std::lround(width_)), int(std::lround(width_ * 0.75))};
 }
 
-void ArtView::buildLayers()
-{
-    layers_.clear();
-    layersRatio_ = devicePixelRatioF();
-    const QSize pixels = (QSizeF(width_, width_ * 0.75) * layersRatio_).toSize();
-    std::vector<ArtElement> run;
-    auto flush = [&] {
-        if (run.empty())
-            return;
-        Layer layer;
-        layer.still = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        layer.still.setDevicePixelRatio(layersRatio_);
-        layer.still.fill(Qt::transparent);
-        QPainter p(&layer.still);
-        ArtStyle::canvas(p, run, QSizeF(width_, width_ * 0.75), 0);
-        layers_.push_back(std::move(layer));
-        run.clear();
-    };
-    for (const ArtElement& e : elements_) {
-        if (e.motion.isEmpty()) {
-            run.push_back(e);
-            continue;
-        }
-        flush();
-        layers_.push_back({QImage(), &e});
-    }
-    flush();
-}
-
-void ArtView::paintEvent(QPaintEvent*)
+void ArtView::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     if (!animated_) {
         ArtStyle::canvas(p, elements_, QSizeF(width_, width_ * 0.75), 0);
         return;
     }
-    if (layers_.empty() || layersRatio_ != devicePixelRatioF())
-        buildLayers();
-    p.setRenderHint(QPainter::Antialiasing);
-    const double time = frameTime();
-    for (const Layer& layer : layers_) {
-        if (layer.moving)
-            ArtStyle::drawMoved(p, *layer.moving, width_ / 200, time);
-        else
-            p.drawImage(QPointF(0, 0), layer.still);
+    if (image_.isNull() || ratio_ != devicePixelRatioF())
+        composeAll();
+    // Rectangle by rectangle: under a rectangular clip the frame is copied
+    // as it stands rather than run through the engine's span filler.
+    for (const QRect& r : event->region()) {
+        p.setClipRect(r);
+        p.drawImage(QPointF(0, 0), image_);
     }
 }
 
@@ -170,6 +182,8 @@ void ArtView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (animated_) {
+        // What was drawn before it was hidden is stale.
+        image_ = QImage();
         ticking_ = true;
         Ticker::shared().add(this);
     }

@@ -1,17 +1,20 @@
 #pragma once
 
+#include "guide/ArtFrame.h"
 #include "guide/ArtLibrary.h"
 
 #include <QImage>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace mirelto {
 
 // One built-in illustration, `width` points wide and three quarters as high.
 // While something in it moves and it is on screen it redraws at most 30
-// times a second; with reduce motion on it shows the frame at time 0 once.
+// times a second, and only where something moved visibly; with reduce
+// motion on it shows the frame at time 0 once.
 class ArtView : public QWidget {
     Q_OBJECT
 public:
@@ -37,32 +40,36 @@ public:
 
     ~ArtView() override;
 
+    // Moves the drawing on to the clock's time; returns whether some of it
+    // must be drawn again. Called by the shared frame clock.
+    bool advance();
+    // Draws what `advance` found changed into the frame; safe on another
+    // thread while the main thread waits.
+    void composeChanged();
+    // Shows what `composeChanged` drew.
+    void showChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
-    // Runs of elements that never move, drawn once into pictures; the moving
-    // ones between them are drawn every frame.
-    struct Layer {
-        QImage still;
-        const ArtElement* moving = nullptr;
-    };
-    void buildLayers();
+    // The whole frame at the clock's time, at the screen's ratio.
+    void composeAll();
 
-public:
-    // Redraws what moves; called by the shared frame clock.
-    void tick();
-
-private:
     QString name_;
     double width_;
     const std::vector<ArtElement>& elements_;
     bool animated_ = false;
     bool ticking_ = false;
-    std::vector<Layer> layers_;
-    qreal layersRatio_ = 0;
+    std::unique_ptr<ArtFrame> frame_;
+    // The drawing as the frame's elements now stand, in device pixels; null
+    // until the first paint and after a palette change.
+    QImage image_;
+    qreal ratio_ = 0;
+    ArtStyle::Colours colours_;
+    QRegion changed_;
 };
 
 } // namespace mirelto
