@@ -3,11 +3,11 @@
 
 #include "guide/ArtData.h"
 #include "guide/ArtFrame.h"
-#include "guide/SVGPath.h"
 #include "platform/PaintInPool.h"
 #include "ui/AppearanceSettings.h"
 
 #include "../ui/UiTestSupport.h"
+#include "ArtElements.h"
 
 #include <gtest/gtest.h>
 
@@ -24,38 +24,29 @@ namespace {
 
 class ArtFrameTest : public mirelto::test::UiFixture {};
 
-ArtElement element(const char* style, const char* motion, const char* d, QPointF origin = {})
-{
-    ArtElement e;
-    e.style = QString::fromLatin1(style);
-    e.motion = QString::fromLatin1(motion);
-    e.path = SVGPath::parse(QString::fromLatin1(d));
-    e.origin = origin;
-    return e;
-}
+using mirelto::test::artElement;
 
-int worstDifference(const QImage& a, const QImage& b)
-{
+struct Difference {
+    // The largest difference of a channel, and the mean over all pixels.
     int worst = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    return worst;
-}
+    double mean = 0;
+};
 
-// The mean difference of the colour channels over all pixels.
-double meanDifference(const QImage& a, const QImage& b)
+Difference difference(const QImage& a, const QImage& b)
 {
+    Difference d;
     double sum = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            for (int c : {std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q)),
+                          std::abs(qAlpha(p) - qAlpha(q))}) {
+                d.worst = std::max(d.worst, c);
+                sum += c;
+            }
         }
-    return sum / (3.0 * a.width() * a.height());
+    d.mean = sum / (4.0 * a.width() * a.height());
+    return d;
 }
 
 } // namespace
@@ -64,9 +55,9 @@ TEST_F(ArtFrameTest, OnlyVisibleChangesMoveAnElement)
 {
     // A float's dy is −4·sin²(π·t/3.6): from 0.9 s to 0.92 s it rises about
     // 0.07 units; from 0.9 s to 1.0 s about 0.34.
-    const std::vector<ArtElement> floating = {element("accent", "float", "M20 40H40V60H20Z")};
-    const std::vector<ArtElement> blinking = {element("accent", "blink", "M20 40H40V60H20Z")};
-    const std::vector<ArtElement> fading = {element("spark", "twinkle", "M20 40H40V60H20Z", QPointF(30, 50))};
+    const std::vector<ArtElement> floating = {artElement("accent", "float", "M20 40H40V60H20Z")};
+    const std::vector<ArtElement> blinking = {artElement("accent", "blink", "M20 40H40V60H20Z")};
+    const std::vector<ArtElement> fading = {artElement("spark", "twinkle", "M20 40H40V60H20Z", QPointF(30, 50))};
     struct Row {
         const char* what;
         const std::vector<ArtElement>& elements;
@@ -125,7 +116,7 @@ TEST_F(ArtFrameTest, FramesDrawnPieceByPieceMatchTheWholeFrame)
             QImage whole;
             frame.compose(whole, ratio, {}, colours);
             // Copied through a clip rather than straight: rounding only.
-            EXPECT_LE(worstDifference(pieces, whole), 2);
+            EXPECT_LE(difference(pieces, whole).worst, 2);
         }
     }
 }
@@ -144,7 +135,7 @@ TEST_F(ArtFrameTest, PreparedElementsDrawAsTheirStyle)
         for (const char* shape : shapes)
             for (double scale : {1.0, 2.0}) {
                 SCOPED_TRACE(testing::Message() << style << " " << shape << " at " << scale);
-                ArtElement e = element(style, "pulse", shape, QPointF(30, 25));
+                ArtElement e = artElement(style, "pulse", shape, QPointF(30, 25));
                 auto draw = [&](bool prepared) {
                     QImage img(int(64 * scale), int(52 * scale), QImage::Format_ARGB32_Premultiplied);
                     img.fill(Qt::black);
@@ -159,9 +150,9 @@ TEST_F(ArtFrameTest, PreparedElementsDrawAsTheirStyle)
                 // Only the antialiased edges may differ, by less than half
                 // a pixel's coverage: curves and thick strokes are
                 // approximated a little differently.
-                const QImage a = draw(true), b = draw(false);
-                EXPECT_LE(worstDifference(a, b), 100);
-                EXPECT_LE(meanDifference(a, b), 1.5);
+                const Difference d = difference(draw(true), draw(false));
+                EXPECT_LE(d.worst, 100);
+                EXPECT_LE(d.mean, 1.5);
             }
 }
 

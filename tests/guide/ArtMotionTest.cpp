@@ -7,6 +7,7 @@
 #include "ui/Theme.h"
 
 #include "../ui/UiTestSupport.h"
+#include "ArtElements.h"
 
 #include "support/QtPrinters.h"
 
@@ -202,20 +203,13 @@ TEST_F(ArtStyleTest, StrokesHaveTheirWidthsCapsAndDashes)
 TEST_F(ArtStyleTest, CanvasScalesMovesAndFadesEachElementOnItsOwn)
 {
     settings->setTheme(QStringLiteral("midnight"));
-    auto element = [](const char* style, const char* motion, const char* d, QPointF origin = {}) {
-        ArtElement e;
-        e.style = QString::fromLatin1(style);
-        e.motion = QString::fromLatin1(motion);
-        e.path = SVGPath::parse(QString::fromLatin1(d));
-        e.origin = origin;
-        return e;
-    };
+    using mirelto::test::artElement;
     // A float element 4 units up at 1.8 s, a spinning bar a quarter turn on
     // at 1 s, and a still square that must not inherit either transform.
     const std::vector<ArtElement> list = {
-        element("accent", "float", "M20 40H40V60H20Z"),
-        element("accent", "spin", "M100 70H140V80H100Z", QPointF(100, 75)),
-        element("accent", "", "M160 120H180V140H160Z"),
+        artElement("accent", "float", "M20 40H40V60H20Z"),
+        artElement("accent", "spin", "M100 70H140V80H100Z", QPointF(100, 75)),
+        artElement("accent", "", "M160 120H180V140H160Z"),
     };
     auto draw = [&](double time) {
         QImage img(120, 90, QImage::Format_ARGB32_Premultiplied);
