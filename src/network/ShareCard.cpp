@@ -279,6 +279,40 @@ QTextLayout::FormatRange range(qsizetype start, qsizetype length, const QFont& f
     return r;
 }
 
+// Strokes the outline of a continuous rounded rect. Stroking a tall one
+// costs a pass over every row it spans, so only its ends are stroked: as
+// the ends of a short rect of the same width and corners, which a corner
+// reaching less than two radii along an edge makes the same curves. Its
+// straight sides are filled as rectangles on whole device pixels, which an
+// antialiased fill would also visit row by row.
+void strokeTall(QPainter& p, const QRectF& rect, double radius, const QPen& pen)
+{
+    const double cap = 4 * radius + 8;
+    const double dpr = p.device()->devicePixelRatioF();
+    if (!p.transform().isIdentity() || rect.height() < 3 * cap || rect.width() < cap) {
+        p.strokePath(Shapes::continuousRect(rect, radius), pen);
+        return;
+    }
+    auto snap = [dpr](double v) { return std::round(v * dpr) / dpr; };
+    const double top = std::ceil((rect.top() + cap / 2) * dpr) / dpr;
+    const double bottom = std::floor((rect.bottom() - cap / 2) * dpr) / dpr;
+    const double out = pen.widthF() + 2;
+    p.save();
+    p.setClipRect(QRectF(rect.left() - out, rect.top() - out, rect.width() + 2 * out, top - rect.top() + out));
+    p.strokePath(Shapes::continuousRect(QRectF(rect.left(), rect.top(), rect.width(), cap), radius), pen);
+    p.setClipRect(QRectF(rect.left() - out, bottom, rect.width() + 2 * out, rect.bottom() - bottom + out));
+    p.strokePath(Shapes::continuousRect(QRectF(rect.left(), rect.bottom() - cap, rect.width(), cap), radius), pen);
+    p.setClipping(false);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const double half = pen.widthF() / 2;
+    for (const double x : {rect.left(), rect.right()}) {
+        const double from = snap(x - half), to = snap(x + half);
+        if (to > from)
+            p.fillRect(QRectF(from, top, to - from, bottom - top), pen.brush());
+    }
+    p.restore();
+}
+
 // A shadow softened by a few widening outlines instead of a blur, which
 // would cost a pass over every pixel of a tall panel. With `under` the
 // shape that covers it, only the part of its core outside that shape is
@@ -296,8 +330,8 @@ void softShadow(Canvas& c, const QRectF& rect, double radius, const QColor& colo
         for (int i = steps; i >= 1; --i) {
             const double spread = step * (i - 0.5);
             const double fade = 1.0 - double(i) / (steps + 1);
-            p.setPen(QPen(withAlpha(color, 0.5 * fade * fade / steps * 4), step));
-            p.drawPath(Shapes::continuousRect(r.adjusted(-spread, -spread, spread, spread), radius + spread));
+            strokeTall(p, r.adjusted(-spread, -spread, spread, spread), radius + spread,
+                       QPen(withAlpha(color, 0.5 * fade * fade / steps * 4), step));
         }
         const QPainterPath core = Shapes::continuousRect(r, radius);
         p.fillPath(under.isEmpty() ? core : core.subtracted(under), withAlpha(color, kShadowCore));
@@ -307,10 +341,67 @@ void softShadow(Canvas& c, const QRectF& rect, double radius, const QColor& colo
 
 void hairline(QPainter& p, const QRectF& rect, double radius, const QBrush& brush)
 {
-    QPen pen(brush, 1);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(Shapes::continuousRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), std::max(0.0, radius - 0.5)));
+    strokeTall(p, rect.adjusted(0.5, 0.5, -0.5, -0.5), std::max(0.0, radius - 0.5), QPen(brush, 1));
+}
+
+// The colour of a top-to-bottom gradient at `t`, as the painter mixes it:
+// premultiplied components in a straight line between the stops.
+QColor gradientAt(const QGradientStops& stops, double t)
+{
+    if (t <= stops.front().first)
+        return stops.front().second;
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        if (t > stops[i].first)
+            continue;
+        const double f = (t - stops[i - 1].first) / std::max(1e-9, stops[i].first - stops[i - 1].first);
+        const QRgb a = qPremultiply(stops[i - 1].second.rgba()), b = qPremultiply(stops[i].second.rgba());
+        auto mix = [f](int x, int y) { return int(std::lround(x + (y - x) * f)); };
+        return QColor::fromRgba(qUnpremultiply(qRgba(mix(qRed(a), qRed(b)), mix(qGreen(a), qGreen(b)),
+                                                      mix(qBlue(a), qBlue(b)), mix(qAlpha(a), qAlpha(b)))));
+    }
+    return stops.back().second;
+}
+
+// A rounded shape filled with a top-to-bottom gradient. A tall one is
+// antialiased only across its rounded ends; between them, device rows of
+// one colour are filled as plain rectangles, since a tall card's panels
+// would otherwise take most of its drawing time.
+void fillTall(QPainter& p, const QPainterPath& shape, const QRectF& rect, double radius, const QGradientStops& stops)
+{
+    QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
+    gradient.setStops(stops);
+    const double dpr = p.device()->devicePixelRatioF();
+    // The continuous corner bends over less than two radii.
+    const double reach = 2 * radius;
+    const int first = int(std::ceil((rect.top() + reach) * dpr));
+    const int last = int(std::floor((rect.bottom() - reach) * dpr));
+    auto whole = [dpr](double v) { return v * dpr == std::round(v * dpr); };
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!p.transform().isIdentity() || !whole(rect.left()) || !whole(rect.right()) || last - first < 64) {
+        p.fillPath(shape, gradient);
+        p.restore();
+        return;
+    }
+    const double out = 2;
+    p.setClipRect(QRectF(rect.left() - out, rect.top() - out, rect.width() + 2 * out, first / dpr - rect.top() + out));
+    p.fillPath(shape, gradient);
+    p.setClipRect(QRectF(rect.left() - out, last / dpr, rect.width() + 2 * out, rect.bottom() - last / dpr + out));
+    p.fillPath(shape, gradient);
+    p.setClipping(false);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    auto colorOf = [&](int row) { return gradientAt(stops, ((row + 0.5) / dpr - rect.top()) / rect.height()).rgba(); };
+    int runStart = first;
+    QRgb run = colorOf(first);
+    for (int row = first + 1; row <= last; ++row) {
+        const QRgb c = row < last ? colorOf(row) : ~run;
+        if (c == run)
+            continue;
+        p.fillRect(QRectF(rect.left(), runStart / dpr, rect.width(), (row - runStart) / dpr), QColor::fromRgba(run));
+        runStart = row;
+        run = c;
+    }
+    p.restore();
 }
 
 // The panel's layers behind the content go into the slot kept before the
@@ -334,13 +425,7 @@ void panel(Canvas& c, size_t slot, const QRectF& rect, double radius)
     };
     c.ops[slot] = [=](QPainter& p) {
         shadowOp(p);
-        p.save();
-        p.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient fill(rect.topLeft(), rect.bottomLeft());
-        fill.setColorAt(0, layered(0.075));
-        fill.setColorAt(1, layered(0.03));
-        p.fillPath(shape, fill);
-        p.restore();
+        fillTall(p, shape, rect, radius, {{0, layered(0.075)}, {1, layered(0.03)}});
     };
     c.add([=](QPainter& p) {
         p.save();
@@ -679,9 +764,9 @@ double bodyPanel(Canvas& c, double x, double y, double w, const QString& title, 
     const double blockH = 28 + (n > 0 ? double(n) * rowH + double(n - 1) * 3 : 0);
     const QRectF block(cx, at, cw, blockH);
     c.add([=](QPainter& p) {
+        fillTall(p, Shapes::continuousRect(block, 12), block, 12, {{0, black(0.32)}, {1, black(0.32)}});
         p.save();
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(Shapes::continuousRect(block, 12), black(0.32));
         hairline(p, block, 12, white(0.07));
         p.restore();
     });
@@ -736,13 +821,27 @@ double footer(Canvas& c, const ShareModel& m, double x, double y, double w)
     return h;
 }
 
+const QGradientStops& baseStops()
+{
+    static const QGradientStops stops {{0, QColor(7, 10, 16)}, {0.5, QColor(10, 15, 25)}, {1, QColor(6, 8, 13)}};
+    return stops;
+}
+
+// The backdrop's top-to-bottom base, row by row straight into the bitmap:
+// the one layer that covers every pixel of a tall card.
+void fillBase(QImage& image)
+{
+    const int width = image.width(), height = image.height();
+    for (int row = 0; row < height; ++row) {
+        const QRgb c = gradientAt(baseStops(), (row + 0.5) / height).rgb();
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
+        std::fill(line, line + width, c);
+    }
+}
+
+// The glows and the grid over the base.
 void backdrop(QPainter& p, double w, double h, const QColor& accent)
 {
-    QLinearGradient base(0, 0, 0, h);
-    base.setColorAt(0, QColor(7, 10, 16));
-    base.setColorAt(0.5, QColor(10, 15, 25));
-    base.setColorAt(1, QColor(6, 8, 13));
-    p.fillRect(QRectF(0, 0, w, h), base);
     p.setRenderHint(QPainter::Antialiasing);
     auto glow = [&](const QColor& color, double size, double opacity, QPointF centre) {
         QRadialGradient g(centre, size / 2);
@@ -754,14 +853,27 @@ void backdrop(QPainter& p, double w, double h, const QColor& accent)
     glow(accent, 820, 0.4, QPointF(0.06 * w, 0));
     glow(QColor(74, 43, 176), 900, 0.3, QPointF(w, std::min(260.0, 0.2 * h)));
     glow(QColor(11, 93, 158), 900, 0.34, QPointF(0.5 * w, h + 120));
-    // The grid fades out from near the top: its pen is itself the radial mask.
-    QRadialGradient fade(QPointF(0.5 * w, 0.25 * h), 0.6 * std::max(w, h));
-    fade.setColorAt(0, white(0.035));
-    fade.setColorAt(1, white(0));
+    // The grid fades out radially from near the top. Each cell's side is
+    // one solid piece in the colour at its middle (the fade changes by less
+    // than a level along one); crossings take both lines, as a stroked grid
+    // paints them.
+    constexpr double spacing = 40;
+    const QPointF centre(0.5 * w, 0.25 * h);
+    const double reach = 0.6 * std::max(w, h);
+    auto fade = [&](double x, double y) {
+        return white(0.035 * std::max(0.0, 1 - std::hypot(x - centre.x(), y - centre.y()) / reach));
+    };
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(QPen(QBrush(fade), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(Shapes::grid(QRectF(0, 0, w, h), 40));
+    for (double y = 0; y <= h; y += spacing)
+        for (double x = 0; x < w; x += spacing) {
+            const double end = std::min(w, x + spacing);
+            p.fillRect(QRectF(x, y, end - x, 1), fade((x + end) / 2, y + 0.5));
+        }
+    for (double x = 0; x <= w; x += spacing)
+        for (double y = 0; y < h; y += spacing) {
+            const double end = std::min(h, y + spacing);
+            p.fillRect(QRectF(x, y, 1, end - y), fade(x + 0.5, (y + end) / 2));
+        }
 }
 
 struct Laid {
@@ -813,6 +925,7 @@ QImage render(const ShareModel& model, const ShareLook& look)
     QImage image(pixels, QImage::Format_RGB32);
     if (image.isNull())
         return {};
+    fillBase(image);
     image.setDotsPerMeterX(kDotsPerMeter);
     image.setDotsPerMeterY(kDotsPerMeter);
     image.setDevicePixelRatio(scale);

@@ -337,6 +337,66 @@ JSONValue masked(const JSONValue& value, bool hide)
     }
 }
 
+namespace {
+
+// The line breaks in the pretty text of `value`, which starts on line
+// `start`. Values starting on a line up to `last` are copied into `out`:
+// the kept text then differs from the whole only from line `last` on (a
+// comma dropped there, brackets closed early after it).
+qsizetype outline(const JSONValue& value, bool hide, bool mask, qsizetype start, qsizetype last, JSONValue* out)
+{
+    switch (value.type()) {
+    case JSONValue::Type::Array: {
+        const JSONArray& items = value.toArray();
+        JSONArray kept;
+        qsizetype breaks = 0;
+        for (const JSONValue& item : items) {
+            const qsizetype at = start + breaks + 1;
+            if (out && at <= last) {
+                kept.emplace_back();
+                breaks += 1 + outline(item, hide, mask, at, last, &kept.back());
+            } else {
+                breaks += 1 + outline(item, hide, mask, at, last, nullptr);
+            }
+        }
+        if (out)
+            *out = JSONValue(std::move(kept));
+        return items.empty() ? 0 : breaks + 1;
+    }
+    case JSONValue::Type::Object: {
+        const JSONObject& members = value.toObject();
+        std::vector<JSONObject::Member> kept;
+        qsizetype breaks = 0;
+        for (const auto& [key, member] : members) {
+            const qsizetype at = start + breaks + 1;
+            const bool hideBelow = mask && (hide || isSensitiveKey(key));
+            if (out && at <= last) {
+                kept.emplace_back(key, JSONValue());
+                breaks += 1 + outline(member, hideBelow, mask, at, last, &kept.back().second);
+            } else {
+                breaks += 1 + outline(member, hideBelow, mask, at, last, nullptr);
+            }
+        }
+        if (out)
+            *out = JSONValue(JSONObject::fromSortedMembers(std::move(kept)));
+        return members.isEmpty() ? 0 : breaks + 1;
+    }
+    default:
+        if (out)
+            *out = mask ? masked(value, hide) : value;
+        return 0;
+    }
+}
+
+} // namespace
+
+Head head(const JSONValue& value, qsizetype lines, bool mask)
+{
+    Head h;
+    h.totalLines = outline(value, false, mask, 0, std::max<qsizetype>(0, lines), &h.value) + 1;
+    return h;
+}
+
 MaskedBody maskBody(const QString& text)
 {
     if (const auto tree = JSONValue::parse(text)) {

@@ -39,4 +39,15 @@ QString jwt(const QString& text);
 // is set) and every number below one replaced by the mask text.
 JSONValue masked(const JSONValue& value, bool hide);
 
+// The part of a tree (masked as `masked` does, when `mask` is set) whose
+// pretty text begins with the first `lines` lines of the whole tree's, and
+// how many lines the whole tree's pretty text has. A card shows a few
+// hundred lines of a body of megabytes: only those values are copied,
+// masked and written.
+struct Head {
+    JSONValue value;
+    qsizetype totalLines = 1;
+};
+Head head(const JSONValue& value, qsizetype lines, bool mask);
+
 } // namespace mirelto::ShareMask

@@ -122,13 +122,26 @@ QString ShareModel::reason(qint64 status)
 ShareCode ShareCode::make(const QString& text, qsizetype limit)
 {
     if (const auto tree = JSONValue::parse(text)) {
-        JSONWriteOptions options;
-        options.pretty = true;
-        options.escapeSlash = true;
-        const JSONWriteResult written = tree->write(options);
-        return makeWritten(written.ok ? QString::fromUtf8(written.bytes) : tree->preview(), true, limit);
+        if (std::optional<ShareCode> code = makeTree(*tree, false, limit))
+            return *code;
+        return makeWritten(tree->preview(), true, limit);
     }
     return makeWritten(text, false, limit);
+}
+
+std::optional<ShareCode> ShareCode::makeTree(const JSONValue& tree, bool mask, qsizetype limit)
+{
+    const ShareMask::Head head = ShareMask::head(tree, limit, mask);
+    JSONWriteOptions options;
+    options.pretty = true;
+    options.spacedColon = true;
+    options.escapeSlash = true;
+    const JSONWriteResult written = head.value.write(options);
+    if (!written.ok)
+        return std::nullopt;
+    ShareCode code = makeWritten(QString::fromUtf8(written.bytes), true, limit);
+    code.hidden = std::max<qsizetype>(0, head.totalLines - limit);
+    return code;
 }
 
 ShareCode ShareCode::makeWritten(const QString& text, bool json, qsizetype limit)
@@ -220,8 +233,13 @@ ShareModel ShareModel::make(const NetEntry& entry, const ShareOptions& options, 
     model.responseHeaders = std::move(response.headers);
     model.moreResponseHeaders = response.more;
 
-    // The whole body is masked once, before any cut.
+    // Masking works on whole values, so a JSON body's cut lines are those
+    // of the whole body masked; any other body is masked whole before the cut.
     auto excerpt = [&](const QString& text, qsizetype lineLimit) {
+        if (const auto tree = JSONValue::parse(text)) {
+            if (std::optional<ShareCode> code = ShareCode::makeTree(*tree, options.mask, lineLimit))
+                return *code;
+        }
         if (!options.mask)
             return ShareCode::make(text, lineLimit);
         const ShareMask::MaskedBody body = ShareMask::maskBody(text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/EventRecords.h"
+#include "store/JSONValue.h"
 
 #include <QDateTime>
 #include <QString>
@@ -35,6 +36,9 @@ struct ShareCode {
     static ShareCode make(const QString& text, qsizetype limit);
     // The same for a text known to be JSON already written by our writer.
     static ShareCode makeWritten(const QString& text, bool json, qsizetype limit);
+    // The same for a parsed body, masked first when `mask` is set; writes
+    // only what the kept lines show. Empty when the tree cannot be written.
+    static std::optional<ShareCode> makeTree(const JSONValue& tree, bool mask, qsizetype limit);
 
     bool operator==(const ShareCode&) const = default;
 };

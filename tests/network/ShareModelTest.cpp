@@ -277,3 +277,35 @@ TEST(ShareModel, ALargeJSONBodyIsMaskedWholeBeforeTheCut)
 }
 
 } // namespace
+
+namespace {
+
+// A JSON body's excerpt is made from the values its lines show; it must be
+// what cutting the whole body, masked and written, gives: same lines (commas
+// and brackets included) and the same count of lines left out.
+TEST(ShareModel, AJSONExcerptIsTheCutOfTheWholeWrittenBody)
+{
+    const QString nested = QStringLiteral(R"({"a":[1,[],{},[2,[3,{"token":"t0ken","n":7}]]],"b":{"password":{"x":[1,2]},)"
+                                          R"("c":"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2lnbmF0dXJl"},"d":[{"e":null}],"z":true})");
+    const QString flat = QStringLiteral(R"([1,2,3,4,5,6,7,8,9,10])");
+    for (const QString& body : {nested, flat, QStringLiteral("{}"), QStringLiteral("[[]]")}) {
+        const JSONValue tree = *JSONValue::parse(body);
+        for (bool mask : {true, false}) {
+            const QString whole = mask ? ShareMask::body(body) : [&] {
+                JSONWriteOptions o;
+                o.pretty = true;
+                o.escapeSlash = true;
+                return QString::fromUtf8(tree.write(o).bytes);
+            }();
+            const qsizetype lines = whole.count(u'\n') + 1;
+            for (qsizetype limit = 1; limit <= lines + 1; ++limit) {
+                SCOPED_TRACE(QStringLiteral("%1 mask %2 limit %3").arg(body).arg(mask).arg(limit).toStdString());
+                const std::optional<ShareCode> code = ShareCode::makeTree(tree, mask, limit);
+                ASSERT_TRUE(code);
+                EXPECT_EQ(*code, ShareCode::makeWritten(whole, true, limit));
+            }
+        }
+    }
+}
+
+} // namespace
