@@ -369,12 +369,13 @@ qsizetype outline(const JSONValue& value, bool hide, bool mask, qsizetype start,
         qsizetype breaks = 0;
         for (const auto& [key, member] : members) {
             const qsizetype at = start + breaks + 1;
-            const bool hideBelow = mask && (hide || isSensitiveKey(key));
             if (out && at <= last) {
                 kept.emplace_back(key, JSONValue());
+                const bool hideBelow = mask && (hide || isSensitiveKey(key));
                 breaks += 1 + outline(member, hideBelow, mask, at, last, &kept.back().second);
             } else {
-                breaks += 1 + outline(member, hideBelow, mask, at, last, nullptr);
+                // Only counted: what it would hide does not matter.
+                breaks += 1 + outline(member, false, false, at, last, nullptr);
             }
         }
         if (out)

@@ -4,7 +4,12 @@
 
 #include "network/ShareCard.h"
 
+#include <QThreadPool>
+
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <future>
 
 using namespace mirelto;
 
@@ -66,6 +71,27 @@ void BM_EverythingCardOfTenMegabytes(benchmark::State& state)
     state.counters["px_high"] = size.height();
 }
 BENCHMARK(BM_EverythingCardOfTenMegabytes)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same on a thread of the global pool, where the share sheet runs it
+// (the painter then fills large areas on that one thread).
+void BM_EverythingCardOfTenMegabytesOnThePool(benchmark::State& state)
+{
+    static const NetEntry entry = bigRequest();
+    const ShareLook look = defaultLook();
+    ShareOptions options;
+    options.full = true;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::promise<int> done;
+        QThreadPool::globalInstance()->start([&] {
+            const ShareModel model = ShareModel::make(entry, options, QStringLiteral("Shop · Pixel"));
+            done.set_value(ShareCard::render(model, look).height());
+        });
+        benchmark::DoNotOptimize(done.get_future().get());
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_EverythingCardOfTenMegabytesOnThePool)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The two halves apart: the model with its masking, and the drawing alone.
 void BM_EverythingCardModelOnly(benchmark::State& state)
