@@ -2,6 +2,7 @@
 
 #include "localisation/L10n.h"
 #include "network/ShareMask.h"
+#include "platform/Parallel.h"
 #include "ui/AppIconImage.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Shapes.h"
@@ -279,6 +280,17 @@ QTextLayout::FormatRange range(qsizetype start, qsizetype length, const QFont& f
     return r;
 }
 
+// Fills a tall, narrow rect whose top lies on a device row. The painter
+// hands a fill of more than about a hundred rows to its thread pool, 64 rows
+// a task; for a strip a few pixels wide, waking the pool costs far more than
+// the fill, so the strip is filled in bands short enough to stay here.
+void fillStrip(QPainter& p, const QRectF& rect, const QBrush& brush)
+{
+    const double band = 64 / p.device()->devicePixelRatioF();
+    for (double y = rect.top(); y < rect.bottom(); y += band)
+        p.fillRect(QRectF(rect.left(), y, rect.width(), std::min(band, rect.bottom() - y)), brush);
+}
+
 // Strokes the outline of a continuous rounded rect. Stroking a tall one
 // costs a pass over every row it spans, so only its ends are stroked: as
 // the ends of a short rect of the same width and corners, which a corner
@@ -308,7 +320,7 @@ void strokeTall(QPainter& p, const QRectF& rect, double radius, const QPen& pen)
     for (const double x : {rect.left(), rect.right()}) {
         const double from = snap(x - half), to = snap(x + half);
         if (to > from)
-            p.fillRect(QRectF(from, top, to - from, bottom - top), pen.brush());
+            fillStrip(p, QRectF(from, top, to - from, bottom - top), pen.brush());
     }
     p.restore();
 }
@@ -829,14 +841,22 @@ const QGradientStops& baseStops()
 
 // The backdrop's top-to-bottom base, row by row straight into the bitmap:
 // the one layer that covers every pixel of a tall card.
+// A tall card's bitmap is new memory of a hundred megabytes and more, whose
+// first writing is mostly the system handing out its pages: spread over a
+// few threads, that goes several times faster.
 void fillBase(QImage& image)
 {
     const int width = image.width(), height = image.height();
-    for (int row = 0; row < height; ++row) {
-        const QRgb c = gradientAt(baseStops(), (row + 0.5) / height).rgb();
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(row));
-        std::fill(line, line + width, c);
-    }
+    const qsizetype stride = image.bytesPerLine();
+    uchar* bits = image.bits();
+    const int parts = height >= 2048 ? Parallel::width() : 1;
+    Parallel::run(parts, [&](int part) {
+        for (int row = height * part / parts; row < height * (part + 1) / parts; ++row) {
+            const QRgb c = gradientAt(baseStops(), (row + 0.5) / height).rgb();
+            auto* line = reinterpret_cast<QRgb*>(bits + row * stride);
+            std::fill(line, line + width, c);
+        }
+    });
 }
 
 // The glows and the grid over the base.

@@ -1,7 +1,7 @@
 #include "store/JSONValue.h"
 #include "store/JSONTape.h"
 
-#include <QThreadPool>
+#include "platform/Parallel.h"
 
 #include <simdjson.h>
 
@@ -12,11 +12,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -512,10 +510,8 @@ JSONParseResult parseWithBuilder(od::parser& parser, simdjson::padded_string_vie
 // 64 bits, whose digits the tape no longer has, a number out of range) is
 // handed to the builder instead (the tape parser refuses such numbers).
 struct TapeBuilder {
-    // Arrays of at least this many elements may be converted on a few
-    // threads, at most this many.
+    // Arrays of at least this many elements may be converted on a few threads.
     static constexpr size_t spreadMin = 4096;
-    static constexpr int spreadMost = 8;
 
     int maxDepth = 512;
     // Threads the first array of many elements is converted on; one builder
@@ -547,23 +543,7 @@ struct TapeBuilder {
             }
             done[part] = 1;
         };
-        // A pool of its own that runs only these parts, which wait on
-        // nothing, so a parse on any thread (a pool's included) cannot stall
-        // for want of threads; its threads live on, keeping their memory.
-        static QThreadPool* builders = [] {
-            auto* pool = new QThreadPool;
-            pool->setMaxThreadCount(spreadMost);
-            return pool;
-        }();
-        std::vector<std::future<void>> running;
-        for (size_t part = 1; part < parts; ++part) {
-            auto task = std::make_shared<std::packaged_task<void()>>([&run, part] { run(part); });
-            running.push_back(task->get_future());
-            builders->start([task] { (*task)(); });
-        }
-        run(0);
-        for (std::future<void>& f : running)
-            f.get();
+        Parallel::run(int(parts), [&run](int part) { run(size_t(part)); });
         if (std::find(done.begin(), done.end(), 0) != done.end())
             return false;
         out = JSONValue(std::move(items));
@@ -675,8 +655,7 @@ JSONParseResult parseText(simdjson::padded_string_view text, const JSONParseOpti
             // A tape of its own, freed afterwards; building the tree takes
             // most of the time, so its largest array is built on a few threads.
             auto tape = std::make_unique<simdjson::dom::parser>();
-            const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-            out = convertTape(*tape, text, options, std::min(TapeBuilder::spreadMost, cores));
+            out = convertTape(*tape, text, options, Parallel::width());
         } else {
             thread_local simdjson::dom::parser tape;
             out = convertTape(tape, text, options, 1);
