@@ -1,8 +1,8 @@
 #include "network/ShareCard.h"
 
 #include "localisation/L10n.h"
+#include "network/ShareCardPaint.h"
 #include "network/ShareMask.h"
-#include "platform/Parallel.h"
 #include "ui/AppIconImage.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Shapes.h"
@@ -43,6 +43,7 @@ namespace ShareCard {
 
 namespace {
 
+namespace Paint = ShareCardPaint;
 using Op = std::function<void(QPainter&)>;
 
 constexpr double kPad = 36;
@@ -280,51 +281,6 @@ QTextLayout::FormatRange range(qsizetype start, qsizetype length, const QFont& f
     return r;
 }
 
-// Fills a tall, narrow rect whose top lies on a device row. The painter
-// hands a fill of more than about a hundred rows to its thread pool, 64 rows
-// a task; for a strip a few pixels wide, waking the pool costs far more than
-// the fill, so the strip is filled in bands short enough to stay here.
-void fillStrip(QPainter& p, const QRectF& rect, const QBrush& brush)
-{
-    const double band = 64 / p.device()->devicePixelRatioF();
-    for (double y = rect.top(); y < rect.bottom(); y += band)
-        p.fillRect(QRectF(rect.left(), y, rect.width(), std::min(band, rect.bottom() - y)), brush);
-}
-
-// Strokes the outline of a continuous rounded rect. Stroking a tall one
-// costs a pass over every row it spans, so only its ends are stroked: as
-// the ends of a short rect of the same width and corners, which a corner
-// reaching less than two radii along an edge makes the same curves. Its
-// straight sides are filled as rectangles on whole device pixels, which an
-// antialiased fill would also visit row by row.
-void strokeTall(QPainter& p, const QRectF& rect, double radius, const QPen& pen)
-{
-    const double cap = 4 * radius + 8;
-    const double dpr = p.device()->devicePixelRatioF();
-    if (!p.transform().isIdentity() || rect.height() < 3 * cap || rect.width() < cap) {
-        p.strokePath(Shapes::continuousRect(rect, radius), pen);
-        return;
-    }
-    auto snap = [dpr](double v) { return std::round(v * dpr) / dpr; };
-    const double top = std::ceil((rect.top() + cap / 2) * dpr) / dpr;
-    const double bottom = std::floor((rect.bottom() - cap / 2) * dpr) / dpr;
-    const double out = pen.widthF() + 2;
-    p.save();
-    p.setClipRect(QRectF(rect.left() - out, rect.top() - out, rect.width() + 2 * out, top - rect.top() + out));
-    p.strokePath(Shapes::continuousRect(QRectF(rect.left(), rect.top(), rect.width(), cap), radius), pen);
-    p.setClipRect(QRectF(rect.left() - out, bottom, rect.width() + 2 * out, rect.bottom() - bottom + out));
-    p.strokePath(Shapes::continuousRect(QRectF(rect.left(), rect.bottom() - cap, rect.width(), cap), radius), pen);
-    p.setClipping(false);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    const double half = pen.widthF() / 2;
-    for (const double x : {rect.left(), rect.right()}) {
-        const double from = snap(x - half), to = snap(x + half);
-        if (to > from)
-            fillStrip(p, QRectF(from, top, to - from, bottom - top), pen.brush());
-    }
-    p.restore();
-}
-
 // A shadow softened by a few widening outlines instead of a blur, which
 // would cost a pass over every pixel of a tall panel. With `under` the
 // shape that covers it, only the part of its core outside that shape is
@@ -339,81 +295,24 @@ void softShadow(Canvas& c, const QRectF& rect, double radius, const QColor& colo
         constexpr int steps = 8;
         const double step = blur / steps;
         p.setBrush(Qt::NoBrush);
+        std::vector<Paint::Strip> sides;
         for (int i = steps; i >= 1; --i) {
             const double spread = step * (i - 0.5);
             const double fade = 1.0 - double(i) / (steps + 1);
-            strokeTall(p, r.adjusted(-spread, -spread, spread, spread), radius + spread,
-                       QPen(withAlpha(color, 0.5 * fade * fade / steps * 4), step));
+            Paint::strokeTall(p, r.adjusted(-spread, -spread, spread, spread), radius + spread,
+                              QPen(withAlpha(color, 0.5 * fade * fade / steps * 4), step), &sides);
         }
+        Paint::blendStrips(p, sides);
         const QPainterPath core = Shapes::continuousRect(r, radius);
         p.fillPath(under.isEmpty() ? core : core.subtracted(under), withAlpha(color, kShadowCore));
         p.restore();
     });
 }
 
-void hairline(QPainter& p, const QRectF& rect, double radius, const QBrush& brush)
+void hairline(QPainter& p, const QRectF& rect, double radius, const QBrush& brush,
+              std::vector<Paint::Strip>* sides = nullptr)
 {
-    strokeTall(p, rect.adjusted(0.5, 0.5, -0.5, -0.5), std::max(0.0, radius - 0.5), QPen(brush, 1));
-}
-
-// The colour of a top-to-bottom gradient at `t`, as the painter mixes it:
-// premultiplied components in a straight line between the stops.
-QColor gradientAt(const QGradientStops& stops, double t)
-{
-    if (t <= stops.front().first)
-        return stops.front().second;
-    for (qsizetype i = 1; i < stops.size(); ++i) {
-        if (t > stops[i].first)
-            continue;
-        const double f = (t - stops[i - 1].first) / std::max(1e-9, stops[i].first - stops[i - 1].first);
-        const QRgb a = qPremultiply(stops[i - 1].second.rgba()), b = qPremultiply(stops[i].second.rgba());
-        auto mix = [f](int x, int y) { return int(std::lround(x + (y - x) * f)); };
-        return QColor::fromRgba(qUnpremultiply(qRgba(mix(qRed(a), qRed(b)), mix(qGreen(a), qGreen(b)),
-                                                      mix(qBlue(a), qBlue(b)), mix(qAlpha(a), qAlpha(b)))));
-    }
-    return stops.back().second;
-}
-
-// A rounded shape filled with a top-to-bottom gradient. A tall one is
-// antialiased only across its rounded ends; between them, device rows of
-// one colour are filled as plain rectangles, since a tall card's panels
-// would otherwise take most of its drawing time.
-void fillTall(QPainter& p, const QPainterPath& shape, const QRectF& rect, double radius, const QGradientStops& stops)
-{
-    QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
-    gradient.setStops(stops);
-    const double dpr = p.device()->devicePixelRatioF();
-    // The continuous corner bends over less than two radii.
-    const double reach = 2 * radius;
-    const int first = int(std::ceil((rect.top() + reach) * dpr));
-    const int last = int(std::floor((rect.bottom() - reach) * dpr));
-    auto whole = [dpr](double v) { return v * dpr == std::round(v * dpr); };
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    if (!p.transform().isIdentity() || !whole(rect.left()) || !whole(rect.right()) || last - first < 64) {
-        p.fillPath(shape, gradient);
-        p.restore();
-        return;
-    }
-    const double out = 2;
-    p.setClipRect(QRectF(rect.left() - out, rect.top() - out, rect.width() + 2 * out, first / dpr - rect.top() + out));
-    p.fillPath(shape, gradient);
-    p.setClipRect(QRectF(rect.left() - out, last / dpr, rect.width() + 2 * out, rect.bottom() - last / dpr + out));
-    p.fillPath(shape, gradient);
-    p.setClipping(false);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    auto colorOf = [&](int row) { return gradientAt(stops, ((row + 0.5) / dpr - rect.top()) / rect.height()).rgba(); };
-    int runStart = first;
-    QRgb run = colorOf(first);
-    for (int row = first + 1; row <= last; ++row) {
-        const QRgb c = row < last ? colorOf(row) : ~run;
-        if (c == run)
-            continue;
-        p.fillRect(QRectF(rect.left(), runStart / dpr, rect.width(), (row - runStart) / dpr), QColor::fromRgba(run));
-        runStart = row;
-        run = c;
-    }
-    p.restore();
+    Paint::strokeTall(p, rect.adjusted(0.5, 0.5, -0.5, -0.5), std::max(0.0, radius - 0.5), QPen(brush, 1), sides);
 }
 
 // The panel's layers behind the content go into the slot kept before the
@@ -437,18 +336,20 @@ void panel(Canvas& c, size_t slot, const QRectF& rect, double radius)
     };
     c.ops[slot] = [=](QPainter& p) {
         shadowOp(p);
-        fillTall(p, shape, rect, radius, {{0, layered(0.075)}, {1, layered(0.03)}});
+        Paint::fillTall(p, shape, rect, radius, {{0, layered(0.075)}, {1, layered(0.03)}});
     };
     c.add([=](QPainter& p) {
         p.save();
         p.setRenderHint(QPainter::Antialiasing);
-        hairline(p, rect, radius, white(0.1));
+        std::vector<Paint::Strip> sides;
+        hairline(p, rect, radius, white(0.1), &sides);
         QLinearGradient edge(rect.topLeft(), rect.bottomRight());
         edge.setColorAt(0, white(0.34));
         edge.setColorAt(0.32, white(0));
         edge.setColorAt(0.7, QColor(0, 0, 0, 0));
         edge.setColorAt(1, withAlpha(QColor(120, 220, 255), 0.16));
-        hairline(p, rect, radius, edge);
+        hairline(p, rect, radius, edge, &sides);
+        Paint::blendStrips(p, sides);
         p.restore();
     });
 }
@@ -776,7 +677,7 @@ double bodyPanel(Canvas& c, double x, double y, double w, const QString& title, 
     const double blockH = 28 + (n > 0 ? double(n) * rowH + double(n - 1) * 3 : 0);
     const QRectF block(cx, at, cw, blockH);
     c.add([=](QPainter& p) {
-        fillTall(p, Shapes::continuousRect(block, 12), block, 12, {{0, black(0.32)}, {1, black(0.32)}});
+        Paint::fillTall(p, Shapes::continuousRect(block, 12), block, 12, {{0, black(0.32)}, {1, black(0.32)}});
         p.save();
         p.setRenderHint(QPainter::Antialiasing);
         hairline(p, block, 12, white(0.07));
@@ -839,26 +740,6 @@ const QGradientStops& baseStops()
     return stops;
 }
 
-// The backdrop's top-to-bottom base, row by row straight into the bitmap:
-// the one layer that covers every pixel of a tall card.
-// A tall card's bitmap is new memory of a hundred megabytes and more, whose
-// first writing is mostly the system handing out its pages: spread over a
-// few threads, that goes several times faster.
-void fillBase(QImage& image)
-{
-    const int width = image.width(), height = image.height();
-    const qsizetype stride = image.bytesPerLine();
-    uchar* bits = image.bits();
-    const int parts = height >= 2048 ? Parallel::width() : 1;
-    Parallel::run(parts, [&](int part) {
-        for (int row = height * part / parts; row < height * (part + 1) / parts; ++row) {
-            const QRgb c = gradientAt(baseStops(), (row + 0.5) / height).rgb();
-            auto* line = reinterpret_cast<QRgb*>(bits + row * stride);
-            std::fill(line, line + width, c);
-        }
-    });
-}
-
 // The glows and the grid over the base.
 void backdrop(QPainter& p, double w, double h, const QColor& accent)
 {
@@ -883,17 +764,26 @@ void backdrop(QPainter& p, double w, double h, const QColor& accent)
     auto fade = [&](double x, double y) {
         return white(0.035 * std::max(0.0, 1 - std::hypot(x - centre.x(), y - centre.y()) / reach));
     };
+    // Lines a pixel or two wide down a tall card are blended by hand, row
+    // band by row band: the painter would take each line down every row.
     p.setRenderHint(QPainter::Antialiasing, false);
+    const double dpr = p.device()->devicePixelRatioF();
+    auto pixels = [dpr](double x, double y, double right, double bottom) {
+        const int left = int(std::lround(x * dpr)), top = int(std::lround(y * dpr));
+        return QRect(left, top, int(std::lround(right * dpr)) - left, int(std::lround(bottom * dpr)) - top);
+    };
+    std::vector<Paint::Strip> lines;
     for (double y = 0; y <= h; y += spacing)
         for (double x = 0; x < w; x += spacing) {
             const double end = std::min(w, x + spacing);
-            p.fillRect(QRectF(x, y, end - x, 1), fade((x + end) / 2, y + 0.5));
+            lines.push_back({pixels(x, y, end, y + 1), Paint::premultiplied(fade((x + end) / 2, y + 0.5)), {}});
         }
     for (double x = 0; x <= w; x += spacing)
         for (double y = 0; y < h; y += spacing) {
             const double end = std::min(h, y + spacing);
-            p.fillRect(QRectF(x, y, 1, end - y), fade(x + 0.5, (y + end) / 2));
+            lines.push_back({pixels(x, y, x + 1, end), Paint::premultiplied(fade(x + 0.5, (y + end) / 2)), {}});
         }
+    Paint::blendStrips(p, lines);
 }
 
 struct Laid {
@@ -945,7 +835,7 @@ QImage render(const ShareModel& model, const ShareLook& look)
     QImage image(pixels, QImage::Format_RGB32);
     if (image.isNull())
         return {};
-    fillBase(image);
+    Paint::fillRows(image, baseStops());
     image.setDotsPerMeterX(kDotsPerMeter);
     image.setDotsPerMeterY(kDotsPerMeter);
     image.setDevicePixelRatio(scale);
