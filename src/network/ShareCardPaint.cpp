@@ -164,19 +164,14 @@ void strokeTall(QPainter& p, const QRectF& rect, double radius, const QPen& pen,
         p.strokePath(Shapes::continuousRect(rect, radius), pen);
         return;
     }
-    // Only the ends are stroked: as the ends of a short rect of the same
-    // width and corners, which a corner reaching less than two radii along
-    // an edge makes the same curves. The straight sides are strips on whole
-    // device pixels.
+    // Only the ends are stroked, as open paths cut flat on the device row
+    // where the straight sides begin, which are strips of whole pixels.
     const int top = int(std::ceil((rect.top() + cap / 2) * dpr));
     const int bottom = int(std::floor((rect.bottom() - cap / 2) * dpr));
-    const double out = pen.widthF() + 2;
-    p.save();
-    p.setClipRect(QRectF(rect.left() - out, rect.top() - out, rect.width() + 2 * out, top / dpr - rect.top() + out));
-    p.strokePath(Shapes::continuousRect(QRectF(rect.left(), rect.top(), rect.width(), cap), radius), pen);
-    p.setClipRect(QRectF(rect.left() - out, bottom / dpr, rect.width() + 2 * out, rect.bottom() - bottom / dpr + out));
-    p.strokePath(Shapes::continuousRect(QRectF(rect.left(), rect.bottom() - cap, rect.width(), cap), radius), pen);
-    p.restore();
+    QPen open(pen);
+    open.setCapStyle(Qt::FlatCap);
+    p.strokePath(Shapes::continuousRectEnd(rect, radius, true, top / dpr), open);
+    p.strokePath(Shapes::continuousRectEnd(rect, radius, false, bottom / dpr), open);
     std::vector<Strip> own;
     std::vector<Strip>& strips = sides ? *sides : own;
     const double half = pen.widthF() / 2;

@@ -1,5 +1,6 @@
 #include "network/ShareModel.h"
 
+#include "network/ShareExcerpt.h"
 #include "network/ShareMask.h"
 #include "store/JSONValue.h"
 #include "ui/Pretty.h"
@@ -121,6 +122,8 @@ QString ShareModel::reason(qint64 status)
 
 ShareCode ShareCode::make(const QString& text, qsizetype limit)
 {
+    if (std::optional<ShareCode> code = makeJSON(text, false, limit))
+        return *code;
     if (const auto tree = JSONValue::parse(text)) {
         if (std::optional<ShareCode> code = makeTree(*tree, false, limit))
             return *code;
@@ -129,9 +132,10 @@ ShareCode ShareCode::make(const QString& text, qsizetype limit)
     return makeWritten(text, false, limit);
 }
 
-std::optional<ShareCode> ShareCode::makeTree(const JSONValue& tree, bool mask, qsizetype limit)
+namespace {
+
+std::optional<ShareCode> fromHead(const ShareMask::Head& head, qsizetype limit)
 {
-    const ShareMask::Head head = ShareMask::head(tree, limit, mask);
     JSONWriteOptions options;
     options.pretty = true;
     options.spacedColon = true;
@@ -139,9 +143,27 @@ std::optional<ShareCode> ShareCode::makeTree(const JSONValue& tree, bool mask, q
     const JSONWriteResult written = head.value.write(options);
     if (!written.ok)
         return std::nullopt;
-    ShareCode code = makeWritten(QString::fromUtf8(written.bytes), true, limit);
+    ShareCode code = ShareCode::makeWritten(QString::fromUtf8(written.bytes), true, limit);
     code.hidden = std::max<qsizetype>(0, head.totalLines - limit);
     return code;
+}
+
+} // namespace
+
+std::optional<ShareCode> ShareCode::makeTree(const JSONValue& tree, bool mask, qsizetype limit)
+{
+    return fromHead(ShareMask::head(tree, limit, mask), limit);
+}
+
+std::optional<ShareCode> ShareCode::makeJSON(const QString& text, bool mask, qsizetype limit)
+{
+    // What JSONValue::parse takes.
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || (trimmed[0] != u'{' && trimmed[0] != u'['))
+        return std::nullopt;
+    if (const std::optional<ShareMask::Head> head = ShareExcerpt::head(trimmed, limit, mask))
+        return fromHead(*head, limit);
+    return std::nullopt;
 }
 
 ShareCode ShareCode::makeWritten(const QString& text, bool json, qsizetype limit)
@@ -236,6 +258,8 @@ ShareModel ShareModel::make(const NetEntry& entry, const ShareOptions& options, 
     // Masking works on whole values, so a JSON body's cut lines are those
     // of the whole body masked; any other body is masked whole before the cut.
     auto excerpt = [&](const QString& text, qsizetype lineLimit) {
+        if (std::optional<ShareCode> code = ShareCode::makeJSON(text, options.mask, lineLimit))
+            return *code;
         if (const auto tree = JSONValue::parse(text)) {
             if (std::optional<ShareCode> code = ShareCode::makeTree(*tree, options.mask, lineLimit))
                 return *code;

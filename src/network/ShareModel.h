@@ -39,6 +39,10 @@ struct ShareCode {
     // The same for a parsed body, masked first when `mask` is set; writes
     // only what the kept lines show. Empty when the tree cannot be written.
     static std::optional<ShareCode> makeTree(const JSONValue& tree, bool mask, qsizetype limit);
+    // The same for the text of a body, read without building its whole
+    // tree. Empty when the text is not JSON, or when only its tree can say
+    // (see ShareExcerpt::head): take makeTree of its tree then.
+    static std::optional<ShareCode> makeJSON(const QString& text, bool mask, qsizetype limit);
 
     bool operator==(const ShareCode&) const = default;
 };

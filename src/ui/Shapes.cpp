@@ -40,6 +40,28 @@ QPainterPath continuousRect(const QRectF& rect, double radius)
     return path;
 }
 
+QPainterPath continuousRectEnd(const QRectF& rect, double radius, bool top, double cut)
+{
+    QPainterPath path;
+    const QRectF r = rect.normalized();
+    const double half = std::min(r.width(), r.height()) / 2;
+    radius = std::clamp(radius, 0.0, half);
+    const double e = radius <= 0 || half <= 0 ? 0 : std::min(radius * kReach, half);
+    const double c = e * kControl / kReach;
+    const double x0 = r.left(), x1 = r.right();
+    // The same curves as continuousRect, with the bottom mirrored.
+    const double y = top ? r.top() : r.bottom(), s = top ? 1 : -1;
+    path.moveTo(x0, cut);
+    path.lineTo(x0, y + s * e);
+    if (e > 0)
+        path.cubicTo(x0, y + s * c, x0 + c, y, x0 + e, y);
+    path.lineTo(x1 - e, y);
+    if (e > 0)
+        path.cubicTo(x1 - c, y, x1, y + s * c, x1, y + s * e);
+    path.lineTo(x1, cut);
+    return path;
+}
+
 QPainterPath capsule(const QRectF& rect)
 {
     QPainterPath path;

@@ -24,6 +24,7 @@ QList<QByteArray> seeds()
         "[[[[[[[[[[{\"session\":\"s\"}]]",
         "\"\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\" e\xcc\x81 \xed\xa0\x80 \xff",
         "{\"pin\": 0123}",
+        R"({"b":[{"k":1,"k":[2,3]},{"x":"\u00e9"}],"a":{"z":1e5,"y":[true,null]},"a":-0.5})",
     };
 }
 
@@ -40,7 +41,8 @@ TEST(ShareCardFuzz, LibFuzzerFindsNothingInAShortRun)
     QString error;
     const QString binary = mirelto::test::buildFuzzer(
         {QStringLiteral("share_card_fuzz"),
-         {"tests/network/fuzz/ShareCardFuzz.cpp", "src/network/ShareMask.cpp", "src/network/ShareStyle.cpp",
+         {"tests/network/fuzz/ShareCardFuzz.cpp", "src/network/ShareMask.cpp", "src/network/ShareExcerpt.cpp",
+          "src/network/ShareStyle.cpp",
           "src/platform/Graphemes.cpp", "src/store/JSONValue.cpp", "src/store/JSONReader.cpp",
           "src/store/JSONWriter.cpp"},
          QStringLiteral("/src/network/ShareMask.cpp"),

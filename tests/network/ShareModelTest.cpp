@@ -280,15 +280,28 @@ TEST(ShareModel, ALargeJSONBodyIsMaskedWholeBeforeTheCut)
 
 namespace {
 
-// A JSON body's excerpt is made from the values its lines show; it must be
-// what cutting the whole body, masked and written, gives: same lines (commas
-// and brackets included) and the same count of lines left out.
+// A JSON body's excerpt is made from the values its lines show, from its
+// tree or straight from its text; it must be what cutting the whole body,
+// masked and written, gives: same lines (commas and brackets included) and
+// the same count of lines left out.
 TEST(ShareModel, AJSONExcerptIsTheCutOfTheWholeWrittenBody)
 {
     const QString nested = QStringLiteral(R"({"a":[1,[],{},[2,[3,{"token":"t0ken","n":7}]]],"b":{"password":{"x":[1,2]},)"
                                           R"("c":"eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2lnbmF0dXJl"},"d":[{"e":null}],"z":true})");
     const QString flat = QStringLiteral(R"([1,2,3,4,5,6,7,8,9,10])");
-    for (const QString& body : {nested, flat, QStringLiteral("{}"), QStringLiteral("[[]]")}) {
+    // Keys out of order, equal keys (the last one counts, also inside values
+    // that are only counted), keys past the basic plane and after it in
+    // UTF-16, escapes in values, numbers of every form.
+    const QString keyed = QString::fromUtf8(
+        R"({"z":[{"k":1,"k":[1,2,3]},{"k":[4,5],"k":0}],"a":{"x":2,"x":[3,4]},"a":{"y":[5,6,{"q":[]}]},)"
+        R"("é":"\u00e9\n\"\\\/","😀":{"s":"😀"},"":-0.5e+2,"n":[0,1E-9,123456789012345678901,true,false,null]})");
+    // Long enough for a value on a kept line to be read again and what was
+    // counted inside it skipped.
+    QString wide = QStringLiteral(R"({"b":[)");
+    for (int i = 0; i < 15; ++i)
+        wide += QStringLiteral(R"(%1{"id":%2,"tags":["x","y"],"m":{"v":%2}})").arg(i ? "," : "").arg(i);
+    wide += QStringLiteral(R"(],"a":{"long":"%1","k":[1,2]}})").arg(QString(600, u'x'));
+    for (const QString& body : {nested, flat, keyed, wide, QStringLiteral("{}"), QStringLiteral("[[]]")}) {
         const JSONValue tree = *JSONValue::parse(body);
         for (bool mask : {true, false}) {
             const QString whole = mask ? ShareMask::body(body) : [&] {
@@ -298,14 +311,53 @@ TEST(ShareModel, AJSONExcerptIsTheCutOfTheWholeWrittenBody)
                 return QString::fromUtf8(tree.write(o).bytes);
             }();
             const qsizetype lines = whole.count(u'\n') + 1;
-            for (qsizetype limit = 1; limit <= lines + 1; ++limit) {
+            // Every cut of the short bodies, a spread of the long one's.
+            for (qsizetype limit = 1; limit <= lines + 1; limit += lines > 60 ? 5 : 1) {
                 SCOPED_TRACE(QStringLiteral("%1 mask %2 limit %3").arg(body).arg(mask).arg(limit).toStdString());
                 const std::optional<ShareCode> code = ShareCode::makeTree(tree, mask, limit);
                 ASSERT_TRUE(code);
                 EXPECT_EQ(*code, ShareCode::makeWritten(whole, true, limit));
+                EXPECT_EQ(ShareCode::makeJSON(body, mask, limit), code);
             }
         }
     }
+}
+
+// What the text reader cannot vouch for goes to the tree, which says whether
+// the body is JSON: the card then shows what the tree gives.
+TEST(ShareModel, BodiesTheTextReaderLeavesToTheTree)
+{
+    struct Case {
+        const char* body;
+        bool json;
+    };
+    const QString deep = QString(200, u'[') + QString(200, u']');
+    const Case cases[] = {
+        {R"({"a\u0062":1,"ab":[2,3]})", true},   // an escaped key, equal to another
+        {R"(["\ud83d\ude00"])", true},           // escaped surrogates, paired
+        {R"(["\ud800"])", false},                 // and lone
+        {R"([1e400])", false},                   // not finite: no JSON to the tree
+        {R"([1e-7,0.5E007])", true},             // a long exponent
+        {R"({"a":1,})", false},
+        {R"([01])", false},
+        {"[\"tab\there\"]", false},
+        {R"({"a":1} {"b":2})", false},
+    };
+    for (const Case& c : cases) {
+        const QString body = QString::fromUtf8(c.body);
+        SCOPED_TRACE(c.body);
+        EXPECT_FALSE(ShareCode::makeJSON(body, true, 10));
+        EXPECT_EQ(JSONValue::parse(body).has_value(), c.json);
+        NetEntry e = entry(QStringLiteral("https://api.test/x"));
+        e.responseBody = body;
+        const ShareModel m = ShareModel::make(e, {}, {});
+        ASSERT_TRUE(m.responseBody);
+        EXPECT_EQ(m.responseBody->json, c.json);
+        if (c.json)
+            EXPECT_EQ(m.responseBody, ShareCode::makeTree(*JSONValue::parse(body), true, 60));
+    }
+    EXPECT_FALSE(ShareCode::makeJSON(deep, false, 10));
+    EXPECT_EQ(ShareCode::make(deep, 10), ShareCode::makeTree(*JSONValue::parse(deep), false, 10));
 }
 
 } // namespace

@@ -1,7 +1,9 @@
-// libFuzzer entry point over the request card's masking and line colouring.
+// libFuzzer entry point over the request card's masking, JSON excerpts and
+// line colouring.
 // Built with clang by ShareCardFuzzTest, and linked into tests_network so the
 // same checks run on a fixed corpus there.
 
+#include "network/ShareExcerpt.h"
 #include "network/ShareMask.h"
 #include "network/ShareStyle.h"
 
@@ -45,6 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QString& header : {name, QStringLiteral("Cookie"), QStringLiteral("Set-Cookie")}) {
         const QString once = M::header(header, value);
         require(M::header(header, once) == once, "header masking is stable");
+    }
+    // What the text reader takes is JSON to the tree, with the tree's head.
+    for (const bool mask : {true, false}) {
+        if (const auto fast = mirelto::ShareExcerpt::head(text.trimmed(), 7, mask)) {
+            const auto tree = mirelto::JSONValue::parse(text);
+            require(tree.has_value(), "the text reader takes only JSON");
+            const M::Head slow = M::head(*tree, 7, mask);
+            require(fast->totalLines == slow.totalLines && fast->value == slow.value, "the text's head is the tree's");
+        }
     }
     spells(text.left(4096), true);
     spells(text.left(4096), false);
