@@ -7,7 +7,7 @@
 #include "support/TurnMeter.h"
 
 #include <QCheckBox>
-#include <QTest>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -32,23 +32,41 @@ void BM_ShareSheetTurnsWhileTogglingOptions(benchmark::State& state)
     for (auto _ : state) {
         ShareImageSheet sheet(store, e);
         sheet.show();
-        if (!QTest::qWaitFor([&] { return !sheet.image().isNull(); }, 120000)) {
+        if (!test::loopUntil([&] { return !sheet.image().isNull(); }, 120000)) {
             state.SkipWithError("no card was drawn");
             return;
         }
         test::TurnMeter meter;
         meter.start();
         QCheckBox* toggles[] = {sheet.everythingToggle(), sheet.maskToggle(), sheet.headersToggle()};
+        // The main loop runs as in the program (QTest's waits sleep between
+        // rounds of events, which the meter would count as turns).
+        auto pause = [](int ms) {
+            QElapsedTimer clock;
+            clock.start();
+            (void)test::loopUntil([&] { return clock.hasExpired(ms); }, ms + 1000);
+        };
         for (int i = 0; i < 12; ++i) {
             toggles[i % 3]->click();
-            QTest::qWait(150);
+            pause(150);
         }
-        const QImage last = sheet.image();
-        (void)QTest::qWaitFor([&] { return sheet.image().cacheKey() != last.cacheKey(); }, 60000);
-        QTest::qWait(200);
+        // Until no new card came for two seconds: the last options' is shown.
+        QElapsedTimer still;
+        still.start();
+        qint64 shown = sheet.image().cacheKey();
+        (void)test::loopUntil(
+            [&] {
+                if (sheet.image().cacheKey() != shown) {
+                    shown = sheet.image().cacheKey();
+                    still.restart();
+                }
+                return still.hasExpired(2000);
+            },
+            60000);
         meter.stop();
         state.SetIterationTime(meter.longestMs() / 1000);
         state.counters["longest_turn_ms"] = meter.longestMs();
+        state.counters["longest_turn_cpu_ms"] = meter.longestCpuMs();
     }
 }
 BENCHMARK(BM_ShareSheetTurnsWhileTogglingOptions)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
