@@ -90,16 +90,18 @@ private:
     }
     bool digit() const { return peek() >= u'0' && peek() <= u'9'; }
 
-    // After a member or element: true for a comma, false for `close`.
-    enum class Next { more, closed, bad };
-    Next next(char16_t close)
+    // After a member or element: true when a comma says another follows;
+    // false at `close`, or after failing on anything else.
+    bool another(char16_t close)
     {
         space();
         if (take(u',')) {
             space();
-            return Next::more;
+            return true;
         }
-        return take(close) ? Next::closed : Next::bad;
+        if (!take(close))
+            fail();
+        return false;
     }
 
     bool string(qsizetype* begin, qsizetype* end, bool* escaped)
@@ -158,8 +160,8 @@ private:
         return false;
     }
 
-    // A member name; one with escapes is left to the tree, which compares
-    // and orders names by what they spell.
+    // A member name and its colon; a name with escapes is left to the tree,
+    // which compares and orders names by what they spell.
     bool key(QStringView* name)
     {
         if (peek() != u'"')
@@ -169,6 +171,10 @@ private:
         if (!string(&begin, &end, &escaped) || escaped)
             return false;
         *name = QStringView(s_ + begin, end - begin);
+        space();
+        if (!take(u':'))
+            return false;
+        space();
         return true;
     }
 
@@ -261,17 +267,10 @@ private:
         if (take(u']'))
             return 0;
         qsizetype breaks = 0;
-        for (;;) {
+        do
             breaks += 1 + count(depth + 1);
-            switch (next(u']')) {
-            case Next::more:
-                continue;
-            case Next::closed:
-                return failed_ ? 0 : breaks + 1;
-            case Next::bad:
-                return fail();
-            }
-        }
+        while (another(u']'));
+        return failed_ ? 0 : breaks + 1;
     }
 
     qsizetype countObject(int depth)
@@ -286,26 +285,13 @@ private:
         Level& level = levels_[size_t(depth)];
         level.keys.clear();
         level.lines.clear();
-        for (bool more = true; more;) {
+        do {
             QStringView name;
             if (!key(&name))
                 return fail();
-            space();
-            if (!take(u':'))
-                return fail();
-            space();
             level.keys.push_back(name);
             level.lines.push_back(count(depth + 1));
-            switch (next(u'}')) {
-            case Next::more:
-                break;
-            case Next::closed:
-                more = false;
-                break;
-            case Next::bad:
-                return fail();
-            }
-        }
+        } while (another(u'}'));
         if (failed_)
             return 0;
         const size_t n = level.keys.size();
@@ -341,30 +327,22 @@ private:
         space();
         JSONArray kept;
         qsizetype breaks = 0;
-        bool closed = take(u']');
-        while (!closed) {
-            const qsizetype line = start + breaks + 1;
-            if (line > last) {
-                // Only counted from here; an array counted before is skipped whole.
-                if (const auto it = counted_.find(at); it != counted_.end()) {
-                    i_ = it->second.end;
-                    *out = JSONValue(std::move(kept));
-                    return it->second.lines;
+        if (!take(u']')) {
+            do {
+                const qsizetype line = start + breaks + 1;
+                if (line > last) {
+                    // Only counted from here; an array counted before is skipped whole.
+                    if (const auto it = counted_.find(at); it != counted_.end()) {
+                        i_ = it->second.end;
+                        *out = JSONValue(std::move(kept));
+                        return it->second.lines;
+                    }
+                    breaks += 1 + recount(depth + 1);
+                } else {
+                    kept.emplace_back();
+                    breaks += 1 + outline(hide, mask, line, last, &kept.back(), depth + 1);
                 }
-                breaks += 1 + recount(depth + 1);
-            } else {
-                kept.emplace_back();
-                breaks += 1 + outline(hide, mask, line, last, &kept.back(), depth + 1);
-            }
-            switch (next(u']')) {
-            case Next::more:
-                break;
-            case Next::closed:
-                closed = true;
-                break;
-            case Next::bad:
-                return fail();
-            }
+            } while (another(u']'));
         }
         if (failed_)
             return 0;
@@ -381,27 +359,15 @@ private:
         // The members in the tree's order are known only once all are read:
         // each is counted first, and those on kept lines are read again.
         std::vector<Member> members;
-        bool closed = take(u'}');
-        while (!closed) {
-            QStringView name;
-            if (!key(&name))
-                return fail();
-            space();
-            if (!take(u':'))
-                return fail();
-            space();
-            const qsizetype value = i_;
-            const qsizetype lines = recount(depth + 1);
-            members.push_back({name, value, lines});
-            switch (next(u'}')) {
-            case Next::more:
-                break;
-            case Next::closed:
-                closed = true;
-                break;
-            case Next::bad:
-                return fail();
-            }
+        if (!take(u'}')) {
+            do {
+                QStringView name;
+                if (!key(&name))
+                    return fail();
+                const qsizetype value = i_;
+                const qsizetype lines = recount(depth + 1);
+                members.push_back({name, value, lines});
+            } while (another(u'}'));
         }
         if (failed_)
             return 0;
