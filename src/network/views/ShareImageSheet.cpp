@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QThreadPool>
@@ -40,53 +41,76 @@ void releaseElsewhere(QImage image)
     QThreadPool::globalInstance()->start([image = std::move(image)]() mutable { image = QImage(); });
 }
 
-// The card scaled to the preview's width, drawn with rounded corners and a
-// soft shadow. The scaled copy is made with the card, off the UI thread.
+constexpr double kPreviewRadius = 10;
+
+// The card as the preview shows it: scaled to `width` pixels, with rounded
+// corners and a soft shadow in a margin of kPreviewPad points, made off the
+// UI thread with the card, so a paint of the preview is a copy.
+QImage previewOf(const QImage& card, int width, double dpr)
+{
+    QImage scaled = card.scaledToWidth(std::min(width, card.width()), Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(dpr);
+    const QRectF target(QPointF(kPreviewPad, kPreviewPad), scaled.deviceIndependentSize());
+    QImage preview(QSize(int(std::ceil((target.width() + 2 * kPreviewPad) * dpr)),
+                         int(std::ceil((target.height() + 2 * kPreviewPad) * dpr))),
+                   QImage::Format_ARGB32_Premultiplied);
+    if (preview.isNull())
+        return {};
+    preview.fill(Qt::transparent);
+    preview.setDevicePixelRatio(dpr);
+    QPainter p(&preview);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 4; i >= 1; --i) {
+        const double spread = 2.5 * i;
+        QColor c(0, 0, 0);
+        c.setAlphaF(float(0.3 / 4 * (1.0 - i / 5.0)));
+        p.fillPath(Shapes::continuousRect(target.translated(0, 4).adjusted(-spread, -spread, spread, spread),
+                                          kPreviewRadius + spread),
+                   c);
+    }
+    p.setClipPath(Shapes::continuousRect(target, kPreviewRadius));
+    p.drawImage(target.topLeft(), scaled);
+    return preview;
+}
+
+// The preview of the card, filling the width it is given.
 class CardPreview : public QWidget {
 public:
     explicit CardPreview(QWidget* parent) : QWidget(parent) {}
 
-    void setImage(QImage scaled)
+    void setImage(QImage preview)
     {
-        std::swap(image_, scaled);
-        releaseElsewhere(std::move(scaled));
+        std::swap(image_, preview);
+        releaseElsewhere(std::move(preview));
         refreshHeight();
         update();
     }
 
 protected:
     void resizeEvent(QResizeEvent*) override { refreshHeight(); }
-    void paintEvent(QPaintEvent* event) override
+    void paintEvent(QPaintEvent*) override
     {
         if (image_.isNull())
             return;
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF target = imageRect();
-        for (int i = 4; i >= 1; --i) {
-            const double spread = 2.5 * i;
-            QColor c(0, 0, 0);
-            c.setAlphaF(float(0.3 / 4 * (1.0 - i / 5.0)));
-            p.fillPath(Shapes::continuousRect(target.translated(0, 4).adjusted(-spread, -spread, spread, spread),
-                                              10 + spread),
-                       c);
+        if (std::abs(image_.deviceIndependentSize().width() - width()) < 0.5) {
+            p.drawImage(QPointF(0, 0), image_);
+            return;
         }
-        p.setClipPath(Shapes::continuousRect(target, 10));
-        p.setClipRegion(event->region(), Qt::IntersectClip);
+        // Until the next card comes at the new width.
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(target, image_);
+        p.drawImage(QRectF(QPointF(0, 0), shownSize()), image_);
     }
 
 private:
-    QRectF imageRect() const
+    QSizeF shownSize() const
     {
-        const double w = width() - 2 * kPreviewPad;
-        const double ratio = image_.isNull() ? 0 : double(image_.height()) / image_.width();
-        return QRectF(kPreviewPad, kPreviewPad, w, w * ratio);
+        const QSizeF size = image_.deviceIndependentSize();
+        return size.isEmpty() ? QSizeF() : QSizeF(width(), width() * size.height() / size.width());
     }
     void refreshHeight()
     {
-        const int h = image_.isNull() ? 0 : int(std::ceil(imageRect().height())) + 2 * kPreviewPad;
+        const int h = int(std::ceil(shownSize().height()));
         if (minimumHeight() != h)
             setMinimumHeight(h);
     }
@@ -281,16 +305,13 @@ void ShareImageSheet::render()
     pending_ = false;
     const quint64 generation = ++generation_;
     const int previewWidth = previewPixelWidth();
+    const double dpr = devicePixelRatioF();
     QPointer<ShareImageSheet> self(this);
-    QThreadPool::globalInstance()->start([self, generation, previewWidth, entry = entry_, options = options_,
+    QThreadPool::globalInstance()->start([self, generation, previewWidth, dpr, entry = entry_, options = options_,
                                           app = appText(), look = look_] {
         ShareModel model = ShareModel::make(entry, options, app);
         QImage image = ShareCard::render(model, look);
-        QImage preview;
-        if (!image.isNull()) {
-            preview = image.scaledToWidth(std::min(previewWidth, image.width()), Qt::SmoothTransformation);
-            preview.setDevicePixelRatio(1);
-        }
+        QImage preview = image.isNull() ? QImage() : previewOf(image, previewWidth, dpr);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, generation, image = std::move(image), preview = std::move(preview),
