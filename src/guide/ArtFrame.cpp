@@ -73,7 +73,7 @@ QRegion ArtFrame::advance(double time, qreal ratio)
             const QPointF d = to.map(corner) - from.map(corner);
             moved = std::max(moved, std::hypot(d.x(), d.y()));
         }
-        const bool visible = moved >= 0.5 || std::abs(now - was) >= 1.0 / 128 || (was > 0) != (now > 0);
+        const bool visible = moved >= 0.5 || std::abs(now - was) >= 1.0 / 64 || (was > 0) != (now > 0);
         if (!visible)
             continue;
         if (was > 0 || now > 0)

@@ -13,7 +13,7 @@ namespace mirelto {
 // never move are drawn once into pictures, each cut to the pixels it covers;
 // every moving element remembers where it was last drawn and moves on only
 // when its place changes visibly: by half a device pixel or more, or by
-// 1/128 or more of opacity. A frame then redraws just the area that changed.
+// 1/64 or more of opacity. A frame then redraws just the area that changed.
 class ArtFrame {
 public:
     ArtFrame(const std::vector<ArtElement>& elements, double width);

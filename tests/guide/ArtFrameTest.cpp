@@ -70,8 +70,10 @@ TEST_F(ArtFrameTest, OnlyVisibleChangesMoveAnElement)
         {"under half a pixel on a 6x screen", floating, 0.9, 0.92, 6, false},
         {"shown to hidden", blinking, 0.5, 0.6, 1, true},
         {"hidden a while longer", blinking, 0.6, 0.7, 1, false},
-        // Twinkle fades by about 0.013 of opacity from 0.7 s to 0.72 s.
-        {"a touch of opacity", fading, 0.7, 0.72, 1, true},
+        // Twinkle fades by about 0.011 of opacity from 0.7 s to 0.72 s and
+        // by 0.022 to 0.74 s, while it shrinks by less than half a pixel.
+        {"under 1/64 of opacity", fading, 0.7, 0.72, 1, false},
+        {"1/64 of opacity or more", fading, 0.7, 0.74, 1, true},
         {"no time at all", fading, 0.7, 0.7, 1, false},
     };
     for (const Row& row : rows) {
