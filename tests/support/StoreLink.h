@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace mirelto::test {
@@ -82,6 +83,40 @@ struct StoreLink : ::testing::Test {
 
 private:
     bool heldCertificate_ = false;
+};
+
+// Two apps "Shop" of one platform: device "one" on link "A", selected, and
+// device "two" on link "B".
+struct TwoDevices : StoreLink {
+    explicit TwoDevices(QString platform = QStringLiteral("ios")) : platform_(std::move(platform)) {}
+
+    QUuid a;
+    QUuid b;
+
+    void SetUp() override
+    {
+        StoreLink::SetUp();
+        a = app(QStringLiteral("A"), hello(u"one"));
+        b = app(QStringLiteral("B"), hello(u"two"));
+        store->setSelectedDevice(a);
+    }
+    QUuid device(const QString& link) const { return link == u"A" ? a : b; }
+    // The next frame of `kind` the link got, after those read before.
+    JSONValue next(const QString& link, const QString& kind)
+    {
+        const auto got = peer->waitForKind(link, kind, seen_[{link, kind}]++);
+        EXPECT_TRUE(got) << "no " << kind.toStdString() << " frame on " << link.toStdString();
+        return got ? got->msg : JSONValue();
+    }
+
+private:
+    JSONValue hello(QStringView device) const
+    {
+        return JSONValue::object({{"t", "hello"}, {"app", "Shop"}, {"platform", platform_}, {"device", device.toString()}});
+    }
+
+    QString platform_;
+    std::map<std::pair<QString, QString>, int> seen_;
 };
 
 } // namespace mirelto::test

@@ -29,23 +29,13 @@ const char* kTree = R"({"t":"layout","ts":1700000000000,"nodes":42,"screen":{"wi
             {"id":"deep","name":"DeepView","host":true,"frame":[10.5,600,100,44],"children":[{"id":"x","name":"X"}]}]}]}]}]}]}]}]},
       {"id":"title","name":"Title","host":true,"frame":[0,50,390,30]}]}]}})";
 
-struct LayoutPageTest : test::StoreLink {
-    QUuid a;
-    QUuid b;
+struct LayoutPageTest : test::TwoDevices {
     std::unique_ptr<LayoutView> view;
-    std::map<std::pair<QString, QString>, int> seen;
 
-    void SetUp() override
-    {
-        StoreLink::SetUp();
-        a = app("A", msg(R"({"t":"hello","app":"Shop","platform":"ios","device":"one"})"));
-        b = app("B", msg(R"({"t":"hello","app":"Shop","platform":"ios","device":"two"})"));
-        store->setSelectedDevice(a);
-    }
     void TearDown() override
     {
         view.reset();
-        StoreLink::TearDown();
+        TwoDevices::TearDown();
     }
     void open()
     {
@@ -55,15 +45,9 @@ struct LayoutPageTest : test::StoreLink {
     }
     void snapshot(const QString& link, const char* json)
     {
-        const QUuid device = link == u"A" ? a : b;
+        const QUuid device = this->device(link);
         deliver(link, msg(json), [&] { return store->layouts().count(device) > 0; });
         QTest::qWait(0);
-    }
-    JSONValue next(const QString& link, const QString& kind)
-    {
-        const auto got = peer->waitForKind(link, kind, seen[{link, kind}]++);
-        EXPECT_TRUE(got) << "no " << kind.toStdString() << " frame on " << link.toStdString();
-        return got ? got->msg : JSONValue();
     }
     int count(const QString& link, const QString& kind)
     {

@@ -21,23 +21,13 @@ const char* kRoutes = R"({"t":"nav","path":["Root","Home"],"routes":[
         {"key":"deep","name":"Deep","navigator":"tab","children":[
             {"key":"d2","name":"D2","children":[{"key":"d3","name":"D3","params":"s"}]}]}]}]})";
 
-struct NavigationPage : test::StoreLink {
-    QUuid a;
-    QUuid b;
+struct NavigationPage : test::TwoDevices {
     std::unique_ptr<NavigationInspectorView> view;
-    std::map<std::pair<QString, QString>, int> seen;
 
-    void SetUp() override
-    {
-        StoreLink::SetUp();
-        a = app("A", msg(R"({"t":"hello","app":"Shop","platform":"ios","device":"one"})"));
-        b = app("B", msg(R"({"t":"hello","app":"Shop","platform":"ios","device":"two"})"));
-        store->setSelectedDevice(a);
-    }
     void TearDown() override
     {
         view.reset();
-        StoreLink::TearDown();
+        TwoDevices::TearDown();
     }
     void open()
     {
@@ -47,18 +37,12 @@ struct NavigationPage : test::StoreLink {
     }
     void snapshot(const QString& link, const char* json)
     {
-        const QUuid device = link == u"A" ? a : b;
+        const QUuid device = this->device(link);
         const NavSnapshot want = NavSnapshot::from(msg(json));
         deliver(link, msg(json), [&] {
             const auto it = store->navs().find(device);
             return it != store->navs().end() && it->second == want;
         });
-    }
-    JSONValue next(const QString& link, const QString& kind)
-    {
-        const auto got = peer->waitForKind(link, kind, seen[{link, kind}]++);
-        EXPECT_TRUE(got) << "no " << kind.toStdString() << " frame on " << link.toStdString();
-        return got ? got->msg : JSONValue();
     }
     void go(const QString& target, const QString& params)
     {

@@ -17,27 +17,12 @@ using mirelto::test::msg;
 
 namespace {
 
-struct PerfPages : test::StoreLink {
-    QUuid a;
-    QUuid b;
-    std::map<std::pair<QString, QString>, int> seen;
+struct PerfPages : test::TwoDevices {
+    PerfPages() : TwoDevices(QStringLiteral("android")) {}
 
-    void SetUp() override
-    {
-        StoreLink::SetUp();
-        a = app("A", msg(R"({"t":"hello","app":"Shop","platform":"android","device":"one"})"));
-        b = app("B", msg(R"({"t":"hello","app":"Shop","platform":"android","device":"two"})"));
-        store->setSelectedDevice(a);
-    }
-    JSONValue next(const QString& link, const QString& kind)
-    {
-        const auto got = peer->waitForKind(link, kind, seen[{link, kind}]++);
-        EXPECT_TRUE(got) << "no " << kind.toStdString() << " frame on " << link.toStdString();
-        return got ? got->msg : JSONValue();
-    }
     void perf(const QString& link, const QByteArray& json)
     {
-        const QUuid device = link == u"A" ? a : b;
+        const QUuid device = this->device(link);
         const auto before = store->perfJS().count(device) ? store->perfJS().at(device).size() : 0;
         deliver(link, msg(json), [&] {
             return store->perfJS().count(device) && store->perfJS().at(device).size() > before;
