@@ -258,14 +258,14 @@ ShareModel ShareModel::make(const NetEntry& entry, const ShareOptions& options, 
     // Masking works on whole values, so a JSON body's cut lines are those
     // of the whole body masked; any other body is masked whole before the cut.
     auto excerpt = [&](const QString& text, qsizetype lineLimit) {
-        if (std::optional<ShareCode> code = ShareCode::makeJSON(text, options.mask, lineLimit))
-            return *code;
-        if (const auto tree = JSONValue::parse(text)) {
-            if (std::optional<ShareCode> code = ShareCode::makeTree(*tree, options.mask, lineLimit))
-                return *code;
-        }
         if (!options.mask)
             return ShareCode::make(text, lineLimit);
+        if (std::optional<ShareCode> code = ShareCode::makeJSON(text, true, lineLimit))
+            return *code;
+        if (const auto tree = JSONValue::parse(text)) {
+            if (std::optional<ShareCode> code = ShareCode::makeTree(*tree, true, lineLimit))
+                return *code;
+        }
         const ShareMask::MaskedBody body = ShareMask::maskBody(text);
         return body.json ? ShareCode::makeWritten(body.text, true, lineLimit) : ShareCode::make(body.text, lineLimit);
     };
