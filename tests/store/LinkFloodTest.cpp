@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -130,6 +131,68 @@ TEST(LinkFlood, InFlightBytesStayWithinTheBudgetAndEveryMessageArrivesInOrder)
             ++after;
     }
     EXPECT_GT(after, floodCount / 4);
+}
+
+// Two ways bytes stay in flight without forming a message the store takes:
+// one message far larger than the whole budget, which only more reading can
+// complete, and a message cut off by its app leaving. Neither may stall the
+// link or keep its bytes counted.
+TEST(LinkFlood, MessagesLargerThanTheBudgetArriveAndCutOffOnesGiveTheirBytesBack)
+{
+    constexpr qint64 budget = 64 * 1024;
+    AppStore store(test::freePort());
+    store.server()->setInFlightBudget(budget);
+    store.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.serverOK(); }, 10000)) << store.serverError().toStdString();
+
+    const std::string big(1 << 20, 'x');
+    std::atomic<int> done{0};
+    std::atomic<bool> failed{false};
+    std::thread large([&] {
+        RawLinkApp app(store.port());
+        if (!app.ok() || !app.hello("Large")
+            || !app.sendAll(RawLinkApp::frame(R"({"t":"log","msg":")" + big + R"("})")
+                            + RawLinkApp::frame(R"({"t":"log","msg":"after"})")
+                            + RawLinkApp::frame(R"({"t":"state.patch","name":"end","ops":[]})"))
+            || !app.readUntil("state.refresh", 120000))
+            failed = true;
+        ++done;
+    });
+    std::thread cut([&] {
+        RawLinkApp app(store.port());
+        const std::string frame = RawLinkApp::frame(R"({"t":"log","msg":")" + std::string(300000, 'y') + R"("})");
+        if (!app.ok() || !app.hello("Cut") || !app.sendAll(frame.substr(0, frame.size() / 2)))
+            failed = true;
+        ++done;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load() == 2; }, 180000)) << "the apps did not finish";
+    large.join();
+    cut.join();
+    ASSERT_FALSE(failed.load());
+
+    const QUuid cutDevice = deviceOf(store, QStringLiteral("Cut"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const Device& d : store.devices()) {
+                if (d.id == cutDevice && !d.connected)
+                    return true;
+            }
+            return false;
+        },
+        20000))
+        << "the app that left was not seen to leave";
+    std::vector<QString> lines;
+    for (const LogEntry& e : store.logs()) {
+        if (e.device == deviceOf(store, QStringLiteral("Large")) && !e.message.startsWith(u"\u25B8"))
+            lines.push_back(e.message);
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], QString::fromStdString(big));
+    EXPECT_EQ(lines[1], QStringLiteral("after"));
+    EXPECT_FALSE(std::any_of(store.logs().begin(), store.logs().end(),
+                             [&](const LogEntry& e) { return e.device == cutDevice && e.message.startsWith(u'y'); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store.server()->inFlightBytes() == 0; }, 10000))
+        << store.server()->inFlightBytes() << " bytes still counted in flight";
 }
 
 } // namespace
