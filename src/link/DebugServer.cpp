@@ -92,7 +92,9 @@ namespace detail {
 // Everything of the server that lives on its thread.
 class ServerWorker final : public QObject {
 public:
-    explicit ServerWorker(DebugServer* server) : server_(server), shared_(server->d->budget) {}
+    explicit ServerWorker(DebugServer* server) : server_(server), shared_(server->d->budget), readBuffer_(readChunk, '\0')
+    {
+    }
 
     ~ServerWorker() override
     {
@@ -120,6 +122,8 @@ private:
         bool stalled = false;
         // Its peer stopped reading; it goes at the end of this turn.
         bool overflowed = false;
+        // Its peer closed; it goes once what Qt still holds of it is read.
+        bool peerGone = false;
     };
 
     void accept(QTcpSocket* socket);
@@ -129,8 +133,10 @@ private:
     void acceptPending();
     void overflow(const QUuid& id);
     void receive(const QUuid& id);
-    // Reads what the budget allows and hands it to the connection's decoder.
-    void readSome(const QUuid& id, Connection& connection);
+    void peerClosed(const QUuid& id);
+    // Reads what the budget allows and hands it to the connection's decoder;
+    // true when its peer has closed and all it sent has been read.
+    bool readSome(const QUuid& id, Connection& connection);
     // Ends a connection; `now` discards what is still unsent.
     void drop(const QUuid& id, bool now = false);
     void report(bool ok, const QString& text);
@@ -153,6 +159,7 @@ private:
     bool flushQueued_ = false;
     // Started as connections come; they live as long as this worker.
     std::vector<std::unique_ptr<LinkDecoder>> decoders_;
+    QByteArray readBuffer_;
 };
 
 void ServerWorker::emitEvent(LinkEvent event)
@@ -310,8 +317,13 @@ void ServerWorker::accept(QTcpSocket* socket)
     });
 
     connect(socket, &QTcpSocket::readyRead, this, [this, id] { receive(id); });
-    connect(socket, &QTcpSocket::disconnected, this, [this, id] { drop(id); });
-    connect(socket, &QTcpSocket::errorOccurred, this, [this, id](QAbstractSocket::SocketError) { drop(id); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, id] { peerClosed(id); });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, id](QAbstractSocket::SocketError error) {
+        if (error == QAbstractSocket::RemoteHostClosedError)
+            peerClosed(id);
+        else
+            drop(id);
+    });
     if (socket->bytesAvailable() > 0)
         receive(id);
 }
@@ -321,10 +333,23 @@ void ServerWorker::receive(const QUuid& id)
     auto it = connections_.find(id);
     if (it == connections_.end() || it->second.stalled || it->second.overflowed)
         return;
-    readSome(id, it->second);
+    if (readSome(id, it->second))
+        drop(id);
 }
 
-void ServerWorker::readSome(const QUuid& id, Connection& connection)
+void ServerWorker::peerClosed(const QUuid& id)
+{
+    auto it = connections_.find(id);
+    if (it == connections_.end())
+        return;
+    // What the app sent before it closed is still to be taken in: while the
+    // budget holds reading back, the connection waits for its turn.
+    it->second.peerGone = true;
+    if (it->second.overflowed || (!it->second.stalled && readSome(id, it->second)))
+        drop(id);
+}
+
+bool ServerWorker::readSome(const QUuid& id, Connection& connection)
 {
     QTcpSocket* socket = connection.socket;
     // What is read is in flight until its decoder is done with it or the
@@ -343,20 +368,19 @@ void ServerWorker::readSome(const QUuid& id, Connection& connection)
                 // The owner or a decoder may have freed room before the flag was seen.
                 if (shared_.hasRoom(shared_.budget) && shared_.stalled.exchange(false))
                     QMetaObject::invokeMethod(this, [this] { resume(); }, Qt::QueuedConnection);
-                return;
+                return false;
             }
             room = readChunk;
         }
-        // Sized to what is there, so what waits for a decoder holds no more
+        // Handed on cut to size, so what waits for a decoder holds no more
         // memory than the budget counts.
-        QByteArray bytes(qsizetype(std::min({room, readChunk, socket->bytesAvailable()})), Qt::Uninitialized);
-        const qint64 n = socket->read(bytes.data(), bytes.size());
+        const qint64 n = socket->read(readBuffer_.data(), std::min(room, readChunk));
         if (n <= 0)
             break;
-        bytes.truncate(qsizetype(n));
         shared_.add(n);
-        connection.decoder->feed(id, std::move(bytes));
+        connection.decoder->feed(id, QByteArray(readBuffer_.constData(), qsizetype(n)));
     }
+    return connection.peerGone && socket->bytesAvailable() == 0;
 }
 
 void ServerWorker::takeOutput(std::vector<LinkOutput> output)
@@ -401,7 +425,10 @@ void ServerWorker::resume()
         if (it == connections_.end())
             continue;
         it->second.stalled = false;
-        readSome(id, it->second);
+        if (readSome(id, it->second)) {
+            drop(id);
+            continue;
+        }
         if (it->second.stalled) {
             // Room ran out again: those not reached yet go first next time.
             stalled_.pop_back();

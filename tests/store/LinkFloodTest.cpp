@@ -133,6 +133,60 @@ TEST(LinkFlood, InFlightBytesStayWithinTheBudgetAndEveryMessageArrivesInOrder)
     EXPECT_GT(after, floodCount / 4);
 }
 
+// An app that floods and leaves at once: what it sent waits in the socket
+// while the budget holds reading back, and is still taken in, in order,
+// before the app counts as gone.
+TEST(LinkFlood, AnAppThatLeavesRightAfterItsFloodHasEveryMessageTakenIn)
+{
+    constexpr qint64 budget = 64 * 1024;
+    constexpr int floodCount = 20000;
+    AppStore store(test::freePort());
+    store.server()->setInFlightBudget(budget);
+    store.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.serverOK(); }, 10000)) << store.serverError().toStdString();
+
+    std::atomic<int> stage{0};
+    std::thread leaving([&] {
+        RawLinkApp app(store.port());
+        if (!app.ok() || !app.hello("Leaving")) {
+            stage = -1;
+            return;
+        }
+        std::string blob;
+        for (int i = 0; i < floodCount; ++i)
+            blob += RawLinkApp::frame(R"({"t":"log","msg":")" + std::to_string(i) + R"(","level":"info"})");
+        stage = 1;
+        if (!app.sendAll(blob))
+            stage = -1;
+        else
+            stage = 2;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.load() != 0; }, 20000));
+    // A window busy drawing: the store takes nothing while the app sends and leaves.
+    QThread::msleep(400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.load() != 1; }, 60000));
+    leaving.join();
+    ASSERT_EQ(stage.load(), 2);
+
+    const QUuid device = deviceOf(store, QStringLiteral("Leaving"));
+    ASSERT_FALSE(device.isNull());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const Device& d : store.devices()) {
+                if (d.id == device)
+                    return !d.connected;
+            }
+            return false;
+        },
+        60000))
+        << "the app was not seen to leave";
+    const std::vector<int> taken = journalled(store, device);
+    ASSERT_EQ(taken.size(), size_t(floodCount));
+    for (int i = 0; i < floodCount; ++i)
+        ASSERT_EQ(taken[size_t(i)], i);
+    EXPECT_GT(store.server()->readStalls(), 0);
+}
+
 // Two ways bytes stay in flight without forming a message the store takes:
 // one message far larger than the whole budget, which only more reading can
 // complete, and a message cut off by its app leaving. Neither may stall the

@@ -7,6 +7,7 @@
 #include "app/views/MainWindow.h"
 #include "app/views/RootView.h"
 #include "app/views/SidebarView.h"
+#include "link/DebugServer.h"
 #include "localisation/L10n.h"
 #include "store/AppStore.h"
 #include "support/RawLinkApp.h"
@@ -51,6 +52,10 @@ TEST(FloodWindow, TheSidebarRepaintsWhileAFloodIsTakenIn)
     constexpr int apps = 4;
     constexpr int perApp = 10000;
     AppStore store(test::freePort());
+    // The flood comes in steps of the link's budget, as when apps send faster
+    // than the window takes: it then spans many turns, however fast this
+    // machine decodes.
+    store.server()->setInFlightBudget(64 * 1024);
     MainWindow window(store);
     window.resize(1100, 700);
     window.show();
