@@ -43,6 +43,15 @@ QUuid deviceOf(const AppStore& store, const QString& app)
     return {};
 }
 
+bool disconnected(const AppStore& store, const QUuid& device)
+{
+    for (const Device& d : store.devices()) {
+        if (d.id == device)
+            return !d.connected;
+    }
+    return false;
+}
+
 TEST(LinkFlood, InFlightBytesStayWithinTheBudgetAndEveryMessageArrivesInOrder)
 {
     constexpr qint64 budget = 64 * 1024;
@@ -170,16 +179,7 @@ TEST(LinkFlood, AnAppThatLeavesRightAfterItsFloodHasEveryMessageTakenIn)
 
     const QUuid device = deviceOf(store, QStringLiteral("Leaving"));
     ASSERT_FALSE(device.isNull());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (const Device& d : store.devices()) {
-                if (d.id == device)
-                    return !d.connected;
-            }
-            return false;
-        },
-        60000))
-        << "the app was not seen to leave";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return disconnected(store, device); }, 60000)) << "the app was not seen to leave";
     const std::vector<int> taken = journalled(store, device);
     ASSERT_EQ(taken.size(), size_t(floodCount));
     for (int i = 0; i < floodCount; ++i)
@@ -225,15 +225,7 @@ TEST(LinkFlood, MessagesLargerThanTheBudgetArriveAndCutOffOnesGiveTheirBytesBack
     ASSERT_FALSE(failed.load());
 
     const QUuid cutDevice = deviceOf(store, QStringLiteral("Cut"));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (const Device& d : store.devices()) {
-                if (d.id == cutDevice && !d.connected)
-                    return true;
-            }
-            return false;
-        },
-        20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return disconnected(store, cutDevice); }, 20000))
         << "the app that left was not seen to leave";
     std::vector<QString> lines;
     for (const LogEntry& e : store.logs()) {
