@@ -380,7 +380,8 @@ bool ServerWorker::readSome(const QUuid& id, Connection& connection)
         shared_.add(n);
         connection.decoder->feed(id, QByteArray(readBuffer_.constData(), qsizetype(n)));
     }
-    return connection.peerGone && socket->bytesAvailable() == 0;
+    // Not held back by the budget: all there was has been read.
+    return connection.peerGone;
 }
 
 void ServerWorker::takeOutput(std::vector<LinkOutput> output)
