@@ -41,7 +41,7 @@ public:
     // while the decoders run ahead, and small, because a decoded message
     // takes several times its size on the wire until it is taken. A message
     // larger than the budget still passes, read on by itself.
-    static constexpr qint64 defaultInFlightBudget = qint64(2) << 20;
+    static constexpr qint64 defaultInFlightBudget = qint64(4) << 20;
 
     // A connection became ready.
     std::function<void(const QUuid& connection)> onOpen;
