@@ -137,9 +137,18 @@ void applyPalette(QWidget* widget)
     widget->setPalette(pal);
 }
 
-QString thinScrollBarStyle()
+QString thinScrollBarStyle(Qt::Orientation orientation)
 {
     const QColor fg = Theme::fg();
+    if (orientation == Qt::Horizontal)
+        return QStringLiteral("QScrollBar:horizontal { background: transparent; height: 8px; margin: 1px 2px 1px 2px; }"
+                              "QScrollBar::handle:horizontal { background: rgba(%1, %2, %3, 70); border-radius: 3px;"
+                              " min-width: 20px; }"
+                              "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+                              "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: transparent; }")
+            .arg(fg.red())
+            .arg(fg.green())
+            .arg(fg.blue());
     return QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px 2px 1px; }"
                           "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, 70); border-radius: 3px;"
                           " min-height: 20px; }"
