@@ -1,11 +1,14 @@
 // Every page of the main window, shown through the router as a user reaches
 // it, at the smallest and at the first window size: nothing that shows lies
-// outside its page unless a scroll bar brings it into view.
+// outside its page unless a scroll bar brings it into view; and the sidebar
+// shows a connected device whole.
 
 #include "app/PageRouter.h"
+#include "app/SidebarModel.h"
 #include "app/Tool.h"
 #include "app/views/MainWindow.h"
 #include "app/views/RootView.h"
+#include "app/views/SidebarView.h"
 #include "backend/BackendTool.h"
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
@@ -18,6 +21,7 @@
 #include <QAbstractScrollArea>
 #include <QDir>
 #include <QImage>
+#include <QListView>
 #include <QScrollBar>
 #include <QTest>
 
@@ -193,5 +197,38 @@ TEST(PageFit, EveryPageLaysOutInsideTheWindowAtTheSmallestAndTheFirstSize)
                                                  .arg(size.width()));
             }
         }
+    }
+}
+
+TEST(PageFit, TheSidebarShowsTheFirstDeviceWholeBelowEveryTool)
+{
+    L10n::setLanguageForTesting(QStringLiteral("en"));
+    AppStore store(test::freePort());
+    // With a plugin, whose section pushes the devices down.
+    fill(store);
+    MainWindow window(store);
+    for (const QSize size : {QSize(1280, 940), window.minimumSize()}) {
+        window.resize(size);
+        window.show();
+        window.router().setPage(Page::tool(Tool::overview));
+        QCoreApplication::processEvents();
+        SidebarView* sidebar = window.root()->sidebar();
+        const SidebarModel& model = *sidebar->model();
+        int first = -1;
+        for (int row = model.rowCount() - 1; row >= 0; --row) {
+            if (model.items()[size_t(row)].kind == SidebarItem::Kind::device)
+                first = row;
+        }
+        ASSERT_GE(first, 0);
+        QListView* devices = sidebar->deviceList();
+        ASSERT_TRUE(devices->isVisible());
+        const QRect row = devices->visualRect(model.index(first));
+        EXPECT_TRUE(devices->viewport()->rect().contains(row)) << size.width() << "x" << size.height();
+        const QRect list(devices->mapTo(sidebar, QPoint()), devices->size());
+        EXPECT_TRUE(sidebar->rect().contains(list)) << size.width() << "x" << size.height();
+        EXPECT_FALSE(sidebar->list()->visualRect(model.index(first)).isValid()) << "listed once";
+        const QByteArray dir = qgetenv("MIRELTO_RENDER_DIR");
+        if (!dir.isEmpty())
+            window.grab().toImage().save(QStringLiteral("%1/sidebar-%2.png").arg(QString::fromLocal8Bit(dir)).arg(size.width()));
     }
 }
