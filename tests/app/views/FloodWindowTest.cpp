@@ -55,7 +55,8 @@ TEST(FloodWindow, TheSidebarRepaintsWhileAFloodIsTakenIn)
     window.resize(1100, 700);
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.serverOK(); }, 10000)) << store.serverError().toStdString();
-    auto* list = window.root()->sidebar()->findChild<QListView*>();
+    // The tools, whose badges change all along.
+    QListView* list = window.root()->sidebar()->list();
     ASSERT_NE(list, nullptr);
     PaintLog paints(list->viewport(), store);
 
