@@ -23,6 +23,7 @@
 #include "ui/views/EmptyState.h"
 #include "ui/views/GlassControl.h"
 #include "ui/views/GlassIconMenu.h"
+#include "ui/views/NoticeList.h"
 #include "ui/views/StyledButton.h"
 #include "ui/views/ThemedLabel.h"
 #include "ui/views/ViewFixture.h"

@@ -33,6 +33,7 @@
 #include "ui/views/EmptyState.h"
 #include "ui/views/GlassField.h"
 #include "ui/views/GlassTabs.h"
+#include "ui/views/NoticeList.h"
 #include "ui/views/SegmentedPills.h"
 #include "ui/views/Spinner.h"
 #include "ui/views/StatusDot.h"
@@ -44,6 +45,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QListView>
 #include <QMenu>
@@ -600,6 +602,50 @@ TEST_F(DBViewTest, TheSheetsTestAgainstPostgresAndRedis)
             },
             QStringLiteral("db-sheet-") + DBKinds::rawValue(kind));
     }
+}
+
+// Without a Secret Service the password the sheet tested still opens the
+// connection: it is held for this run, the page says so, and no file has it.
+TEST_F(DBViewTest, WithoutASecretServiceTheSavedPasswordConnectsUntilQuit)
+{
+    test::PostgresServer pg;
+    ASSERT_TRUE(pg.start()) << pg.error().toStdString();
+    // No session bus at all: libsecret finds no Secret Service.
+    KeychainStore::setBackend(secretServiceKeychain());
+    DBWorkspace ws;
+    DBView view(ws);
+    DBConnectionSheet sheet(ws, network(DBKind::postgres, pg.port(), pg.user()));
+    drainKeyring();
+    EXPECT_EQ(testWith(sheet, pg.password()), "Connection works");
+    sheet.saveAndConnect();
+    drainKeyring();
+    ASSERT_EQ(ws.connections().size(), 1u);
+    const DBConnection saved = ws.connections().front();
+    DBSession* first = ws.session();
+    settle(first);
+    EXPECT_TRUE(first->connected()) << first->error().toStdString();
+
+    // Connecting again later, as a click on the row does.
+    ws.connectTo(saved);
+    DBSession* again = ws.session();
+    settle(again);
+    EXPECT_TRUE(again->connected()) << again->error().toStdString();
+    EXPECT_TRUE(again->error().isEmpty()) << again->error().toStdString();
+
+    // The sheet opened again shows the password it holds.
+    DBConnectionSheet edit(ws, saved);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit.passwordKnown(); }, 20000));
+    EXPECT_EQ(edit.field("password")->text(), pg.password());
+
+    EXPECT_TRUE(ws.notice().contains(QStringLiteral("kept only until MirelTo quits"))) << ws.notice().toStdString();
+    EXPECT_FALSE(view.noticeLabel()->isHidden());
+    QDirIterator files(BackendFiles::folder(DBFiles::folder), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile f(files.next());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(f.readAll().contains(pg.password().toUtf8())) << f.fileName().toStdString();
+    }
+    ws.disconnect();
 }
 
 TEST_F(DBViewTest, TheSecretServiceHoldsWhatTheSheetAndDuplicateStore)

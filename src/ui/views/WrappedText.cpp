@@ -1,0 +1,101 @@
+#include "ui/views/WrappedText.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QStyle>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace mirelto {
+
+namespace {
+
+// The widest a text asks to be; a longer one wraps.
+constexpr double preferredWidth = 460;
+
+} // namespace
+
+WrappedText::WrappedText(std::function<QColor()> colour, std::function<QFont()> font, QWidget* parent)
+    : QWidget(parent), colour_(std::move(colour)), font_(std::move(font))
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    refresh();
+}
+
+void WrappedText::setText(const QString& text)
+{
+    if (text == text_)
+        return;
+    text_ = text;
+    setAccessibleName(text_);
+    updateGeometry();
+    update();
+}
+
+void WrappedText::refresh()
+{
+    if (font_)
+        setFont(font_());
+    updateGeometry();
+    update();
+}
+
+QStringList WrappedText::lines(int width) const
+{
+    QStringList out;
+    if (text_.isEmpty() || width <= 0)
+        return out;
+    QString text = text_;
+    text.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(layoutDirection());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        out << text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
+    }
+    layout.endLayout();
+    return out;
+}
+
+QSize WrappedText::sizeHint() const
+{
+    const QFontMetricsF fm(font());
+    QString firstLine = text_.section(u'\n', 0, 0);
+    const int w = int(std::ceil(std::min(preferredWidth, fm.horizontalAdvance(firstLine) + 1)));
+    return {w, heightForWidth(w)};
+}
+
+QSize WrappedText::minimumSizeHint() const
+{
+    const int w = std::min(sizeHint().width(), 60);
+    return {w, int(std::ceil(QFontMetricsF(font()).height()))};
+}
+
+int WrappedText::heightForWidth(int width) const
+{
+    const qsizetype n = std::max<qsizetype>(1, lines(width).size());
+    return int(std::ceil(QFontMetricsF(font()).height() * double(n)));
+}
+
+void WrappedText::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(colour_ ? colour_() : palette().color(QPalette::WindowText));
+    const double lineH = QFontMetricsF(font()).height();
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading | Qt::AlignVCenter);
+    double y = 0;
+    for (const QString& line : shownLines()) {
+        p.drawText(QRectF(0, y, width(), lineH), int(align) | Qt::TextSingleLine, line);
+        y += lineH;
+    }
+}
+
+} // namespace mirelto

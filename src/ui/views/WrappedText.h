@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QWidget>
+
+#include <functional>
+
+namespace mirelto {
+
+// A text shown whole over as many lines as its width needs, broken at word
+// boundaries and inside words too long for a line (file paths), in a colour
+// and font of the theme.
+class WrappedText : public QWidget {
+    Q_OBJECT
+public:
+    WrappedText(std::function<QColor()> colour, std::function<QFont()> font, QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    QString text() const { return text_; }
+    // The lines drawn at a width.
+    QStringList lines(int width) const;
+    QStringList shownLines() const { return lines(width()); }
+    // Applies the theme's colour and font again.
+    void refresh();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::function<QColor()> colour_;
+    std::function<QFont()> font_;
+    QString text_;
+};
+
+} // namespace mirelto
