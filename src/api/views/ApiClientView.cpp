@@ -95,6 +95,12 @@ ApiClientView::ApiClientView(ApiClient& client, Account& account, QWidget* paren
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(makeToolbar());
+    // Under the toolbar, across the whole width: a notice names files and
+    // causes that the toolbar's gap between its controls cannot hold.
+    notice_ = new NoticeList([] { return Theme::systemFont(11.5); }, this);
+    notice_->setContentsMargins(12, 0, 12, 9);
+    connect(notice_, &NoticeList::textClicked, this, [this] { client_.setNotice(QString()); });
+    column->addWidget(notice_);
     column->addWidget(new GlassDivider(this));
 
     auto* row = new QHBoxLayout;
@@ -160,14 +166,7 @@ QWidget* ApiClientView::makeToolbar()
     import->setMenu(importMenu_);
     row->addWidget(importPlate);
 
-    // Whole, over as many lines as it takes; a click removes it.
-    notice_ = new NoticeList([] { return Theme::systemFont(11.5); }, bar);
-    QSizePolicy noticePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    noticePolicy.setHeightForWidth(true);
-    notice_->setSizePolicy(noticePolicy);
-    connect(notice_, &NoticeList::textClicked, this, [this] { client_.setNotice(QString()); });
-    row->addWidget(notice_, 1);
-    row->addStretch(0);
+    row->addStretch(1);
 
     testData_ = new ApiTestDataMenu(client_, bar);
     row->addWidget(testData_);

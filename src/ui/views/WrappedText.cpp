@@ -31,6 +31,7 @@ void WrappedText::setText(const QString& text)
         return;
     text_ = text;
     setAccessibleName(text_);
+    setMinimumHeight(heightForWidth(width()));
     updateGeometry();
     update();
 }
@@ -39,6 +40,7 @@ void WrappedText::refresh()
 {
     if (font_)
         setFont(font_());
+    setMinimumHeight(heightForWidth(width()));
     updateGeometry();
     update();
 }
@@ -82,6 +84,14 @@ int WrappedText::heightForWidth(int width) const
 {
     const qsizetype n = std::max<qsizetype>(1, lines(width).size());
     return int(std::ceil(QFontMetricsF(font()).height() * double(n)));
+}
+
+void WrappedText::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int need = heightForWidth(width());
+    if (minimumHeight() != need)
+        setMinimumHeight(need);
 }
 
 void WrappedText::paintEvent(QPaintEvent*)

@@ -31,6 +31,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Keeps the room of every line at the width given, so that a short
+    // column gives up other space first.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::function<QColor()> colour_;
