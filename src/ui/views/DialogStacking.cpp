@@ -73,11 +73,25 @@ void DialogStacking::bringForwardSoon(QWidget* dialog)
 
 bool DialogStacking::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::Show || !watched->isWidgetType())
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::Show && type != QEvent::WindowActivate) || !watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);
     if (!widget->isWindow())
         return false;
+    if (type == QEvent::WindowActivate) {
+        // A window manager that knows nothing of modality gives a click on
+        // the blocked window the focus; its sheet takes it back.
+        if (!applies(widget)) {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->isVisible() && top->isModal() && owner(top) == widget) {
+                    bringForwardSoon(top);
+                    break;
+                }
+            }
+        }
+        return false;
+    }
     if (applies(widget)) {
         // Before the window is mapped, so the window manager reads it then.
         link(widget);

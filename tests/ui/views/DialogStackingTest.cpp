@@ -157,6 +157,10 @@ TEST_F(DialogStackingTest, EverySheetOpensAboveItsWindowWithTheFocus)
             QPointer<QDialog> sheet = kind.make(models, window.centralWidget() ? window.centralWidget() : &window);
             sheet->open();
             expectOnTop(kind, sheet, window, "over a shown window");
+            // A click on the blocked window gives it the focus under some
+            // window managers; the sheet takes it back.
+            window.activateWindow();
+            expectOnTop(kind, sheet, window, "after its window was activated");
             delete sheet.data();
         }
         // Opened while its window comes up: the window must not cover it.
