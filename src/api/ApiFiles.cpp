@@ -348,20 +348,16 @@ void ApiFiles::write(Snapshot snapshot, QObject* context, std::function<void(Wri
         for (const auto& entry : secrets)
             kept.insert(entry.first);
         FeatureFiles::makePrivateFolder(folder);
-        if (snapshot.writeWorkspace) {
-            JSONValue encoded = encodeWorkspace(snapshot.workspace);
-            markKept(encoded, QStringLiteral("workspace"), kept);
-            if (!FeatureFiles::writeJSON(workspacePath, encoded, false, &result.workspaceError, maxFileBytes)
-                && result.workspaceError.isEmpty())
-                result.workspaceError = QStringLiteral("unknown error");
-        }
-        if (snapshot.writeHistory) {
-            JSONValue encoded = encodeHistory(snapshot.history);
-            markKept(encoded, QStringLiteral("history"), kept);
-            if (!FeatureFiles::writeJSON(historyPath, encoded, false, &result.historyError, maxFileBytes)
-                && result.historyError.isEmpty())
-                result.historyError = QStringLiteral("unknown error");
-        }
+        const auto writeFile = [&](const QString& path, JSONValue encoded, const QString& prefix, QString& error) {
+            markKept(encoded, prefix, kept);
+            if (!FeatureFiles::writeJSON(path, encoded, false, &error, maxFileBytes) && error.isEmpty())
+                error = QStringLiteral("unknown error");
+        };
+        if (snapshot.writeWorkspace)
+            writeFile(workspacePath, encodeWorkspace(snapshot.workspace), QStringLiteral("workspace"),
+                      result.workspaceError);
+        if (snapshot.writeHistory)
+            writeFile(historyPath, encodeHistory(snapshot.history), QStringLiteral("history"), result.historyError);
 
         // Items of records and fields that are gone, once the files no
         // longer name them. Only items this run knows of are touched.

@@ -7,7 +7,6 @@
 #include "ui/views/WrappedText.h"
 
 #include <QEvent>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -27,9 +26,7 @@ NoticeList::NoticeList(std::function<QFont()> font, QWidget* parent)
 {
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(4);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     connect(&Theme::settings(), &AppearanceSettings::changed, this, &NoticeList::restyle);
     setVisible(false);
 }
@@ -58,10 +55,8 @@ void NoticeList::setNotices(const std::vector<UserNotice>& notices)
         column_->addWidget(row.text);
         if (!notice.detail.isEmpty()) {
             auto* details = new LinkButton(detailsTitle(false), this);
-            auto* detail = new QLabel(notice.detail, this);
-            detail->setWordWrap(true);
-            detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            detail->setTextFormat(Qt::PlainText);
+            auto* detail = new WrappedText([] { return Theme::secondaryText(); }, [this] { return detailFont(); }, this);
+            detail->setText(notice.detail);
             detail->setVisible(false);
             connect(details, &QAbstractButton::clicked, this, [details, detail] {
                 detail->setVisible(!detail->isVisible());
@@ -79,6 +74,14 @@ void NoticeList::setNotices(const std::vector<UserNotice>& notices)
     updateGeometry();
 }
 
+QFont NoticeList::detailFont() const
+{
+    QFont small = font_ ? font_() : font();
+    if (small.pointSizeF() > 1)
+        small.setPointSizeF(small.pointSizeF() - 0.5);
+    return small;
+}
+
 WrappedText* NoticeList::textView(int index) const
 {
     return index >= 0 && index < int(rows_.size()) ? rows_[size_t(index)].text : nullptr;
@@ -89,24 +92,18 @@ QAbstractButton* NoticeList::detailsButton(int index) const
     return index >= 0 && index < int(rows_.size()) ? rows_[size_t(index)].details : nullptr;
 }
 
-QLabel* NoticeList::detailLabel(int index) const
+WrappedText* NoticeList::detailLabel(int index) const
 {
     return index >= 0 && index < int(rows_.size()) ? rows_[size_t(index)].detail : nullptr;
 }
 
 void NoticeList::restyle()
 {
-    const QFont font = font_ ? font_() : this->font();
     for (const Row& row : rows_) {
         row.text->refresh();
         if (row.detail) {
-            QFont small = font;
-            small.setPointSizeF(font.pointSizeF() > 1 ? font.pointSizeF() - 0.5 : font.pointSizeF());
-            row.detail->setFont(small);
-            QPalette p = row.detail->palette();
-            p.setColor(QPalette::WindowText, Theme::secondaryText());
-            row.detail->setPalette(p);
-            row.details->setFont(small);
+            row.detail->refresh();
+            row.details->setFont(detailFont());
         }
     }
 }

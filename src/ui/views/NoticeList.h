@@ -8,7 +8,6 @@
 #include <vector>
 
 class QAbstractButton;
-class QLabel;
 class QVBoxLayout;
 
 namespace mirelto {
@@ -17,7 +16,7 @@ class WrappedText;
 
 // Notices shown whole, one under the other, each text wrapped over as many
 // lines as it takes. A notice with a system error behind it offers that
-// error under "Details", selectable for copying.
+// error under "Details".
 class NoticeList : public QWidget {
     Q_OBJECT
 public:
@@ -31,7 +30,7 @@ public:
     // The parts of the notice at `index`, for tests; none past the end.
     WrappedText* textView(int index) const;
     QAbstractButton* detailsButton(int index) const;
-    QLabel* detailLabel(int index) const;
+    WrappedText* detailLabel(int index) const;
 
 Q_SIGNALS:
     // A click on the text of a notice (not on its details).
@@ -46,9 +45,10 @@ private:
     struct Row {
         WrappedText* text = nullptr;
         QAbstractButton* details = nullptr;
-        QLabel* detail = nullptr;
+        WrappedText* detail = nullptr;
     };
     void restyle();
+    QFont detailFont() const;
 
     std::function<QFont()> font_;
     std::vector<UserNotice> notices_;

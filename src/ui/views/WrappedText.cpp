@@ -2,8 +2,10 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <cmath>
 
@@ -19,9 +21,7 @@ constexpr double preferredWidth = 460;
 WrappedText::WrappedText(std::function<QColor()> colour, std::function<QFont()> font, QWidget* parent)
     : QWidget(parent), colour_(std::move(colour)), font_(std::move(font))
 {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     refresh();
 }
 
@@ -31,7 +31,6 @@ void WrappedText::setText(const QString& text)
         return;
     text_ = text;
     setAccessibleName(text_);
-    setMinimumHeight(heightForWidth(width()));
     updateGeometry();
     update();
 }
@@ -40,7 +39,6 @@ void WrappedText::refresh()
 {
     if (font_)
         setFont(font_());
-    setMinimumHeight(heightForWidth(width()));
     updateGeometry();
     update();
 }
@@ -71,13 +69,12 @@ QSize WrappedText::sizeHint() const
     const QFontMetricsF fm(font());
     QString firstLine = text_.section(u'\n', 0, 0);
     const int w = int(std::ceil(std::min(preferredWidth, fm.horizontalAdvance(firstLine) + 1)));
-    return {w, heightForWidth(w)};
+    return {w, heightForWidth(width() > 0 ? width() : w)};
 }
 
 QSize WrappedText::minimumSizeHint() const
 {
-    const int w = std::min(sizeHint().width(), 60);
-    return {w, int(std::ceil(QFontMetricsF(font()).height()))};
+    return {std::min(sizeHint().width(), 60), int(std::ceil(QFontMetricsF(font()).height()))};
 }
 
 int WrappedText::heightForWidth(int width) const
@@ -89,9 +86,21 @@ int WrappedText::heightForWidth(int width) const
 void WrappedText::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const int need = heightForWidth(width());
-    if (minimumHeight() != need)
-        setMinimumHeight(need);
+    // Its preferred height follows its width.
+    if (event->size().width() != event->oldSize().width())
+        updateGeometry();
+    // Once the layout has settled on a width (a first layout passes through
+    // narrow ones), the lines keep their room, so that a short column gives
+    // up other space first.
+    if (keepPending_)
+        return;
+    keepPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        keepPending_ = false;
+        const int need = heightForWidth(width());
+        if (minimumHeight() != need)
+            setMinimumHeight(need);
+    });
 }
 
 void WrappedText::paintEvent(QPaintEvent*)

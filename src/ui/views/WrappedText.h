@@ -26,19 +26,20 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
+    // The height its lines take at a width. The layout is not asked by
+    // width (a window would then grow to that height at any width it tries);
+    // once laid out, the text keeps the height of its width as its minimum.
     int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    // Keeps the room of every line at the width given, so that a short
-    // column gives up other space first.
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::function<QColor()> colour_;
     std::function<QFont()> font_;
     QString text_;
+    bool keepPending_ = false;
 };
 
 } // namespace mirelto
