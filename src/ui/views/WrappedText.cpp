@@ -43,25 +43,37 @@ void WrappedText::refresh()
     update();
 }
 
-QStringList WrappedText::lines(int width) const
+QStringList WrappedText::breakLines(const QString& text, const QFont& font, double width, int maxLines, bool* more)
 {
     QStringList out;
-    if (text_.isEmpty() || width <= 0)
+    if (more)
+        *more = false;
+    if (text.isEmpty() || width <= 0)
         return out;
-    QString text = text_;
-    text.replace(u'\n', QChar::LineSeparator);
-    QTextLayout layout(text, font());
+    // Line breaks of the text break its lines too.
+    QString laid = text;
+    laid.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(laid, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTextDirection(layoutDirection());
     layout.setTextOption(option);
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        if (maxLines > 0 && out.size() == maxLines) {
+            if (more)
+                *more = true;
+            break;
+        }
         line.setLineWidth(width);
-        out << text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
+        out << laid.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
     }
     layout.endLayout();
     return out;
+}
+
+QStringList WrappedText::lines(int width) const
+{
+    return breakLines(text_, font(), width);
 }
 
 QSize WrappedText::sizeHint() const
