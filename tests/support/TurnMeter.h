@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <ctime>
 #include <functional>
+#include <vector>
 
 namespace mirelto::test {
 
@@ -26,6 +27,7 @@ public:
             const qint64 cpu = threadCpuNs();
             longest_ = std::max(longest_, double(now - last_) / 1e6);
             longestCpu_ = std::max(longestCpu_, double(cpu - lastCpu_) / 1e6);
+            cpuTurns_.push_back(double(cpu - lastCpu_) / 1e6);
             last_ = now;
             lastCpu_ = cpu;
         });
@@ -40,6 +42,22 @@ public:
     void stop() { tick_.stop(); }
     double longestMs() const { return longest_; }
     double longestCpuMs() const { return longestCpu_; }
+    // The processor time that `share` (0.99: 99 %) of the busy turns stay
+    // at or below. Busy turns are those that did more than the meter's own
+    // empty round (over 0.05 ms): the meter keeps the loop spinning, and
+    // its empty rounds would hide every turn that did work.
+    double busyCpuPercentileMs(double share) const
+    {
+        std::vector<double> busy;
+        for (double ms : cpuTurns_)
+            if (ms > 0.05)
+                busy.push_back(ms);
+        if (busy.empty())
+            return 0;
+        const size_t at = std::min(busy.size() - 1, size_t(share * double(busy.size())));
+        std::nth_element(busy.begin(), busy.begin() + qsizetype(at), busy.end());
+        return busy[at];
+    }
 
 private:
     static qint64 threadCpuNs()
@@ -55,6 +73,7 @@ private:
     qint64 lastCpu_ = 0;
     double longest_ = 0;
     double longestCpu_ = 0;
+    std::vector<double> cpuTurns_;
 };
 
 // Runs the main loop as the program does until `done` holds or `timeoutMs`

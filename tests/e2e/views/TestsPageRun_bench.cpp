@@ -1,0 +1,94 @@
+// A run of a 1,000-tap test started from the Tests page, the page shown in
+// a window with the test's editor open, against Python playing the app on
+// the loopback link and answering every tap at once. Reports steps per
+// second and the longest and the 99th-percentile busy turn of the main loop
+// in processor time.
+
+#include "e2e/E2EBenchLink.h"
+#include "e2e/TestCenter.h"
+#include "e2e/views/TestEditorView.h"
+#include "e2e/views/TestsView.h"
+#include "guide/GuideCenter.h"
+#include "store/AppStore.h"
+#include "support/StorePeer.h"
+#include "support/StoreTestSupport.h"
+#include "support/TurnMeter.h"
+#include "ui/views/StyledButton.h"
+
+#include <QEventLoop>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+using namespace mirelto;
+using namespace mirelto::test;
+
+namespace {
+
+constexpr int taps = 1000;
+
+void BM_ThousandTapRunOnTheTestsPage(benchmark::State& state)
+{
+    E2EBenchLink link;
+    if (!link.start()
+        || !link.peer->answer(QStringLiteral("a"), QStringLiteral("test.tap"), msg(R"({"t":"test.result","ok":true})"),
+                              {"id"})) {
+        state.SkipWithError(qPrintable(link.error.isEmpty() ? link.peer->error() : link.error));
+        return;
+    }
+    AppStore& store = link.store;
+    TestCenter& center = *store.tests();
+    E2ETest test = E2ETest::make(QStringLiteral("Thousand taps"));
+    for (int i = 0; i < taps; ++i) {
+        TestStep s = TestStep::make(TestStep::Kind::tap);
+        s.testID = QStringLiteral("button.%1").arg(i);
+        test.steps.push_back(std::move(s));
+    }
+    const QString id = test.id;
+    center.setTests({test});
+    center.setSelected(id);
+    GuideCenter guide;
+
+    QWidget window;
+    window.resize(1280, 940);
+    TestsView page(store, center, guide, &window);
+    page.resize(window.size());
+    window.show();
+    QTest::qWait(300);
+
+    double seconds = 0;
+    double longestCpu = 0;
+    double p99 = 0;
+    for (auto _ : state) {
+        TurnMeter turns;
+        QEventLoop loop;
+        const auto done = QObject::connect(&center, &TestCenter::runningChanged, &loop, [&] {
+            if (!center.running())
+                loop.quit();
+        });
+        if (!page.editor() || !page.editor()->runButton()->isEnabled()) {
+            state.SkipWithError("the test's editor or its Run button is not there");
+            break;
+        }
+        turns.start();
+        const auto start = std::chrono::steady_clock::now();
+        page.editor()->runButton()->click();
+        loop.exec();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        turns.stop();
+        QObject::disconnect(done);
+        longestCpu = std::max(longestCpu, turns.longestCpuMs());
+        p99 = std::max(p99, turns.busyCpuPercentileMs(0.99));
+        if (center.runOf(id)->passed() != taps)
+            state.SkipWithError("a step of the run did not pass");
+        QTest::qWait(50);
+    }
+    state.counters["steps_per_s"] = taps * double(state.iterations()) / seconds;
+    state.counters["longest_turn_cpu_ms"] = longestCpu;
+    state.counters["p99_turn_cpu_ms"] = p99;
+}
+BENCHMARK(BM_ThousandTapRunOnTheTestsPage)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
