@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace mirelto {
 
@@ -30,6 +31,47 @@ void glow(QPainter& p, QPointF centre, double radius, const QColor& color)
     p.drawEllipse(centre, radius, radius);
 }
 
+// The grid faded towards the edges, as large as the window. Drawing it
+// strokes every line and fills the whole window with the fade, however
+// little of it a repaint shows; so it is drawn once per size and colour,
+// and a repaint copies the part it shows.
+QImage gridLayer(const QSizeF& size, qreal dpr, const QColor& line)
+{
+    struct Layer {
+        QSizeF size;
+        qreal dpr = 0;
+        QRgb line = 0;
+        QImage image;
+    };
+    // A few windows of different sizes can share the look.
+    static std::vector<Layer> layers;
+    const auto same = [&](const Layer& l) { return l.size == size && l.dpr == dpr && l.line == line.rgba(); };
+    if (const auto it = std::find_if(layers.begin(), layers.end(), same); it != layers.end()) {
+        std::rotate(layers.begin(), it, it + 1);
+        return layers.front().image;
+    }
+    const double w = size.width(), h = size.height();
+    QImage layer(QSize(int(std::ceil(w * dpr)), int(std::ceil(h * dpr))), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    {
+        QPainter lp(&layer);
+        lp.setRenderHint(QPainter::Antialiasing, false);
+        lp.setPen(QPen(line, 1));
+        lp.drawPath(GridPattern::path(QRectF(0, 0, w, h), 44));
+        lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        QRadialGradient mask(QPointF(0.5 * w, 0.4 * h), 0.55 * std::max(w, h));
+        mask.setColorAt(0, QColor(0, 0, 0, 255));
+        mask.setColorAt(1, QColor(0, 0, 0, 0));
+        lp.fillRect(QRectF(0, 0, w, h), mask);
+    }
+    constexpr size_t kept = 4;
+    layers.insert(layers.begin(), Layer{size, dpr, line.rgba(), layer});
+    if (layers.size() > kept)
+        layers.resize(kept);
+    return layer;
+}
+
 } // namespace
 
 void Atmosphere::paint(QPainter& painter, const QSizeF& size, bool grid)
@@ -44,22 +86,8 @@ void Atmosphere::paint(QPainter& painter, const QSizeF& size, bool grid)
     glow(painter, QPointF(0.55 * w, 1.08 * h), 400, GlassPaint::alpha(QColor(11, 93, 158), d ? 0.40 : 0.12));
     if (grid && w >= 1 && h >= 1) {
         const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        QImage layer(QSize(int(std::ceil(w * dpr)), int(std::ceil(h * dpr))), QImage::Format_ARGB32_Premultiplied);
-        layer.setDevicePixelRatio(dpr);
-        layer.fill(Qt::transparent);
-        {
-            QPainter lp(&layer);
-            lp.setRenderHint(QPainter::Antialiasing, false);
-            lp.setPen(QPen(GlassPaint::alpha(Theme::fg(), d ? 0.035 : 0.05), 1));
-            lp.drawPath(GridPattern::path(QRectF(0, 0, w, h), 44));
-            lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            QRadialGradient mask(QPointF(0.5 * w, 0.4 * h), 0.55 * std::max(w, h));
-            mask.setColorAt(0, QColor(0, 0, 0, 255));
-            mask.setColorAt(1, QColor(0, 0, 0, 0));
-            lp.fillRect(QRectF(0, 0, w, h), mask);
-        }
         painter.setOpacity(painter.opacity() * 0.6);
-        painter.drawImage(QPointF(0, 0), layer);
+        painter.drawImage(QPointF(0, 0), gridLayer(QSizeF(w, h), dpr, GlassPaint::alpha(Theme::fg(), d ? 0.035 : 0.05)));
     }
     painter.restore();
 }
