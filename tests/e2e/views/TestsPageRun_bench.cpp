@@ -1,14 +1,15 @@
 // A run of a 1,000-tap test started from the Tests page, the page shown in
-// a window with the test's editor open, against Python playing the app on
-// the loopback link and answering every tap at once. Reports steps per
+// the main window with the test's editor open, against Python playing the
+// app on the loopback link and answering every tap at once. Reports steps per
 // second and the longest and the 99th-percentile busy turn of the main loop
 // in processor time.
 
+#include "app/PageRouter.h"
+#include "app/views/MainWindow.h"
 #include "e2e/E2EBenchLink.h"
 #include "e2e/TestCenter.h"
 #include "e2e/views/TestEditorView.h"
 #include "e2e/views/TestsView.h"
-#include "guide/GuideCenter.h"
 #include "store/AppStore.h"
 #include "support/StorePeer.h"
 #include "support/StoreTestSupport.h"
@@ -49,13 +50,17 @@ void BM_ThousandTapRunOnTheTestsPage(benchmark::State& state)
     const QString id = test.id;
     center.setTests({test});
     center.setSelected(id);
-    GuideCenter guide;
-
-    QWidget window;
+    MainWindow window(store);
     window.resize(1280, 940);
-    TestsView page(store, center, guide, &window);
-    page.resize(window.size());
     window.show();
+    window.router().setPage(Page::tool(Tool::tests));
+    TestsView* shown = nullptr;
+    (void)QTest::qWaitFor([&] { return (shown = window.findChild<TestsView*>()) && shown->isVisible(); }, 10000);
+    if (!shown) {
+        state.SkipWithError("the Tests page did not show");
+        return;
+    }
+    TestsView& page = *shown;
     QTest::qWait(300);
 
     double seconds = 0;
