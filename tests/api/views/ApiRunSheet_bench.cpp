@@ -1,18 +1,21 @@
-// "Run collection" as the user sees it: the API client window shown with its
-// run sheet open while 500 and 1,000 GETs run one by one against the
+// "Run collection" as the user sees it: the API client's page shown in the
+// main window with the run sheet open while 500 and 1,000 GETs run one by one against the
 // loopback server, beside newman running the same requests on the same
 // server. Reports both rates, their ratio, and the longest and the
 // 99th-percentile busy turn of the main loop in processor time.
 
-#include "account/Account.h"
 #include "api/ApiClient.h"
 #include "api/ApiRunnerBench.h"
-#include "api/views/ApiBenchSupport.h"
 #include "api/views/ApiClientView.h"
 #include "api/views/ApiRunSheet.h"
-#include "platform/Defaults.h"
+#include "app/PageRouter.h"
+#include "app/views/MainWindow.h"
+#include "store/AppStore.h"
 #include "support/HttpTestServer.h"
+#include "support/TestSupport.h"
 #include "support/TurnMeter.h"
+
+#include <QDir>
 
 #include <QEventLoop>
 #include <QTest>
@@ -35,15 +38,24 @@ void BM_RunSheetBesideNewman(benchmark::State& state)
         return;
     }
     server.route("/n", ServerReply::text(200, "ok"));
-    auto client = benchClient();
+    QDir(ApiClient::folder()).removeRecursively();
+    AppStore store(freePort());
+    MainWindow window(store);
+    window.resize(1280, 940);
+    window.show();
+    window.router().setPage(Page::backend(BackendTool::http));
+    ApiClientView* shown = nullptr;
+    (void)QTest::qWaitFor([&] { return (shown = window.findChild<ApiClientView*>()) && shown->isVisible(); }, 10000);
+    ApiClient* client = store.api();
+    if (!shown || !client || !QTest::qWaitFor([&] { return client->secretsReady(); }, 20000)) {
+        state.SkipWithError("the API client's page did not show");
+        return;
+    }
+    ApiClientView& view = *shown;
+    client->setSaveDelay(24 * 3600 * 1000);
     const ApiCollection c = benchCollection(server, count);
     client->setCollections({c});
-    Defaults defaults;
-    Account account(defaults);
-    ApiClientView view(*client, account);
-    view.resize(1280, 940);
-    view.show();
-    QTest::qWait(200);
+    QTest::qWait(300);
 
     double seconds = 0;
     double longestCpu = 0;
@@ -51,7 +63,7 @@ void BM_RunSheetBesideNewman(benchmark::State& state)
     for (auto _ : state) {
         TurnMeter turns;
         QEventLoop loop;
-        const auto done = QObject::connect(client.get(), &ApiClient::runChanged, &loop, [&] {
+        const auto done = QObject::connect(client, &ApiClient::runChanged, &loop, [&] {
             if (client->run() && client->run()->finished)
                 loop.quit();
         });
