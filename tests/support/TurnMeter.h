@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <vector>
@@ -97,6 +98,39 @@ inline bool loopUntil(const std::function<bool()>& done, int timeoutMs)
     check.start(1);
     loop.exec();
     return held;
+}
+
+// One run of a benchmark: its wall time, and the longest and the
+// 99th-percentile busy turn of the main loop in processor time meanwhile.
+struct RunTurns {
+    double seconds = 0;
+    double longestCpuMs = 0;
+    double p99CpuMs = 0;
+};
+
+// Calls `start`, then runs the main loop until `ended` holds after a
+// `signal` of `sender`.
+template <typename Sender, typename Signal>
+RunTurns measureRun(Sender* sender, Signal signal, const std::function<bool()>& ended, const std::function<void()>& start)
+{
+    TurnMeter turns;
+    QEventLoop loop;
+    const auto done = QObject::connect(sender, signal, &loop, [&] {
+        if (ended())
+            loop.quit();
+    });
+    turns.start();
+    const auto began = std::chrono::steady_clock::now();
+    start();
+    if (!ended())
+        loop.exec();
+    RunTurns out;
+    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    turns.stop();
+    QObject::disconnect(done);
+    out.longestCpuMs = turns.longestCpuMs();
+    out.p99CpuMs = turns.busyCpuPercentileMs(0.99);
+    return out;
 }
 
 } // namespace mirelto::test

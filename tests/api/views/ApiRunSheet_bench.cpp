@@ -17,12 +17,10 @@
 
 #include <QDir>
 
-#include <QEventLoop>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 
 using namespace mirelto;
 using namespace mirelto::test;
@@ -61,21 +59,12 @@ void BM_RunSheetBesideNewman(benchmark::State& state)
     double longestCpu = 0;
     double p99 = 0;
     for (auto _ : state) {
-        TurnMeter turns;
-        QEventLoop loop;
-        const auto done = QObject::connect(client, &ApiClient::runChanged, &loop, [&] {
-            if (client->run() && client->run()->finished)
-                loop.quit();
-        });
-        turns.start();
-        const auto start = std::chrono::steady_clock::now();
-        client->runCollection(c.id);
-        loop.exec();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        turns.stop();
-        QObject::disconnect(done);
-        longestCpu = std::max(longestCpu, turns.longestCpuMs());
-        p99 = std::max(p99, turns.busyCpuPercentileMs(0.99));
+        const RunTurns run = measureRun(
+            client, &ApiClient::runChanged, [&] { return client->run() && client->run()->finished; },
+            [&] { client->runCollection(c.id); });
+        seconds += run.seconds;
+        longestCpu = std::max(longestCpu, run.longestCpuMs);
+        p99 = std::max(p99, run.p99CpuMs);
         if (!view.runSheet() || !view.runSheet()->isVisible())
             state.SkipWithError("the run sheet was not shown");
         if (client->run()->passed() != count)

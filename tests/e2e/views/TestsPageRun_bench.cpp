@@ -16,12 +16,10 @@
 #include "support/TurnMeter.h"
 #include "ui/views/StyledButton.h"
 
-#include <QEventLoop>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 
 using namespace mirelto;
 using namespace mirelto::test;
@@ -33,10 +31,8 @@ constexpr int taps = 1000;
 void BM_ThousandTapRunOnTheTestsPage(benchmark::State& state)
 {
     E2EBenchLink link;
-    if (!link.start()
-        || !link.peer->answer(QStringLiteral("a"), QStringLiteral("test.tap"), msg(R"({"t":"test.result","ok":true})"),
-                              {"id"})) {
-        state.SkipWithError(qPrintable(link.error.isEmpty() ? link.peer->error() : link.error));
+    if (!link.startAnsweringTaps()) {
+        state.SkipWithError(qPrintable(link.error));
         return;
     }
     AppStore& store = link.store;
@@ -67,25 +63,16 @@ void BM_ThousandTapRunOnTheTestsPage(benchmark::State& state)
     double longestCpu = 0;
     double p99 = 0;
     for (auto _ : state) {
-        TurnMeter turns;
-        QEventLoop loop;
-        const auto done = QObject::connect(&center, &TestCenter::runningChanged, &loop, [&] {
-            if (!center.running())
-                loop.quit();
-        });
         if (!page.editor() || !page.editor()->runButton()->isEnabled()) {
             state.SkipWithError("the test's editor or its Run button is not there");
             break;
         }
-        turns.start();
-        const auto start = std::chrono::steady_clock::now();
-        page.editor()->runButton()->click();
-        loop.exec();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        turns.stop();
-        QObject::disconnect(done);
-        longestCpu = std::max(longestCpu, turns.longestCpuMs());
-        p99 = std::max(p99, turns.busyCpuPercentileMs(0.99));
+        const RunTurns run = measureRun(
+            &center, &TestCenter::runningChanged, [&] { return !center.running(); },
+            [&] { page.editor()->runButton()->click(); });
+        seconds += run.seconds;
+        longestCpu = std::max(longestCpu, run.longestCpuMs);
+        p99 = std::max(p99, run.p99CpuMs);
         if (center.runOf(id)->passed() != taps)
             state.SkipWithError("a step of the run did not pass");
         QTest::qWait(50);
