@@ -105,7 +105,8 @@ ApiRunSheet::ApiRunSheet(ApiClient& client, QWidget* parent)
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->viewport()->installEventFilter(this);
+    viewport_ = scroll_->viewport();
+    viewport_->installEventFilter(this);
     rowsHost_ = new QWidget;
     rowsHost_->setAutoFillBackground(false);
     scroll_->setWidget(rowsHost_);
@@ -167,7 +168,7 @@ void ApiRunSheet::keyPressEvent(QKeyEvent* event)
 
 bool ApiRunSheet::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) {
+    if (event->type() == QEvent::Resize && watched == viewport_) {
         buildVisible();
         place();
     }

@@ -85,6 +85,7 @@ private:
     QLabel* passed_;
     QLabel* failed_;
     QScrollArea* scroll_;
+    QWidget* viewport_;
     QWidget* rowsHost_;
     QPushButton* stop_;
     QPushButton* again_;
