@@ -13,6 +13,7 @@
 #include "support/HttpTestServer.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "ui/FrameClock.h"
 #include "ui/Theme.h"
 
 #include "api/ApiStoreSupport.h"
