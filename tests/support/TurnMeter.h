@@ -7,8 +7,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <functional>
+#include <vector>
 
 namespace mirelto::test {
 
@@ -26,6 +28,7 @@ public:
             const qint64 cpu = threadCpuNs();
             longest_ = std::max(longest_, double(now - last_) / 1e6);
             longestCpu_ = std::max(longestCpu_, double(cpu - lastCpu_) / 1e6);
+            cpuTurns_.push_back(double(cpu - lastCpu_) / 1e6);
             last_ = now;
             lastCpu_ = cpu;
         });
@@ -40,6 +43,22 @@ public:
     void stop() { tick_.stop(); }
     double longestMs() const { return longest_; }
     double longestCpuMs() const { return longestCpu_; }
+    // The processor time that `share` (0.99: 99 %) of the busy turns stay
+    // at or below. Busy turns are those that did more than the meter's own
+    // empty round (over 0.05 ms): the meter keeps the loop spinning, and
+    // its empty rounds would hide every turn that did work.
+    double busyCpuPercentileMs(double share) const
+    {
+        std::vector<double> busy;
+        for (double ms : cpuTurns_)
+            if (ms > 0.05)
+                busy.push_back(ms);
+        if (busy.empty())
+            return 0;
+        const size_t at = std::min(busy.size() - 1, size_t(share * double(busy.size())));
+        std::nth_element(busy.begin(), busy.begin() + qsizetype(at), busy.end());
+        return busy[at];
+    }
 
 private:
     static qint64 threadCpuNs()
@@ -55,6 +74,7 @@ private:
     qint64 lastCpu_ = 0;
     double longest_ = 0;
     double longestCpu_ = 0;
+    std::vector<double> cpuTurns_;
 };
 
 // Runs the main loop as the program does until `done` holds or `timeoutMs`
@@ -78,6 +98,39 @@ inline bool loopUntil(const std::function<bool()>& done, int timeoutMs)
     check.start(1);
     loop.exec();
     return held;
+}
+
+// One run of a benchmark: its wall time, and the longest and the
+// 99th-percentile busy turn of the main loop in processor time meanwhile.
+struct RunTurns {
+    double seconds = 0;
+    double longestCpuMs = 0;
+    double p99CpuMs = 0;
+};
+
+// Calls `start`, then runs the main loop until `ended` holds after a
+// `signal` of `sender`.
+template <typename Sender, typename Signal>
+RunTurns measureRun(Sender* sender, Signal signal, const std::function<bool()>& ended, const std::function<void()>& start)
+{
+    TurnMeter turns;
+    QEventLoop loop;
+    const auto done = QObject::connect(sender, signal, &loop, [&] {
+        if (ended())
+            loop.quit();
+    });
+    turns.start();
+    const auto began = std::chrono::steady_clock::now();
+    start();
+    if (!ended())
+        loop.exec();
+    RunTurns out;
+    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    turns.stop();
+    QObject::disconnect(done);
+    out.longestCpuMs = turns.longestCpuMs();
+    out.p99CpuMs = turns.busyCpuPercentileMs(0.99);
+    return out;
 }
 
 } // namespace mirelto::test

@@ -251,6 +251,40 @@ TEST_F(SurfacesTest, BackdropIsOpaqueWithGlowsAndAnOptionalGrid)
     keepRender(renderOver(grid, Qt::black, QSize(900, 600)), QStringLiteral("backdrop-daylight"));
 }
 
+TEST_F(SurfacesTest, ABackdropDrawnAgainAfterAnotherThemeOrSizeLooksAsAtFirst)
+{
+    GlassBackdrop grid(GlassMaterial::underWindowBackground, true);
+    struct Case {
+        const char* theme;
+        QSize size;
+    };
+    // Each look drawn twice with others between: the second time must not
+    // show another theme's or size's grid.
+    const Case cases[] = {{"midnight", {900, 600}}, {"daylight", {900, 600}}, {"midnight", {600, 400}},
+                          {"midnight", {900, 600}}, {"daylight", {900, 600}}, {"midnight", {600, 400}}};
+    std::vector<QImage> first;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        settings->setTheme(QString::fromLatin1(cases[i].theme));
+        const QImage image = renderOver(grid, QColor(255, 0, 255), cases[i].size);
+        if (i < 3)
+            first.push_back(image);
+        else
+            EXPECT_EQ(image, first[i - 3]);
+    }
+    EXPECT_NE(first[0], first[1]);
+
+    // A repaint of a part shows what the whole shows there.
+    settings->setTheme(QStringLiteral("midnight"));
+    grid.resize(900, 600);
+    QImage part(grid.size(), QImage::Format_ARGB32_Premultiplied);
+    part.fill(QColor(255, 0, 255));
+    const QRect shown(430, 230, 40, 30);
+    grid.render(&part, shown.topLeft(), QRegion(shown));
+    const QImage whole = renderOver(grid, QColor(255, 0, 255), QSize(900, 600));
+    EXPECT_EQ(part.copy(QRect(shown.topLeft(), shown.size())), whole.copy(shown));
+}
+
 TEST_F(SurfacesTest, DividerIsOnePointHighInEveryLayout)
 {
     settings->setTheme(QStringLiteral("midnight"));
