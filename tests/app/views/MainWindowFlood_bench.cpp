@@ -136,13 +136,6 @@ void BM_MainWindowLogsPageFlood(benchmark::State& state)
             state.SkipWithError("the link server did not listen");
             return;
         }
-        auto* logs = window.findChild<LogsView*>();
-        if (!logs || !logs->isVisible()) {
-            state.SkipWithError("the window does not show the logs page");
-            return;
-        }
-        PaintCounter paints(logs->list()->viewport());
-
         std::atomic<int> ready = 0;
         std::atomic<bool> go = false;
         std::atomic<bool> failed = false;
@@ -158,6 +151,16 @@ void BM_MainWindowLogsPageFlood(benchmark::State& state)
             state.SkipWithError("the apps did not register");
             return;
         }
+        // Until an app connects the window shows how to connect one.
+        LogsView* logs = nullptr;
+        if (!QTest::qWaitFor([&] { return (logs = window.findChild<LogsView*>()) && logs->isVisible(); }, 10000)) {
+            go = failed = true;
+            for (auto& t : senders)
+                t.join();
+            state.SkipWithError("the window does not show the logs page");
+            return;
+        }
+        PaintCounter paints(logs->list()->viewport());
         // The first paints of the page (fonts, pictures of the surfaces) are
         // not part of the flood.
         QTest::qWait(200);
@@ -222,6 +225,7 @@ void BM_MainWindowLogsPageFlood(benchmark::State& state)
 }
 BENCHMARK(BM_MainWindowLogsPageFlood)
     ->Args({8, 250000})
+    ->Args({8, 25000})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
