@@ -4,6 +4,7 @@
 #include "panels/LogsModel.h"
 #include "panels/PanelClipboard.h"
 #include "panels/TurnCoalescer.h"
+#include "ui/FrameClock.h"
 #include "panels/views/LogRowDelegate.h"
 #include "panels/views/PanelLists.h"
 #include "store/AppStore.h"
@@ -33,6 +34,38 @@ void LogListView::keyPressEvent(QKeyEvent* event)
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+void LogListView::doItemsLayout()
+{
+    QListView::doItemsLayout();
+    if (!model() || model()->rowCount() == 0)
+        return;
+    const QModelIndex top = indexAt(QPoint(1, 1));
+    if (top.isValid() && measureFrom(top.row(), viewport()->height() - visualRect(top).top(), 1))
+        QListView::doItemsLayout();
+}
+
+void LogListView::measureBottom()
+{
+    if (model() && model()->rowCount() > 0 && measureFrom(model()->rowCount() - 1, viewport()->height(), -1))
+        QListView::doItemsLayout();
+}
+
+bool LogListView::measureFrom(int first, int height, int step)
+{
+    auto* rows = qobject_cast<LogRowDelegate*>(itemDelegate());
+    if (!rows)
+        return false;
+    bool changed = false;
+    int covered = 0;
+    const int count = model()->rowCount();
+    for (int row = first; row >= 0 && row < count && covered < height; row += step) {
+        const QModelIndex index = model()->index(row, 0);
+        changed = rows->measure(index) || changed;
+        covered += rows->sizeHint(QStyleOptionViewItem(), index).height();
+    }
+    return changed;
 }
 
 LogsView::LogsView(AppStore& store, QWidget* parent) : QWidget(parent), store_(store)
@@ -94,7 +127,8 @@ LogsView::LogsView(AppStore& store, QWidget* parent) : QWidget(parent), store_(s
         }
     });
 
-    followLater_ = new TurnCoalescer([this] { followNewest(); }, this);
+    // Following takes in a frame's lines at once.
+    followLater_ = new FrameUpdate([this] { followNewest(); }, this);
     connect(model_, &FeedFilterModel::appendedBatch, this, [this] {
         if (follow_->isChecked())
             followLater_->request();
@@ -166,6 +200,8 @@ void LogsView::followNewest()
     const int rows = model_->rowCount();
     if (rows == 0 || !follow_->isChecked())
         return;
+    list_->layoutNow();
+    list_->measureBottom();
     list_->scrollTo(model_->index(rows - 1), QAbstractItemView::PositionAtBottom);
 }
 

@@ -15,18 +15,31 @@ class FilterBar;
 class LogRowDelegate;
 class LogsModel;
 class SegmentedPills;
+class FrameUpdate;
 class TurnCoalescer;
 
-// The list of log lines; Ctrl+C copies the current line's message.
+// The list of log lines; Ctrl+C copies the current line's message. Rows
+// are measured as they come into view: after each layout, those in view
+// that were not measured yet are, and the list is laid out again when one
+// of them is taller than a line.
 class LogListView : public QListView {
     Q_OBJECT
 public:
-    using QListView::QListView;
+    explicit LogListView(QWidget* parent = nullptr) : QListView(parent) { }
     // Lays the rows out now rather than at the next turn.
     void layoutNow() { executeDelayedItemsLayout(); }
+    void doItemsLayout() override;
+    // Measures the rows that fill the view up from the last one, so that
+    // scrolling to the bottom shows them whole.
+    void measureBottom();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Measures the rows from `first` on while they lie within `height`
+    // pixels of where the first one starts; true when a height changed.
+    bool measureFrom(int first, int height, int step);
 };
 
 // The logs page: the lines of the devices in view, filtered by level,
@@ -71,7 +84,7 @@ private:
     QStackedWidget* stack_;
     LogListView* list_;
     LogRowDelegate* delegate_;
-    TurnCoalescer* followLater_;
+    FrameUpdate* followLater_;
     TurnCoalescer* restoreLater_;
     bool restoring_ = false;
     // The line at the top of the view and its offset while not following.
