@@ -166,30 +166,6 @@ void LogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     const bool native = index.data(LogsModel::SourceRole).toString() == u"native";
     const qint64 serial = index.data(LogsModel::SerialRole).toLongLong();
     const Geometry g = geometry(r, native);
-    const QFont f = font();
-    const QFontMetrics fm(f);
-    painter->setFont(f);
-    painter->setPen(Theme::secondaryText());
-    const QDateTime date = index.data(LogsModel::DateRole).toDateTime();
-    painter->drawText(QPointF(g.time.left(), g.time.top() + fm.ascent()),
-                      Pretty::formatter(Theme::settings().showMs()).format(date));
-
-    const QString pillText = level.toUpper();
-    // The pill's own padding gives way before a level is cut.
-    const QFontMetrics pfm(Pill::font());
-    const QString fitted =
-        pfm.horizontalAdvance(pillText) <= pillWidth - 4 ? pillText : pfm.elidedText(pillText, Qt::ElideRight, pillWidth - 6);
-    // The chip, then its text over the chip's padding, which gives way first.
-    Pill::paint(*painter, g.pill, QString(), levelColor(level));
-    painter->setFont(Pill::font());
-    painter->setPen(levelColor(level));
-    painter->drawText(g.pill, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, fitted);
-
-    if (native) {
-        painter->setFont(f);
-        painter->setPen(Theme::secondaryText());
-        painter->drawText(QPointF(g.native.left(), g.native.top() + fm.ascent()), QStringLiteral("N"));
-    }
     // A row that came into view between two layouts is measured here; the
     // list takes its height at the next layout and shows it whole then.
     if (measure(index)) {
@@ -202,8 +178,41 @@ void LogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
             },
             Qt::QueuedConnection);
     }
-    if (const Row* row = rowOf(serial))
-        row->text->draw(*painter, g.message.topLeft(), level == u"error" ? Theme::red() : Theme::text());
+    Row& row = rows_[serial];
+    const QFont f = font();
+    const QFontMetrics fm(f);
+    if (row.time.text().isEmpty()) {
+        row.time.setTextFormat(Qt::PlainText);
+        row.time.setText(Pretty::formatter(Theme::settings().showMs()).format(index.data(LogsModel::DateRole).toDateTime()));
+        row.time.prepare(QTransform(), f);
+        const QString pillText = level.toUpper();
+        // The pill's own padding gives way before a level is cut.
+        const QFontMetrics pfm(Pill::font());
+        row.level.setTextFormat(Qt::PlainText);
+        row.level.setText(pfm.horizontalAdvance(pillText) <= pillWidth - 4
+                              ? pillText
+                              : pfm.elidedText(pillText, Qt::ElideRight, pillWidth - 6));
+        row.level.prepare(QTransform(), Pill::font());
+    }
+    painter->setFont(f);
+    painter->setPen(Theme::secondaryText());
+    painter->drawStaticText(g.time.topLeft(), row.time);
+
+    // The chip, then its text over the chip's padding, which gives way first.
+    Pill::paint(*painter, g.pill, QString(), levelColor(level));
+    painter->setFont(Pill::font());
+    painter->setPen(levelColor(level));
+    const QSizeF levelSize = row.level.size();
+    painter->drawStaticText(QPointF(g.pill.left() + (g.pill.width() - levelSize.width()) / 2,
+                                    g.pill.top() + (g.pill.height() - levelSize.height()) / 2),
+                            row.level);
+
+    if (native) {
+        painter->setFont(f);
+        painter->setPen(Theme::secondaryText());
+        painter->drawText(QPointF(g.native.left(), g.native.top() + fm.ascent()), QStringLiteral("N"));
+    }
+    row.text->draw(*painter, g.message.topLeft(), level == u"error" ? Theme::red() : Theme::text());
     painter->restore();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 #include <map>
@@ -75,6 +76,9 @@ private:
     struct Row {
         int height = 0;
         std::unique_ptr<PanelText::Block> text;
+        // The time and the level pill's text, shaped once.
+        QStaticText time;
+        QStaticText level;
     };
     // The row of a serial, laid out at the current width; null when none.
     const Row* rowOf(qint64 serial) const;
