@@ -84,7 +84,7 @@ void app(quint16 port, int index, int messages, std::atomic<int>& ready, const s
     }
     ++ready;
     while (!go)
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const std::string body = R"({\"items\":[{\"id\":0,\"name\":\"item 0\",\"price\":0},{\"id\":1,\"name\":\"item 1\",\"price\":1.5},{\"id\":2,\"name\":\"item 2\",\"price\":3}]})";
     const long long now = QDateTime::currentMSecsSinceEpoch();
     const std::string app = std::to_string(index);
@@ -187,6 +187,7 @@ void BM_MainWindowLogsPageFlood(benchmark::State& state)
             }
         });
 
+        const double rssBefore = peakRssMb();
         const qint64 paintsBefore = paints.paints;
         QElapsedTimer total;
         total.start();
@@ -216,6 +217,7 @@ void BM_MainWindowLogsPageFlood(benchmark::State& state)
         };
         state.counters["msgs_per_s"] = double(apps) * perApp / seconds;
         state.counters["peak_rss_mb"] = peakRssMb();
+        state.counters["peak_rss_before_mb"] = rssBefore;
         state.counters["paints_per_s"] = double(floodPaints) / seconds;
         state.counters["turn_cpu_max_ms"] = at(1.0);
         state.counters["turn_cpu_p99_ms"] = at(0.99);
