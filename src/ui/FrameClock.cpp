@@ -18,7 +18,7 @@ std::vector<QPointer<FrameClock>>& clocks()
 
 } // namespace
 
-FrameClock::FrameClock(QObject* parent) : QObject(parent)
+FrameClock::FrameClock(QObject* parent) : QObject(parent), timer_(this)
 {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);

@@ -49,6 +49,7 @@ private:
     void unschedule(FrameUpdate* update);
     void arm();
 
+    // A child, so that a benchmark can find and time the ticks.
     QTimer timer_;
     QElapsedTimer sinceTick_;
     std::vector<QPointer<FrameUpdate>> due_;

@@ -11,6 +11,7 @@
 #include "support/TestMain.h"
 #include "support/RawLinkApp.h"
 #include "support/TestSupport.h"
+#include "ui/FrameClock.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -117,7 +118,8 @@ void BM_StreamedThroughTheLinkWithThePageShown(benchmark::State& state)
         view.resize(1300, 800);
         view.show();
         auto* timing = static_cast<TimingApp*>(QCoreApplication::instance());
-        timing->flushTimer = view.model().findChild<QTimer*>();
+        // The model takes a frame's changes in at a tick of the window's clock.
+        timing->flushTimer = FrameClock::of(&view.model())->findChild<QTimer*>();
         timing->page = &view;
         timing->table = view.table()->viewport();
         (void)QTest::qWaitForWindowExposed(&view);
