@@ -170,13 +170,7 @@ void LogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     // list takes its height at the next layout and shows it whole then.
     if (measure(index)) {
         painter->setClipRect(r, Qt::IntersectClip);
-        QMetaObject::invokeMethod(
-            const_cast<LogRowDelegate*>(this),
-            [self = const_cast<LogRowDelegate*>(this), at = QPersistentModelIndex(index)] {
-                if (at.isValid())
-                    Q_EMIT self->sizeHintChanged(at);
-            },
-            Qt::QueuedConnection);
+        relayoutLater(this, index);
     }
     Row& row = rows_[serial];
     const QFont f = font();

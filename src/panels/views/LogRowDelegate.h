@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panels/views/MeasuredList.h"
+
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
@@ -21,7 +23,7 @@ class Block;
 // as one line of text, so lines that are never seen are never shaped. Its
 // laid-out message is kept, for painting, until the row leaves the list or
 // the width changes.
-class LogRowDelegate : public QStyledItemDelegate {
+class LogRowDelegate : public QStyledItemDelegate, public LazyRows {
     Q_OBJECT
 public:
     explicit LogRowDelegate(QListView* view);
@@ -42,7 +44,7 @@ public:
     // Lays out the row's message now, unless it is laid out for this
     // width already; true when its height differs from what `sizeHint`
     // said before.
-    bool measure(const QModelIndex& index) const;
+    bool measure(const QModelIndex& index) const override;
     // The height of a row not measured yet: one line of text.
     int unmeasuredHeight() const;
 

@@ -36,38 +36,6 @@ void LogListView::keyPressEvent(QKeyEvent* event)
     QListView::keyPressEvent(event);
 }
 
-void LogListView::doItemsLayout()
-{
-    QListView::doItemsLayout();
-    if (!model() || model()->rowCount() == 0)
-        return;
-    const QModelIndex top = indexAt(QPoint(1, 1));
-    if (top.isValid() && measureFrom(top.row(), viewport()->height() - visualRect(top).top(), 1))
-        QListView::doItemsLayout();
-}
-
-void LogListView::measureBottom()
-{
-    if (model() && model()->rowCount() > 0 && measureFrom(model()->rowCount() - 1, viewport()->height(), -1))
-        QListView::doItemsLayout();
-}
-
-bool LogListView::measureFrom(int first, int height, int step)
-{
-    auto* rows = qobject_cast<LogRowDelegate*>(itemDelegate());
-    if (!rows)
-        return false;
-    bool changed = false;
-    int covered = 0;
-    const int count = model()->rowCount();
-    for (int row = first; row >= 0 && row < count && covered < height; row += step) {
-        const QModelIndex index = model()->index(row, 0);
-        changed = rows->measure(index) || changed;
-        covered += rows->sizeHint(QStyleOptionViewItem(), index).height();
-    }
-    return changed;
-}
-
 LogsView::LogsView(AppStore& store, QWidget* parent) : QWidget(parent), store_(store)
 {
     model_ = new LogsModel(store, this);

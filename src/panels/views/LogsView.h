@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QListView>
+#include "panels/views/MeasuredList.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -18,28 +19,15 @@ class SegmentedPills;
 class FrameUpdate;
 class TurnCoalescer;
 
-// The list of log lines; Ctrl+C copies the current line's message. Rows
-// are measured as they come into view: after each layout, those in view
-// that were not measured yet are, and the list is laid out again when one
-// of them is taller than a line.
-class LogListView : public QListView {
+// The list of log lines, measured as they come into view; Ctrl+C copies
+// the current line's message.
+class LogListView : public MeasuredList {
     Q_OBJECT
 public:
-    explicit LogListView(QWidget* parent = nullptr) : QListView(parent) { }
-    // Lays the rows out now rather than at the next turn.
-    void layoutNow() { executeDelayedItemsLayout(); }
-    void doItemsLayout() override;
-    // Measures the rows that fill the view up from the last one, so that
-    // scrolling to the bottom shows them whole.
-    void measureBottom();
+    using MeasuredList::MeasuredList;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    // Measures the rows from `first` on while they lie within `height`
-    // pixels of where the first one starts; true when a height changed.
-    bool measureFrom(int first, int height, int step);
 };
 
 // The logs page: the lines of the devices in view, filtered by level,
