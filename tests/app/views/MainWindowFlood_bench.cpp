@@ -12,8 +12,8 @@
 #include "support/RawLinkApp.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
+#include "support/TurnMeter.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,13 +33,6 @@
 using namespace mirelto;
 
 namespace {
-
-qint64 threadCpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
 
 // The process's peak resident set, in MB.
 double peakRssMb()
@@ -165,28 +157,9 @@ void BM_MainWindowLogsPageFlood(benchmark::State& state)
         // not part of the flood.
         QTest::qWait(200);
 
-        std::vector<qint64> turnsCpu;
-        turnsCpu.reserve(1 << 16);
-        QElapsedTimer turn;
-        qint64 turnCpu = 0;
-        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-        // A turn runs from waking to blocking again, or to the next waking
-        // when the loop did not need to block; its CPU time is the main
-        // thread's own, so a loaded machine does not lengthen it.
-        auto ended = [&] { turnsCpu.push_back(threadCpuNs() - turnCpu); };
-        auto awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] {
-            if (turn.isValid())
-                ended();
-            turn.start();
-            turnCpu = threadCpuNs();
-        });
-        auto blocking = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
-            if (turn.isValid()) {
-                ended();
-                turn.invalidate();
-            }
-        });
-
+        // The main thread's own time per turn, so a loaded machine does not
+        // lengthen it.
+        test::LoopTurns turns;
         const double rssBefore = peakRssMb();
         const qint64 paintsBefore = paints.paints;
         QElapsedTimer total;
@@ -203,14 +176,14 @@ void BM_MainWindowLogsPageFlood(benchmark::State& state)
         loop.exec();
         const double seconds = double(total.nsecsElapsed()) / 1e9;
         const qint64 floodPaints = paints.paints - paintsBefore;
-        QObject::disconnect(awake);
-        QObject::disconnect(blocking);
+        turns.stop();
         for (auto& t : senders)
             t.join();
         if (failed || answered != apps) {
             state.SkipWithError("the apps' messages did not all arrive");
             return;
         }
+        std::vector<qint64> turnsCpu = turns.cpuNs();
         std::sort(turnsCpu.begin(), turnsCpu.end());
         const auto at = [&](double q) {
             return turnsCpu.empty() ? 0.0 : double(turnsCpu[size_t(q * double(turnsCpu.size() - 1))]) / 1e6;
