@@ -124,11 +124,6 @@ int LogRowDelegate::unmeasuredHeight() const
     return unmeasuredHeight_;
 }
 
-bool LogRowDelegate::measured(const QModelIndex& index) const
-{
-    return rowOf(index.data(LogsModel::SerialRole).toLongLong()) != nullptr;
-}
-
 bool LogRowDelegate::measure(const QModelIndex& index) const
 {
     const qint64 serial = index.data(LogsModel::SerialRole).toLongLong();

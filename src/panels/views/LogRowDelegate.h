@@ -40,7 +40,6 @@ public:
     void forgetBefore(qint64 serial);
     // How many rows are measured (for tests).
     qsizetype cachedHeights() const { return qsizetype(rows_.size()); }
-    bool measured(const QModelIndex& index) const;
     // Lays out the row's message now, unless it is laid out for this
     // width already; true when its height differs from what `sizeHint`
     // said before.
