@@ -140,6 +140,25 @@ bool LogRowDelegate::measure(const QModelIndex& index) const
     return h != unmeasuredHeight();
 }
 
+const QStaticText& LogRowDelegate::levelText(const QString& level) const
+{
+    auto it = levels_.find(level);
+    if (it != levels_.end())
+        return *it;
+    // Levels are the apps' own texts: a peer inventing them cannot grow this without end.
+    if (levels_.size() > 64)
+        levels_.clear();
+    const QString pillText = level.toUpper();
+    // The pill's own padding gives way before a level is cut.
+    const QFontMetrics pfm(Pill::font());
+    QStaticText text(pfm.horizontalAdvance(pillText) <= pillWidth - 4
+                         ? pillText
+                         : pfm.elidedText(pillText, Qt::ElideRight, pillWidth - 6));
+    text.setTextFormat(Qt::PlainText);
+    text.prepare(QTransform(), Pill::font());
+    return *levels_.insert(level, text);
+}
+
 QSize LogRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     const Row* row = rowOf(index.data(LogsModel::SerialRole).toLongLong());
@@ -174,14 +193,6 @@ void LogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         row.time.setTextFormat(Qt::PlainText);
         row.time.setText(Pretty::formatter(Theme::settings().showMs()).format(index.data(LogsModel::DateRole).toDateTime()));
         row.time.prepare(QTransform(), f);
-        const QString pillText = level.toUpper();
-        // The pill's own padding gives way before a level is cut.
-        const QFontMetrics pfm(Pill::font());
-        row.level.setTextFormat(Qt::PlainText);
-        row.level.setText(pfm.horizontalAdvance(pillText) <= pillWidth - 4
-                              ? pillText
-                              : pfm.elidedText(pillText, Qt::ElideRight, pillWidth - 6));
-        row.level.prepare(QTransform(), Pill::font());
     }
     painter->setFont(f);
     painter->setPen(Theme::secondaryText());
@@ -191,10 +202,11 @@ void LogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     Pill::paint(*painter, g.pill, QString(), levelColor(level));
     painter->setFont(Pill::font());
     painter->setPen(levelColor(level));
-    const QSizeF levelSize = row.level.size();
+    const QStaticText& pill = levelText(level);
+    const QSizeF levelSize = pill.size();
     painter->drawStaticText(QPointF(g.pill.left() + (g.pill.width() - levelSize.width()) / 2,
                                     g.pill.top() + (g.pill.height() - levelSize.height()) / 2),
-                            row.level);
+                            pill);
 
     if (native) {
         painter->setFont(f);

@@ -2,6 +2,7 @@
 
 #include "panels/views/MeasuredList.h"
 
+#include <QHash>
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
@@ -77,10 +78,11 @@ private:
     struct Row {
         int height = 0;
         std::unique_ptr<PanelText::Block> text;
-        // The time and the level pill's text, shaped once.
+        // The time, shaped once.
         QStaticText time;
-        QStaticText level;
     };
+    // The pill's text of each level, shaped once: a flood has a handful.
+    const QStaticText& levelText(const QString& level) const;
     // The row of a serial, laid out at the current width; null when none.
     const Row* rowOf(qint64 serial) const;
     QListView* view_;
@@ -88,6 +90,7 @@ private:
     // Measured rows by serial, all at `rowsWidth_`.
     mutable std::map<qint64, Row> rows_;
     mutable int rowsWidth_ = -1;
+    mutable QHash<QString, QStaticText> levels_;
     mutable int timeWidth_ = -1;
     mutable int unmeasuredHeight_ = -1;
     mutable int laidWidth_ = -1;
