@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractEventDispatcher>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -13,6 +14,14 @@
 #include <vector>
 
 namespace mirelto::test {
+
+// The main thread's processor time so far.
+inline qint64 threadCpuNs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 // The longest turn of the main loop while it runs: a zero-interval timer
 // fires once per turn, and the gap between two firings is one turn. Also the
@@ -61,13 +70,6 @@ public:
     }
 
 private:
-    static qint64 threadCpuNs()
-    {
-        timespec t {};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-    }
-
     QElapsedTimer clock_;
     QTimer tick_;
     qint64 last_ = 0;
@@ -75,6 +77,56 @@ private:
     double longest_ = 0;
     double longestCpu_ = 0;
     std::vector<double> cpuTurns_;
+};
+
+// Every turn of the main loop while it lives, from waking to blocking
+// again, or to the next waking when the loop did not need to block: its
+// wall time and the main thread's own processor time in it, which a loaded
+// machine does not lengthen. Needs Qt's own Unix event dispatcher
+// (QT_NO_GLIB), which says when it wakes and when it blocks.
+class LoopTurns {
+public:
+    LoopTurns()
+    {
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+        awake_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] {
+            if (turn_.isValid())
+                ended();
+            turn_.start();
+            cpu_ = threadCpuNs();
+        });
+        blocking_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] {
+            if (turn_.isValid()) {
+                ended();
+                turn_.invalidate();
+            }
+        });
+    }
+    ~LoopTurns() { stop(); }
+    LoopTurns(const LoopTurns&) = delete;
+    LoopTurns& operator=(const LoopTurns&) = delete;
+
+    void stop()
+    {
+        QObject::disconnect(awake_);
+        QObject::disconnect(blocking_);
+    }
+    const std::vector<qint64>& wallNs() const { return wall_; }
+    const std::vector<qint64>& cpuNs() const { return cpuTimes_; }
+
+private:
+    void ended()
+    {
+        wall_.push_back(turn_.nsecsElapsed());
+        cpuTimes_.push_back(threadCpuNs() - cpu_);
+    }
+
+    QElapsedTimer turn_;
+    qint64 cpu_ = 0;
+    std::vector<qint64> wall_;
+    std::vector<qint64> cpuTimes_;
+    QMetaObject::Connection awake_;
+    QMetaObject::Connection blocking_;
 };
 
 // Runs the main loop as the program does until `done` holds or `timeoutMs`
