@@ -1,15 +1,17 @@
 #include "platform/HttpHead.h"
 
+#include <QStringDecoder>
+
 namespace mirelto {
 
 namespace {
 
 QString headerText(const QByteArray& bytes)
 {
-    QString text = QString::fromUtf8(bytes);
-    if (text.contains(QChar::ReplacementCharacter) && !bytes.contains("\xEF\xBF\xBD"))
-        return QString::fromLatin1(bytes);
-    return text;
+    // A byte order mark is a character of the field like any other.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
 } // namespace
@@ -45,9 +47,10 @@ HttpHead::Line HttpHead::take(QByteArrayView line)
         return Line::field;
     }
     const qsizetype colon = line.indexOf(':');
-    if (colon <= 0)
+    const QByteArray name = colon < 0 ? QByteArray() : line.first(colon).trimmed().toByteArray();
+    // Without a name before a colon (blanks are none) a line is no field.
+    if (name.isEmpty())
         return Line::field;
-    const QByteArray name = line.first(colon).trimmed().toByteArray();
     const QByteArray value = line.sliced(colon + 1).trimmed().toByteArray();
     const QByteArray key = name.toLower();
     if (const auto it = index_.constFind(key); it != index_.cend()) {
