@@ -244,6 +244,9 @@ std::vector<JSONObject::Member> takeMembers(std::vector<JSONObject::Member>& mem
 struct Builder {
     int maxDepth = 512;
     bool depthExceeded = false;
+    // A top-level integer too long for the parser's numbers, read from its
+    // token: the parser stays before it, so its end is checked by the token.
+    std::string_view rootToken;
     TextCache& texts = textCache();
     std::vector<JSONValue> itemStack;
     std::vector<JSONObject::Member> memberStack;
@@ -314,6 +317,8 @@ struct Builder {
             // Integers too long for the fast path are still JSON.
             if (!isIntegerGrammar(trimToken(token)))
                 return simdjson::NUMBER_ERROR;
+            if constexpr (std::is_same_v<V, od::document>)
+                rootToken = trimToken(token);
             return number(token, true, 0, out);
         }
         return number(token, false, d, out);
@@ -485,10 +490,14 @@ JSONParseResult parseWithBuilder(od::parser& parser, simdjson::padded_string_vie
     if (!e)
         e = builder.document(doc, options.allowScalars, out);
     if (!e) {
-        // Only the end of the input may follow the value.
+        // Only the end of the input (trimmed of its blanks) may follow the value.
         const char* rest = nullptr;
-        if (doc.current_location().get(rest) != simdjson::OUT_OF_BOUNDS)
+        if (!builder.rootToken.empty()) {
+            if (builder.rootToken.data() + builder.rootToken.size() != text.data() + text.size())
+                e = simdjson::TRAILING_CONTENT;
+        } else if (doc.current_location().get(rest) != simdjson::OUT_OF_BOUNDS) {
             e = simdjson::TRAILING_CONTENT;
+        }
     }
     if (e) {
         if (builder.depthExceeded)

@@ -377,6 +377,20 @@ TEST(JSONValue, LargeIntegersKeepTheirDigits)
     const auto r = JSONValue::parseUtf8(huge);
     ASSERT_TRUE(r) << r.error.toStdString();
     EXPECT_EQ(r.value->toCompactJson(), huge);
+    // So does such an integer on its own, where scalars are read; what follows
+    // it is still refused.
+    JSONParseOptions scalars;
+    scalars.allowScalars = true;
+    for (const bool tape : {true, false}) {
+        scalars.tape = tape;
+        for (const QByteArray& alone : {QByteArray(400, '9'), "-" + QByteArray(400, '9'), " " + QByteArray(400, '9') + "\n"}) {
+            const auto one = JSONValue::parseUtf8(alone, scalars);
+            ASSERT_TRUE(one) << one.error.toStdString();
+            EXPECT_EQ(one.value->toCompactJson(), alone.trimmed());
+        }
+        for (const QByteArray& followed : {QByteArray(400, '9') + " 1", QByteArray(400, '9') + "]"})
+            EXPECT_FALSE(JSONValue::parseUtf8(followed, scalars)) << followed.right(4).constData();
+    }
 }
 
 TEST(JSONValue, HostileDocumentsNeitherCrashNorHang)
