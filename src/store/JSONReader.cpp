@@ -321,6 +321,16 @@ struct Builder {
                 rootToken = trimToken(token);
             return number(token, true, 0, out);
         }
+        // simdjson 3.0's on-demand reader misreads some numbers of more than
+        // 19 digits (0.40070071669260704138 as 0.0318): those are read from
+        // their text, which gives what its tape reader gives.
+        const std::string_view t = trimToken(token);
+        if (std::count_if(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }) > 19) {
+            double exact = 0;
+            const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), exact);
+            if (error == std::errc() && end == t.data() + t.size())
+                d = exact;
+        }
         return number(token, false, d, out);
     }
 

@@ -27,7 +27,7 @@ set(fuzz_compile -std=c++20 -g -O1 -fPIC ${fuzz_sanitizers})
 
 # Every binary links the libraries of the core; those it does not use drop out.
 set(fuzz_libraries -Wl,--as-needed)
-foreach(library Qt6::Core Qt6::Gui Qt6::Network CURL::libcurl OpenSSL::SSL OpenSSL::Crypto simdjson::simdjson)
+foreach(library Qt6::Core Qt6::Gui Qt6::Svg Qt6::Network Qt6::DBus CURL::libcurl OpenSSL::SSL OpenSSL::Crypto simdjson::simdjson)
   list(APPEND fuzz_libraries $<TARGET_LINKER_FILE:${library}>)
 endforeach()
 foreach(library PkgConfig::LIBSECRET PkgConfig::PCRE2 PkgConfig::ICU)
