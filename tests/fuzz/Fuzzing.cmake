@@ -65,23 +65,17 @@ function(mirelto_fuzz_object source out)
   endif()
   set_property(GLOBAL APPEND PROPERTY mirelto_fuzz_objects ${object})
 
-  set(flags)
-  # clang 14 fails on coroutines under its check of calls through function
-  # pointers, a check gcc's sanitizers do not make either.
-  file(STRINGS ${source} coroutines REGEX "co_await|co_return|co_yield")
-  if(coroutines)
-    list(APPEND flags -fno-sanitize=function)
-  endif()
+  set(definitions)
   if(source MATCHES "^${fuzz_src}/")
     get_source_file_property(own ${source} DIRECTORY ${fuzz_src} COMPILE_DEFINITIONS)
     if(own)
       foreach(definition ${own})
-        list(APPEND flags -D${definition})
+        list(APPEND definitions -D${definition})
       endforeach()
     endif()
   endif()
   add_custom_command(OUTPUT ${object}
-    COMMAND ${fuzz_launcher} ${MIRELTO_FUZZ_CLANG} ${fuzz_compile} ${fuzz_preprocessor} ${flags}
+    COMMAND ${fuzz_launcher} ${MIRELTO_FUZZ_CLANG} ${fuzz_compile} ${fuzz_preprocessor} ${definitions}
       -MD -MF ${object}.d -c ${source} -o ${object}
     DEPENDS ${source} DEPFILE ${object}.d JOB_POOL mirelto_fuzz
     COMMENT "Building fuzz object ${relative}" COMMAND_EXPAND_LISTS VERBATIM)
