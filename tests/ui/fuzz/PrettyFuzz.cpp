@@ -3,40 +3,20 @@
 
 #include "fuzz/FuzzTarget.h"
 
-#include "store/JSONValue.h"
 #include "ui/Pretty.h"
+#include "ui/TreeJson.h"
 
 using namespace mirelto;
 using mirelto::fuzz::require;
+using mirelto::test::treeJson;
 
 namespace {
-
-// What the tree makes of the text; none unless it is an object or array of
-// strict JSON.
-std::optional<QString> treeJson(const QString& trimmed)
-{
-    if (trimmed.isEmpty() || (trimmed.front() != u'{' && trimmed.front() != u'['))
-        return std::nullopt;
-    JSONParseOptions parse;
-    parse.allowScalars = false;
-    const auto parsed = JSONValue::parseUtf8(trimmed.toUtf8(), parse);
-    if (!parsed)
-        return std::nullopt;
-    JSONWriteOptions write;
-    write.pretty = true;
-    write.allowScalars = false;
-    const auto result = parsed.value->write(write);
-    if (!result.ok)
-        return std::nullopt;
-    return QString::fromUtf8(result.bytes);
-}
 
 int pretty(const uint8_t* data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QString trimmed = text.trimmed();
-    const std::optional<QString> tree = treeJson(trimmed);
-    if (const std::optional<QString> fast = Pretty::reindented(trimmed)) {
+    const std::optional<QString> tree = treeJson(text);
+    if (const std::optional<QString> fast = Pretty::reindented(text.trimmed())) {
         require(tree.has_value(), "the one pass vouches only for JSON the tree writes");
         require(*fast == *tree, "the one pass writes what the tree writes");
     }
