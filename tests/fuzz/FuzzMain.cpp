@@ -11,9 +11,14 @@
 #include <vector>
 
 using mirelto::fuzz::Target;
-using mirelto::fuzz::targets;
 
 namespace {
+
+const QList<Target>& targets()
+{
+    static const QList<Target> all = mirelto::fuzz::targets();
+    return all;
+}
 
 const Target* chosen = nullptr;
 

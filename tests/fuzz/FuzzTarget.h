@@ -27,7 +27,7 @@ struct Target {
 };
 
 // The targets of this harness.
-const QList<Target>& targets();
+QList<Target> targets();
 
 // A check that holds for every input: abort, so that libFuzzer keeps the
 // input that broke it.

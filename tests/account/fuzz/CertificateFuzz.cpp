@@ -41,12 +41,7 @@ const char* missed()
 
 } // namespace
 
-namespace mirelto::fuzz {
-
-const QList<Target>& targets()
+QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
 {
-    static const QList<Target> list = {{"account.certificate", certificate, seeds, missed}};
-    return list;
+    return {{"account.certificate", certificate, seeds, missed}};
 }
-
-} // namespace mirelto::fuzz

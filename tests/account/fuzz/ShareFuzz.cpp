@@ -84,13 +84,12 @@ QList<QByteArray> linkSeeds()
 
 } // namespace
 
-const QList<Target>& targets()
+QList<Target> targets()
 {
-    static const QList<Target> list = {
+    return {
         {"account.share", shareDecode, decodeSeeds},
         {"account.shareLink", shareLink, linkSeeds},
     };
-    return list;
 }
 
 } // namespace mirelto::fuzz

@@ -61,12 +61,7 @@ QList<QByteArray> seeds()
 
 } // namespace
 
-namespace mirelto::fuzz {
-
-const QList<Target>& targets()
+QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
 {
-    static const QList<Target> list = {{"api.curl", curl, seeds}};
-    return list;
+    return {{"api.curl", curl, seeds}};
 }
-
-} // namespace mirelto::fuzz

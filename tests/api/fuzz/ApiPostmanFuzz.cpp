@@ -59,12 +59,7 @@ QList<QByteArray> seeds()
 
 } // namespace
 
-namespace mirelto::fuzz {
-
-const QList<Target>& targets()
+QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
 {
-    static const QList<Target> list = {{"api.postman", postman, seeds}};
-    return list;
+    return {{"api.postman", postman, seeds}};
 }
-
-} // namespace mirelto::fuzz

@@ -101,12 +101,7 @@ QList<QByteArray> seeds()
 
 } // namespace
 
-namespace mirelto::fuzz {
-
-const QList<Target>& targets()
+QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
 {
-    static const QList<Target> list = {{"api.jsonPath", jsonPath, seeds}};
-    return list;
+    return {{"api.jsonPath", jsonPath, seeds}};
 }
-
-} // namespace mirelto::fuzz

@@ -88,12 +88,7 @@ QList<QByteArray> seeds()
 
 } // namespace
 
-namespace mirelto::fuzz {
-
-const QList<Target>& targets()
+QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
 {
-    static const QList<Target> list = {{"api.jsonSchema", jsonSchema, seeds}};
-    return list;
+    return {{"api.jsonSchema", jsonSchema, seeds}};
 }
-
-} // namespace mirelto::fuzz

@@ -232,13 +232,12 @@ QList<QByteArray> redisSeeds()
 
 } // namespace
 
-const QList<Target>& targets()
+QList<Target> targets()
 {
-    static const QList<Target> list = {
+    return {
         {"backend.postgres", postgres, postgresSeeds},
         {"backend.redis", redis, redisSeeds},
     };
-    return list;
 }
 
 } // namespace mirelto::fuzz

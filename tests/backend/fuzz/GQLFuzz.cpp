@@ -75,12 +75,7 @@ QList<QByteArray> seeds()
 
 } // namespace
 
-namespace mirelto::fuzz {
-
-const QList<Target>& targets()
+QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
 {
-    static const QList<Target> list = {{"backend.graphql", graphql, seeds}};
-    return list;
+    return {{"backend.graphql", graphql, seeds}};
 }
-
-} // namespace mirelto::fuzz

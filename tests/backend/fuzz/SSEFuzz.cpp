@@ -67,12 +67,7 @@ QList<QByteArray> seeds()
 
 } // namespace
 
-namespace mirelto::fuzz {
-
-const QList<Target>& targets()
+QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
 {
-    static const QList<Target> list = {{"backend.sse", sse, seeds}};
-    return list;
+    return {{"backend.sse", sse, seeds}};
 }
-
-} // namespace mirelto::fuzz

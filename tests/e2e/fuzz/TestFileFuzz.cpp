@@ -47,12 +47,7 @@ QList<QByteArray> seeds()
 
 } // namespace
 
-namespace mirelto::fuzz {
-
-const QList<Target>& targets()
+QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
 {
-    static const QList<Target> list = {{"e2e.testFile", testFile, seeds}};
-    return list;
+    return {{"e2e.testFile", testFile, seeds}};
 }
-
-} // namespace mirelto::fuzz

@@ -73,13 +73,12 @@ QList<QByteArray> fragmentSeeds()
 
 } // namespace
 
-const QList<Target>& targets()
+QList<Target> targets()
 {
-    static const QList<Target> list = {
+    return {
         {"guide.path", pathData, pathSeeds},
         {"guide.fragment", fragment, fragmentSeeds},
     };
-    return list;
 }
 
 } // namespace mirelto::fuzz

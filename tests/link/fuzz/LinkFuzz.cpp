@@ -202,12 +202,7 @@ const char* missed()
 
 } // namespace
 
-namespace mirelto::fuzz {
-
-const QList<Target>& targets()
+QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
 {
-    static const QList<Target> list = {{"link.connection", fuzzOne, seeds, missed}};
-    return list;
+    return {{"link.connection", fuzzOne, seeds, missed}};
 }
-
-} // namespace mirelto::fuzz

@@ -74,12 +74,7 @@ QList<QByteArray> seeds()
 
 } // namespace
 
-namespace mirelto::fuzz {
-
-const QList<Target>& targets()
+QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
 {
-    static const QList<Target> list = {{"mcp.request", request, seeds}};
-    return list;
+    return {{"mcp.request", request, seeds}};
 }
-
-} // namespace mirelto::fuzz

@@ -91,12 +91,7 @@ QList<QByteArray> seeds()
 
 } // namespace
 
-namespace mirelto::fuzz {
-
-const QList<Target>& targets()
+QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
 {
-    static const QList<Target> list = {{"network.body", bodyDocument, seeds}};
-    return list;
+    return {{"network.body", bodyDocument, seeds}};
 }
-
-} // namespace mirelto::fuzz

@@ -131,13 +131,12 @@ QList<QByteArray> patternSeeds()
 
 namespace mirelto::fuzz {
 
-const QList<Target>& targets()
+QList<Target> targets()
 {
-    static const QList<Target> list = {
+    return {
         {"network.rules", rules, ruleSeeds},
         {"network.urlPattern", urlPattern, patternSeeds},
     };
-    return list;
 }
 
 } // namespace mirelto::fuzz

@@ -69,12 +69,7 @@ QList<QByteArray> seeds()
 
 } // namespace
 
-namespace mirelto::fuzz {
-
-const QList<Target>& targets()
+QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
 {
-    static const QList<Target> list = {{"network.shareCard", shareCard, seeds}};
-    return list;
+    return {{"network.shareCard", shareCard, seeds}};
 }
-
-} // namespace mirelto::fuzz

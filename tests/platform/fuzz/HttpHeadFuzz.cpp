@@ -91,12 +91,7 @@ QList<QByteArray> seeds()
 
 } // namespace
 
-namespace mirelto::fuzz {
-
-const QList<Target>& targets()
+QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
 {
-    static const QList<Target> list = {{"platform.httpHead", httpHead, seeds}};
-    return list;
+    return {{"platform.httpHead", httpHead, seeds}};
 }
-
-} // namespace mirelto::fuzz

@@ -96,12 +96,7 @@ QList<QByteArray> seeds()
 
 } // namespace
 
-namespace mirelto::fuzz {
-
-const QList<Target>& targets()
+QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
 {
-    static const QList<Target> list = {{"store.json", json, seeds}};
-    return list;
+    return {{"store.json", json, seeds}};
 }
-
-} // namespace mirelto::fuzz

@@ -70,12 +70,7 @@ QList<QByteArray> seeds()
 
 } // namespace
 
-namespace mirelto::fuzz {
-
-const QList<Target>& targets()
+QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
 {
-    static const QList<Target> list = {{"store.session", session, seeds}};
-    return list;
+    return {{"store.session", session, seeds}};
 }
-
-} // namespace mirelto::fuzz

@@ -93,12 +93,7 @@ QList<QByteArray> seeds()
 
 } // namespace
 
-namespace mirelto::fuzz {
-
-const QList<Target>& targets()
+QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
 {
-    static const QList<Target> list = {{"ui.markdown", markdown, seeds}};
-    return list;
+    return {{"ui.markdown", markdown, seeds}};
 }
-
-} // namespace mirelto::fuzz

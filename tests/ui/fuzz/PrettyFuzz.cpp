@@ -49,12 +49,7 @@ QList<QByteArray> seeds()
 
 } // namespace
 
-namespace mirelto::fuzz {
-
-const QList<Target>& targets()
+QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
 {
-    static const QList<Target> list = {{"ui.pretty", pretty, seeds}};
-    return list;
+    return {{"ui.pretty", pretty, seeds}};
 }
-
-} // namespace mirelto::fuzz

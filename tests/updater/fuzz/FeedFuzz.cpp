@@ -69,12 +69,7 @@ QList<QByteArray> seeds()
 
 } // namespace
 
-namespace mirelto::fuzz {
-
-const QList<Target>& targets()
+QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
 {
-    static const QList<Target> list = {{"updater.feed", feed, seeds}};
-    return list;
+    return {{"updater.feed", feed, seeds}};
 }
-
-} // namespace mirelto::fuzz

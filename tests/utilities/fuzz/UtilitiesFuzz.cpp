@@ -236,9 +236,9 @@ QList<QByteArray> jwtSeeds()
 
 } // namespace
 
-const QList<Target>& targets()
+QList<Target> targets()
 {
-    static const QList<Target> list = {
+    return {
         {"utilities.base64", base64, base64Seeds},
         {"utilities.url", url, urlSeeds},
         {"utilities.jwt", jwt, jwtSeeds},
@@ -247,7 +247,6 @@ const QList<Target>& targets()
         {"utilities.ordered", orderedJson, orderedSeeds},
         {"utilities.models", models, modelSeeds},
     };
-    return list;
 }
 
 } // namespace mirelto::fuzz
