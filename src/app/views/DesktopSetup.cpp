@@ -4,6 +4,7 @@
 #include "localisation/L10n.h"
 #include "ui/BundledImages.h"
 #include "ui/views/ApplicationTheme.h"
+#include "ui/views/DialogStacking.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -34,6 +35,7 @@ void apply()
     QGuiApplication::setLayoutDirection(L10n::layoutDirection(L10n::lang()));
     ApplicationTheme::install();
     FocusRingSuppressor::install();
+    DialogStacking::install();
 }
 
 } // namespace mirelto::DesktopSetup
