@@ -4,6 +4,7 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/CodeBlockView.h"
+#include "ui/views/GlassPaint.h"
 #include "ui/views/IconTile.h"
 #include "ui/views/Keycap.h"
 #include "ui/views/RichTextView.h"
@@ -39,7 +40,7 @@ TourLinkButton::TourLinkButton(const QString& title, const QString& address, QWi
 {
     setText(title);
     setToolTip(address);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [this] { AboutView::open(address_); });
 }
@@ -62,6 +63,10 @@ void TourLinkButton::paintEvent(QPaintEvent*)
     p.setFont(linkFont());
     p.setPen(color);
     p.drawText(QRectF(kLinkGlyph + kLinkGap, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (hasFocus()) {
+        p.setOpacity(1);
+        GlassPaint::focusRing(p, rect(), 4);
+    }
 }
 
 TourPointRow::TourPointRow(const TourPoint& point, QWidget* parent) : QWidget(parent)

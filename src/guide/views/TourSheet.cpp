@@ -8,6 +8,7 @@
 #include "ui/Theme.h"
 #include "ui/views/ButtonStyles.h"
 #include "ui/views/GlassBackdrop.h"
+#include "ui/views/GlassPaint.h"
 #include "ui/views/InsetBox.h"
 #include "ui/views/RichTextView.h"
 #include "ui/views/StyledButton.h"
@@ -44,7 +45,8 @@ public:
     explicit SkipText(QWidget* parent) : QAbstractButton(parent)
     {
         setText(L10n::tr("Skip", "Пропустить"));
-        setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab, as every control of a sheet; a click gives no focus.
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
     }
     QSize sizeHint() const override
@@ -62,6 +64,8 @@ protected:
         if (isDown())
             p.setOpacity(0.6);
         p.drawText(rect(), Qt::AlignCenter, text());
+        if (hasFocus())
+            GlassPaint::focusRing(p, rect(), 6);
     }
 };
 
@@ -81,7 +85,7 @@ QHBoxLayout* centred(QWidget* w)
 StyledButton* button(const QString& title, const QString& icon, ButtonStyle style, QWidget* parent)
 {
     auto* b = new StyledButton(title, icon, style, parent);
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 
