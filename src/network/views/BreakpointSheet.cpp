@@ -130,6 +130,7 @@ BreakpointSheet::BreakpointSheet(AppStore& store, BreakHit hit, QWidget* parent)
                                    [this](const QString& t) {
                                        (isRequest() ? hit_.requestHeaders : hit_.responseHeaders) = t;
                                    });
+    headers_->setTabMovesFocus(true);
     editor->addWidget(caption(L10n::tr("Body", "Тело"), this));
     body_ = HeldText::addEditor(editor, this, request ? hit_.requestBody : hit_.responseBody, 200, 2,
                                 [this](const QString& t) {

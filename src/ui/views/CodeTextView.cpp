@@ -5,6 +5,7 @@
 #include "ui/Theme.h"
 #include "ui/views/CodeTextController.h"
 #include "ui/views/GlassPaint.h"
+#include "ui/views/ReturnKey.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -167,6 +168,12 @@ QMimeData* CodeTextView::createMimeDataFromSelection() const
 
 void CodeTextView::keyPressEvent(QKeyEvent* event)
 {
+    // Tab indents here (unless the field lets it move the focus); Ctrl+Tab
+    // and Ctrl+Shift+Tab always move it.
+    if (bool forward = true; isFocusTab(event, forward)) {
+        QWidget::focusNextPrevChild(forward);
+        return;
+    }
     if (!held_) {
         QPlainTextEdit::keyPressEvent(event);
         return;

@@ -4,6 +4,7 @@
 #include "ui/Theme.h"
 #include "ui/views/CodeTextView.h"
 #include "ui/views/GlassPaint.h"
+#include "ui/views/ReturnKey.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -479,6 +480,8 @@ void LongTextView::keyPressEvent(QKeyEvent* e)
         replace(selectionStart(), caret_ != anchor_ ? selectionEnd() : step(1), QString(), false);
     } else if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
         replace(selectionStart(), selectionEnd(), QStringLiteral("\n"), false);
+    } else if (bool forward = true; isFocusTab(e, forward)) {
+        QWidget::focusNextPrevChild(forward);
     } else if (e->key() == Qt::Key_Tab && !(e->modifiers() & ~Qt::ShiftModifier)) {
         replace(selectionStart(), selectionEnd(), QStringLiteral("\t"), true);
     } else if (!e->text().isEmpty() && e->text().at(0).isPrint()
