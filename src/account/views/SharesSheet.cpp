@@ -294,6 +294,7 @@ QWidget* SharesSheet::buildPreview()
     hosts_ = new QPlainTextEdit(hostsRow_);
     hosts_->setLayoutDirection(Qt::LeftToRight);
     hosts_->setReadOnly(true);
+    hosts_->setCursorWidth(0);
     hosts_->setFrameShape(QFrame::NoFrame);
     hosts_->setFont(Theme::systemFont(11));
     hosts_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -68,6 +68,8 @@ NotesBox::NotesBox(const QString& notes, const QString& empty, QWidget* parent)
     browser_->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
     browser_->document()->setDocumentMargin(padding - 1);
     browser_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Selectable, also by keyboard, but read-only: no caret.
+    browser_->setCursorWidth(0);
     layout->addWidget(browser_);
     connect(browser_, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
         if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))

@@ -33,6 +33,7 @@ ModelCodeView::ModelCodeView(QWidget* parent) : QPlainTextEdit(parent), highligh
     setLayoutDirection(Qt::LeftToRight);
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setCursorWidth(0);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setFrameShape(QFrame::NoFrame);
     setFont(Theme::monoFont(12));

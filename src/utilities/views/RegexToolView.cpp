@@ -86,6 +86,7 @@ RegexToolView::RegexToolView(QWidget* parent) : QWidget(parent), model_(new Rege
     results->addWidget(highlightedLabel_);
     highlighted_ = new QTextEdit(results_);
     highlighted_->setReadOnly(true);
+    highlighted_->setCursorWidth(0);
     highlighted_->setFrameShape(QFrame::NoFrame);
     highlighted_->setFont(Theme::monoFont(12));
     highlighted_->document()->setDocumentMargin(10);

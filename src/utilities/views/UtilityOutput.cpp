@@ -28,6 +28,7 @@ UtilityOutput::UtilityOutput(const QString& title, QWidget* parent) : QWidget(pa
     column->addLayout(header);
     text_ = new QPlainTextEdit(this);
     text_->setReadOnly(true);
+    text_->setCursorWidth(0);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text_->setFrameShape(QFrame::NoFrame);
     text_->setFont(Theme::monoFont(12));
