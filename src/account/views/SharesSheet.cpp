@@ -15,6 +15,7 @@
 #include "ui/views/SegmentedPills.h"
 #include "ui/views/Spinner.h"
 #include "ui/views/StyledButton.h"
+#include "ui/views/ThemeFollow.h"
 #include "ui/views/ThemedLabel.h"
 
 #include <QAbstractButton>
@@ -52,7 +53,7 @@ QListView* listView(QAbstractItemModel* model, ShareRowDelegate* delegate, QWidg
     view->setMinimumHeight(240);
     view->setAttribute(Qt::WA_TranslucentBackground);
     view->viewport()->setAutoFillBackground(false);
-    view->verticalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(view->verticalScrollBar(), &GlassPaint::thinScrollBarStyle);
     return view;
 }
 
@@ -304,7 +305,7 @@ QWidget* SharesSheet::buildPreview()
     hosts_->viewport()->setAutoFillBackground(false);
     hosts_->setAutoFillBackground(false);
     hosts_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
-    hosts_->verticalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(hosts_->verticalScrollBar(), &GlassPaint::thinScrollBarStyle);
     hosts->addWidget(hosts_, 1);
     column->addWidget(hostsRow_);
 
@@ -316,7 +317,7 @@ QWidget* SharesSheet::buildPreview()
     summaryBox_->setWidgetResizable(true);
     summaryBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     summaryBox_->viewport()->setAutoFillBackground(false);
-    summaryBox_->verticalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(summaryBox_->verticalScrollBar(), &GlassPaint::thinScrollBarStyle);
     summary_ = new SummaryLines;
     summaryBox_->setWidget(summary_);
     frame->addWidget(summaryBox_);

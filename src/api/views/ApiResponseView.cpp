@@ -14,6 +14,7 @@
 #include "ui/views/SectionLabel.h"
 #include "ui/views/Spinner.h"
 #include "ui/views/StyledButton.h"
+#include "ui/views/ThemeFollow.h"
 #include "ui/views/ThemedLabel.h"
 
 #include <QAbstractButton>
@@ -121,7 +122,9 @@ QScrollArea* scroller(QWidget* parent)
     auto* s = new QScrollArea(parent);
     s->setWidgetResizable(true);
     s->setFrameShape(QFrame::NoFrame);
-    s->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") + GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(s, [] {
+        return QStringLiteral("QScrollArea { background: transparent; }") + GlassPaint::thinScrollBarStyle();
+    });
     s->viewport()->setAutoFillBackground(false);
     return s;
 }

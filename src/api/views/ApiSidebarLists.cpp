@@ -12,6 +12,7 @@
 #include "ui/views/ApplicationTheme.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/Spinner.h"
+#include "ui/views/ThemeFollow.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -48,7 +49,9 @@ void setUp(QListView& list)
     list.viewport()->setAutoFillBackground(false);
     list.setAutoFillBackground(false);
     list.setFocusPolicy(Qt::NoFocus);
-    list.setStyleSheet(QStringLiteral("QListView { background: transparent; }") + GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(&list, [] {
+        return QStringLiteral("QListView { background: transparent; }") + GlassPaint::thinScrollBarStyle();
+    });
 }
 
 void paintHeader(QPainter& p, const QRectF& rect, const ApiCollection& c)

@@ -14,6 +14,7 @@
 #include "ui/views/ElidedLabel.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/StatusDot.h"
+#include "ui/views/ThemeFollow.h"
 #include "ui/views/ThemedLabel.h"
 #include "updater/Updater.h"
 #include "updater/views/UpdateStatusViews.h"
@@ -145,7 +146,7 @@ SidebarView::SidebarView(AppStore& store, PageRouter& router, QWidget* parent)
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tools and devices outrun a small window; the bar says there is more.
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    list_->verticalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(list_->verticalScrollBar(), &GlassPaint::thinScrollBarStyle);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFocusPolicy(Qt::NoFocus);

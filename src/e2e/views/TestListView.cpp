@@ -12,6 +12,7 @@
 #include "ui/views/SelectionPlate.h"
 #include "ui/views/Spinner.h"
 #include "ui/views/StyledButton.h"
+#include "ui/views/ThemeFollow.h"
 
 #include <QDir>
 #include <QFontMetricsF>
@@ -202,7 +203,9 @@ TestListView::TestListView(TestCenter& center, QWidget* parent)
     list_->setMouseTracking(true);
     list_->viewport()->setAttribute(Qt::WA_Hover);
     list_->viewport()->setAutoFillBackground(false);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }") + GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(list_, [] {
+        return QStringLiteral("QListView { background: transparent; }") + GlassPaint::thinScrollBarStyle();
+    });
     auto select = [this](const QModelIndex& at) {
         if (at.isValid())
             center_.setSelected(model_->idAt(at.row()));

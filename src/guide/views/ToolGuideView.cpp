@@ -10,6 +10,7 @@
 #include "ui/views/RichTextView.h"
 #include "ui/views/SectionLabel.h"
 #include "ui/views/StyledButton.h"
+#include "ui/views/ThemeFollow.h"
 #include "ui/views/ThemedLabel.h"
 
 #include <QDesktopServices>
@@ -142,7 +143,7 @@ ToolGuideView::ToolGuideView(Tool tool, GuideCenter& guide, QWidget* parent)
     setWidget(content);
     // setWidget turns the filling on; the popover's card shows through.
     content->setAutoFillBackground(false);
-    verticalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(verticalScrollBar(), &GlassPaint::thinScrollBarStyle);
 }
 
 QSize ToolGuideView::sizeHint() const

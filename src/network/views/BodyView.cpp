@@ -14,6 +14,7 @@
 #include "ui/views/SegmentedPills.h"
 #include "ui/views/Spinner.h"
 #include "ui/views/StyledButton.h"
+#include "ui/views/ThemeFollow.h"
 #include "ui/views/ThemedLabel.h"
 #include "utilities/views/ModelsButton.h"
 
@@ -127,7 +128,9 @@ QPlainTextEdit* BodyView::makeTextView(int margin, QWidget* parent)
     text->setFont(Theme::monoFont(12));
     text->document()->setDocumentMargin(margin);
     text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }") + GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(text, [] {
+        return QStringLiteral("QPlainTextEdit { background: transparent; }") + GlassPaint::thinScrollBarStyle();
+    });
     QPalette palette = text->palette();
     palette.setColor(QPalette::Text, Theme::text());
     text->setPalette(palette);

@@ -9,6 +9,7 @@
 #include "ui/views/ApplicationTheme.h"
 #include "ui/views/EmptyState.h"
 #include "ui/views/GlassPaint.h"
+#include "ui/views/ThemeFollow.h"
 
 #include <QAbstractListModel>
 #include <QListView>
@@ -124,7 +125,9 @@ FindResults::FindResults(QWidget* parent) : QWidget(parent), model_(new FindHits
     list_->setItemDelegate(new HitDelegate(*model_, list_));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }") + GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(list_, [] {
+        return QStringLiteral("QListView { background: transparent; }") + GlassPaint::thinScrollBarStyle();
+    });
     list_->viewport()->setAutoFillBackground(false);
     notFound_ = new EmptyNote(L10n::tr("Not found", "Не найдено"), Symbols::name("tray"), QStringLiteral("notfound"),
                               stack_);

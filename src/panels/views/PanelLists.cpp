@@ -2,6 +2,7 @@
 
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
+#include "ui/views/ThemeFollow.h"
 
 #include <QHeaderView>
 #include <QListView>
@@ -22,7 +23,11 @@ void configure(QListView* list)
     list->setAttribute(Qt::WA_Hover);
     list->setMouseTracking(true);
     list->viewport()->setAutoFillBackground(false);
-    list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    // The style's own scroll bar over a clear list is drawn black in every
+    // theme; the thin one follows the theme as it changes.
+    ThemeFollow::styleSheet(list, [] {
+        return QStringLiteral("QListView { background: transparent; }") + GlassPaint::thinScrollBarStyle();
+    });
 }
 
 void configure(QTableView* table)
@@ -48,11 +53,14 @@ void configure(QTableView* table)
     QPalette palette = table->palette();
     palette.setColor(QPalette::Highlight, Qt::transparent);
     table->setPalette(palette);
-    table->setStyleSheet(QStringLiteral("QTableView { background: transparent; }"
-                                        "QHeaderView { background: transparent; }"
-                                        "QHeaderView::section { background: transparent; border: none; color: %1;"
-                                        " font-size: 11pt; font-weight: 600; padding-left: 8px; }")
-                             .arg(Theme::secondaryText().name()));
+    ThemeFollow::styleSheet(table, [] {
+        return QStringLiteral("QTableView { background: transparent; }"
+                              "QHeaderView { background: transparent; }"
+                              "QHeaderView::section { background: transparent; border: none; color: %1;"
+                              " font-size: 11pt; font-weight: 600; padding-left: 8px; }")
+                   .arg(Theme::secondaryText().name())
+            + GlassPaint::thinScrollBarStyle();
+    });
 }
 
 QSplitter* split(QWidget* parent)

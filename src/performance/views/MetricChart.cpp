@@ -6,6 +6,7 @@
 #include "ui/Theme.h"
 #include "ui/views/BandedPaint.h"
 #include "ui/views/GlassPaint.h"
+#include "ui/views/ThemeFollow.h"
 #include "ui/views/ThemedLabel.h"
 
 #include <QChart>
@@ -90,7 +91,7 @@ QVBoxLayout* scrollPage(QStackedWidget& stack, int spacing)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The thin bar of the other scrolling panes; the style's full-height
     // groove would be filled again on every repaint of a live page.
-    scroll->verticalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(scroll->verticalScrollBar(), &GlassPaint::thinScrollBarStyle);
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);

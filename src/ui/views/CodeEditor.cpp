@@ -95,7 +95,7 @@ void CodeEditor::paintSurface(QPainter& painter, const QRectF& rect)
 void CodeEditor::paintRim(QPainter& painter, const QRectF& rect)
 {
     using namespace GlassPaint;
-    hairline(painter, rect, 6, alpha(Theme::fg(), dark() ? 0.10 : 0.14));
+    hairline(painter, rect, 6, controlRim());
 }
 
 } // namespace mirelto

@@ -6,6 +6,7 @@
 #include "ui/views/CodeTextController.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/ReturnKey.h"
+#include "ui/views/ThemeFollow.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -72,7 +73,7 @@ CodeTextView::CodeTextView(double fontSize, CodeTextController* controller, QWid
         }
     });
     setController(controller);
-    verticalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(verticalScrollBar(), &GlassPaint::thinScrollBarStyle);
 }
 
 QFont CodeTextView::codeFont(double size)

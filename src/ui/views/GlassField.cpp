@@ -54,7 +54,7 @@ void GlassField::paintEvent(QPaintEvent* event)
         const QRectF r(rect());
         const bool d = dark();
         fill(p, r, 9, d ? black(0.25) : white(0.55));
-        hairline(p, r, 9, d ? white(0.08) : black(0.07));
+        hairline(p, r, 9, controlRim());
     }
     QLineEdit::paintEvent(event);
 }

@@ -5,6 +5,7 @@
 #include "ui/views/CodeTextView.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/ReturnKey.h"
+#include "ui/views/ThemeFollow.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -40,7 +41,7 @@ LongTextView::LongTextView(double fontSize, QWidget* parent) : QAbstractScrollAr
     setAutoFillBackground(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    verticalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(verticalScrollBar(), &GlassPaint::thinScrollBarStyle);
     setFont(CodeTextView::codeFont(fontSize_));
     setViewportMargins(11, 8, 11, 8);
     blink_.setInterval(std::max(100, QGuiApplication::styleHints()->cursorFlashTime() / 2));

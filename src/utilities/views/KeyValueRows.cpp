@@ -5,6 +5,7 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
+#include "ui/views/ThemeFollow.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -111,7 +112,9 @@ KeyValueRows::KeyValueRows(QWidget* parent) : QListView(parent), model_(new KeyV
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }") + GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(this, [] {
+        return QStringLiteral("QListView { background: transparent; }") + GlassPaint::thinScrollBarStyle();
+    });
     setToolTip(QString());
 }
 

@@ -6,6 +6,7 @@
 #include "ui/views/GlassPaint.h"
 #include "ui/views/InsetBox.h"
 #include "ui/views/SectionLabel.h"
+#include "ui/views/ThemeFollow.h"
 #include "utilities/views/UtilityParts.h"
 
 #include <QHBoxLayout>
@@ -34,7 +35,9 @@ UtilityOutput::UtilityOutput(const QString& title, QWidget* parent) : QWidget(pa
     text_->setFont(Theme::monoFont(12));
     text_->document()->setDocumentMargin(10);
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    text_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }") + GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(text_, [] {
+        return QStringLiteral("QPlainTextEdit { background: transparent; }") + GlassPaint::thinScrollBarStyle();
+    });
     // An empty box keeps the height of one line.
     text_->setMinimumHeight(QFontMetrics(Theme::monoFont(12)).lineSpacing() + 22);
     column->addWidget(UtilityParts::well(text_, this), 1);

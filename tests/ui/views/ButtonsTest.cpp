@@ -1,6 +1,7 @@
 #include "ViewFixture.h"
 
 #include "ui/views/ButtonStyles.h"
+#include "ui/views/GlassPaint.h"
 #include "ui/views/Glass.h"
 #include "ui/views/GlassIconMenu.h"
 #include "ui/views/StyledButton.h"
@@ -62,9 +63,10 @@ TEST_F(ButtonsTest, LooksPaintTheirFillsAndDimWhenPressed)
     EXPECT_TRUE(near(pixel(outline, true), over(bg, Qt::white, 0.14)));
     StyledButton tinted(QString(), QString(), OutlineButtonStyle{Theme::red()});
     EXPECT_TRUE(near(pixel(tinted, false), over(bg, Theme::red(), 0.08)));
-    // Only the inner half of the border shows: half of 45 %.
+    // The border: a whole line of the tint at 45 %, strong enough to stand
+    // out at 3:1 from the ground.
     const QImage edge = renderOver(tinted, bg, QSize(80, 26));
-    EXPECT_TRUE(near(edge.pixelColor(40, 0), over(over(bg, Theme::red(), 0.08), Theme::red(), 0.45 * 0.5), 4));
+    EXPECT_TRUE(near(edge.pixelColor(40, 0), GlassPaint::outlineOf(GlassPaint::alpha(Theme::red(), 0.45)), 4));
 
     StyledButton accent(QString(), QString(), AccentGlassButtonStyle{28});
     const QImage a = renderOver(accent, bg, QSize(80, 28));

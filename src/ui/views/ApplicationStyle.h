@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QProxyStyle>
+
+namespace mirelto {
+
+// The application's style over Fusion, for the standard controls it does
+// not draw itself. Check boxes, switches and radio buttons are drawn with a
+// rim at 3:1 against their ground and the accent when on; pickers, buttons
+// and plain fields get the same rim.
+class ApplicationStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    ApplicationStyle();
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
+};
+
+} // namespace mirelto
