@@ -1,5 +1,7 @@
 #include "ui/BidiText.h"
 
+#include <QGuiApplication>
+
 #include <vector>
 
 namespace mirelto::BidiText {
@@ -100,19 +102,28 @@ void isolateLine(QStringView line, QString& out)
 {
     bool anyRtl = false;
     bool anyLtr = false;
+    bool anyMark = false;
     for (qsizetype i = 0, after = 0; i < line.size(); i = after) {
-        const Strength s = strength(codePointAt(line, i, after));
+        const char32_t c = codePointAt(line, i, after);
+        const Strength s = strength(c);
         anyRtl = anyRtl || s == Strength::rtl;
         anyLtr = anyLtr || s == Strength::ltr;
+        anyMark = anyMark || !QChar::isSpace(c);
     }
-    if (!anyLtr) {
-        out += line;
-        return;
-    }
+    // Without a right-to-left letter a text reads left to right: also one of
+    // marks alone, as "$:" or "{}".
     if (!anyRtl) {
+        if (!anyMark) {
+            out += line;
+            return;
+        }
         out += QChar(leftToRightIsolate);
         out += line;
         out += QChar(popIsolate);
+        return;
+    }
+    if (!anyLtr) {
+        out += line;
         return;
     }
     // Each run reaches from a left-to-right letter or digit to the last one
@@ -172,7 +183,11 @@ QString isolated(QStringView text)
 
 QString shown(const QString& text, Qt::LayoutDirection direction)
 {
-    return direction == Qt::RightToLeft ? isolated(text) : text;
+    // A painter of an image or of a widget's render() has no direction of its
+    // own and lays a text out by its first letter.
+    const bool rightToLeft = direction == Qt::RightToLeft
+        || (direction == Qt::LayoutDirectionAuto && QGuiApplication::layoutDirection() == Qt::RightToLeft);
+    return rightToLeft ? isolated(text) : text;
 }
 
 QString plain(QStringView text)

@@ -33,9 +33,10 @@ TEST(BidiText, IsolatesEachLeftToRightRunWithTheMarksThatBelongToIt)
         {"cart:", "<cart:>"},
         {"{\"cart\": 3}", "<{\"cart\": 3}>"},
         {"https://api.shop.example.com/v1/checkout?id=7", "<https://api.shop.example.com/v1/checkout?id=7>"},
+        {"$:", "<$:>"},
         // Nothing to keep in order.
         {"", ""},
-        {"—", "—"},
+        {"  ", "  "},
         {"مرحبا", "مرحبا"},
         {"٣ طلبات", "٣ طلبات"},
         // Runs inside right-to-left text take the marks they touch.

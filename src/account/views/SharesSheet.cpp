@@ -8,6 +8,7 @@
 #include "localisation/L10n.h"
 #include "store/AppStore.h"
 #include "ui/AppearanceSettings.h"
+#include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassField.h"
@@ -111,7 +112,7 @@ void SummaryLines::paintEvent(QPaintEvent* event)
         QString line = lines_[i];
         line.replace(u'\n', u' ').replace(u'\r', u' ');
         p.drawText(QRect(0, i * step, width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   fm.elidedText(line, Qt::ElideRight, width()));
+                   BidiText::shown(fm.elidedText(line, Qt::ElideRight, width()), p.layoutDirection()));
     }
 }
 

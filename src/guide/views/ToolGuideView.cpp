@@ -4,6 +4,7 @@
 #include "guide/ToolGuides.h"
 #include "guide/views/GuideGlyphs.h"
 #include "localisation/L10n.h"
+#include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
@@ -41,7 +42,7 @@ protected:
         p.drawEllipse(QRectF(rect()));
         p.setPen(GuideGlyphs::accent());
         p.setFont(Theme::monoFont(10.5, QFont::DemiBold));
-        p.drawText(rect(), Qt::AlignCenter, QString::number(number_));
+        p.drawText(rect(), Qt::AlignCenter, BidiText::shown(QString::number(number_), p.layoutDirection()));
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "guide/views/TourPointRow.h"
 
 #include "guide/views/AboutView.h"
+#include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/CodeBlockView.h"
@@ -62,7 +63,8 @@ void TourLinkButton::paintEvent(QPaintEvent*)
     p.drawPixmap(QPointF(0, (height() - glyph.deviceIndependentSize().height()) / 2), glyph);
     p.setFont(linkFont());
     p.setPen(color);
-    p.drawText(QRectF(kLinkGlyph + kLinkGap, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    p.drawText(QRectF(kLinkGlyph + kLinkGap, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
+               BidiText::shown(text(), p.layoutDirection()));
     if (hasFocus()) {
         p.setOpacity(1);
         GlassPaint::focusRing(p, rect(), 4);

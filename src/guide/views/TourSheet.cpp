@@ -5,6 +5,7 @@
 #include "guide/views/TourArt.h"
 #include "guide/views/TourPointRow.h"
 #include "localisation/L10n.h"
+#include "ui/BidiText.h"
 #include "ui/Theme.h"
 #include "ui/views/ButtonStyles.h"
 #include "ui/views/GlassBackdrop.h"
@@ -63,7 +64,7 @@ protected:
         p.setPen(Theme::secondaryText());
         if (isDown())
             p.setOpacity(0.6);
-        p.drawText(rect(), Qt::AlignCenter, text());
+        p.drawText(rect(), Qt::AlignCenter, BidiText::shown(text(), p.layoutDirection()));
         if (hasFocus())
             GlassPaint::focusRing(p, rect(), 6);
     }

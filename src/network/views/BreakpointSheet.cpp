@@ -5,6 +5,7 @@
 #include "network/views/HeldText.h"
 #include "network/views/RuleBadge.h"
 #include "store/AppStore.h"
+#include "ui/BidiText.h"
 #include "ui/LineText.h"
 #include "ui/Theme.h"
 #include "ui/views/ButtonStyles.h"
@@ -49,7 +50,7 @@ protected:
         p.setFont(font());
         p.setPen(palette().color(QPalette::WindowText));
         p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   fontMetrics().elidedText(full_, Qt::ElideMiddle, width()));
+                   BidiText::shown(fontMetrics().elidedText(full_, Qt::ElideMiddle, width()), p.layoutDirection()));
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "localisation/L10n.h"
 #include "network/views/RowMenuList.h"
 #include "panels/PanelClipboard.h"
+#include "ui/BidiText.h"
 #include "ui/LineText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -88,14 +89,16 @@ public:
         const Parts at = parts(option.rect, hit.path);
         p.setPen(Theme::secondaryText());
         p.drawText(at.path, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                   fm.elidedText(LineText::plain(hit.path, 400), Qt::ElideMiddle, at.path.width()));
+                   BidiText::shown(fm.elidedText(LineText::plain(hit.path, 400), Qt::ElideMiddle, at.path.width()),
+                                   p.layoutDirection()));
         p.setPen(Theme::text());
         const QStringList lines = valueText(hit.value).split(u'\n');
         double y = at.value.top();
         for (const QString& line : lines) {
             p.drawText(QRectF(at.value.left(), y, at.value.width(), fm.height()),
                        Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                       fm.elidedText(LineText::plain(line, 400), Qt::ElideRight, at.value.width()));
+                       BidiText::shown(fm.elidedText(LineText::plain(line, 400), Qt::ElideRight, at.value.width()),
+                                       p.layoutDirection()));
             y += fm.height();
         }
         p.restore();

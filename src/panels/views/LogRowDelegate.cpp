@@ -4,6 +4,7 @@
 #include "panels/LogsModel.h"
 #include "panels/views/PanelText.h"
 #include "ui/AppearanceSettings.h"
+#include "ui/BidiText.h"
 #include "ui/Pretty.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
@@ -146,7 +147,8 @@ void LogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     painter->setPen(Theme::secondaryText());
     const QDateTime date = index.data(LogsModel::DateRole).toDateTime();
     painter->drawText(QPointF(g.time.left(), g.time.top() + fm.ascent()),
-                      Pretty::formatter(Theme::settings().showMs()).format(date));
+                      BidiText::shown(Pretty::formatter(Theme::settings().showMs()).format(date),
+                                      painter->layoutDirection()));
 
     const QString pillText = level.toUpper();
     // The pill's own padding gives way before a level is cut.
@@ -157,12 +159,14 @@ void LogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     Pill::paint(*painter, g.pill, QString(), levelColor(level));
     painter->setFont(Pill::font());
     painter->setPen(levelColor(level));
-    painter->drawText(g.pill, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, fitted);
+    painter->drawText(g.pill, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                      BidiText::shown(fitted, painter->layoutDirection()));
 
     if (native) {
         painter->setFont(f);
         painter->setPen(Theme::secondaryText());
-        painter->drawText(QPointF(g.native.left(), g.native.top() + fm.ascent()), QStringLiteral("N"));
+        painter->drawText(QPointF(g.native.left(), g.native.top() + fm.ascent()),
+                          BidiText::shown(QStringLiteral("N"), painter->layoutDirection()));
     }
     const bool expanded = isExpanded(serial);
     bool cut = false;

@@ -1,5 +1,6 @@
 #include "panels/views/PanelLists.h"
 
+#include "ui/BidiText.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/ThemeFollow.h"
@@ -86,7 +87,8 @@ void CellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     p->setPen(color_(index));
     const QRect text = r.adjusted(8, 0, -4, 0);
     p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+                BidiText::shown(QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, text.width()),
+                                p->layoutDirection()));
     p->restore();
 }
 

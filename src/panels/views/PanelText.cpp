@@ -1,4 +1,5 @@
 #include "panels/views/PanelText.h"
+#include "ui/BidiText.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -84,7 +85,8 @@ void draw(QPainter& painter, const QRect& rect, const QString& text, const QFont
                 rest.truncate(brk);
             rest += u'\u2026';
             const QString shown = fm.elidedText(rest, Qt::ElideRight, rect.width());
-            painter.drawText(QPointF(rect.left(), rect.top() + line.y() + line.ascent()), shown);
+            painter.drawText(QPointF(rect.left(), rect.top() + line.y() + line.ascent()),
+                             BidiText::shown(shown, painter.layoutDirection()));
         } else {
             line.draw(&painter, rect.topLeft());
         }

@@ -2,6 +2,7 @@
 
 #include "localisation/L10n.h"
 #include "ui/AppearanceSettings.h"
+#include "ui/BidiText.h"
 #include "ui/Pretty.h"
 #include "ui/Theme.h"
 #include "ui/views/BandedPaint.h"
@@ -218,7 +219,8 @@ protected:
             // Centred under its mark, but never cut by the view's edges.
             const qreal x = std::clamp(area.left() + area.width() * f - w / 2, 0.0, std::max(0.0, width() - w));
             const QRectF box(x, area.bottom() + labelGap + labelInset, w, labelHeight_);
-            p.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
+            p.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+                       BidiText::shown(text, p.layoutDirection()));
         }
     }
     // The well with the axes' lines, and the rim, as pictures kept per

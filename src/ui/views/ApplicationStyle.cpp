@@ -1,5 +1,6 @@
 #include "ui/views/ApplicationStyle.h"
 
+#include "ui/BidiText.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
 
@@ -98,6 +99,23 @@ void ApplicationStyle::drawPrimitive(PrimitiveElement element, const QStyleOptio
     }
 }
 
+void ApplicationStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                                   const QWidget* widget) const
+{
+    // Rows of standard lists and tables: their texts isolated as well. A
+    // painter lays text out in the application's direction, whatever the
+    // widget's.
+    if (element == CE_ItemViewItem) {
+        if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option)) {
+            QStyleOptionViewItem isolated = *item;
+            isolated.text = BidiText::shown(item->text, painter->layoutDirection());
+            QProxyStyle::drawControl(element, &isolated, painter, widget);
+            return;
+        }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
 void ApplicationStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                           QPainter* painter, const QWidget* widget) const
 {
@@ -108,6 +126,14 @@ void ApplicationStyle::drawComplexControl(ComplexControl control, const QStyleOp
         if ((frame && frame->frame) || (spin && spin->frame))
             rim(painter, option->rect);
     }
+}
+
+void ApplicationStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette,
+                                    bool enabled, const QString& text, QPalette::ColorRole textRole) const
+{
+    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled,
+                              (flags & Qt::TextForceLeftToRight) ? text : BidiText::shown(text, painter->layoutDirection()),
+                              textRole);
 }
 
 } // namespace mirelto

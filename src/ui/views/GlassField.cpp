@@ -20,6 +20,9 @@ GlassField::GlassField(const QString& hint, bool mono, bool secure, QWidget* par
     setFixedHeight(30);
     if (secure)
         setEchoMode(QLineEdit::Password);
+    // Code (hosts, paths, ports, URLs) reads left to right in every language.
+    if (mono)
+        setLayoutDirection(Qt::LeftToRight);
     connect(&Theme::settings(), &AppearanceSettings::changed, this, &GlassField::refreshLook);
     refreshLook();
 }

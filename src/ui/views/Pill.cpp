@@ -1,5 +1,6 @@
 #include "ui/views/Pill.h"
 
+#include "ui/BidiText.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
 
@@ -62,7 +63,8 @@ void Pill::paint(QPainter& painter, const QRectF& rect, const QString& text, con
     GlassPaint::hairline(painter, rect, 4, GlassPaint::alpha(color, 0.35));
     painter.setFont(font());
     painter.setPen(color);
-    painter.drawText(rect.adjusted(5, 0, -5, 0), Qt::AlignCenter | Qt::TextSingleLine, text);
+    painter.drawText(rect.adjusted(5, 0, -5, 0), Qt::AlignCenter | Qt::TextSingleLine,
+                     BidiText::shown(text, painter.layoutDirection()));
     painter.restore();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/views/StyledButton.h"
 
+#include "ui/BidiText.h"
 #include "ui/Theme.h"
 #include "ui/views/CodeLabelButton.h"
 #include "ui/views/GlassPaint.h"
@@ -103,7 +104,8 @@ void StyledButton::paintEvent(QPaintEvent*)
     if (textW > 0) {
         p.setFont(m.font);
         p.setPen(m.labelColor);
-        p.drawText(QRectF(x, r.top(), textW + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        p.drawText(QRectF(x, r.top(), textW + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   BidiText::shown(text(), p.layoutDirection()));
     }
     if (hasFocus() && keyboardFocus_) {
         p.setOpacity(1);
