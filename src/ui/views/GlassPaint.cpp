@@ -125,9 +125,14 @@ QColor controlRim()
 
 void focusRing(QPainter& painter, const QRectF& rect, double radius)
 {
+    focusRing(painter, rect, radius, alpha(Theme::accent(), 0.85));
+}
+
+void focusRing(QPainter& painter, const QRectF& rect, double radius, const QColor& color)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(alpha(Theme::accent(), 0.85), 2));
+    painter.setPen(QPen(color, 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(continuousRect(rect.adjusted(1, 1, -1, -1), std::max(0.0, radius - 1)));
     painter.restore();

@@ -51,8 +51,10 @@ QColor outlineOf(const QColor& color);
 // Whether `color` on its own already stands out by that much.
 bool standsOut(const QColor& color);
 
-// A focus ring for keyboard focus, drawn just inside `rect`.
+// A focus ring for keyboard focus, drawn just inside `rect`: in the accent,
+// or in `color` over a fill of the accent, where the accent would not show.
 void focusRing(QPainter& painter, const QRectF& rect, double radius);
+void focusRing(QPainter& painter, const QRectF& rect, double radius, const QColor& color);
 
 // The pixel size of a symbol drawn "in the system font at `points`".
 int symbolPixels(double points);

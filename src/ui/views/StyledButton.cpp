@@ -109,7 +109,13 @@ void StyledButton::paintEvent(QPaintEvent*)
     }
     if (hasFocus() && keyboardFocus_) {
         p.setOpacity(1);
-        GlassPaint::focusRing(p, r, m.radius);
+        // On the accent's own fill the ring takes the label's colour.
+        const bool onAccent = std::holds_alternative<AccentGlassButtonStyle>(style_)
+            || std::holds_alternative<PrimaryButtonStyle>(style_);
+        if (onAccent)
+            GlassPaint::focusRing(p, r, m.radius, m.labelColor);
+        else
+            GlassPaint::focusRing(p, r, m.radius);
     }
 }
 
