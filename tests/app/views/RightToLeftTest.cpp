@@ -167,7 +167,7 @@ TEST(RightToLeft, LeftToRightRunsReadAsInALeftToRightInterface)
         QGuiApplication::setLayoutDirection(Qt::RightToLeft);
         std::unique_ptr<QWidget> rightToLeft(c.make());
         const QImage shown = onScreen(*rightToLeft);
-        test::screenshot(*rightToLeft, (std::string("rtl-") + c.name).c_str());
+        test::screenshot(*rightToLeft, QStringLiteral("rtl-%1").arg(QString::fromLatin1(c.name).replace(u' ', u'-')));
         // Aligned to the other side, perhaps, but each line reads the same.
         EXPECT_TRUE(same(shown, expected)) << "the text reads otherwise than left to right";
     }
