@@ -54,7 +54,7 @@ QListView* listView(QAbstractItemModel* model, ShareRowDelegate* delegate, QWidg
     view->setMinimumHeight(240);
     view->setAttribute(Qt::WA_TranslucentBackground);
     view->viewport()->setAutoFillBackground(false);
-    ThemeFollow::styleSheet(view->verticalScrollBar(), &GlassPaint::thinScrollBarStyle);
+    ThemeFollow::styleSheet(view->verticalScrollBar(), [] { return GlassPaint::thinScrollBarStyle(); });
     return view;
 }
 
@@ -306,7 +306,7 @@ QWidget* SharesSheet::buildPreview()
     hosts_->viewport()->setAutoFillBackground(false);
     hosts_->setAutoFillBackground(false);
     hosts_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
-    ThemeFollow::styleSheet(hosts_->verticalScrollBar(), &GlassPaint::thinScrollBarStyle);
+    ThemeFollow::styleSheet(hosts_->verticalScrollBar(), [] { return GlassPaint::thinScrollBarStyle(); });
     hosts->addWidget(hosts_, 1);
     column->addWidget(hostsRow_);
 
@@ -318,7 +318,7 @@ QWidget* SharesSheet::buildPreview()
     summaryBox_->setWidgetResizable(true);
     summaryBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     summaryBox_->viewport()->setAutoFillBackground(false);
-    ThemeFollow::styleSheet(summaryBox_->verticalScrollBar(), &GlassPaint::thinScrollBarStyle);
+    ThemeFollow::styleSheet(summaryBox_->verticalScrollBar(), [] { return GlassPaint::thinScrollBarStyle(); });
     summary_ = new SummaryLines;
     summaryBox_->setWidget(summary_);
     frame->addWidget(summaryBox_);

@@ -5,6 +5,7 @@
 #include "localisation/L10n.h"
 #include "ui/BundledImages.h"
 #include "ui/views/ApplicationTheme.h"
+#include "ui/views/DialogStacking.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -21,6 +22,7 @@ void apply()
     ApplicationTheme::install();
     FocusRingSuppressor::install();
     SheetKeys::install();
+    DialogStacking::install();
 }
 
 } // namespace mirelto::DesktopSetup

@@ -144,7 +144,7 @@ ToolGuideView::ToolGuideView(Tool tool, GuideCenter& guide, QWidget* parent)
     setWidget(content);
     // setWidget turns the filling on; the popover's card shows through.
     content->setAutoFillBackground(false);
-    ThemeFollow::styleSheet(verticalScrollBar(), &GlassPaint::thinScrollBarStyle);
+    ThemeFollow::styleSheet(verticalScrollBar(), [] { return GlassPaint::thinScrollBarStyle(); });
 }
 
 QSize ToolGuideView::sizeHint() const

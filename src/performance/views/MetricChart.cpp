@@ -89,10 +89,12 @@ QVBoxLayout* scrollPage(QStackedWidget& stack, int spacing)
     auto* scroll = new QScrollArea(&stack);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Sideways only in a window too narrow for a row of tiles or charts.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The thin bar of the other scrolling panes; the style's full-height
     // groove would be filled again on every repaint of a live page.
-    ThemeFollow::styleSheet(scroll->verticalScrollBar(), &GlassPaint::thinScrollBarStyle);
+    ThemeFollow::styleSheet(scroll->verticalScrollBar(), [] { return GlassPaint::thinScrollBarStyle(); });
+    ThemeFollow::styleSheet(scroll->horizontalScrollBar(), [] { return GlassPaint::thinScrollBarStyle(Qt::Horizontal); });
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -219,8 +221,7 @@ protected:
             // Centred under its mark, but never cut by the view's edges.
             const qreal x = std::clamp(area.left() + area.width() * f - w / 2, 0.0, std::max(0.0, width() - w));
             const QRectF box(x, area.bottom() + labelGap + labelInset, w, labelHeight_);
-            p.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
-                       BidiText::shown(text, p.layoutDirection()));
+            p.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, BidiText::shown(text, p.layoutDirection()));
         }
     }
     // The well with the axes' lines, and the rim, as pictures kept per

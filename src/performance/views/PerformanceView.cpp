@@ -111,7 +111,7 @@ PerformanceView::PerformanceView(AppStore& store, QWidget* parent)
     table_->setSortingEnabled(true);
     table_->sortByColumn(RenderTableModel::countColumn, Qt::DescendingOrder);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
-    ThemeFollow::styleSheet(table_->verticalScrollBar(), &GlassPaint::thinScrollBarStyle);
+    ThemeFollow::styleSheet(table_->verticalScrollBar(), [] { return GlassPaint::thinScrollBarStyle(); });
     table_->horizontalHeader()->setSectionResizeMode(RenderTableModel::nameColumn, QHeaderView::Stretch);
     table_->setColumnWidth(RenderTableModel::countColumn, 90);
     table_->setColumnWidth(RenderTableModel::msColumn, 90);

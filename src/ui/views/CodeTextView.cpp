@@ -73,7 +73,7 @@ CodeTextView::CodeTextView(double fontSize, CodeTextController* controller, QWid
         }
     });
     setController(controller);
-    ThemeFollow::styleSheet(verticalScrollBar(), &GlassPaint::thinScrollBarStyle);
+    ThemeFollow::styleSheet(verticalScrollBar(), [] { return GlassPaint::thinScrollBarStyle(); });
 }
 
 QFont CodeTextView::codeFont(double size)

@@ -66,8 +66,9 @@ void symbol(QPainter& painter, const QRectF& rect, const QString& name, double p
 // theme too.
 void applyPalette(QWidget* widget);
 
-// Thin scroll bars (either way) in the theme's faint foreground that stay out
-// of the way of what they scroll, for a style sheet of them or their view.
-QString thinScrollBarStyle();
+// A thin scroll bar, vertical unless told, in the theme's faint foreground
+// that stays out of the way of what it scrolls, for a scroll bar's own style
+// sheet.
+QString thinScrollBarStyle(Qt::Orientation orientation = Qt::Vertical);
 
 } // namespace mirelto::GlassPaint

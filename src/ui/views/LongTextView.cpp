@@ -41,7 +41,7 @@ LongTextView::LongTextView(double fontSize, QWidget* parent) : QAbstractScrollAr
     setAutoFillBackground(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    ThemeFollow::styleSheet(verticalScrollBar(), &GlassPaint::thinScrollBarStyle);
+    ThemeFollow::styleSheet(verticalScrollBar(), [] { return GlassPaint::thinScrollBarStyle(); });
     setFont(CodeTextView::codeFont(fontSize_));
     setViewportMargins(11, 8, 11, 8);
     blink_.setInterval(std::max(100, QGuiApplication::styleHints()->cursorFlashTime() / 2));

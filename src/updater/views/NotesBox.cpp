@@ -64,7 +64,7 @@ NotesBox::NotesBox(const QString& notes, const QString& empty, QWidget* parent)
     browser_->setOpenLinks(false);
     browser_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     browser_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ThemeFollow::styleSheet(browser_->verticalScrollBar(), &GlassPaint::thinScrollBarStyle);
+    ThemeFollow::styleSheet(browser_->verticalScrollBar(), [] { return GlassPaint::thinScrollBarStyle(); });
     browser_->viewport()->setAutoFillBackground(false);
     browser_->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
     browser_->document()->setDocumentMargin(padding - 1);
