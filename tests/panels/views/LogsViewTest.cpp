@@ -208,8 +208,13 @@ TEST_F(LogsPage, ALiveSwitchOfTheThemeReachesEveryControl)
     fresh.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
     fresh.followBox()->setChecked(false);
-    fresh.list()->verticalScrollBar()->setValue(0);
-    const QImage light = picture(fresh);
+    // The fresh page takes its rows in over a few frames.
+    QImage light;
+    const bool settled = QTest::qWaitFor([&] {
+        fresh.list()->verticalScrollBar()->setValue(0);
+        light = picture(fresh);
+        return light == switched;
+    }, 10000);
 
     ASSERT_NE(dark, light);
     QScrollBar* bar = view->list()->verticalScrollBar();
@@ -227,6 +232,6 @@ TEST_F(LogsPage, ALiveSwitchOfTheThemeReachesEveryControl)
             darkest = std::min(darkest, qGray(light.pixel(x, y)));
     EXPECT_GE(darkest, qGray(handle.rgb()) - 8) << "a dark scroll bar in the light theme";
     test::screenshot(*view, "logs-after-a-live-switch-to-light");
-    EXPECT_EQ(switched, light);
+    EXPECT_TRUE(settled) << "the switched page differs from one made in the light theme";
     appearance.setTheme(before);
 }
