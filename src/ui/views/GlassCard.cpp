@@ -31,6 +31,7 @@ class CardShadow : public QWidget {
 public:
     explicit CardShadow(GlassCard* card) : QWidget(card->parentWidget()), card_(card)
     {
+        setObjectName(QStringLiteral("cardShadow"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);

@@ -1,7 +1,7 @@
-// A fuzz target over everything the link does with a peer's bytes: the
+// Fuzz target over everything the link does with a peer's bytes: the
 // WebSocket layer, JSON decoding, the encrypted channel and its frames.
-// LLVMFuzzerTestOneInput serves a libFuzzer build; the test below drives the
-// same entry with seeded mutations in every normal (sanitized) test run.
+
+#include "fuzz/FuzzTarget.h"
 
 #include "account/DeviceIdentity.h"
 #include "link/DebugServer.h"
@@ -10,11 +10,7 @@
 #include "platform/Crypto.h"
 #include "platform/KeychainStore.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdint>
 #include <mutex>
-#include <random>
 
 using namespace mirelto;
 
@@ -28,7 +24,7 @@ constexpr uint8_t sealBit = 0x20;
 constexpr uint8_t skewBit = 0x40;
 constexpr uint8_t sendBit = 0x80;
 
-// How far the inputs got, so the campaigns can show they reach the decoders.
+// How far the inputs got, so that the seeds can show they reach the decoders.
 int plainMessages = 0;
 int secureMessages = 0;
 
@@ -123,8 +119,8 @@ int fuzzOne(const uint8_t* data, size_t size)
         // Read on the tape or as a tree, it is the object its text holds.
         const JSONValue tree = m.toTree();
         const JSONParseResult again = JSONValue::parseUtf8(m.text);
-        if (!tree.isObject() || !again.value || !(*again.value == tree))
-            abort();
+        mirelto::fuzz::require(tree.isObject() && again.value && *again.value == tree,
+                               "a decoded message is the object its text holds");
         ++(secure ? secureMessages : plainMessages);
     };
     link.handshakeFailed = [](bool) {};
@@ -163,15 +159,6 @@ int fuzzOne(const uint8_t* data, size_t size)
     return 0;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    return fuzzOne(data, size);
-}
-
-namespace {
-
 QByteArray record(uint8_t op, const QByteArray& payload)
 {
     QByteArray out;
@@ -182,63 +169,10 @@ QByteArray record(uint8_t op, const QByteArray& payload)
     return out;
 }
 
-void mutate(QByteArray& input, std::mt19937& rng)
+QList<QByteArray> seeds()
 {
-    std::uniform_int_distribution<int> pick(0, 5);
-    const auto at = [&](qsizetype n) { return n <= 0 ? 0 : qsizetype(rng() % quint32(n)); };
-    const int rounds = 1 + int(rng() % 4);
-    for (int r = 0; r < rounds; ++r) {
-        switch (pick(rng)) {
-        case 0:
-            if (!input.isEmpty()) {
-                const qsizetype i = at(input.size());
-                input[i] = char(input[i] ^ (1 << (rng() % 8)));
-            }
-            break;
-        case 1:
-            if (!input.isEmpty())
-                input[at(input.size())] = char(rng());
-            break;
-        case 2:
-            input.insert(at(input.size() + 1), char(rng()));
-            break;
-        case 3:
-            if (input.size() > 2) {
-                const qsizetype i = at(input.size());
-                input.remove(i, std::min<qsizetype>(input.size() - i, 1 + at(8)));
-            }
-            break;
-        case 4:
-            if (input.size() > 2) {
-                const qsizetype i = at(input.size());
-                const QByteArray piece = input.mid(i, 1 + at(16));
-                input.insert(at(input.size() + 1), piece);
-            }
-            break;
-        default:
-            // Keep the length fields pointing somewhere interesting.
-            if (input.size() > 3)
-                input[1 + at(input.size() - 1)] = char(QByteArray("\x00\x01\x7d\x7e\x7f\xff", 6)[at(6)]);
-            break;
-        }
-    }
-}
-
-void runCampaign(const std::vector<QByteArray>& seeds, int iterations, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    for (const QByteArray& s : seeds)
-        fuzzOne(reinterpret_cast<const uint8_t*>(s.constData()), size_t(s.size()));
-    for (int i = 0; i < iterations; ++i) {
-        QByteArray input = seeds[rng() % seeds.size()];
-        mutate(input, rng);
-        fuzzOne(reinterpret_cast<const uint8_t*>(input.constData()), size_t(input.size()));
-    }
-}
-
-TEST(LinkFuzz, PlainFramesAndRawBytes)
-{
-    std::vector<QByteArray> seeds = {
+    return {
+        // Plain frames and raw bytes.
         QByteArray(1, '\0') + record(finBit | 0x1, R"({"t":"hello","a":[1,2,{"b":null}]})") +
             record(0x1, R"({"t":)") + record(finBit | 0x9, "hi") + record(finBit, R"("x"})") +
             record(finBit | 0x2 | sendBit, "[1]") + record(finBit | 0x8, QByteArray("\x03\xe8", 2)),
@@ -246,14 +180,7 @@ TEST(LinkFuzz, PlainFramesAndRawBytes)
             record(finBit | 0x1, QByteArray(600, '[')) + record(finBit | 0x1, QByteArray(4000, ' ')),
         QByteArray(1, char(rawMode)) + QByteArray(1, '\x10') + upgrade + clientFrame(0x81, R"({"t":"x"})"),
         QByteArray(1, char(rawMode)) + "\x05GET / HTTP/1.1\r\nUpgrade: websocket\r\n\r\n",
-    };
-    runCampaign(seeds, 6000, 1234);
-    EXPECT_GT(plainMessages, 300);
-}
-
-TEST(LinkFuzz, SecureFrames)
-{
-    std::vector<QByteArray> seeds = {
+        // Secure frames.
         QByteArray(1, char(secureMode)) + record(finBit | 0x1 | sealBit | sendBit, R"({"t":"log","m":"x"})") +
             record(finBit | 0x1 | sealBit, R"({"t":"net.start","id":"1","headers":{"a":"b"}})") +
             record(finBit | 0x1 | sealBit | skewBit, R"({"t":"late"})"),
@@ -262,8 +189,20 @@ TEST(LinkFuzz, SecureFrames)
         QByteArray(1, char(secureMode)) + record(finBit | 0x1 | sealBit, "") +
             record(finBit | 0x1, R"({"t":"sec.init","v":1})"),
     };
-    runCampaign(seeds, 3000, 99);
-    EXPECT_GT(secureMessages, 300);
+}
+
+const char* missed()
+{
+    if (plainMessages == 0)
+        return "a plain message";
+    if (secureMessages == 0)
+        return "a sealed message";
+    return nullptr;
 }
 
 } // namespace
+
+QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
+{
+    return {{"link.connection", fuzzOne, seeds, missed}};
+}
