@@ -4,7 +4,7 @@
 #include "account/ShareItem.h"
 #include "platform/Crypto.h"
 #include "platform/Task.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QObject>
 #include <QString>

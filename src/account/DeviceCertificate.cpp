@@ -3,7 +3,7 @@
 #include "account/DeviceIdentity.h"
 
 #include "platform/Base64.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "platform/Base64.h"
 #include "platform/HttpEngine.h"
 #include "platform/KeychainStore.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QCoreApplication>
 #include <QThread>

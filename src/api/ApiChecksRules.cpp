@@ -3,7 +3,7 @@
 #include "api/ApiResponse.h"
 #include "api/JSONSchemaCheck.h"
 #include "localisation/L10n.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 namespace mirelto::ApiChecksRules {
 

@@ -5,7 +5,7 @@
 #include "api/ApiCurl.h"
 #include "api/ApiSidebarRules.h"
 #include "localisation/L10n.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 
 namespace mirelto::ApiSidebarMenus {
 

@@ -1,7 +1,7 @@
 #include "backend/DBGridRules.h"
 
 #include "localisation/FeatureStrings.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QLocale>
 #include <QTextBoundaryFinder>

@@ -2,7 +2,7 @@
 
 #include "backend/DBSession.h"
 #include "backend/DBWorkspace.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #include "backend/DBModels.h"
 
 #include "backend/StrictJSON.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QDir>
 

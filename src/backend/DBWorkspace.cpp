@@ -7,7 +7,7 @@
 #include "localisation/FeatureStrings.h"
 #include "platform/FilePanels.h"
 #include "platform/KeychainStore.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "updater/Telemetry.h"
 
 #include <QRegularExpression>

@@ -3,7 +3,7 @@
 #include "backend/GQLRecords.h"
 #include "backend/GQLSchema.h"
 #include "backend/SpaceTrim.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "ui/Theme.h"
 
 #include <QRegularExpression>

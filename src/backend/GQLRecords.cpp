@@ -1,7 +1,7 @@
 #include "backend/GQLRecords.h"
 
 #include "backend/StrictJSON.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 namespace mirelto {
 

@@ -9,7 +9,7 @@
 #include "backend/SpaceTrim.h"
 #include "backend/StrictJSON.h"
 #include "localisation/FeatureStrings.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "updater/Telemetry.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "backend/PGWire.h"
 
-#include "backend/HexBytes.h"
+#include "platform/HexBytes.h"
 #include "localisation/FeatureStrings.h"
 #include "platform/Crypto.h"
 #include "utilities/Utf8.h"

@@ -1,6 +1,6 @@
 #include "backend/RESP.h"
 
-#include "backend/HexBytes.h"
+#include "platform/HexBytes.h"
 #include "platform/Graphemes.h"
 #include "utilities/Utf8.h"
 

@@ -8,7 +8,7 @@
 #include "localisation/FeatureStrings.h"
 #include "panels/TurnCoalescer.h"
 #include "platform/HttpEngine.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "updater/Telemetry.h"
 
 #include <QDateTime>

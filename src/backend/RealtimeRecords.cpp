@@ -1,7 +1,7 @@
 #include "backend/RealtimeRecords.h"
 
 #include "backend/StrictJSON.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 namespace mirelto {
 

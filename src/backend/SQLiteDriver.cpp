@@ -1,6 +1,6 @@
 #include "backend/SQLiteDriver.h"
 
-#include "backend/HexBytes.h"
+#include "platform/HexBytes.h"
 #include "localisation/FeatureStrings.h"
 
 #include <QLocale>

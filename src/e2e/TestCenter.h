@@ -4,8 +4,8 @@
 #include "e2e/TestRun.h"
 #include "network/NetRule.h"
 #include "platform/Task.h"
-#include "store/JSONValue.h"
-#include "store/LinkMessage.h"
+#include "json/JSONValue.h"
+#include "link/LinkMessage.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "guide/GuideCenter.h"
 
 #include "platform/Defaults.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "updater/Telemetry.h"
 
 #include <QCoreApplication>

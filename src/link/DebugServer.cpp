@@ -3,7 +3,7 @@
 #include "link/Bonjour.h"
 #include "link/LinkDecoder.h"
 #include "link/WebSocketFramer.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QHostAddress>
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "platform/Defaults.h"
 #include "platform/HttpEngine.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,9 +1,9 @@
 #include "network/HarExport.h"
 
 #include "localisation/L10n.h"
-#include "network/HeaderText.h"
+#include "platform/HeaderText.h"
 #include "platform/Files.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QUrl>
 

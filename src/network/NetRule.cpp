@@ -1,7 +1,7 @@
 #include "network/NetRule.h"
 
 #include "localisation/L10n.h"
-#include "network/HeaderText.h"
+#include "platform/HeaderText.h"
 
 #include <QUuid>
 

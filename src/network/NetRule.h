@@ -1,7 +1,7 @@
 #pragma once
 
-#include "guide/IdleHint.h"
-#include "store/JSONValue.h"
+#include "ui/IdleHint.h"
+#include "json/JSONValue.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "network/ShareCardPaint.h"
 
-#include "platform/Parallel.h"
+#include "base/Parallel.h"
 #include "ui/Shapes.h"
 
 #include <QLinearGradient>

@@ -1,6 +1,6 @@
 #include "network/ShareExcerpt.h"
 
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <algorithm>
 #include <deque>

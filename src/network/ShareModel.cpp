@@ -2,7 +2,7 @@
 
 #include "network/ShareExcerpt.h"
 #include "network/ShareMask.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "ui/Pretty.h"
 
 #include <QTextBoundaryFinder>

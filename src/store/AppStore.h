@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/AppMode.h"
+#include "navigation/AppMode.h"
 #include "link/LinkEvent.h"
 #include "network/NetRule.h"
 #include "store/CappedList.h"
 #include "store/EventRecords.h"
 #include "store/JournalEntry.h"
-#include "store/JSONValue.h"
-#include "store/LinkMessage.h"
+#include "json/JSONValue.h"
+#include "link/LinkMessage.h"
 #include "store/PushSamples.h"
 #include "store/RecentMap.h"
 #include "store/SessionInfo.h"

@@ -3,7 +3,7 @@
 #include "e2e/TestCenter.h"
 #include "link/DebugServer.h"
 #include "localisation/L10n.h"
-#include "network/HeaderText.h"
+#include "platform/HeaderText.h"
 
 namespace mirelto {
 

@@ -2,7 +2,7 @@
 
 #include "e2e/TestCenter.h"
 #include "store/IntakeDigest.h"
-#include "store/JSONTape.h"
+#include "json/JSONTape.h"
 #include "store/Wire.h"
 
 #include <chrono>

@@ -1,11 +1,11 @@
 #include "store/AppStore.h"
 
-#include "store/JSONTape.h"
+#include "json/JSONTape.h"
 
 #include "e2e/TestCenter.h"
 #include "link/DebugServer.h"
 #include "localisation/L10n.h"
-#include "network/HeaderText.h"
+#include "platform/HeaderText.h"
 #include "platform/Defaults.h"
 #include "platform/Files.h"
 #include "ui/Pretty.h"

@@ -1,6 +1,6 @@
 #include "ui/Pretty.h"
 
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Theme.h"
 

@@ -5,7 +5,7 @@
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
 #include "platform/HttpEngine.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QFile>
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "platform/Base64.h"
 #include "platform/Defaults.h"
 #include "platform/HttpEngine.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "updater/UpdateInstall.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "utilities/Base64Tool.h"
 
-#include "backend/HexBytes.h"
+#include "platform/HexBytes.h"
 #include "localisation/FeatureStrings.h"
 #include "platform/Base64.h"
 #include "utilities/Utf8.h"

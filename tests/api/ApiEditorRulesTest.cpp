@@ -4,7 +4,7 @@
 
 #include "api/ApiChecksRules.h"
 #include "api/ApiEditorRules.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include "api/ApiStoreSupport.h"
 #include "support/QtPrinters.h"

@@ -4,7 +4,7 @@
 // server, each with a status check, and newman running the same requests.
 
 #include "api/ApiCollection.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "support/HttpTestServer.h"
 #include "support/TestSupport.h"
 

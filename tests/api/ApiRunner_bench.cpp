@@ -5,7 +5,7 @@
 
 #include "api/ApiClient.h"
 #include "api/ApiRunnerBench.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "support/HttpTestServer.h"
 #include "support/TestSupport.h"
 #include "support/TurnMeter.h"

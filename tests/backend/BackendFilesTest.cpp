@@ -3,7 +3,7 @@
 #include "backend/GQLRecords.h"
 #include "backend/StrictJSON.h"
 #include "platform/KeychainStore.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "support/KeyringDrain.h"
 #include "support/Services.h"
 

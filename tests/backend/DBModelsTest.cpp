@@ -1,7 +1,7 @@
 #include "backend/BackendFiles.h"
 #include "backend/DBModels.h"
 #include "backend/StrictJSON.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

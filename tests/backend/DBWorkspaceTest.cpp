@@ -6,7 +6,7 @@
 #include "DBFakeDriver.h"
 #include "platform/FilePanels.h"
 #include "platform/KeychainStore.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "support/Services.h"
 #include "support/KeyringDrain.h"
 #include "support/TestSupport.h"

@@ -7,7 +7,7 @@
 #include "backend/GQLSchema.h"
 #include "backend/GraphQLClient.h"
 #include "backend/GraphQLPeers.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "support/QtPrinters.h"
 #include "updater/Telemetry.h"
 

@@ -5,7 +5,7 @@
 #include "backend/GQLFormatter.h"
 #include "backend/GQLSchema.h"
 #include "backend/GraphQLPeers.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

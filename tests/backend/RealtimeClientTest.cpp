@@ -5,7 +5,7 @@
 #include "backend/BackendFiles.h"
 #include "backend/RealtimeClient.h"
 #include "backend/RealtimePeer.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "support/QtPrinters.h"
 #include "support/TestCertificates.h"
 #include "support/TestSupport.h"

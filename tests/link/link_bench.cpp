@@ -6,7 +6,7 @@
 #include "link/SecureChannel.h"
 #include "platform/Base64.h"
 #include "platform/Crypto.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 

@@ -3,7 +3,7 @@
 #include "mcp/McpService.h"
 #include "platform/Defaults.h"
 #include "store/AppStore.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "support/TestSupport.h"
 
 #include <QTest>

@@ -3,7 +3,7 @@
 #include "network/HarExport.h"
 
 #include "localisation/L10n.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QDir>
 #include <QFile>

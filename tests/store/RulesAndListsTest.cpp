@@ -1,6 +1,6 @@
 #include "support/StoreTestSupport.h"
 
-#include "network/HeaderText.h"
+#include "platform/HeaderText.h"
 #include "platform/Defaults.h"
 
 #include <QSignalSpy>

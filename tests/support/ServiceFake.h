@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Defaults.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "support/HttpTestServer.h"
 
 #include <QString>

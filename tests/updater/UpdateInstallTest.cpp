@@ -3,7 +3,7 @@
 
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "support/HttpTestServer.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"

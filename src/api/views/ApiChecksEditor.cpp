@@ -3,7 +3,7 @@
 #include "api/ApiChecksRules.h"
 #include "api/views/ApiTextWell.h"
 #include "localisation/L10n.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"

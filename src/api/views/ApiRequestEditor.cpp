@@ -9,7 +9,7 @@
 #include "api/views/ApiPairsEditor.h"
 #include "api/views/ApiResponseView.h"
 #include "localisation/L10n.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"

@@ -5,7 +5,7 @@
 #include "api/views/ApiSidebarLists.h"
 #include "e2e/views/RunStatusIcon.h"
 #include "localisation/L10n.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "ui/BidiText.h"
 #include "ui/Theme.h"
 #include "ui/views/EmptyState.h"

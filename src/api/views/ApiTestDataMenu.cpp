@@ -3,7 +3,7 @@
 #include "api/ApiClient.h"
 #include "api/ApiSheetRules.h"
 #include "localisation/L10n.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "ui/views/ApplicationTheme.h"
 
 #include <QMenu>

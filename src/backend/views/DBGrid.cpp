@@ -1,7 +1,7 @@
 #include "backend/views/DBGrid.h"
 
 #include "localisation/FeatureStrings.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"

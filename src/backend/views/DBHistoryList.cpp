@@ -4,7 +4,7 @@
 #include "backend/DBSession.h"
 #include "backend/DBWorkspace.h"
 #include "localisation/FeatureStrings.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"

@@ -5,7 +5,7 @@
 #include "backend/views/DBErrorText.h"
 #include "localisation/Capitals.h"
 #include "localisation/FeatureStrings.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"

@@ -11,7 +11,7 @@
 #include "localisation/FeatureStrings.h"
 #include "network/views/BodyView.h"
 #include "network/views/RowMenuList.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "panels/TurnCoalescer.h"
 #include "panels/views/KeptSelection.h"
 #include "panels/views/PanelLists.h"

@@ -2,7 +2,7 @@
 
 #include "localisation/L10n.h"
 #include "network/views/FindResults.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "panels/views/JSONTreeView.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"

@@ -2,7 +2,7 @@
 
 #include "localisation/L10n.h"
 #include "network/views/RowMenuList.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "ui/BidiText.h"
 #include "ui/LineText.h"
 #include "ui/Symbols.h"

@@ -7,7 +7,7 @@
 #include "network/views/MetricTile.h"
 #include "network/views/NetRowDelegate.h"
 #include "network/views/RuleBadge.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "ui/LineText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"

@@ -6,7 +6,7 @@
 #include "network/views/RowMenuList.h"
 #include "network/views/WsFrameDetail.h"
 #include "network/views/WsRowDelegates.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "panels/views/KeptSelection.h"
 #include "panels/views/PanelLists.h"
 #include "store/AppStore.h"

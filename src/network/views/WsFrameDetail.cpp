@@ -4,7 +4,7 @@
 #include "network/BodyDocument.h"
 #include "network/WsConnectionsModel.h"
 #include "network/views/BodyView.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "panels/views/JSONTreeView.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Pretty.h"

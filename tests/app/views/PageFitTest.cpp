@@ -5,11 +5,11 @@
 
 #include "app/PageRouter.h"
 #include "app/SidebarModel.h"
-#include "app/Tool.h"
+#include "navigation/Tool.h"
 #include "app/views/MainWindow.h"
 #include "app/views/RootView.h"
 #include "app/views/SidebarView.h"
-#include "backend/BackendTool.h"
+#include "navigation/BackendTool.h"
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
 #include "store/AppStore.h"

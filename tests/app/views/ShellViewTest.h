@@ -3,7 +3,7 @@
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
 #include "store/AppStore.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "support/Screenshot.h"
 #include "ui/views/GlassBackdrop.h"
 

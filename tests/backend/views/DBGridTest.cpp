@@ -1,5 +1,5 @@
 #include "backend/views/DBGrid.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "support/TestSupport.h"
 #include "ui/views/EmptyState.h"
 #include "../../ui/views/ViewFixture.h"

@@ -8,7 +8,7 @@
 #include "backend/views/DBSessionView.h"
 #include "backend/views/DBTreePane.h"
 #include "platform/KeychainStore.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "support/TestSupport.h"
 #include "ui/views/CodeBox.h"
 #include "ui/views/CodeTextView.h"

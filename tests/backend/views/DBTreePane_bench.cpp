@@ -9,7 +9,7 @@
 #include "backend/views/DBHistoryList.h"
 #include "backend/views/DBTreePane.h"
 #include "platform/KeychainStore.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "../DBFakeDriver.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "backend/GQLSchema.h"
 #include "backend/GraphQLPeers.h"
 #include "backend/views/GQLExplorerView.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "ui/Theme.h"

@@ -10,7 +10,7 @@
 #include "backend/views/GQLExplorerView.h"
 #include "backend/views/GraphQLView.h"
 #include "network/views/BodyView.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "support/Screenshot.h"
 #include "ui/Theme.h"
 #include "ui/views/CodeBox.h"

@@ -2,7 +2,7 @@
 // layouts most: Arabic (right to left), Hindi (Devanagari), Japanese (CJK)
 // and Greek (long words). The interface language is fixed once per process,
 // and CTest runs each test here in a process of its own.
-#include "app/Page.h"
+#include "navigation/Page.h"
 #include "app/PageRouter.h"
 #include "app/views/DesktopSetup.h"
 #include "app/views/MainWindow.h"

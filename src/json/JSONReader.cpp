@@ -1,7 +1,7 @@
-#include "store/JSONValue.h"
-#include "store/JSONTape.h"
+#include "json/JSONValue.h"
+#include "json/JSONTape.h"
 
-#include "platform/Parallel.h"
+#include "base/Parallel.h"
 
 #include <simdjson.h>
 

@@ -1,4 +1,4 @@
-#include "app/Tool.h"
+#include "navigation/Tool.h"
 
 #include "localisation/FeatureStrings.h"
 #include "localisation/L10n.h"

@@ -1,4 +1,4 @@
-#include "app/AppMode.h"
+#include "navigation/AppMode.h"
 
 #include "localisation/FeatureStrings.h"
 

@@ -1,4 +1,4 @@
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/AppMode.h"
-#include "app/Tool.h"
-#include "backend/BackendTool.h"
+#include "navigation/AppMode.h"
+#include "navigation/Tool.h"
+#include "navigation/BackendTool.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 // The JSON writer of JSONValue and the one-line texts built on it.
 
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,4 +1,4 @@
-#include "backend/BackendTool.h"
+#include "navigation/BackendTool.h"
 
 #include "localisation/FeatureStrings.h"
 #include "ui/Symbols.h"

@@ -1,6 +1,6 @@
-#include "network/HeaderText.h"
+#include "platform/HeaderText.h"
 
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/Page.h"
+#include "navigation/Page.h"
 
 #include "platform/Defaults.h"
 

@@ -1,7 +1,7 @@
 // Parse and write speed of JSONValue on typical link messages: a state
 // snapshot of nested records, and a captured response with a large body.
 
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <benchmark/benchmark.h>
 

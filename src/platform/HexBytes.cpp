@@ -1,4 +1,4 @@
-#include "backend/HexBytes.h"
+#include "platform/HexBytes.h"
 
 namespace mirelto::HexBytes {
 
