@@ -1,5 +1,5 @@
 #include "account/Account.h"
-#include "account/AppInfo.h"
+#include "service/AppInfo.h"
 #include "app/CommandLine.h"
 #include "app/SingleInstance.h"
 #include "app/UrlHandler.h"

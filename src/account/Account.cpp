@@ -1,9 +1,9 @@
 #include "account/Account.h"
 
 #include "account/AccountJSON.h"
-#include "account/AppInfo.h"
+#include "service/AppInfo.h"
 #include "account/ShareCrypto.h"
-#include "account/ServiceApi.h"
+#include "service/ServiceApi.h"
 #include "localisation/L10n.h"
 #include "platform/Background.h"
 #include "platform/Base64.h"

@@ -1,7 +1,7 @@
 #include "account/DeviceIdentity.h"
 
-#include "account/AppInfo.h"
-#include "account/ServiceApi.h"
+#include "service/AppInfo.h"
+#include "service/ServiceApi.h"
 #include "localisation/L10n.h"
 #include "platform/Base64.h"
 #include "platform/HttpEngine.h"

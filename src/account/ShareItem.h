@@ -2,7 +2,7 @@
 
 #include "api/ApiCollection.h"
 #include "api/ApiRequest.h"
-#include "network/NetRule.h"
+#include "rules/NetRule.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -8,7 +8,7 @@
 #include "platform/FilePanels.h"
 #include "platform/Files.h"
 #include "platform/SerialQueue.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 #include <QCollator>
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #include "store/AppStore.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/BundledImages.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 #include "updater/Updater.h"
 
 #include <QGuiApplication>

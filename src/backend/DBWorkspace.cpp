@@ -8,7 +8,7 @@
 #include "platform/FilePanels.h"
 #include "platform/KeychainStore.h"
 #include "json/JSONValue.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 #include <QRegularExpression>
 

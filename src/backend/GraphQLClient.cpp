@@ -10,7 +10,7 @@
 #include "backend/StrictJSON.h"
 #include "localisation/FeatureStrings.h"
 #include "json/JSONValue.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 #include <QPointer>
 #include <QStringDecoder>

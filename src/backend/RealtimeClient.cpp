@@ -9,7 +9,7 @@
 #include "panels/TurnCoalescer.h"
 #include "platform/HttpEngine.h"
 #include "json/JSONValue.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 #include <QDateTime>
 #include <QNetworkRequest>

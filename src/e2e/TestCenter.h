@@ -2,7 +2,7 @@
 
 #include "e2e/E2ETest.h"
 #include "e2e/TestRun.h"
-#include "network/NetRule.h"
+#include "rules/NetRule.h"
 #include "platform/Task.h"
 #include "json/JSONValue.h"
 #include "link/LinkMessage.h"

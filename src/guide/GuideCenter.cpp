@@ -2,7 +2,7 @@
 
 #include "platform/Defaults.h"
 #include "json/JSONValue.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 #include <QCoreApplication>
 #include <QEvent>

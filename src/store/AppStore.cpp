@@ -9,7 +9,7 @@
 #include "performance/NativeSampler.h"
 #include "store/IntakeDigest.h"
 #include "store/Wire.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 #include <QPointer>
 

@@ -2,7 +2,7 @@
 
 #include "navigation/AppMode.h"
 #include "link/LinkEvent.h"
-#include "network/NetRule.h"
+#include "rules/NetRule.h"
 #include "store/CappedList.h"
 #include "store/EventRecords.h"
 #include "store/JournalEntry.h"

@@ -1,4 +1,4 @@
-#include "account/AppInfo.h"
+#include "service/AppInfo.h"
 #include "account/DeviceIdentity.h"
 #include "localisation/L10n.h"
 #include "platform/Base64.h"

@@ -5,7 +5,7 @@
 #include "guide/GuideCenter.h"
 #include "platform/Defaults.h"
 #include "support/TestSupport.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 #include <QSignalSpy>
 #include <QTest>

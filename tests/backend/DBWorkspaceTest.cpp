@@ -10,7 +10,7 @@
 #include "support/Services.h"
 #include "support/KeyringDrain.h"
 #include "support/TestSupport.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "backend/GraphQLPeers.h"
 #include "json/JSONValue.h"
 #include "support/QtPrinters.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 #include <gtest/gtest.h>
 

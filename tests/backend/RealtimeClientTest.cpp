@@ -9,7 +9,7 @@
 #include "support/QtPrinters.h"
 #include "support/TestCertificates.h"
 #include "support/TestSupport.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 #include <gtest/gtest.h>
 

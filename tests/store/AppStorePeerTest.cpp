@@ -5,7 +5,7 @@
 #include "e2e/TestCenter.h"
 #include "localisation/L10n.h"
 #include "support/TestSupport.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 #include <QSignalSpy>
 #include <QTest>

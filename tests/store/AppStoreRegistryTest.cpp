@@ -2,7 +2,7 @@
 
 #include "e2e/TestCenter.h"
 #include "localisation/L10n.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 #include <QSignalSpy>
 

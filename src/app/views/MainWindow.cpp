@@ -16,7 +16,7 @@
 #include "ui/AppearanceSettings.h"
 #include "ui/FrameClock.h"
 #include "ui/Theme.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 #include "updater/Updater.h"
 #include "updater/views/UpdateSheets.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/views/AppMenus.h"
-#include "network/NetRule.h"
+#include "rules/NetRule.h"
 #include "network/RequestActions.h"
 #include "store/EventRecords.h"
 

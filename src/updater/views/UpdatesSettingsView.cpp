@@ -8,7 +8,7 @@
 #include "ui/views/GlassPaint.h"
 #include "ui/views/Row.h"
 #include "ui/views/StyledButton.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 #include "updater/Updater.h"
 
 #include <QCheckBox>

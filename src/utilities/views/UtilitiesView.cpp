@@ -5,7 +5,7 @@
 #include "platform/Defaults.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassDivider.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 #include "utilities/views/Base64ToolView.h"
 #include "utilities/views/CronToolView.h"
 #include "utilities/views/JSONToolView.h"

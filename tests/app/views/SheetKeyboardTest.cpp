@@ -20,7 +20,7 @@
 #include "guide/GuideCenter.h"
 #include "guide/views/TourSheet.h"
 #include "localisation/L10n.h"
-#include "network/NetRule.h"
+#include "rules/NetRule.h"
 #include "network/RequestActions.h"
 #include "network/views/BreakpointSheet.h"
 #include "network/views/ComposeSheet.h"

@@ -15,7 +15,7 @@
 #include "ui/Theme.h"
 #include "ui/views/RichTextView.h"
 #include "ui/views/StyledButton.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 #include <QCheckBox>
 #include <QComboBox>

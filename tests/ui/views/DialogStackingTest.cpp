@@ -20,7 +20,7 @@
 #include "store/AppStore.h"
 #include "support/TestSupport.h"
 #include "ui/views/ViewFixture.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 #include "updater/Updater.h"
 #include "updater/views/UpdateSheets.h"
 #include "utilities/views/ModelsSheet.h"

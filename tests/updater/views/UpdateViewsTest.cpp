@@ -12,7 +12,7 @@
 #include "ui/views/CopyButton.h"
 #include "ui/views/ElidedLabel.h"
 #include "ui/views/StyledButton.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 #include "updater/Updater.h"
 #include "updater/views/NotesBox.h"
 #include "updater/views/UpdateSheets.h"

@@ -12,7 +12,7 @@
 #include "ui/views/SegmentedPills.h"
 #include "ui/views/StyledButton.h"
 #include "ui/views/ThemedLabel.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 #include "utilities/HashTool.h"
 #include "utilities/views/Base64ToolView.h"
 #include "utilities/views/CronToolView.h"

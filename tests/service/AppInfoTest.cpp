@@ -1,5 +1,5 @@
-#include "account/AppInfo.h"
-#include "account/ServiceApi.h"
+#include "service/AppInfo.h"
+#include "service/ServiceApi.h"
 #include "platform/Defaults.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "platform/Defaults.h"
 #include "support/BenchMain.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 #include <QTemporaryDir>
 

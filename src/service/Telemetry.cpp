@@ -1,7 +1,7 @@
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
-#include "account/AppInfo.h"
-#include "account/ServiceApi.h"
+#include "service/AppInfo.h"
+#include "service/ServiceApi.h"
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
 #include "platform/HttpEngine.h"

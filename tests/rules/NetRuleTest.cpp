@@ -1,7 +1,7 @@
 #include "support/JSONText.h"
 
 #include "localisation/L10n.h"
-#include "network/NetRule.h"
+#include "rules/NetRule.h"
 
 #include <QUuid>
 

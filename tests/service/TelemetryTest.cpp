@@ -1,6 +1,6 @@
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
-#include "account/AppInfo.h"
+#include "service/AppInfo.h"
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
 #include "support/ServiceFake.h"

@@ -1,4 +1,4 @@
-#include "account/ServiceApi.h"
+#include "service/ServiceApi.h"
 
 #include "platform/Defaults.h"
 #include "platform/HttpEngine.h"

@@ -1,4 +1,4 @@
-#include "network/NetRule.h"
+#include "rules/NetRule.h"
 
 #include "localisation/L10n.h"
 #include "platform/HeaderText.h"

@@ -1,4 +1,4 @@
-#include "account/AppInfo.h"
+#include "service/AppInfo.h"
 
 #include "platform/Crypto.h"
 #include "platform/Defaults.h"

@@ -1,4 +1,4 @@
-#include "network/UrlPattern.h"
+#include "rules/UrlPattern.h"
 
 #include <QHash>
 
