@@ -1,7 +1,7 @@
 #include "account/SecretScrubber.h"
 
 #include "account/Account.h"
-#include "api/ApiText.h"
+#include "platform/PlainText.h"
 #include "api/ApiValidator.h"
 #include "localisation/L10n.h"
 

@@ -1,6 +1,6 @@
 #include "api/ApiBuilder.h"
 
-#include "api/ApiText.h"
+#include "platform/PlainText.h"
 #include "api/ApiURL.h"
 #include "api/TestData.h"
 #include "localisation/L10n.h"

@@ -2,7 +2,7 @@
 
 #include "account/EmailCheck.h"
 #include "account/PasswordStrength.h"
-#include "api/ApiText.h"
+#include "platform/PlainText.h"
 #include "api/TestData.h"
 #include "localisation/L10n.h"
 #include "platform/Base64.h"

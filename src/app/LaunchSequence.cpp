@@ -1,7 +1,7 @@
 #include "app/LaunchSequence.h"
 
 #include "account/Account.h"
-#include "account/DeviceIdentity.h"
+#include "service/DeviceIdentity.h"
 #include "guide/GuideCenter.h"
 #include "store/AppStore.h"
 #include "ui/AppearanceSettings.h"

@@ -1,6 +1,6 @@
 #include "link/LinkConnection.h"
 
-#include "account/DeviceIdentity.h"
+#include "service/DeviceIdentity.h"
 #include "json/JSONTape.h"
 
 #include <mutex>

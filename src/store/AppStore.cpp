@@ -1,6 +1,6 @@
 #include "store/AppStore.h"
 
-#include "account/DeviceIdentity.h"
+#include "service/DeviceIdentity.h"
 #include "api/ApiClient.h"
 #include "e2e/TestCenter.h"
 #include "link/DebugServer.h"

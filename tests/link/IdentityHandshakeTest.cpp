@@ -3,7 +3,7 @@
 
 #include "LinkPeer.h"
 
-#include "account/DeviceIdentity.h"
+#include "service/DeviceIdentity.h"
 #include "localisation/L10n.h"
 #include "platform/Base64.h"
 #include "platform/KeychainStore.h"

@@ -1,7 +1,7 @@
 #include "support/StoreLink.h"
 #include "support/StoreTestSupport.h"
 
-#include "account/DeviceIdentity.h"
+#include "service/DeviceIdentity.h"
 #include "e2e/TestCenter.h"
 #include "localisation/L10n.h"
 #include "support/TestSupport.h"

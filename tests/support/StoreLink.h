@@ -3,7 +3,7 @@
 #include "support/StorePeer.h"
 #include "support/StoreTestSupport.h"
 
-#include "account/DeviceIdentity.h"
+#include "service/DeviceIdentity.h"
 #include "localisation/L10n.h"
 #include "support/TestSupport.h"
 

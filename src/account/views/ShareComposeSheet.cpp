@@ -6,7 +6,7 @@
 #include "account/ShareLists.h"
 #include "account/views/AccountAuthForm.h"
 #include "account/views/AccountViewParts.h"
-#include "api/ApiText.h"
+#include "platform/PlainText.h"
 #include "localisation/L10n.h"
 #include "platform/Background.h"
 #include "ui/AppearanceSettings.h"

@@ -9,7 +9,7 @@
 #include "api/views/ApiRunSheet.h"
 #include "api/views/ApiSidebar.h"
 #include "api/views/ApiTestDataMenu.h"
-#include "backend/views/BackendEmpty.h"
+#include "ui/views/BackendEmpty.h"
 #include "localisation/L10n.h"
 #include "platform/FilePanels.h"
 #include "ui/AppearanceSettings.h"

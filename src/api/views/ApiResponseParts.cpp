@@ -3,7 +3,7 @@
 #include "api/ApiResponseRules.h"
 #include "api/ApiSidebarRules.h"
 #include "api/views/ApiSidebarLists.h"
-#include "e2e/views/RunStatusIcon.h"
+#include "api/views/RunStatusIcon.h"
 #include "localisation/L10n.h"
 #include "ui/PanelClipboard.h"
 #include "ui/BidiText.h"

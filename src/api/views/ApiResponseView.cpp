@@ -4,7 +4,7 @@
 #include "api/views/ApiResponseParts.h"
 #include "api/views/ApiTextWell.h"
 #include "localisation/L10n.h"
-#include "network/views/BodyView.h"
+#include "panels/views/BodyView.h"
 #include "ui/BidiText.h"
 #include "ui/Pretty.h"
 #include "ui/Theme.h"

@@ -3,7 +3,7 @@
 #include "api/ApiClient.h"
 #include "api/ApiSheetRules.h"
 #include "api/views/ApiMethodTag.h"
-#include "e2e/views/RunStatusIcon.h"
+#include "api/views/RunStatusIcon.h"
 #include "localisation/L10n.h"
 #include "ui/Symbols.h"
 #include "ui/FrameClock.h"

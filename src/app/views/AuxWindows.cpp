@@ -1,6 +1,6 @@
 #include "app/views/AuxWindows.h"
 
-#include "app/views/WindowDragArea.h"
+#include "ui/views/WindowDragArea.h"
 #include "guide/views/AboutView.h"
 #include "guide/views/FeaturesView.h"
 #include "updater/Updater.h"

@@ -4,7 +4,7 @@
 #include "app/views/ConnectHelpView.h"
 #include "app/views/GlobalActions.h"
 #include "app/views/SidebarView.h"
-#include "app/views/ToolHeader.h"
+#include "ui/views/ToolHeader.h"
 #include "app/views/ToolPage.h"
 #include "app/views/WebConnectHelpView.h"
 #include "backend/views/BackendToolView.h"

@@ -2,9 +2,9 @@
 
 #include "e2e/TestCenter.h"
 #include "e2e/TestListModel.h"
-#include "e2e/views/RunStatusIcon.h"
+#include "api/views/RunStatusIcon.h"
 #include "localisation/L10n.h"
-#include "network/views/RowMenuList.h"
+#include "panels/views/RowMenuList.h"
 #include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"

@@ -2,7 +2,7 @@
 
 #include "localisation/L10n.h"
 #include "network/NetFilter.h"
-#include "network/views/BodyView.h"
+#include "panels/views/BodyView.h"
 #include "network/views/HeaderList.h"
 #include "network/views/MetricTile.h"
 #include "network/views/NetRowDelegate.h"

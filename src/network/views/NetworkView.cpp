@@ -1,7 +1,7 @@
 #include "network/views/NetworkView.h"
 
 #include "app/views/GlobalActions.h"
-#include "app/views/ToolHeader.h"
+#include "ui/views/ToolHeader.h"
 #include "localisation/L10n.h"
 #include "network/RequestTableModel.h"
 #include "network/views/HarExportPanel.h"

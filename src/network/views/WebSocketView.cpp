@@ -3,7 +3,7 @@
 #include "localisation/L10n.h"
 #include "network/WsConnectionsModel.h"
 #include "network/WsFramesModel.h"
-#include "network/views/RowMenuList.h"
+#include "panels/views/RowMenuList.h"
 #include "network/views/WsFrameDetail.h"
 #include "network/views/WsRowDelegates.h"
 #include "ui/PanelClipboard.h"

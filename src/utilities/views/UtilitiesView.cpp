@@ -1,7 +1,7 @@
 #include "utilities/views/UtilitiesView.h"
 
 #include "localisation/FeatureStrings.h"
-#include "panels/views/SidebarRow.h"
+#include "ui/views/SidebarRow.h"
 #include "platform/Defaults.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassDivider.h"

@@ -13,7 +13,7 @@
 #include "api/views/ApiResponseView.h"
 #include "api/views/ApiSidebar.h"
 #include "api/views/ApiRunSheet.h"
-#include "backend/views/BackendEmpty.h"
+#include "ui/views/BackendEmpty.h"
 #include "platform/Defaults.h"
 #include "platform/FilePanels.h"
 #include "platform/KeychainStore.h"

@@ -8,7 +8,7 @@
 #include "api/views/ApiClientView.h"
 #include "api/views/ApiRequestEditor.h"
 #include "api/views/ApiResponseView.h"
-#include "network/views/BodyView.h"
+#include "panels/views/BodyView.h"
 #include "support/TurnMeter.h"
 
 #include "api/views/ApiBenchSupport.h"

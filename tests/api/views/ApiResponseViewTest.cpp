@@ -6,7 +6,7 @@
 #include "api/ApiClient.h"
 #include "api/views/ApiResponseParts.h"
 #include "api/views/ApiResponseView.h"
-#include "network/views/BodyView.h"
+#include "panels/views/BodyView.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"

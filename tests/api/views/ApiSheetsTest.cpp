@@ -10,7 +10,7 @@
 #include "api/views/ApiPairsEditor.h"
 #include "api/views/ApiRunSheet.h"
 #include "api/views/ApiTestDataMenu.h"
-#include "e2e/views/RunStatusIcon.h"
+#include "api/views/RunStatusIcon.h"
 #include "platform/FilePanels.h"
 #include "support/HttpTestServer.h"
 #include "support/QtPrinters.h"

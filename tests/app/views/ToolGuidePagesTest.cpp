@@ -4,7 +4,7 @@
 #include "app/PageRouter.h"
 #include "app/views/MainWindow.h"
 #include "app/views/RootView.h"
-#include "app/views/ToolHeader.h"
+#include "ui/views/ToolHeader.h"
 #include "app/views/ToolPage.h"
 #include "guide/GuideCenter.h"
 #include "guide/views/GuideButton.h"

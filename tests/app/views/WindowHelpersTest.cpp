@@ -2,7 +2,7 @@
 #include "app/views/FocusRingSuppressor.h"
 #include "app/views/MainWindow.h"
 #include "app/views/SettingsWindow.h"
-#include "app/views/WindowDragArea.h"
+#include "ui/views/WindowDragArea.h"
 
 #include "ShellViewTest.h"
 #include "support/TestSupport.h"

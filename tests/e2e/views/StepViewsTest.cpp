@@ -4,7 +4,7 @@
 
 #include "e2e/StepChoices.h"
 #include "e2e/TestCenter.h"
-#include "e2e/views/RunStatusIcon.h"
+#include "api/views/RunStatusIcon.h"
 #include "e2e/views/StepList.h"
 #include "e2e/views/StepEditor.h"
 #include "e2e/views/StepReport.h"

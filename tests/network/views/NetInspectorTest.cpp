@@ -1,7 +1,7 @@
 #include "NetworkViewSupport.h"
 
 #include "network/RequestTableModel.h"
-#include "network/views/BodyView.h"
+#include "panels/views/BodyView.h"
 #include "network/views/ComposeSheet.h"
 #include "network/views/HeaderList.h"
 #include "network/views/MetricTile.h"

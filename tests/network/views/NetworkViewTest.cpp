@@ -1,6 +1,6 @@
 #include "NetworkViewSupport.h"
 
-#include "app/views/ToolHeader.h"
+#include "ui/views/ToolHeader.h"
 #include "network/RequestTableModel.h"
 #include "network/views/InspectorHandle.h"
 #include "network/views/NetInspector.h"

@@ -1,4 +1,4 @@
-#include "panels/views/SidebarRow.h"
+#include "ui/views/SidebarRow.h"
 #include "platform/Defaults.h"
 #include "support/Screenshot.h"
 #include "ui/AppearanceSettings.h"
