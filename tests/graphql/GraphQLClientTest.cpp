@@ -6,7 +6,7 @@
 #include "graphql/GQLFormatter.h"
 #include "graphql/GQLSchema.h"
 #include "graphql/GraphQLClient.h"
-#include "backend/GraphQLPeers.h"
+#include "graphql/GraphQLPeers.h"
 #include "json/JSONValue.h"
 #include "support/QtPrinters.h"
 #include "service/Telemetry.h"

@@ -4,7 +4,7 @@
 
 #include "graphql/GQLFormatter.h"
 #include "graphql/GQLSchema.h"
-#include "backend/GraphQLPeers.h"
+#include "graphql/GraphQLPeers.h"
 #include "json/JSONValue.h"
 #include "support/TestSupport.h"
 

@@ -4,7 +4,7 @@
 
 #include "api/BackendFiles.h"
 #include "realtime/RealtimeClient.h"
-#include "backend/RealtimePeer.h"
+#include "realtime/RealtimePeer.h"
 #include "json/JSONValue.h"
 #include "support/QtPrinters.h"
 #include "support/TestCertificates.h"

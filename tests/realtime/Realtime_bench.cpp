@@ -5,7 +5,7 @@
 
 #include "api/BackendFiles.h"
 #include "realtime/RealtimeClient.h"
-#include "backend/RealtimePeer.h"
+#include "realtime/RealtimePeer.h"
 #include "support/TurnMeter.h"
 
 #include <benchmark/benchmark.h>

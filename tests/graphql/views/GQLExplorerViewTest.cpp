@@ -4,7 +4,7 @@
 
 #include "graphql/GQLExplorerModel.h"
 #include "graphql/GQLSchema.h"
-#include "backend/GraphQLPeers.h"
+#include "graphql/GraphQLPeers.h"
 #include "graphql/views/GQLExplorerView.h"
 #include "json/JSONValue.h"
 #include "support/QtPrinters.h"

@@ -6,7 +6,7 @@
 #include "graphql/GQLRecords.h"
 #include "graphql/GQLSchema.h"
 #include "graphql/GraphQLClient.h"
-#include "backend/GraphQLPeers.h"
+#include "graphql/GraphQLPeers.h"
 #include "graphql/views/GQLExplorerView.h"
 #include "graphql/views/GraphQLView.h"
 #include "panels/views/BodyView.h"

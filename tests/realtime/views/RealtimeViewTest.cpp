@@ -6,7 +6,7 @@
 #include "realtime/RealtimeClient.h"
 #include "realtime/RealtimeLogModel.h"
 #include "realtime/RealtimePageRules.h"
-#include "backend/RealtimePeer.h"
+#include "realtime/RealtimePeer.h"
 #include "realtime/views/RealtimeView.h"
 #include "panels/views/BodyView.h"
 #include "store/AppStore.h"

@@ -6,7 +6,7 @@
 #include "api/BackendFiles.h"
 #include "realtime/RealtimeClient.h"
 #include "realtime/RealtimeLogModel.h"
-#include "backend/RealtimePeer.h"
+#include "realtime/RealtimePeer.h"
 #include "realtime/views/RealtimeView.h"
 #include "store/AppStore.h"
 #include "support/TestSupport.h"
