@@ -7,6 +7,7 @@
 #include "app/views/DesktopSetup.h"
 #include "app/views/MainWindow.h"
 #include "guide/GuideCenter.h"
+#include "localisation/HttpEngineTexts.h"
 #include "mcp/McpBridge.h"
 #include "platform/views/DialogFilePanels.h"
 #include "store/AppStore.h"
@@ -19,6 +20,9 @@
 
 int main(int argc, char* argv[])
 {
+    // The bridge sends requests too, and shows their failures.
+    mirelto::HttpEngineTexts::install();
+
     // The bridge mode must not need a display, so it is decided before any
     // QApplication exists.
     if (mirelto::CommandLine::wantsBridge(argc, argv))

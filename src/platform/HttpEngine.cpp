@@ -1,6 +1,5 @@
 #include "platform/HttpEngine.h"
 
-#include "localisation/L10n.h"
 #include "platform/HttpHead.h"
 
 #include <QCoreApplication>
@@ -33,6 +32,12 @@ struct HttpStream {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+HttpTexts& texts()
+{
+    static HttpTexts shared;
+    return shared;
+}
 
 // A stream whose reader is this far behind is paused until it catches up.
 constexpr qsizetype pauseAt = 8 << 20;
@@ -734,21 +739,20 @@ quint64 HttpEngine::send(HttpRequest request, QObject* context, HttpHandlers han
 
     // Refused here rather than handed to libcurl, which would write a line
     // break in a field verbatim and so let a value add header lines.
-    QString invalid;
+    std::optional<QString> invalid;
     if (!isToken(request.method)) {
         const QString m = QString::fromUtf8(request.method);
-        invalid = L10n::tr(L10nText::of("Invalid method: {1}", m), L10nText::of("Недопустимый метод: {1}", m));
+        invalid = texts().invalidMethod ? texts().invalidMethod(m) : QString();
     }
     for (const auto& [name, value] : request.headers) {
-        if (invalid.isEmpty() && (!isToken(name.toUtf8()) || !isFieldValue(value)))
-            invalid = L10n::tr(L10nText::of("Invalid header: {1}", name),
-                               L10nText::of("Недопустимый заголовок: {1}", name));
+        if (!invalid && (!isToken(name.toUtf8()) || !isFieldValue(value)))
+            invalid = texts().invalidHeader ? texts().invalidHeader(name) : QString();
     }
-    if (!invalid.isEmpty()) {
+    if (invalid) {
         HttpResult r;
         r.id = id;
         r.error = HttpError::invalidRequest;
-        r.errorText = invalid;
+        r.errorText = *invalid;
         r.url = request.url;
         QMetaObject::invokeMethod(
             this, [this, r = std::move(r)]() mutable { deliverDone(std::move(r), {}); }, Qt::QueuedConnection);
@@ -861,54 +865,16 @@ bool HttpEngine::asynchronousNameLookup()
     return (curl_version_info(CURLVERSION_NOW)->features & CURL_VERSION_ASYNCHDNS) != 0;
 }
 
+void HttpEngine::setTexts(HttpTexts given)
+{
+    texts() = std::move(given);
+}
+
 QString HttpEngine::errorText(HttpError error, qint64 maxBodyBytes, const QString& detail)
 {
-    switch (error) {
-    case HttpError::none:
+    if (error == HttpError::none || !texts().error)
         return {};
-    case HttpError::cancelled:
-        return L10n::tr("Cancelled", "Отменено");
-    case HttpError::invalidRequest:
-        return L10n::tr("The request is not valid.", "Запрос некорректен.");
-    case HttpError::unsupportedURL:
-        return L10n::tr("This address is not a valid http or https URL.",
-                        "Этот адрес не является корректным URL http или https.");
-    case HttpError::timedOut:
-        return L10n::tr("The request timed out.", "Время ожидания запроса истекло.");
-    case HttpError::hostNotFound:
-        return L10n::tr("A server with this host name could not be found.", "Сервер с таким именем не найден.");
-    case HttpError::cannotConnect:
-        return L10n::tr("Could not connect to the server.", "Не удалось подключиться к серверу.");
-    case HttpError::certificateUntrusted:
-        return L10n::tr("TLS error: the server's certificate is not trusted.",
-                        "Ошибка TLS: сертификат сервера не является доверенным.");
-    case HttpError::tls:
-        return L10n::tr("TLS error: a secure connection to the server could not be made.",
-                        "Ошибка TLS: не удалось установить защищённое соединение с сервером.");
-    case HttpError::tooManyRedirects:
-        return L10n::tr("Too many redirects.", "Слишком много перенаправлений.");
-    case HttpError::redirectRefused:
-        return L10n::tr("The server redirected to an address that is not http or https.",
-                        "Сервер перенаправил на адрес, который не является http или https.");
-    case HttpError::tooLarge: {
-        const double mb = double(maxBodyBytes) / double(1 << 20);
-        return L10n::tr(L10nText::of("The response is larger than {1} MB.", mb),
-                        L10nText::of("Ответ больше {1} МБ.", mb));
-    }
-    case HttpError::badResponse:
-        return L10n::tr("The server sent a response that is not valid HTTP.",
-                        "Сервер прислал ответ, который не является корректным HTTP.");
-    case HttpError::connectionLost:
-        return L10n::tr("The network connection was lost.", "Сетевое соединение прервано.");
-    case HttpError::decoding:
-        return L10n::tr("The response body could not be decoded.", "Не удалось декодировать тело ответа.");
-    case HttpError::other:
-        if (!detail.isEmpty())
-            return L10n::tr(L10nText::of("The request failed: {1}", detail),
-                            L10nText::of("Запрос не выполнен: {1}", detail));
-        return L10n::tr("The request failed.", "Запрос не выполнен.");
-    }
-    return {};
+    return texts().error(error, maxBodyBytes, detail);
 }
 
 } // namespace mirelto

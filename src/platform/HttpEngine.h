@@ -71,6 +71,17 @@ enum class HttpError {
     other,
 };
 
+// The words the engine puts before the user. This folder knows no language:
+// the one that does hands them in at start (HttpEngine::setTexts).
+struct HttpTexts {
+    // A failure; `maxBodyBytes` is the limit a too large response passed,
+    // `detail` libcurl's own words for an error without a message of ours.
+    std::function<QString(HttpError error, qint64 maxBodyBytes, const QString& detail)> error;
+    // A request refused before it is sent.
+    std::function<QString(const QString& method)> invalidMethod;
+    std::function<QString(const QString& name)> invalidHeader;
+};
+
 // When the events of the last transaction (the one after every redirect)
 // happened, in milliseconds from its start. An event that did not happen is
 // absent; a request on a kept connection has no lookup, connect or TLS events.
@@ -151,9 +162,11 @@ public:
 
     // "MirelTo/<version>", sent when a request names no User-Agent.
     static QByteArray userAgent();
-    // The message for an error, in the interface language.
+    // The message for an error, from the texts handed in (empty before).
     // `detail` carries libcurl's own words for an error without a message of ours.
     static QString errorText(HttpError error, qint64 maxBodyBytes = 0, const QString& detail = {});
+    // Hands in the texts; called once at start, before the first request.
+    static void setTexts(HttpTexts texts);
     // An RFC 9110 token (methods and header names are tokens).
     static bool isToken(QByteArrayView text);
     // A header value that cannot end its line early: no CR, LF or NUL.

@@ -1,6 +1,7 @@
 // The HTTP engine against the scripted loopback server: what goes on the wire,
 // what comes back, and how it fails.
 
+#include "localisation/HttpEngineTexts.h"
 #include "platform/HttpEngine.h"
 
 #include "platform/CurlThreadProbe.h"
@@ -130,6 +131,34 @@ TEST_F(HttpEngineTest, RefusesMethodsAndHeadersThatWouldChangeTheRequestLine)
         EXPECT_EQ(result.errorText, QString::fromUtf8(c.text));
     }
     EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(HttpEngineTest, SpeaksTheTextsHandedInAndRefusesWithoutThem)
+{
+    HttpTexts texts;
+    texts.error = [](HttpError error, qint64 maxBodyBytes, const QString& detail) {
+        return QStringLiteral("error %1 %2 %3").arg(int(error)).arg(maxBodyBytes).arg(detail);
+    };
+    texts.invalidMethod = [](const QString& m) { return QStringLiteral("method ") + m; };
+    texts.invalidHeader = [](const QString& name) { return QStringLiteral("header ") + name; };
+    HttpEngine::setTexts(texts);
+    EXPECT_EQ(HttpEngine::errorText(HttpError::other, 5, QStringLiteral("why")),
+              QStringLiteral("error %1 5 why").arg(int(HttpError::other)));
+    EXPECT_EQ(HttpEngine::errorText(HttpError::none), QString());
+    HttpRequest request = get(server.url());
+    request.method = "GE T";
+    EXPECT_EQ(fetch(engine, request).errorText, QStringLiteral("method GE T"));
+    request.method = "GET";
+    request.headers = {{"Bad Name", "1"}};
+    EXPECT_EQ(fetch(engine, request).errorText, QStringLiteral("header Bad Name"));
+
+    // A request is refused for what it is, not for the words there are.
+    HttpEngine::setTexts({});
+    const HttpResult refused = fetch(engine, request);
+    EXPECT_EQ(refused.error, HttpError::invalidRequest);
+    EXPECT_TRUE(refused.errorText.isEmpty());
+    EXPECT_TRUE(server.requests().empty());
+    HttpEngineTexts::install();
 }
 
 TEST_F(HttpEngineTest, KeepsOnlyTheFinalResponsesHeadersAndDecodesTheBody)

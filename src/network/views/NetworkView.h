@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/views/AppMenus.h"
 #include "rules/NetRule.h"
 #include "network/RequestActions.h"
 #include "store/EventRecords.h"
@@ -37,7 +36,8 @@ class ToolHeader;
 class NetworkView : public QWidget {
     Q_OBJECT
 public:
-    NetworkView(AppStore& store, MenuCommands commands = {}, QWidget* parent = nullptr);
+    // `globalActions` goes at the header's end, as on every tool page.
+    NetworkView(AppStore& store, QWidget* globalActions = nullptr, QWidget* parent = nullptr);
     ~NetworkView() override;
 
     static constexpr double kInspectorWidth = 420;

@@ -9,8 +9,11 @@
 #include "app/views/SidebarDelegate.h"
 #include "app/views/SidebarView.h"
 #include "e2e/views/TestsView.h"
+#include "guide/Tour.h"
+#include "guide/views/IllustrationView.h"
 #include "guide/views/ToolGuideFrame.h"
 #include "localisation/L10n.h"
+#include "mcp/McpService.h"
 #include "platform/Defaults.h"
 #include "store/AppStore.h"
 #include "ShellViewTest.h"
@@ -18,6 +21,7 @@
 #include "support/TestSupport.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Theme.h"
+#include "ui/views/EmptyState.h"
 #include "ui/views/SegmentedPills.h"
 #include "ui/views/ThemedLabel.h"
 
@@ -422,6 +426,22 @@ TEST_F(Window, StartsWithoutAnyQtWarning)
         EXPECT_FALSE(window.screen()->grabWindow(window.winId()).isNull());
     }
     EXPECT_EQ(warnings.messages().join(u'\n').toStdString(), "");
+}
+
+// What the set-up hands the folders below: empty states get their pictures,
+// the tour names the MCP service's address at each build of its pages.
+TEST_F(Window, TheSetUpHandsInTheEmptyStatePicturesAndTheMcpAddress)
+{
+    EmptyState::setPictureMaker({});
+    Tour::setMcpAddress({});
+    DesktopSetup::wire();
+    EmptyState empty(QStringLiteral("tray"), QStringLiteral("No requests"), QString(), QStringLiteral("network"));
+    EXPECT_NE(qobject_cast<IllustrationView*>(empty.illustration()), nullptr);
+    McpService& mcp = McpService::shared();
+    const int old = mcp.port();
+    mcp.setPort(9955);
+    EXPECT_TRUE(Tour::pages().back().points[1].code[0].contains(QStringLiteral(" http://127.0.0.1:9955/mcp ")));
+    mcp.setPort(old);
 }
 
 // Thirty apps at the smallest window size: the list scrolls with a visible

@@ -2,6 +2,8 @@
 #include "app/views/FocusRingSuppressor.h"
 #include "app/views/MainWindow.h"
 #include "app/views/SettingsWindow.h"
+#include "guide/views/AboutView.h"
+#include "ui/views/StyledButton.h"
 #include "ui/views/WindowDragArea.h"
 
 #include "ShellViewTest.h"
@@ -80,6 +82,14 @@ TEST_F(ShellViewTest, AnAuxiliaryWindowIsMadeOnceAndComesBackAfterClosing)
     EXPECT_EQ(made, 2);
     EXPECT_EQ(AuxWindows::window(QStringLiteral("nothing")), nullptr);
     mirelto::test::screenshot(*AuxWindows::showAbout(), "about");
+
+    // The About window's last button opens the features window.
+    auto* about = AuxWindows::showAbout()->findChild<AboutView*>();
+    ASSERT_NE(about, nullptr);
+    about->iconButtons()[3]->click();
+    QWidget* features = AuxWindows::window(QStringLiteral("features"));
+    ASSERT_NE(features, nullptr);
+    EXPECT_TRUE(features->isVisible());
 }
 
 TEST_F(ShellViewTest, DragAreasMoveTheWindowAndADoubleClickZoomsIt)

@@ -4,6 +4,7 @@
 // the longest the model took to take in one turn's changes, the longest
 // paint of any part of the page and the table's paints, and the rate.
 
+#include "app/views/GlobalActions.h"
 #include "network/RequestTableModel.h"
 #include "network/views/NetTableView.h"
 #include "network/views/NetworkView.h"
@@ -107,7 +108,7 @@ void BM_StreamedThroughTheLinkWithThePageShown(benchmark::State& state)
             state.SkipWithError("the link server did not listen");
             return;
         }
-        NetworkView view(store);
+        NetworkView view(store, new GlobalActions(store));
         view.resize(1300, 800);
         view.show();
         auto* timing = static_cast<TimingApp*>(QCoreApplication::instance());
@@ -198,7 +199,7 @@ void BM_TableRepaint(benchmark::State& state)
                      false);
         store.handle(conn, *JSONValue::parseUtf8(QStringLiteral(R"({"t":"net.end","id":"%1","status":200,"ms":12,"size":900})").arg(i).toUtf8()).value, false);
     }
-    NetworkView view(store);
+    NetworkView view(store, new GlobalActions(store));
     view.resize(1300, 800);
     view.show();
     (void)QTest::qWaitForWindowExposed(&view);

@@ -1,5 +1,6 @@
 #include "NetworkViewSupport.h"
 
+#include "app/views/GlobalActions.h"
 #include "network/RequestTableModel.h"
 #include "network/views/NetworkView.h"
 #include "support/StorePeer.h"
@@ -34,7 +35,7 @@ TEST(NetworkPagePeer, FillsLiveCompletesRowsInPlaceAndFollowsTheDeviceScope)
     ASSERT_TRUE(peer.send(QStringLiteral("web"), json(R"({"t":"hello","app":"Site","platform":"web","device":"Chrome","tab":"1"})")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.devices().size() == 2; }, 10000));
 
-    NetworkView view(store);
+    NetworkView view(store, new GlobalActions(store));
     view.resize(1300, 600);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

@@ -1,5 +1,6 @@
 #include "NetworkViewSupport.h"
 
+#include "app/views/GlobalActions.h"
 #include "ui/views/ToolHeader.h"
 #include "network/RequestTableModel.h"
 #include "network/views/InspectorHandle.h"
@@ -45,7 +46,7 @@ struct NetworkPage : StoreViewTest {
     }
     void show(int width = 1300, int height = 640)
     {
-        view = std::make_unique<NetworkView>(store);
+        view = std::make_unique<NetworkView>(store, new GlobalActions(store));
         view->resize(width, height);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -289,7 +290,7 @@ TEST_F(NetworkPage, RevealClearsTheFiltersShowsTheInspectorAndKeepsTheSort)
     // A page that opens later reveals what was asked before it existed.
     view.reset();
     store.setRevealRequest(idOf(QStringLiteral("2")));
-    NetworkView late(store);
+    NetworkView late(store, new GlobalActions(store));
     EXPECT_EQ(late.selection(), idOf(QStringLiteral("2")));
     EXPECT_FALSE(store.revealRequest());
 }
@@ -435,7 +436,7 @@ TEST_F(NetworkPage, InANarrowWindowTheInspectorGivesWayBeforeItCoversTheTable)
         // layout may give the page less than it asks for.
         QWidget window;
         window.resize(714, 521);
-        view = std::make_unique<NetworkView>(store, MenuCommands{}, &window);
+        view = std::make_unique<NetworkView>(store, new GlobalActions(store), &window);
         view->setGeometry(0, 0, 714, 521);
         view->setLayoutDirection(direction);
         window.show();

@@ -1,5 +1,6 @@
 #include "NetworkViewSupport.h"
 
+#include "app/views/GlobalActions.h"
 #include "network/ShareCard.h"
 #include "network/ShareRenderer.h"
 #include "network/views/NetInspector.h"
@@ -175,7 +176,7 @@ TEST_F(Sheet, TheNetworkPageShowsTheSheetForItsShareTargetUntilItCloses)
 {
     feed(phone, R"({"t":"net.start","id":"3","method":"GET","url":"https://api.test/users/42"})");
     feed(phone, R"({"t":"net.end","id":"3","status":404})");
-    NetworkView view(store);
+    NetworkView view(store, new GlobalActions(store));
     view.resize(1300, 760);
     view.show();
     view.model().flush();
