@@ -235,8 +235,8 @@ QList<QByteArray> redisSeeds()
 QList<Target> targets()
 {
     return {
-        {"backend.postgres", postgres, postgresSeeds},
-        {"backend.redis", redis, redisSeeds},
+        {"db.postgres", postgres, postgresSeeds},
+        {"db.redis", redis, redisSeeds},
     };
 }
 

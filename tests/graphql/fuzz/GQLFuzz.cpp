@@ -77,5 +77,5 @@ QList<QByteArray> seeds()
 
 QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
 {
-    return {{"backend.graphql", graphql, seeds}};
+    return {{"graphql.schema", graphql, seeds}};
 }

@@ -69,5 +69,5 @@ QList<QByteArray> seeds()
 
 QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
 {
-    return {{"backend.sse", sse, seeds}};
+    return {{"realtime.sse", sse, seeds}};
 }
