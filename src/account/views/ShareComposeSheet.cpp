@@ -1,7 +1,7 @@
 #include "account/views/ShareComposeSheet.h"
 
 #include "account/AccountDates.h"
-#include "account/EmailCheck.h"
+#include "service/EmailCheck.h"
 #include "account/ShareCrypto.h"
 #include "account/ShareLists.h"
 #include "account/views/AccountAuthForm.h"

@@ -1,4 +1,4 @@
-#include "account/PasswordStrength.h"
+#include "service/PasswordStrength.h"
 
 #include "localisation/L10n.h"
 #include <QSet>

@@ -1,6 +1,6 @@
 // The strength estimate runs on every keystroke of a new password.
 
-#include "account/PasswordStrength.h"
+#include "service/PasswordStrength.h"
 
 #include "support/BenchMain.h"
 

@@ -1,4 +1,4 @@
-#include "account/EmailCheck.h"
+#include "service/EmailCheck.h"
 
 namespace mirelto {
 

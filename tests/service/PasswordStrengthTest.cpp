@@ -1,7 +1,7 @@
 // The offline password-strength estimate: length, common and personal words,
 // the character pool, runs and the score bands.
 
-#include "account/PasswordStrength.h"
+#include "service/PasswordStrength.h"
 
 #include "support/QtPrinters.h"
 

@@ -1,6 +1,6 @@
 // The address check of the account forms.
 
-#include "account/EmailCheck.h"
+#include "service/EmailCheck.h"
 
 #include <gtest/gtest.h>
 
