@@ -2,7 +2,6 @@
 
 #include "account/AccountJSON.h"
 #include "service/AppInfo.h"
-#include "account/ShareCrypto.h"
 #include "service/ServiceApi.h"
 #include "localisation/L10n.h"
 #include "platform/Background.h"
@@ -375,8 +374,6 @@ QString Account::describe(std::exception_ptr failure)
         return e.message;
     } catch (const TransportError& e) {
         return e.message;
-    } catch (const ShareCryptoError& e) {
-        return e.message;
     } catch (const std::exception& e) {
         return QString::fromLocal8Bit(e.what());
     } catch (...) {
@@ -625,14 +622,6 @@ void Account::setShowShares(bool on)
         return;
     showShares_ = on;
     Q_EMIT showSharesChanged();
-}
-
-void Account::setDraft(std::optional<ShareDraft> draft)
-{
-    if (draft_ == draft)
-        return;
-    draft_ = std::move(draft);
-    Q_EMIT draftChanged();
 }
 
 void Account::setBusy(bool on)

@@ -1,7 +1,5 @@
 #include "api/ApiSheetRules.h"
 
-#include "account/Account.h"
-#include "account/ShareItem.h"
 #include "api/ApiClient.h"
 #include "localisation/L10n.h"
 
@@ -122,11 +120,10 @@ void setCollectionVariables(ApiClient& client, const QString& id, const std::vec
     }
 }
 
-std::vector<ApiMenuItem> environmentMenu(ApiClient& client, Account& account, const QString& id,
+std::vector<ApiMenuItem> environmentMenu(ApiClient& client, ApiShareAction share, const QString& id,
                                          std::function<void()> close, std::function<void()> deleted)
 {
     QPointer<ApiClient> c(&client);
-    QPointer<Account> a(&account);
     auto found = [c, id]() -> const ApiEnvironment* {
         if (!c)
             return nullptr;
@@ -151,14 +148,14 @@ std::vector<ApiMenuItem> environmentMenu(ApiClient& client, Account& account, co
         if (found())
             c->exportEnvironment(id);
     }));
-    menu.push_back(item(L10n::tr("Share securely…", "Поделиться защищённо…"), "lock.shield", [a, found, close] {
+    menu.push_back(item(L10n::tr("Share securely…", "Поделиться защищённо…"), "lock.shield", [share, found, close] {
         const ApiEnvironment* e = found();
-        if (!e || !a)
+        if (!e || !share)
             return;
         const ApiEnvironment shared = *e;
         if (close)
             close();
-        a->setDraft(ShareDraft {QUuid::createUuid(), ShareItem(shared)});
+        share(shared);
     }));
     menu.push_back(ApiMenuItem::divider());
     ApiMenuItem del = item(L10n::tr("Delete", "Удалить"), "trash", [c, id, found, deleted] {

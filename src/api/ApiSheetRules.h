@@ -14,7 +14,6 @@
 
 namespace mirelto {
 
-class Account;
 class ApiClient;
 
 // The rules of the API client's sheets and of its test-data menu that need
@@ -47,7 +46,7 @@ void setCollectionVariables(ApiClient& client, const QString& id, const std::vec
 // An environment row's menu: Make active, Export to Postman…, Share
 // securely… (which calls `close` first), Delete (which calls `deleted`).
 // Each action finds the environment by id when it runs.
-std::vector<ApiMenuItem> environmentMenu(ApiClient& client, Account& account, const QString& id,
+std::vector<ApiMenuItem> environmentMenu(ApiClient& client, ApiShareAction share, const QString& id,
                                          std::function<void()> close, std::function<void()> deleted);
 
 // Run sheet rows.

@@ -1,7 +1,7 @@
 #include "api/ApiValidator.h"
 
-#include "account/EmailCheck.h"
-#include "account/PasswordStrength.h"
+#include "service/EmailCheck.h"
+#include "service/PasswordStrength.h"
 #include "platform/PlainText.h"
 #include "api/TestData.h"
 #include "localisation/L10n.h"

@@ -3,7 +3,6 @@
 // the send-state marks, and what every menu item does (or does not do once
 // its request is gone).
 
-#include "account/Account.h"
 #include "api/ApiHistoryModel.h"
 #include "api/ApiSidebarMenus.h"
 #include "api/ApiSidebarModel.h"
@@ -126,8 +125,9 @@ protected:
 
     std::unique_ptr<ApiClient> client;
     std::shared_ptr<SavePanels> panels = std::make_shared<SavePanels>();
-    Defaults accountDefaults;
-    Account account{accountDefaults};
+    // What "Share securely…" handed over, if anything.
+    std::optional<ApiShareable> shared;
+    ApiShareAction share = [this](ApiShareable item) { shared = std::move(item); };
 };
 
 } // namespace
@@ -434,46 +434,45 @@ TEST_F(ApiSidebarTest, RequestMenusInEachCase)
     const QString save = "Save to", move = "Move to";
     client->openDraft(ApiRequest::make("d"));
     const QString draftId = client->draft()->id;
-    EXPECT_EQ(titles(ApiSidebarMenus::request(*client, account, draftId, true, {})),
+    EXPECT_EQ(titles(ApiSidebarMenus::request(*client, share, draftId, true, {})),
               QStringList({"Send", "Save to [New collection]", "Rename…", "Copy as cURL", "Share securely…", "-",
                            "Discard"}));
     // "New collection" saves the draft into a new "My requests".
-    itemNamed(ApiSidebarMenus::request(*client, account, draftId, true, {}), save).submenu[0].action();
+    itemNamed(ApiSidebarMenus::request(*client, share, draftId, true, {}), save).submenu[0].action();
     ASSERT_EQ(client->collections().size(), 1u);
     EXPECT_EQ(client->collections()[0].name, "My requests");
     EXPECT_FALSE(client->draft());
 
     const QString one = client->collections()[0].requests[0].id;
-    EXPECT_EQ(titles(ApiSidebarMenus::request(*client, account, one, false, {})),
+    EXPECT_EQ(titles(ApiSidebarMenus::request(*client, share, one, false, {})),
               QStringList({"Send", "Duplicate", "Rename…", "Copy as cURL", "Share securely…", "-", "Delete"}))
         << "no Move to with one collection";
     client->newCollection("B");
     client->newCollection("");
-    EXPECT_EQ(titles(ApiSidebarMenus::request(*client, account, one, false, {})),
+    EXPECT_EQ(titles(ApiSidebarMenus::request(*client, share, one, false, {})),
               QStringList({"Send", "Duplicate", "Move to [B, Untitled]", "Rename…", "Copy as cURL", "Share securely…",
                            "-", "Delete"}))
         << "never the request's own collection";
     client->openDraft(ApiRequest::make("d2"));
-    EXPECT_EQ(titles(ApiSidebarMenus::request(*client, account, client->draft()->id, true, {})).at(1),
+    EXPECT_EQ(titles(ApiSidebarMenus::request(*client, share, client->draft()->id, true, {})).at(1),
               "Save to [My requests, B, Untitled]");
 
     // Moving and deleting act at once.
-    itemNamed(ApiSidebarMenus::request(*client, account, one, false, {}), move).submenu[0].action();
+    itemNamed(ApiSidebarMenus::request(*client, share, one, false, {}), move).submenu[0].action();
     EXPECT_EQ(client->collectionID(one), client->collections()[1].id);
-    itemNamed(ApiSidebarMenus::request(*client, account, one, false, {}), "Delete").action();
+    itemNamed(ApiSidebarMenus::request(*client, share, one, false, {}), "Delete").action();
     EXPECT_FALSE(client->findRequest(one));
 
     // Sharing takes the request's value at the moment of the click.
     client->newRequest(client->collections()[1].id);
     const QString fresh = *client->selected();
-    const auto menu = ApiSidebarMenus::request(*client, account, fresh, false, {});
+    const auto menu = ApiSidebarMenus::request(*client, share, fresh, false, {});
     ApiRequest renamed = *client->request(fresh);
     renamed.name = "renamed after the menu opened";
     client->update(renamed);
     itemNamed(menu, "Share securely…").action();
-    ASSERT_TRUE(account.draft() && account.draft()->item.request());
-    EXPECT_EQ(*account.draft()->item.request(), renamed);
-    EXPECT_EQ(account.draft()->item.kind(), ShareKind::request);
+    ASSERT_TRUE(shared && std::holds_alternative<ApiRequest>(*shared));
+    EXPECT_EQ(std::get<ApiRequest>(*shared), renamed);
 }
 
 TEST_F(ApiSidebarTest, AVanishedIdMakesEveryItemDoNothing)
@@ -484,9 +483,9 @@ TEST_F(ApiSidebarTest, AVanishedIdMakesEveryItemDoNothing)
     const QString victim = client->collections()[0].requests[0].id;
     const QString collectionId = client->collections()[1].id;
     int renames = 0;
-    const auto draftMenu = ApiSidebarMenus::request(*client, account, draftId, true, [&] { ++renames; });
-    const auto requestMenu = ApiSidebarMenus::request(*client, account, victim, false, [&] { ++renames; });
-    const auto collectionMenu = ApiSidebarMenus::collection(*client, account, collectionId, [&] { ++renames; });
+    const auto draftMenu = ApiSidebarMenus::request(*client, share, draftId, true, [&] { ++renames; });
+    const auto requestMenu = ApiSidebarMenus::request(*client, share, victim, false, [&] { ++renames; });
+    const auto collectionMenu = ApiSidebarMenus::collection(*client, share, collectionId, [&] { ++renames; });
 
     // The draft is saved (its id lives on as a saved request), the request
     // and the collection are deleted, all after their menus opened.
@@ -506,7 +505,7 @@ TEST_F(ApiSidebarTest, AVanishedIdMakesEveryItemDoNothing)
     EXPECT_EQ(client->collections(), before);
     EXPECT_TRUE(client->sending().isEmpty());
     EXPECT_FALSE(client->run());
-    EXPECT_FALSE(account.draft());
+    EXPECT_FALSE(shared);
     EXPECT_EQ(renames, 0);
     EXPECT_TRUE(panels->proposed.isEmpty());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
@@ -516,17 +515,17 @@ TEST_F(ApiSidebarTest, CollectionMenuAndHistory)
 {
     fixture();
     const QString empty = client->collections()[1].id;
-    EXPECT_EQ(titles(ApiSidebarMenus::collection(*client, account, empty, {})),
+    EXPECT_EQ(titles(ApiSidebarMenus::collection(*client, share, empty, {})),
               QStringList({"New request", "Run collection (off)", "-", "Rename…", "Export to Postman…",
                            "Share securely…", "-", "Delete"}));
-    const auto users = ApiSidebarMenus::collection(*client, account, client->collections()[0].id, {});
+    const auto users = ApiSidebarMenus::collection(*client, share, client->collections()[0].id, {});
     EXPECT_TRUE(itemNamed(users, "Run collection").enabled);
     itemNamed(users, "Share securely…").action();
-    ASSERT_TRUE(account.draft() && account.draft()->item.collection());
-    EXPECT_EQ(*account.draft()->item.collection(), client->collections()[0]);
+    ASSERT_TRUE(shared && std::holds_alternative<ApiCollection>(*shared));
+    EXPECT_EQ(std::get<ApiCollection>(*shared), client->collections()[0]);
     itemNamed(users, "Export to Postman…").action();
     EXPECT_EQ(panels->proposed, QStringList({"Users.postman_collection.json"}));
-    itemNamed(ApiSidebarMenus::collection(*client, account, empty, {}), "Delete").action();
+    itemNamed(ApiSidebarMenus::collection(*client, share, empty, {}), "Delete").action();
     EXPECT_EQ(client->collections().size(), 2u);
 
     ApiHistoryEntry sent;
@@ -600,7 +599,7 @@ TEST_F(ApiSidebarTest, ExportedCollectionOpensInPostmanCollectionAndRunsInNewman
 
     QTemporaryDir dir;
     panels->answer = dir.filePath("export.json");
-    itemNamed(ApiSidebarMenus::collection(*client, account, c.id, {}), "Export to Postman…").action();
+    itemNamed(ApiSidebarMenus::collection(*client, share, c.id, {}), "Export to Postman…").action();
     EXPECT_EQ(panels->proposed, QStringList({"a-b-c-d.postman_collection.json"}));
     ASSERT_TRUE(QFile::exists(panels->answer));
 

@@ -1,6 +1,5 @@
 #include "api/views/ApiEnvironmentsSheet.h"
 
-#include "account/Account.h"
 #include "api/ApiBinding.h"
 #include "api/ApiClient.h"
 #include "api/ApiSheetRules.h"
@@ -140,8 +139,8 @@ private:
 
 } // namespace detail
 
-ApiEnvironmentsSheet::ApiEnvironmentsSheet(ApiClient& client, Account& account, QWidget* parent)
-    : QDialog(parent), client_(client), account_(account)
+ApiEnvironmentsSheet::ApiEnvironmentsSheet(ApiClient& client, ApiShareAction share, QWidget* parent)
+    : QDialog(parent), client_(client), share_(std::move(share))
 {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(L10n::tr("Environments", "Окружения"));
@@ -246,7 +245,7 @@ void ApiEnvironmentsSheet::fillMenu(QMenu& menu, const QString& environmentId)
 {
     QPointer<ApiEnvironmentsSheet> self(this);
     const std::vector<ApiMenuItem> items = ApiSheetRules::environmentMenu(
-        client_, account_, environmentId,
+        client_, share_, environmentId,
         [self] {
             if (self)
                 self->accept();

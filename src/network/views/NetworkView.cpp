@@ -13,7 +13,7 @@
 #include "network/views/ComposeSheet.h"
 #include "network/views/RequestMenu.h"
 #include "network/views/RuleEditorSheet.h"
-#include "network/views/ShareImageSheet.h"
+#include "share/views/ShareImageSheet.h"
 #include "store/AppStore.h"
 #include "ui/LineText.h"
 #include "ui/Symbols.h"

@@ -4,6 +4,7 @@
 // a 10 MB response shown, and the longest main-loop turn while typing.
 
 #include "account/Account.h"
+#include "share/views/ApiSharesButton.h"
 #include "api/ApiClient.h"
 #include "api/views/ApiClientView.h"
 #include "api/views/ApiRequestEditor.h"
@@ -145,7 +146,7 @@ BENCHMARK(BM_KeystrokeInATenMegabyteBody)->UseManualTime()->Unit(benchmark::kMil
 // The window on the request with the large response, its body shown.
 struct WindowFixture : Fixture {
     Account account;
-    ApiClientView view {*client, account};
+    ApiClientView view {*client, ApiShareAction(), new ApiSharesButton(account)};
 
     explicit WindowFixture(benchmark::State& state)
     {

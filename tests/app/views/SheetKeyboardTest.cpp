@@ -3,9 +3,9 @@
 // quits as it does without a sheet.
 
 #include "account/Account.h"
-#include "account/ShareItem.h"
-#include "account/views/ShareComposeSheet.h"
-#include "account/views/SharesSheet.h"
+#include "share/ShareItem.h"
+#include "share/views/ShareComposeSheet.h"
+#include "share/views/SharesSheet.h"
 #include "api/ApiClient.h"
 #include "api/ApiRequest.h"
 #include "api/views/ApiCurlSheet.h"
@@ -25,7 +25,7 @@
 #include "network/views/BreakpointSheet.h"
 #include "network/views/ComposeSheet.h"
 #include "network/views/RuleEditorSheet.h"
-#include "network/views/ShareImageSheet.h"
+#include "share/views/ShareImageSheet.h"
 #include "platform/Defaults.h"
 #include "store/AppStore.h"
 #include "support/TestSupport.h"
@@ -236,7 +236,7 @@ protected:
                      ShareDraft{QUuid::createUuid(), ShareItem(ApiRequest::make("Login", "POST", "https://api.x.test/login"))},
                      account);
              }},
-            {"Environments", [this] { return std::make_unique<ApiEnvironmentsSheet>(api, account); }},
+            {"Environments", [this] { return std::make_unique<ApiEnvironmentsSheet>(api, ApiShareAction()); }},
             {"Import cURL", [this] { return std::make_unique<ApiCurlSheet>(api); }},
             {"Collection run", [this] { return std::make_unique<ApiRunSheet>(api); }},
             {"Rename", [] { return std::make_unique<ApiRenameDialog>(true, QStringLiteral("Shop")); }},

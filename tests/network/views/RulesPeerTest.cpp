@@ -1,6 +1,6 @@
 #include "NetworkViewSupport.h"
 
-#include "account/Account.h"
+#include "share/ShareDrafts.h"
 #include "network/RulesListModel.h"
 #include "network/views/BreakField.h"
 #include "network/views/BreakpointPresenter.h"
@@ -93,14 +93,13 @@ struct RulesOverTheLink : ::testing::Test {
 
 TEST_F(RulesOverTheLink, EachActionOnThePageSendsOneRulesMessageAndCancelSendsNone)
 {
-    Defaults accountDefaults;
-    Account account(accountDefaults);
+    ShareDrafts drafts;
     // The answer to hello.
     EXPECT_EQ(rulesMessage(0), QStringList{});
     store->setRules({rule("A"), rule("B"), rule("C")});
     EXPECT_EQ(rulesMessage(1), (QStringList{"A", "B", "C"}));
 
-    RulesView view(*store, account, nullptr);
+    RulesView view(*store, drafts, nullptr);
     view.resize(900, 500);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

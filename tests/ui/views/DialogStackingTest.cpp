@@ -1,8 +1,8 @@
 #include "ui/views/DialogStacking.h"
 
 #include "account/Account.h"
-#include "account/views/ShareComposeSheet.h"
-#include "account/views/SharesSheet.h"
+#include "share/views/ShareComposeSheet.h"
+#include "share/views/SharesSheet.h"
 #include "api/ApiStoreSupport.h"
 #include "api/views/ApiCurlSheet.h"
 #include "api/views/ApiEnvironmentsSheet.h"
@@ -16,7 +16,7 @@
 #include "network/views/BreakpointSheet.h"
 #include "network/views/ComposeSheet.h"
 #include "network/views/RuleEditorSheet.h"
-#include "network/views/ShareImageSheet.h"
+#include "share/views/ShareImageSheet.h"
 #include "store/AppStore.h"
 #include "support/TestSupport.h"
 #include "ui/views/ViewFixture.h"
@@ -88,7 +88,7 @@ const std::vector<Sheet>& sheets()
         {"ShareComposeSheet", Qt::WindowModal,
          [](Models& m, QWidget* w) { return new ShareComposeSheet(ShareDraft {}, m.account, w); }},
         {"ApiEnvironmentsSheet", Qt::WindowModal,
-         [](Models& m, QWidget* w) { return new ApiEnvironmentsSheet(*m.client, m.account, w); }},
+         [](Models& m, QWidget* w) { return new ApiEnvironmentsSheet(*m.client, ApiShareAction(), w); }},
         {"ApiRenameDialog", Qt::WindowModal,
          [](Models&, QWidget* w) { return new ApiRenameDialog(true, QStringLiteral("C"), w); }},
         {"ApiCurlSheet", Qt::WindowModal, [](Models& m, QWidget* w) { return new ApiCurlSheet(*m.client, w); }},
