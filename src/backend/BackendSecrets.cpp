@@ -111,16 +111,14 @@ void BackendSecrets::fill(const QString& scope, std::vector<ApiPair>& rows) cons
 
 void BackendSecrets::fail(const QString& error)
 {
-    const QString text =
-        BL::t(L10nText::of("The system keyring is not available ({1}). Authorization, Proxy-Authorization and "
-                           "Cookie header values are kept only until MirelTo quits.",
-                           error),
-              L10nText::of("Системная связка ключей недоступна ({1}). Значения заголовков Authorization, "
-                           "Proxy-Authorization и Cookie хранятся только до выхода из MirelTo.",
-                           error));
-    if (text == notice_)
+    UserNotice notice {BL::t("The system keyring is not available. Authorization, Proxy-Authorization and Cookie header "
+                             "values are kept only until MirelTo quits.",
+                             "Системная связка ключей недоступна. Значения заголовков Authorization, "
+                             "Proxy-Authorization и Cookie хранятся только до выхода из MirelTo."),
+                       error};
+    if (notice == notice_)
         return;
-    notice_ = text;
+    notice_ = std::move(notice);
     Q_EMIT noticeChanged();
 }
 

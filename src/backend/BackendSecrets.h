@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/ApiRecords.h"
+#include "platform/UserNotice.h"
 
 #include <QObject>
 #include <QString>
@@ -38,8 +39,8 @@ public:
     // Fills the blank values of secret rows from what the keyring held.
     void fill(const QString& scope, std::vector<ApiPair>& rows) const;
 
-    // Empty while the keyring works.
-    QString notice() const { return notice_; }
+    // Empty while the keyring works; the keyring's own error is its detail.
+    const UserNotice& notice() const { return notice_; }
 
 Q_SIGNALS:
     void loaded();
@@ -53,7 +54,7 @@ private:
     std::map<QString, QString> held_;
     bool loading_ = false;
     bool loaded_ = false;
-    QString notice_;
+    UserNotice notice_;
 };
 
 } // namespace mirelto

@@ -48,6 +48,9 @@ GraphQLClient::GraphQLClient(HttpEngine* engine, BackendSecrets* secrets, QObjec
 {
     save_ = new BackendStateSave(*secrets_, saveDelayMs, [this] { saveState(); }, this);
     load();
+    // Without a keyring the page says that credential headers last only this run.
+    connect(secrets_, &BackendSecrets::noticeChanged, this, [this] { addNotice(secrets_->notice()); });
+    addNotice(secrets_->notice());
     connect(secrets_, &BackendSecrets::loaded, this, &GraphQLClient::secretsLoaded);
     if (secrets_->isLoaded())
         secretsLoaded();
@@ -132,21 +135,21 @@ void GraphQLClient::load()
         operationName_ = state->operationName;
         return true;
     });
-    addNotice(notice);
+    addNotice({notice, {}});
     notice = BackendFiles::load(GQLFiles::folder, GQLFiles::history, [this](const JSONValue& v) {
         auto list = GQLHistoryEntry::listFromJSON(v);
         if (list)
             history_ = std::move(*list);
         return list.has_value();
     });
-    addNotice(notice);
+    addNotice({notice, {}});
     notice = BackendFiles::load(GQLFiles::folder, GQLFiles::saved, [this](const JSONValue& v) {
         auto list = GQLSavedQuery::listFromJSON(v);
         if (list)
             saved_ = std::move(*list);
         return list.has_value();
     });
-    addNotice(notice);
+    addNotice({notice, {}});
 }
 
 void GraphQLClient::secretsLoaded()
@@ -160,19 +163,17 @@ void GraphQLClient::secretsLoaded()
     save_->secretsLoaded();
 }
 
-void GraphQLClient::addNotice(const QString& text)
+void GraphQLClient::addNotice(UserNotice notice)
 {
-    if (text.isEmpty())
-        return;
-    fileNotice_ = fileNotice_.isEmpty() ? text : fileNotice_ + QLatin1Char('\n') + text;
-    Q_EMIT fileNoticeChanged();
+    if (!notice.text.isEmpty() && UserNotice::add(notices_, std::move(notice)))
+        Q_EMIT fileNoticeChanged();
 }
 
 void GraphQLClient::clearFileNotice()
 {
-    if (fileNotice_.isEmpty())
+    if (notices_.empty())
         return;
-    fileNotice_.clear();
+    notices_.clear();
     Q_EMIT fileNoticeChanged();
 }
 
@@ -189,20 +190,20 @@ void GraphQLClient::saveState()
     state.variables = variables_;
     state.operationName = operationName_;
     if (const QString notice = BackendFiles::saveOrNotice(state.toJSON(), GQLFiles::folder, GQLFiles::state); !notice.isEmpty())
-        addNotice(notice);
+        addNotice({notice, {}});
     Q_EMIT stateSaved();
 }
 
 void GraphQLClient::writeHistory()
 {
     if (const QString notice = BackendFiles::saveOrNotice(recordsToJSON(history_), GQLFiles::folder, GQLFiles::history); !notice.isEmpty())
-        addNotice(notice);
+        addNotice({notice, {}});
 }
 
 void GraphQLClient::writeSaved()
 {
     if (const QString notice = BackendFiles::saveOrNotice(recordsToJSON(saved_), GQLFiles::folder, GQLFiles::saved); !notice.isEmpty())
-        addNotice(notice);
+        addNotice({notice, {}});
 }
 
 // Fields.

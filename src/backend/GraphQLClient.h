@@ -6,6 +6,7 @@
 #include "backend/BackendStateSave.h"
 #include "backend/GQLRecords.h"
 #include "platform/HttpEngine.h"
+#include "platform/UserNotice.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -106,8 +107,11 @@ public:
     // The running (or last) send's engine id; 0 before the first.
     quint64 task() const { return task_; }
 
-    // Why a file was set aside or could not be written; empty when none.
-    const QString& fileNotice() const { return fileNotice_; }
+    // Why a file was set aside or could not be written, or that the keyring
+    // keeps nothing; each cause once.
+    const std::vector<UserNotice>& notices() const { return notices_; }
+    // Every notice and its detail, one per line; empty when none.
+    QString fileNotice() const { return UserNotice::joined(notices_); }
     void clearFileNotice();
 
     void send(const ApiVariables& vars);
@@ -150,7 +154,7 @@ private:
     void saveState();
     void writeHistory();
     void writeSaved();
-    void addNotice(const QString& text);
+    void addNotice(UserNotice notice);
     void setSending(bool on);
     void setLoadingSchema(bool on);
     void setSchemaError(const QString& text);
@@ -178,7 +182,7 @@ private:
     quint64 task_ = 0;
     // Only the latest schema load applies its outcome.
     quint64 schemaLoad_ = 0;
-    QString fileNotice_;
+    std::vector<UserNotice> notices_;
 
     BackendStateSave* save_;
 };

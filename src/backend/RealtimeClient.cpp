@@ -60,6 +60,13 @@ RealtimeClient::RealtimeClient(HttpEngine* engine, BackendSecrets* secrets, QObj
             closed(HttpEngine::errorText(HttpError::timedOut));
     });
     load();
+    // Without a keyring the log says that credential headers last only this run.
+    const auto keyringNotice = [this] {
+        if (const UserNotice& n = secrets_->notice(); !n.text.isEmpty())
+            log(UserNotice::joined({n}));
+    };
+    connect(secrets_, &BackendSecrets::noticeChanged, this, keyringNotice);
+    keyringNotice();
     connect(secrets_, &BackendSecrets::loaded, this, &RealtimeClient::secretsLoaded);
     if (secrets_->isLoaded())
         secretsLoaded();

@@ -39,8 +39,11 @@ void NoticeList::setNotices(const std::vector<UserNotice>& notices)
     for (const Row& row : rows_) {
         for (QWidget* w : {static_cast<QWidget*>(row.text), static_cast<QWidget*>(row.details),
                            static_cast<QWidget*>(row.detail)})
-            if (w)
+            if (w) {
+                // Gone from sight at once, not only once the loop deletes it.
+                w->hide();
                 w->deleteLater();
+            }
     }
     rows_.clear();
     while (QLayoutItem* item = column_->takeAt(0))
@@ -72,6 +75,11 @@ void NoticeList::setNotices(const std::vector<UserNotice>& notices)
     restyle();
     setVisible(!notices_.empty());
     updateGeometry();
+}
+
+void NoticeList::setText(const QString& text)
+{
+    setNotices(text.isEmpty() ? std::vector<UserNotice> {} : std::vector<UserNotice> {{text, {}}});
 }
 
 QFont NoticeList::detailFont() const

@@ -43,11 +43,9 @@ void WrappedText::refresh()
     update();
 }
 
-QStringList WrappedText::breakLines(const QString& text, const QFont& font, double width, int maxLines, bool* more)
+QStringList WrappedText::breakLines(const QString& text, const QFont& font, double width)
 {
     QStringList out;
-    if (more)
-        *more = false;
     if (text.isEmpty() || width <= 0)
         return out;
     // Line breaks of the text break its lines too.
@@ -59,11 +57,6 @@ QStringList WrappedText::breakLines(const QString& text, const QFont& font, doub
     layout.setTextOption(option);
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        if (maxLines > 0 && out.size() == maxLines) {
-            if (more)
-                *more = true;
-            break;
-        }
         line.setLineWidth(width);
         out << laid.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
     }

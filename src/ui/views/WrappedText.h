@@ -20,10 +20,8 @@ public:
     QString text() const { return text_; }
     // The lines drawn at a width.
     QStringList lines(int width) const;
-    // The lines of a text at a width, at most `maxLines` when above 0;
-    // `more` tells whether lines were left over.
-    static QStringList breakLines(const QString& text, const QFont& font, double width, int maxLines = 0,
-                                  bool* more = nullptr);
+    // The lines of a text at a width.
+    static QStringList breakLines(const QString& text, const QFont& font, double width);
     QStringList shownLines() const { return lines(width()); }
     // Applies the theme's colour and font again.
     void refresh();
