@@ -130,6 +130,7 @@ void GraphQLClient::load()
             return false;
         endpoint_ = state->endpoint;
         headers_ = std::move(state->headers);
+        keptSecrets_ = ApiKeptSecrets::read(v);
         query_ = state->query;
         variables_ = state->variables;
         operationName_ = state->operationName;
@@ -154,12 +155,8 @@ void GraphQLClient::load()
 
 void GraphQLClient::secretsLoaded()
 {
-    std::vector<ApiPair> rows = headers_;
-    secrets_->fill(stateScope, rows);
-    if (rows != headers_) {
-        headers_ = std::move(rows);
+    if (secrets_->restore(stateScope, headers_, std::exchange(keptSecrets_, {})))
         Q_EMIT headersChanged();
-    }
     save_->secretsLoaded();
 }
 
@@ -177,6 +174,11 @@ void GraphQLClient::clearFileNotice()
     Q_EMIT fileNoticeChanged();
 }
 
+bool GraphQLClient::headerLost(const ApiPair& row) const
+{
+    return secrets_->lost(stateScope, row);
+}
+
 void GraphQLClient::scheduleSave() { save_->schedule(); }
 
 void GraphQLClient::flush() { save_->flush(); }
@@ -185,11 +187,11 @@ void GraphQLClient::saveState()
 {
     GQLState state;
     state.endpoint = endpoint_;
-    state.headers = secrets_->scrub(stateScope, headers_);
+    state.headers = headers_;
     state.query = query_;
     state.variables = variables_;
     state.operationName = operationName_;
-    if (const QString notice = BackendFiles::saveOrNotice(state.toJSON(), GQLFiles::folder, GQLFiles::state); !notice.isEmpty())
+    if (const QString notice = BackendFiles::saveOrNotice(secrets_->stateJSON(stateScope, state), GQLFiles::folder, GQLFiles::state); !notice.isEmpty())
         addNotice({notice, {}});
     Q_EMIT stateSaved();
 }
@@ -336,7 +338,7 @@ void GraphQLClient::send(const ApiVariables& vars)
 {
     if (sending_)
         return;
-    Built built = buildRequest(endpoint_, headers_, query_, variables_, operationName_, vars);
+    Built built = buildRequest(endpoint_, secrets_->sendable(stateScope, headers_), query_, variables_, operationName_, vars);
     if (!std::holds_alternative<HttpRequest>(built)) {
         GQLResponse failed;
         failed.error = describe(built);
@@ -405,7 +407,7 @@ void GraphQLClient::finish(quint64 task, const HttpResult& result, double ms, GQ
 
 void GraphQLClient::loadSchema(const ApiVariables& vars)
 {
-    Built built = buildRequest(endpoint_, headers_, GQLSchema::introspectionQuery(), QString(),
+    Built built = buildRequest(endpoint_, secrets_->sendable(stateScope, headers_), GQLSchema::introspectionQuery(), QString(),
                                QStringLiteral("IntrospectionQuery"), vars);
     if (!std::holds_alternative<HttpRequest>(built)) {
         setSchemaError(describe(built));

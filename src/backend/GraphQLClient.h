@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <set>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -80,6 +81,9 @@ public:
     void setEndpoint(const QString& text);
     const std::vector<ApiPair>& headers() const { return headers_; }
     void setHeaders(std::vector<ApiPair> rows);
+    // A credential header whose value was kept only until the last run
+    // quit: it is not sent until entered again.
+    bool headerLost(const ApiPair& row) const;
     const QString& query() const { return query_; }
     void setQuery(const QString& text);
     const QString& variables() const { return variables_; }
@@ -169,6 +173,8 @@ private:
 
     QString endpoint_;
     std::vector<ApiPair> headers_;
+    // The header fields the file named as set aside, until the keyring answers.
+    std::set<QString> keptSecrets_;
     QString query_;
     QString variables_;
     QString operationName_;
