@@ -11,6 +11,7 @@
 #include "platform/KeychainStore.h"
 #include "store/JSONValue.h"
 #include "support/HttpTestServer.h"
+#include "support/KeyringDrain.h"
 #include "support/QtPrinters.h"
 #include "updater/Telemetry.h"
 
@@ -536,6 +537,8 @@ TEST(GraphQLClient, SecretHeadersGoneWithTheLastRunAreNotSentEmpty)
             first->setHeaders({auth, cookie, plain, empty});
             first->flush();
         }
+        // The last run's keyring writes end before another keyring stands in.
+        test::drainKeyring();
         const JSONValue written = readJson(BackendFiles::path(GQLFiles::folder, GQLFiles::state));
         EXPECT_FALSE(written.toCompactJson().contains("in-memory")) << "nothing falls back to the file";
 

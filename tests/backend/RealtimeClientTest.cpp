@@ -8,6 +8,7 @@
 #include "backend/RealtimePeer.h"
 #include "platform/KeychainStore.h"
 #include "store/JSONValue.h"
+#include "support/KeyringDrain.h"
 #include "support/QtPrinters.h"
 #include "support/TestCertificates.h"
 #include "support/TestSupport.h"
@@ -524,6 +525,8 @@ TEST(RealtimeClient, SecretHeadersGoneWithTheLastRunAreNotSentEmpty)
                           row(QStringLiteral("X-Plain"), QStringLiteral("kept"))});
         first.flush();
     }
+    // The last run's keyring writes end before another keyring stands in.
+    test::drainKeyring();
     EXPECT_FALSE(readFile(RealtimeFiles::state).contains("in-memory")) << "nothing falls back to the file";
 
     BackendSecrets secrets;
