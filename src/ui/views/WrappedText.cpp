@@ -112,7 +112,7 @@ void WrappedText::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setFont(font());
-    p.setPen(colour_ ? colour_() : palette().color(QPalette::WindowText));
+    p.setPen(colour());
     const double lineH = QFontMetricsF(font()).height();
     const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading | Qt::AlignVCenter);
     double y = 0;

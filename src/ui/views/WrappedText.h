@@ -23,6 +23,8 @@ public:
     // The lines of a text at a width.
     static QStringList breakLines(const QString& text, const QFont& font, double width);
     QStringList shownLines() const { return lines(width()); }
+    // The colour it draws in now.
+    QColor colour() const { return colour_ ? colour_() : palette().color(QPalette::WindowText); }
     // Applies the theme's colour and font again.
     void refresh();
 
