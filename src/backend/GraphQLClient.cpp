@@ -191,8 +191,9 @@ void GraphQLClient::saveState()
     state.query = query_;
     state.variables = variables_;
     state.operationName = operationName_;
-    if (const QString notice = BackendFiles::saveOrNotice(secrets_->stateJSON(stateScope, state), GQLFiles::folder, GQLFiles::state); !notice.isEmpty())
-        addNotice({notice, {}});
+    const QString notice = BackendFiles::saveOrNotice(secrets_->stateJSON(stateScope, state), GQLFiles::folder,
+                                                      GQLFiles::state);
+    addNotice({notice, {}});
     Q_EMIT stateSaved();
 }
 
@@ -338,7 +339,8 @@ void GraphQLClient::send(const ApiVariables& vars)
 {
     if (sending_)
         return;
-    Built built = buildRequest(endpoint_, secrets_->sendable(stateScope, headers_), query_, variables_, operationName_, vars);
+    Built built =
+        buildRequest(endpoint_, secrets_->sendable(stateScope, headers_), query_, variables_, operationName_, vars);
     if (!std::holds_alternative<HttpRequest>(built)) {
         GQLResponse failed;
         failed.error = describe(built);
@@ -407,8 +409,8 @@ void GraphQLClient::finish(quint64 task, const HttpResult& result, double ms, GQ
 
 void GraphQLClient::loadSchema(const ApiVariables& vars)
 {
-    Built built = buildRequest(endpoint_, secrets_->sendable(stateScope, headers_), GQLSchema::introspectionQuery(), QString(),
-                               QStringLiteral("IntrospectionQuery"), vars);
+    Built built = buildRequest(endpoint_, secrets_->sendable(stateScope, headers_), GQLSchema::introspectionQuery(),
+                               QString(), QStringLiteral("IntrospectionQuery"), vars);
     if (!std::holds_alternative<HttpRequest>(built)) {
         setSchemaError(describe(built));
         return;

@@ -138,7 +138,9 @@ void RealtimeClient::saveState()
     state.proto = proto_;
     state.autoReconnect = autoReconnect_;
     state.draft = draft_;
-    if (const QString notice = BackendFiles::saveOrNotice(secrets_->stateJSON(stateScope, state), RealtimeFiles::folder, RealtimeFiles::state); !notice.isEmpty())
+    if (const QString notice = BackendFiles::saveOrNotice(secrets_->stateJSON(stateScope, state),
+                                                          RealtimeFiles::folder, RealtimeFiles::state);
+        !notice.isEmpty())
         log(notice);
     Q_EMIT stateSaved();
 }

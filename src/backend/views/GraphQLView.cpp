@@ -265,7 +265,8 @@ QWidget* GraphQLView::buildToolbar()
     connect(headersButton_, &QAbstractButton::clicked, this, [this] { setShowHeaders(!showHeaders()); });
     row->addWidget(headersButton_);
 
-    popover_ = new HeadersPopover(HeadersPopover::binding(client_), HeadersPopover::lostRows(client_), QSize(520, 280), this);
+    popover_ = new HeadersPopover(HeadersPopover::binding(client_), HeadersPopover::lostRows(client_), QSize(520, 280),
+                                  this);
     connect(popover_, &HeadersPopover::hidden, this, [this] { state_.showHeaders = false; });
 
     envTag_ = new GlassControl(10, true, bar);

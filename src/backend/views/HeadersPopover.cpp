@@ -17,7 +17,8 @@ HeadersPopover::HeadersPopover(ApiBinding<std::vector<ApiPair>> headers, std::fu
     column->setContentsMargins(0, 0, 0, 8);
     column->setSpacing(0);
     column->addWidget(new PaneHeader(BL::t("Headers", "Заголовки"), this));
-    editor_ = new ApiPairsEditor(std::move(headers), BL::t("Header", "Заголовок"), BL::t("Value", "Значение"), false, this);
+    editor_ =
+        new ApiPairsEditor(std::move(headers), BL::t("Header", "Заголовок"), BL::t("Value", "Значение"), false, this);
     editor_->setLost(std::move(lost));
     column->addWidget(editor_, 1);
 }

@@ -169,7 +169,8 @@ QWidget* RealtimeView::buildToolbar()
     connect(headersButton_, &QAbstractButton::clicked, this, [this] { setShowHeaders(!showHeaders_); });
     row->addWidget(headersButton_);
 
-    popover_ = new HeadersPopover(HeadersPopover::binding(client_), HeadersPopover::lostRows(client_), QSize(520, 260 + 8), this);
+    popover_ = new HeadersPopover(HeadersPopover::binding(client_), HeadersPopover::lostRows(client_),
+                                  QSize(520, 260 + 8), this);
     connect(popover_, &HeadersPopover::hidden, this, [this] { showHeaders_ = false; });
 
     autoReconnect_ = smallCheckBox(BL::t("Auto-reconnect", "Автопереподключение"), bar);

@@ -113,7 +113,8 @@ int GlassSearchField::leastWidth() const
     // The line edit keeps a few pixels of its own around its text.
     const int text = edit_->fontMetrics().horizontalAdvance(edit_->placeholderText()) + 8;
     const QMargins m = layout()->contentsMargins();
-    return std::min(sizeHint().width(), m.left() + GlassPaint::symbolPixels(12) + layout()->spacing() + text + m.right());
+    const int icon = GlassPaint::symbolPixels(12) + layout()->spacing();
+    return std::min(sizeHint().width(), m.left() + icon + text + m.right());
 }
 
 void GlassSearchField::refreshPalette()
