@@ -310,13 +310,16 @@ const ApiResponse* ApiClient::response(const QString& id) const
 void ApiClient::setResponse(const QString& id, ApiResponse response)
 {
     responses_.insert_or_assign(id, std::move(response));
+    Q_EMIT requestStateChanged(id);
     Q_EMIT responsesChanged();
 }
 
 void ApiClient::removeResponse(const QString& id)
 {
-    if (responses_.erase(id))
+    if (responses_.erase(id)) {
+        Q_EMIT requestStateChanged(id);
         Q_EMIT responsesChanged();
+    }
 }
 
 void ApiClient::setNotice(const QString& text)

@@ -205,6 +205,9 @@ Q_SIGNALS:
     void draftChanged();
     void responsesChanged();
     void sendingChanged();
+    // The sending mark or the response of this one request changed; comes
+    // before sendingChanged or responsesChanged.
+    void requestStateChanged(const QString& id);
     void runChanged();
     void openTickChanged();
     void noticeChanged();

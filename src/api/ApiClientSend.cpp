@@ -215,6 +215,7 @@ void ApiClient::setSending(const QString& id, bool on)
         sending_.insert(id);
     else
         sending_.remove(id);
+    Q_EMIT requestStateChanged(id);
     Q_EMIT sendingChanged();
 }
 

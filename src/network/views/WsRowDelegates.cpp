@@ -5,6 +5,7 @@
 #include "network/views/WebSocketView.h"
 #include "panels/views/PanelText.h"
 #include "ui/AppearanceSettings.h"
+#include "ui/BidiText.h"
 #include "ui/Pretty.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -62,7 +63,7 @@ void WsConnectionDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
         p->setPen(Theme::text());
         p->drawText(QRect(x, option.rect.top(), right - x, option.rect.height()),
                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                    index.data(WsConnectionsModel::UrlRole).toString());
+                    BidiText::shown(index.data(WsConnectionsModel::UrlRole).toString(), p->layoutDirection()));
         p->restore();
         return;
     }
@@ -74,13 +75,17 @@ void WsConnectionDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     p->setFont(mono);
     p->setPen(Theme::text());
     p->drawText(QRect(x, top, width, fm.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                fm.elidedText(index.data(WsConnectionsModel::UrlRole).toString(), Qt::ElideRight, width));
+                BidiText::shown(fm.elidedText(index.data(WsConnectionsModel::UrlRole).toString(), Qt::ElideRight, width),
+                                
+                                p->layoutDirection()));
     const QFont caption = captionFont();
     const QFontMetrics cm(caption);
     p->setFont(caption);
     p->setPen(Theme::secondaryText());
     p->drawText(QRect(x, top + fm.height() + 2, width, cm.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                cm.elidedText(index.data(WsConnectionsModel::DetailRole).toString(), Qt::ElideRight, width));
+                BidiText::shown(cm.elidedText(index.data(WsConnectionsModel::DetailRole).toString(), Qt::ElideRight, width),
+                                
+                                p->layoutDirection()));
     p->restore();
 }
 
@@ -118,8 +123,10 @@ WsFrameDelegate::Geometry WsFrameDelegate::geometry(const QRect& row, const QStr
 
 int WsFrameDelegate::lines(const QModelIndex& index, int width) const
 {
-    if (width != heightsWidth_) {
-        heightsWidth_ = width;
+    // Rows differ in the width their size leaves the data; the list's width
+    // is what changes them all.
+    if (view_->viewport()->width() != heightsWidth_) {
+        heightsWidth_ = view_->viewport()->width();
         lines_.clear();
     }
     const QUuid id = index.data(WsFramesModel::IdRole).toUuid();
@@ -136,18 +143,39 @@ int WsFrameDelegate::lines(const QModelIndex& index, int width) const
     return n;
 }
 
+int WsFrameDelegate::dataWidth(const QModelIndex& index) const
+{
+    return geometry(QRect(0, 0, view_->viewport()->width(), 40), sizeText(index)).data.width();
+}
+
+bool WsFrameDelegate::measure(const QModelIndex& index) const
+{
+    if (view_->viewport()->width() == heightsWidth_ && lines_.contains(index.data(WsFramesModel::IdRole).toUuid()))
+        return false;
+    return lines(index, dataWidth(index)) != 1;
+}
+
 QSize WsFrameDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
-    const int width = view_->viewport()->width();
-    const Geometry g = geometry(QRect(0, 0, width, 40), sizeText(index));
+    int n = 1;
+    if (view_->viewport()->width() == heightsWidth_) {
+        const auto it = lines_.constFind(index.data(WsFramesModel::IdRole).toUuid());
+        if (it != lines_.constEnd())
+            n = *it;
+    }
     const int line = QFontMetrics(Theme::monoFont(12)).height();
-    return {width, lines(index, g.data.width()) * line + 2 * verticalInset};
+    return {view_->viewport()->width(), n * line + 2 * verticalInset};
 }
 
 void WsFrameDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     p->save();
     const QRect r = option.rect;
+    // A row that came into view between two layouts takes its height at the next.
+    if (measure(index)) {
+        p->setClipRect(r, Qt::IntersectClip);
+        relayoutLater(this, index);
+    }
     if (Theme::settings().altRows() && index.row() % 2 == 1)
         p->fillRect(r, GlassPaint::alpha(Theme::fg(), 0.035));
     const bool selected = option.state.testFlag(QStyle::State_Selected);
@@ -164,8 +192,11 @@ void WsFrameDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     p->setFont(mono);
     p->setPen(Theme::secondaryText());
     p->drawText(g.time, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                Pretty::formatter(Theme::settings().showMs()).format(index.data(WsFramesModel::DateRole).toDateTime()));
-    p->drawText(g.size, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, size);
+                BidiText::shown(Pretty::formatter(Theme::settings().showMs()).format(index.data(WsFramesModel::DateRole).toDateTime()),
+                                
+                                p->layoutDirection()));
+    p->drawText(g.size, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                BidiText::shown(size, p->layoutDirection()));
     const QString data = index.data(WsFramesModel::PreviewRole).toString();
     const bool binary = index.data(WsFramesModel::BinaryRole).toBool();
     const int shownLines = std::max(1, g.data.height() / std::max(1, fm.height()));

@@ -181,13 +181,14 @@ QSize FlowRow::sizeHint() const
 
 QSize FlowRow::minimumSize() const
 {
-    // Each control alone on a line at its preferred width.
+    // Each control alone on a line at the least it takes; a text of any
+    // length (an elided one) must not hold its window wide.
     int w = 0;
     int h = 0;
     for (const Entry& e : entries_) {
         if (e.item->isEmpty())
             continue;
-        w = std::max(w, widthOf(e));
+        w = std::max(w, e.fill ? std::max(e.least, e.item->minimumSize().width()) : e.item->minimumSize().width());
         h = std::max(h, e.item->minimumSize().height());
     }
     const QMargins m = contentsMargins();

@@ -129,6 +129,9 @@ QStringList outside(QWidget* page, QWidget* top)
     for (QWidget* w : page->findChildren<QWidget*>()) {
         if (w->isWindow() || !w->isVisibleTo(top) || w->width() <= 0 || w->height() <= 0)
             continue;
+        // A card's shadow falls past the card by design and holds nothing to reach.
+        if (w->objectName() == u"cardShadow")
+            continue;
         QRect r(QPoint(), w->size());
         const QWidget* child = w;
         for (const QWidget* a = w->parentWidget(); a; child = a, a = a->parentWidget()) {

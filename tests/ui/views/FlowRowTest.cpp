@@ -118,7 +118,7 @@ TEST(FlowRow, AHiddenControlTakesNoRoomAndTheHintIsOneLine)
     row->addWidget(b);
     row->addWidget(c);
     EXPECT_EQ(row->sizeHint(), QSize(12 + 100 + 8 + 100 + 8 + 60 + 12, 50));
-    EXPECT_EQ(row->minimumSize(), QSize(12 + 100 + 12, 50)) << "each control alone at its width";
+    EXPECT_EQ(row->minimumSize(), QSize(12 + 100 + 12, 50)) << "each control alone at its least";
     EXPECT_EQ(row->lines(200), (std::vector<std::vector<int>> {{0}, {1, 2}}));
     EXPECT_EQ(row->heightForWidth(200), 10 + 30 + 6 + 30 + 10);
     b->hide();
