@@ -1,7 +1,8 @@
 // The realtime page in the main window with a connection open and messages
 // in its log, a message selected and, for WebSocket, the composer shown: in
 // English, Russian and Arabic, at the smallest and the first window size and
-// in both themes, every text shows whole and no control lies over another.
+// in both themes, every text shows whole, no control lies over another and
+// nothing sticks out of what holds it.
 // The interface language is fixed once per process, and CTest runs each
 // language in a process of its own.
 
@@ -18,6 +19,7 @@
 #include "network/views/BodyView.h"
 #include "store/AppStore.h"
 #include "support/TestSupport.h"
+#include "support/WidgetFit.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Theme.h"
 #include "ui/views/SegmentButton.h"
@@ -162,6 +164,8 @@ TEST_P(RealtimeFit, TheRealtimePageShowsItsTextsWholeWithAConnectionAndMessages)
                 QTest::qWait(20);
                 const QStringList cut = cutTexts(*page);
                 EXPECT_TRUE(cut.isEmpty()) << cut.join(u"\n  ").toStdString();
+                const QStringList out = outside(page, &window);
+                EXPECT_TRUE(out.isEmpty()) << out.join(u"\n  ").toStdString();
                 if (!dir.isEmpty()) {
                     QDir().mkpath(dir);
                     window.grab().toImage().save(QStringLiteral("%1/realtime-%2-%3-%4-%5.png")
