@@ -72,9 +72,31 @@ void NoticeList::setNotices(const std::vector<UserNotice>& notices)
         }
         rows_.push_back(row);
     }
+    placeInFocusChain();
     restyle();
     setVisible(!notices_.empty());
     updateGeometry();
+}
+
+void NoticeList::placeInFocusChain()
+{
+    // Made after the page, the Details buttons would come last to Tab;
+    // they go where the list stands, after the control before it.
+    QWidget* before = nullptr;
+    for (QWidget* w = previousInFocusChain(); w && w != this; w = w->previousInFocusChain()) {
+        if (!isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus)) {
+            before = w;
+            break;
+        }
+    }
+    if (!before)
+        return;
+    for (const Row& row : rows_) {
+        if (row.details) {
+            setTabOrder(before, row.details);
+            before = row.details;
+        }
+    }
 }
 
 void NoticeList::setText(const QString& text)

@@ -50,6 +50,7 @@ private:
         WrappedText* detail = nullptr;
     };
     void restyle();
+    void placeInFocusChain();
     QFont detailFont() const;
 
     std::function<QFont()> font_;
