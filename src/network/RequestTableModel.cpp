@@ -172,6 +172,12 @@ std::optional<int> RequestTableModel::rowOf(const QString& id) const
     return std::nullopt;
 }
 
+std::optional<int> RequestTableModel::rowOfSerial(qint64 serial) const
+{
+    const auto it = std::find(order_.begin(), order_.end(), serial);
+    return it == order_.end() ? std::nullopt : std::optional<int>(int(it - order_.begin()));
+}
+
 std::vector<NetEntry> RequestTableModel::visibleEntries() const
 {
     std::vector<NetEntry> out;

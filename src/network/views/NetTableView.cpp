@@ -2,6 +2,7 @@
 
 #include "network/RequestTableModel.h"
 #include "network/views/NetRowDelegate.h"
+#include "panels/views/LiveList.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Theme.h"
 
@@ -16,7 +17,13 @@ namespace mirelto {
 NetTableView::NetTableView(RequestTableModel& model, QWidget* parent) : QListView(parent), model_(model)
 {
     delegate_ = new NetRowDelegate(model_, this);
-    setModel(&model_);
+    live_ = new LiveList(this, &model_,
+                         {[this](int row) { return model_.serialAt(row); },
+                          [this](qint64 serial) { return model_.rowOfSerial(serial); }},
+                         this);
+    // The model takes in a frame's changes at once; the rows are laid out
+    // before the frame paints.
+    connect(&model_, &RequestTableModel::rowsUpdated, live_, &LiveList::settle);
     setItemDelegate(delegate_);
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::NoSelection);

@@ -6,6 +6,7 @@
 
 namespace mirelto {
 
+class LiveList;
 class NetRowDelegate;
 class RequestTableModel;
 
@@ -48,6 +49,7 @@ protected:
 private:
     RequestTableModel& model_;
     NetRowDelegate* delegate_;
+    LiveList* live_;
 };
 
 } // namespace mirelto

@@ -20,6 +20,16 @@ void LazyRows::relayoutLater(const QAbstractItemDelegate* delegate, const QModel
 void MeasuredList::doItemsLayout()
 {
     QListView::doItemsLayout();
+    measureInView();
+}
+
+void MeasuredList::layoutUnmeasured()
+{
+    QListView::doItemsLayout();
+}
+
+void MeasuredList::measureInView()
+{
     if (!model() || model()->rowCount() == 0)
         return;
     const QModelIndex top = indexAt(QPoint(1, 1));

@@ -10,6 +10,7 @@
 #include "network/views/NetTableView.h"
 #include "network/views/NetworkView.h"
 #include "network/views/RuleBadge.h"
+#include "ui/FrameClock.h"
 #include "ui/views/EmptyState.h"
 #include "ui/views/GlassCard.h"
 #include "ui/views/GlassIconMenu.h"
@@ -372,6 +373,43 @@ TEST_F(NetworkPage, OnlyOutOfScopeRequestsSayNothingMatches)
     settle();
     EXPECT_EQ(view->model().rowCount(), 1);
     EXPECT_EQ(view->emptyNote(), nullptr);
+}
+
+TEST_F(NetworkPage, AFloodPaintsEachFramesRowsAndTheRowsReadStayInPlace)
+{
+    FrameClock::setManual(true);
+    struct Ticks {
+        ~Ticks() { FrameClock::setManual(false); }
+    } ticks;
+    int next = 0;
+    const auto flood = [&](int count) {
+        for (int i = 0; i < count; ++i, ++next)
+            request(QString::number(next), QStringLiteral("GET"),
+                    QStringLiteral("https://api.shop.test/items?page=%1").arg(next), next, 200);
+    };
+    flood(int(AppStore::requestsCap));
+    show();
+    NetTableView* table = view->table();
+    QScrollBar* bar = table->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const auto top = [&] {
+        const QModelIndex i = table->indexAt(QPoint(1, 1));
+        return i.isValid() ? std::pair(view->model().entry(i.row())->id, table->visualRect(i).top())
+                           : std::pair(QString(), 0);
+    };
+    const auto read = top();
+    ASSERT_FALSE(read.first.isEmpty());
+    for (int frame = 0; frame < 3; ++frame) {
+        // Each request pushes the oldest out.
+        flood(40);
+        FrameClock::tickAll();
+        // What the window paints at the end of this frame, before anything else runs.
+        const QImage painted = table->viewport()->grab().toImage();
+        EXPECT_EQ(top(), read) << "frame " << frame;
+        settle();
+        EXPECT_EQ(painted, table->viewport()->grab().toImage())
+            << "frame " << frame << " painted before its rows were laid out";
+    }
 }
 
 TEST_F(NetworkPage, InspectorHandleDragsWithinItsLimitsAndHidingKeepsWidthAndSelection)

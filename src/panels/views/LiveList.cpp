@@ -1,0 +1,131 @@
+#include "panels/views/LiveList.h"
+
+#include "panels/FeedFilterModel.h"
+#include "panels/views/MeasuredList.h"
+
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QScrollBar>
+
+namespace mirelto {
+
+namespace {
+
+// More rows than a view shows at once: the walk down the view stops here
+// whatever the rows' heights.
+constexpr int kMaxKept = 256;
+
+} // namespace
+
+LiveList::LiveList(QAbstractItemView* view, QAbstractItemModel* model, Keys keys, QObject* parent)
+    : QObject(parent), view_(view), model_(model), keys_(std::move(keys))
+{
+    const auto starts = [this] { changing_ = true; };
+    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, starts);
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, starts);
+    connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, starts);
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, starts);
+    view_->setModel(model);
+    const auto moved = [this] { needsLayout_ = true; };
+    connect(model, &QAbstractItemModel::rowsInserted, this, moved);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, moved);
+    connect(model, &QAbstractItemModel::layoutChanged, this, moved);
+    // Other rows altogether: what was read is not there to keep.
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        needsLayout_ = true;
+        anchor_.clear();
+        atTop_ = false;
+        settle();
+    });
+    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!changing_ && !moving_)
+            capture();
+    });
+    // A list that was hidden while its rows changed lays them out as it
+    // shows, not a turn later.
+    view_->installEventFilter(this);
+}
+
+LiveList* LiveList::over(QAbstractItemView* view, FeedFilterModel* model, QObject* parent)
+{
+    auto* live = new LiveList(view, model,
+                              {[model](int row) { return model->serialAt(row); },
+                               [model](qint64 serial) { return model->rowOfSerial(serial); }},
+                              parent);
+    connect(model, &FeedFilterModel::fed, live, &LiveList::settle);
+    return live;
+}
+
+bool LiveList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_ && event->type() == QEvent::Show && needsLayout_ && !changing_)
+        settle();
+    return QObject::eventFilter(watched, event);
+}
+
+void LiveList::settle()
+{
+    changing_ = false;
+    if (!view_->isVisible())
+        return;
+    moving_ = true;
+    // Rows are measured where the list comes to rest, not where the batch
+    // left it.
+    auto* measured = qobject_cast<MeasuredList*>(view_);
+    if (needsLayout_) {
+        needsLayout_ = false;
+        if (measured)
+            measured->layoutUnmeasured();
+        else
+            view_->doItemsLayout();
+    }
+    if (!following())
+        restore();
+    if (measured)
+        measured->measureInView();
+    moving_ = false;
+    capture();
+}
+
+void LiveList::capture()
+{
+    if (changing_ || !view_->isVisible())
+        return;
+    anchor_.clear();
+    QScrollBar* bar = view_->verticalScrollBar();
+    atTop_ = bar->value() <= bar->minimum();
+    if (atTop_ || following())
+        return;
+    const int bottom = view_->viewport()->height();
+    for (int y = 0; y < bottom && int(anchor_.size()) < kMaxKept;) {
+        const QModelIndex index = view_->indexAt(QPoint(1, y));
+        if (!index.isValid())
+            break;
+        const QRect rect = view_->visualRect(index);
+        anchor_.emplace_back(keys_.keyAt(index.row()), rect.top());
+        y = std::max(y + 1, rect.bottom() + 1);
+    }
+}
+
+void LiveList::restore()
+{
+    QScrollBar* bar = view_->verticalScrollBar();
+    if (atTop_) {
+        bar->setValue(bar->minimum());
+        return;
+    }
+    if (anchor_.empty())
+        return;
+    for (const auto& [key, top] : anchor_) {
+        if (const std::optional<int> row = keys_.rowOf(key)) {
+            const QRect rect = view_->visualRect(model_->index(*row, 0));
+            bar->setValue(bar->value() + rect.top() - top);
+            return;
+        }
+    }
+    // Everything that was in view has gone; the rows before it went first,
+    // so the list's first rows are the nearest.
+    bar->setValue(bar->minimum());
+}
+
+} // namespace mirelto

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QAbstractItemModel;
+class QAbstractItemView;
+
+namespace mirelto {
+
+class FeedFilterModel;
+
+// Keeps a list fed by a live model readable while batches arrive. A list
+// view forgets where its rows lie at every insertion or removal and lays
+// them out again only on a later turn: a paint before that shows no row at
+// all, and a flood that changes the model every frame keeps the list empty.
+// So the list is laid out as soon as a batch is in (`settle`). And unless the
+// list follows its newest row, the rows in view stay where they are while
+// they exist: rows dropped from the front or added above move nothing the
+// user reads. A list scrolled to its top stays at its top.
+class LiveList : public QObject {
+    Q_OBJECT
+public:
+    // A row's stable identity, and the row that has it now.
+    struct Keys {
+        std::function<qint64(int row)> keyAt;
+        std::function<std::optional<int>(qint64 key)> rowOf;
+    };
+
+    // Sets `model` on `view` itself: the list must hear of each change
+    // before the view does, to tell the view's own scrolling during a
+    // change from the user's.
+    LiveList(QAbstractItemView* view, QAbstractItemModel* model, Keys keys, QObject* parent = nullptr);
+    // Over a filtered store list: rows are known by their serials, and the
+    // list settles once the model has taken in each change of the store's.
+    static LiveList* over(QAbstractItemView* view, FeedFilterModel* model, QObject* parent);
+
+    // While this holds, the page keeps the newest row in view itself and
+    // nothing is held in place.
+    void setFollowing(std::function<bool()> following) { following_ = std::move(following); }
+
+    // Takes in a batch the model has finished: lays the rows out and puts
+    // the rows in view back where they were.
+    void settle();
+    // Remembers the rows in view as they stand now.
+    void capture();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void restore();
+    bool following() const { return following_ && following_(); }
+
+    QAbstractItemView* view_;
+    QAbstractItemModel* model_;
+    Keys keys_;
+    std::function<bool()> following_;
+    // Keys of the rows in view, top first, with their tops in the viewport.
+    std::vector<std::pair<qint64, int>> anchor_;
+    bool atTop_ = true;
+    // Between the model's first notice of a change and the settling of it.
+    bool changing_ = false;
+    bool needsLayout_ = false;
+    // The list moves itself: not the user's scrolling.
+    bool moving_ = false;
+};
+
+} // namespace mirelto
