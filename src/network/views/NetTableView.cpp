@@ -18,8 +18,8 @@ NetTableView::NetTableView(RequestTableModel& model, QWidget* parent) : QListVie
 {
     delegate_ = new NetRowDelegate(model_, this);
     live_ = new LiveList(this, &model_,
-                         {[this](int row) { return model_.serialAt(row); },
-                          [this](qint64 serial) { return model_.rowOfSerial(serial); }},
+                         {[this](int row) { return QVariant(model_.serialAt(row)); },
+                          [this](const QVariant& serial, int) { return model_.rowOfSerial(serial.toLongLong()); }},
                          this);
     // The model takes in a frame's changes at once; the rows are laid out
     // before the frame paints.

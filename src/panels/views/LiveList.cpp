@@ -49,8 +49,8 @@ LiveList::LiveList(QAbstractItemView* view, QAbstractItemModel* model, Keys keys
 LiveList* LiveList::over(QAbstractItemView* view, FeedFilterModel* model, QObject* parent)
 {
     auto* live = new LiveList(view, model,
-                              {[model](int row) { return model->serialAt(row); },
-                               [model](qint64 serial) { return model->rowOfSerial(serial); }},
+                              {[model](int row) { return QVariant(model->serialAt(row)); },
+                               [model](const QVariant& serial, int) { return model->rowOfSerial(serial.toLongLong()); }},
                               parent);
     connect(model, &FeedFilterModel::fed, live, &LiveList::settle);
     return live;
@@ -102,7 +102,7 @@ void LiveList::capture()
         if (!index.isValid())
             break;
         const QRect rect = view_->visualRect(index);
-        anchor_.emplace_back(keys_.keyAt(index.row()), rect.top());
+        anchor_.push_back({keys_.keyAt(index.row()), index.row(), rect.top()});
         y = std::max(y + 1, rect.bottom() + 1);
     }
 }
@@ -116,10 +116,10 @@ void LiveList::restore()
     }
     if (anchor_.empty())
         return;
-    for (const auto& [key, top] : anchor_) {
-        if (const std::optional<int> row = keys_.rowOf(key)) {
+    for (const Seen& seen : anchor_) {
+        if (const std::optional<int> row = keys_.rowOf(seen.key, seen.row)) {
             const QRect rect = view_->visualRect(model_->index(*row, 0));
-            bar->setValue(bar->value() + rect.top() - top);
+            bar->setValue(bar->value() + rect.top() - seen.top);
             return;
         }
     }

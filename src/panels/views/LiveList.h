@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
@@ -24,10 +25,11 @@ class FeedFilterModel;
 class LiveList : public QObject {
     Q_OBJECT
 public:
-    // A row's stable identity, and the row that has it now.
+    // A row's stable identity, and the row that has it now; `near` is
+    // where it stood when it was seen.
     struct Keys {
-        std::function<qint64(int row)> keyAt;
-        std::function<std::optional<int>(qint64 key)> rowOf;
+        std::function<QVariant(int row)> keyAt;
+        std::function<std::optional<int>(const QVariant& key, int near)> rowOf;
     };
 
     // Sets `model` on `view` itself: the list must hear of each change
@@ -59,8 +61,13 @@ private:
     QAbstractItemModel* model_;
     Keys keys_;
     std::function<bool()> following_;
-    // Keys of the rows in view, top first, with their tops in the viewport.
-    std::vector<std::pair<qint64, int>> anchor_;
+    // The rows in view, top first, with their tops in the viewport.
+    struct Seen {
+        QVariant key;
+        int row = 0;
+        int top = 0;
+    };
+    std::vector<Seen> anchor_;
     bool atTop_ = true;
     // Between the model's first notice of a change and the settling of it.
     bool changing_ = false;

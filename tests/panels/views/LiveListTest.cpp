@@ -1,13 +1,16 @@
 #include "network/views/WebSocketView.h"
 #include "panels/FedStore.h"
+#include "panels/PluginModel.h"
 #include "panels/views/AnalyticsView.h"
 #include "panels/views/ErrorsView.h"
 #include "panels/views/LogsView.h"
+#include "panels/views/PluginView.h"
 #include "ui/FrameClock.h"
 
 #include <QCheckBox>
 #include <QListView>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 
 #include <functional>
@@ -40,11 +43,13 @@ struct Page {
     const char* message;
     qsizetype cap;
     std::function<QWidget*(AppStore&)> make;
-    std::function<QListView*(QWidget*)> list;
+    std::function<QAbstractItemView*(QWidget*)> list;
     // Puts the page in the state where nothing follows the newest row.
     std::function<void(QWidget*)> stopFollowing = [](QWidget*) {};
     // What the list's rows belong to, sent first.
     const char* opening = nullptr;
+    // The role that tells rows apart.
+    int key = Qt::DisplayRole;
 };
 
 const std::vector<Page>& pages()
@@ -65,6 +70,10 @@ const std::vector<Page>& pages()
          [](AppStore& s) { return new WebSocketView(s); },
          [](QWidget* w) { return static_cast<WebSocketView*>(w)->frameList(); }, [](QWidget*) {},
          R"({"t":"ws.open","id":"1","url":"wss://shop.test/live"})"},
+        {"plugin rows", R"({"t":"plugin.event","id":"net","row":{"value":"row %1"}})", AppStore::pluginEventsCap,
+         [](AppStore& s) { return new PluginView(s, QStringLiteral("net")); },
+         [](QWidget* w) { return static_cast<PluginView*>(w)->table(); }, [](QWidget*) {},
+         R"({"t":"plugin","id":"net","title":"Net","columns":["value"]})", PluginModel::IdRole},
     };
     return all;
 }
@@ -76,10 +85,10 @@ struct Top {
     friend void PrintTo(const Top& t, std::ostream* out) { *out << '"' << t.text.toStdString() << "\" at " << t.y; }
 };
 
-Top topOf(QListView* list)
+Top topOf(QAbstractItemView* list, int key)
 {
     const QModelIndex top = list->indexAt(QPoint(1, 1));
-    return top.isValid() ? Top{top.data().toString(), list->visualRect(top).top()} : Top{};
+    return top.isValid() ? Top{top.data(key).toString(), list->visualRect(top).top()} : Top{};
 }
 
 } // namespace
@@ -91,7 +100,7 @@ TEST_F(LiveLists, EveryFramePaintsItsRowsAndTheRowsReadStayUntilTheyAreDropped)
         store.clearAll();
         next = 0;
         std::unique_ptr<QWidget> view(page.make(store));
-        QListView* list = page.list(view.get());
+        QAbstractItemView* list = page.list(view.get());
         view->resize(1100, 460);
         if (page.opening)
             feed(page.opening);
@@ -103,7 +112,7 @@ TEST_F(LiveLists, EveryFramePaintsItsRowsAndTheRowsReadStayUntilTheyAreDropped)
         page.stopFollowing(view.get());
         // A hundred rows down: what the flood drops first is out of sight.
         list->scrollTo(list->model()->index(100, 0), QAbstractItemView::PositionAtTop);
-        const Top read = topOf(list);
+        const Top read = topOf(list, page.key);
         ASSERT_TRUE(list->isVisible());
         ASSERT_GT(list->verticalScrollBar()->value(), 0);
 
@@ -113,15 +122,20 @@ TEST_F(LiveLists, EveryFramePaintsItsRowsAndTheRowsReadStayUntilTheyAreDropped)
             FrameClock::tickAll();
             // What the window paints at the end of this frame, before anything else runs.
             const QImage painted = list->viewport()->grab().toImage();
-            EXPECT_EQ(topOf(list), read) << "frame " << frame;
+            EXPECT_EQ(topOf(list, page.key), read) << "frame " << frame;
             QCoreApplication::processEvents();
-            EXPECT_EQ(painted, list->viewport()->grab().toImage()) << "frame " << frame << " painted before its rows were laid out";
+            EXPECT_EQ(painted, list->viewport()->grab().toImage())
+                << "frame " << frame << " painted before its rows were laid out";
         }
 
         // Once the line read is dropped too, the oldest line left comes to the top.
         const int ahead = list->indexAt(QPoint(1, 1)).row();
         flood(page.message, ahead + 1);
         FrameClock::tickAll();
-        EXPECT_EQ(topOf(list).text, list->model()->index(0, 0).data().toString());
+        EXPECT_EQ(topOf(list, page.key).text, list->model()->index(0, 0).data(page.key).toString());
+        // At its top, the list stays there as its first rows go.
+        flood(page.message, 20);
+        FrameClock::tickAll();
+        EXPECT_EQ(topOf(list, page.key).text, list->model()->index(0, 0).data(page.key).toString());
     }
 }
