@@ -14,7 +14,7 @@
 
 namespace mirelto {
 
-NetTableView::NetTableView(RequestTableModel& model, QWidget* parent) : QListView(parent), model_(model)
+NetTableView::NetTableView(RequestTableModel& model, QWidget* parent) : MeasuredList(parent), model_(model)
 {
     delegate_ = new NetRowDelegate(model_, this);
     live_ = new LiveList(this, &model_,
@@ -145,7 +145,7 @@ void NetTableView::contextMenuEvent(QContextMenuEvent* event)
 
 void NetTableView::resizeEvent(QResizeEvent* event)
 {
-    QListView::resizeEvent(event);
+    MeasuredList::resizeEvent(event);
     Q_EMIT layoutWidthChanged(layoutWidth());
 }
 
@@ -167,7 +167,7 @@ bool NetTableView::viewportEvent(QEvent* event)
     }
     if (event->type() == QEvent::Resize)
         Q_EMIT layoutWidthChanged(layoutWidth());
-    return QListView::viewportEvent(event);
+    return MeasuredList::viewportEvent(event);
 }
 
 } // namespace mirelto

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QListView>
+#include "panels/views/MeasuredList.h"
 
 #include <optional>
 
@@ -14,7 +14,7 @@ class RequestTableModel;
 // draws. Selection is the page's (a request id), not the view's: a click
 // asks for a row, the arrows ask to move, and nothing here deselects.
 // Page Up/Down and Home/End scroll.
-class NetTableView : public QListView {
+class NetTableView : public MeasuredList {
     Q_OBJECT
 public:
     explicit NetTableView(RequestTableModel& model, QWidget* parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "panels/FeedFilterModel.h"
 #include "panels/views/MeasuredList.h"
+#include "ui/FrameClock.h"
 
 #include <QAbstractItemView>
 #include <QEvent>
@@ -15,10 +16,25 @@ namespace {
 // whatever the rows' heights.
 constexpr int kMaxKept = 256;
 
+bool isInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::Wheel:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::ContextMenu:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 LiveList::LiveList(QAbstractItemView* view, QAbstractItemModel* model, Keys keys, QObject* parent)
-    : QObject(parent), view_(view), model_(model), keys_(std::move(keys))
+    : QObject(parent), view_(view), model_(model), keys_(std::move(keys)),
+      frame_(new FrameUpdate([this] { settle(); }, this))
 {
     const auto starts = [this] { changing_ = true; };
     connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, starts);
@@ -26,13 +42,8 @@ LiveList::LiveList(QAbstractItemView* view, QAbstractItemModel* model, Keys keys
     connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, starts);
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, starts);
     view_->setModel(model);
-    const auto moved = [this] { needsLayout_ = true; };
-    connect(model, &QAbstractItemModel::rowsInserted, this, moved);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, moved);
-    connect(model, &QAbstractItemModel::layoutChanged, this, moved);
     // Other rows altogether: what was read is not there to keep.
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
-        needsLayout_ = true;
         anchor_.clear();
         atTop_ = false;
         settle();
@@ -41,9 +52,10 @@ LiveList::LiveList(QAbstractItemView* view, QAbstractItemModel* model, Keys keys
         if (!changing_ && !moving_)
             capture();
     });
-    // A list that was hidden while its rows changed lays them out as it
-    // shows, not a turn later.
-    view_->installEventFilter(this);
+    // The user scrolls what was shown: what changed since is settled first.
+    for (QObject* part : {static_cast<QObject*>(view_), static_cast<QObject*>(view_->viewport()),
+                          static_cast<QObject*>(view_->verticalScrollBar())})
+        part->installEventFilter(this);
 }
 
 LiveList* LiveList::over(QAbstractItemView* view, FeedFilterModel* model, QObject* parent)
@@ -52,33 +64,49 @@ LiveList* LiveList::over(QAbstractItemView* view, FeedFilterModel* model, QObjec
                               {[model](int row) { return QVariant(model->serialAt(row)); },
                                [model](const QVariant& serial, int) { return model->rowOfSerial(serial.toLongLong()); }},
                               parent);
-    connect(model, &FeedFilterModel::fed, live, &LiveList::settle);
+    connect(model, &FeedFilterModel::fed, live, &LiveList::changed);
     return live;
+}
+
+void LiveList::changed()
+{
+    changing_ = true;
+    frame_->request();
 }
 
 bool LiveList::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == view_ && event->type() == QEvent::Show && needsLayout_ && !changing_)
+    const QEvent::Type type = event->type();
+    if (watched == view_ && type == QEvent::Show) {
+        // Paints of the window the list now stands in.
+        if (window_ != view_->window()) {
+            if (window_)
+                window_->removeEventFilter(this);
+            window_ = view_->window();
+            window_->installEventFilter(this);
+        }
+        if (changing_)
+            settle();
+    } else if (changing_ && ((watched == window_ && type == QEvent::UpdateRequest) || isInput(type))) {
         settle();
+    }
     return QObject::eventFilter(watched, event);
 }
 
 void LiveList::settle()
 {
-    changing_ = false;
-    if (!view_->isVisible())
+    frame_->cancel();
+    if (!view_->isVisible()) {
+        changing_ = false;
         return;
+    }
     moving_ = true;
     // Rows are measured where the list comes to rest, not where the batch
     // left it.
     auto* measured = qobject_cast<MeasuredList*>(view_);
-    if (needsLayout_) {
-        needsLayout_ = false;
-        if (measured)
-            measured->layoutUnmeasured();
-        else
-            view_->doItemsLayout();
-    }
+    if (measured)
+        measured->layoutUnmeasured();
+    changing_ = false;
     if (!following())
         restore();
     if (measured)

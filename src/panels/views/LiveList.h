@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 
 #include <functional>
@@ -13,15 +14,17 @@ class QAbstractItemView;
 namespace mirelto {
 
 class FeedFilterModel;
+class FrameUpdate;
 
 // Keeps a list fed by a live model readable while batches arrive. A list
 // view forgets where its rows lie at every insertion or removal and lays
 // them out again only on a later turn: a paint before that shows no row at
 // all, and a flood that changes the model every frame keeps the list empty.
-// So the list is laid out as soon as a batch is in (`settle`). And unless the
-// list follows its newest row, the rows in view stay where they are while
-// they exist: rows dropped from the front or added above move nothing the
-// user reads. A list scrolled to its top stays at its top.
+// So the list settles what changed before its window paints, before the user
+// scrolls it and at the frame's tick: it lays the rows out and, unless it
+// follows its newest row, puts the rows in view back where they were, so
+// that rows dropped from the front or added above move nothing the user
+// reads. A list scrolled to its top stays at its top.
 class LiveList : public QObject {
     Q_OBJECT
 public:
@@ -36,16 +39,17 @@ public:
     // before the view does, to tell the view's own scrolling during a
     // change from the user's.
     LiveList(QAbstractItemView* view, QAbstractItemModel* model, Keys keys, QObject* parent = nullptr);
-    // Over a filtered store list: rows are known by their serials, and the
-    // list settles once the model has taken in each change of the store's.
+    // Over a filtered store list: rows are known by their serials, and each
+    // change of the store's list is settled by the next frame at the latest.
     static LiveList* over(QAbstractItemView* view, FeedFilterModel* model, QObject* parent);
 
     // While this holds, the page keeps the newest row in view itself and
     // nothing is held in place.
     void setFollowing(std::function<bool()> following) { following_ = std::move(following); }
 
-    // Takes in a batch the model has finished: lays the rows out and puts
-    // the rows in view back where they were.
+    // The model took a batch in: settled before anything shows it.
+    void changed();
+    // Settles now what changed.
     void settle();
     // Remembers the rows in view as they stand now.
     void capture();
@@ -61,6 +65,9 @@ private:
     QAbstractItemModel* model_;
     Keys keys_;
     std::function<bool()> following_;
+    FrameUpdate* frame_;
+    // The window whose paints the list settles before.
+    QPointer<QWidget> window_;
     // The rows in view, top first, with their tops in the viewport.
     struct Seen {
         QVariant key;
@@ -69,9 +76,9 @@ private:
     };
     std::vector<Seen> anchor_;
     bool atTop_ = true;
-    // Between the model's first notice of a change and the settling of it.
+    // Changed since the last settling: what the view shows is not yet where
+    // the rows are.
     bool changing_ = false;
-    bool needsLayout_ = false;
     // The list moves itself: not the user's scrolling.
     bool moving_ = false;
 };

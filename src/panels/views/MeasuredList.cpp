@@ -20,12 +20,15 @@ void LazyRows::relayoutLater(const QAbstractItemDelegate* delegate, const QModel
 void MeasuredList::doItemsLayout()
 {
     QListView::doItemsLayout();
-    measureInView();
+    if (measuring_)
+        measureInView();
 }
 
 void MeasuredList::layoutUnmeasured()
 {
-    QListView::doItemsLayout();
+    measuring_ = false;
+    executeDelayedItemsLayout();
+    measuring_ = true;
 }
 
 void MeasuredList::measureInView()

@@ -115,7 +115,7 @@ PluginView::PluginView(AppStore& store, const QString& pluginID, QWidget* parent
                                [this](const QVariant& id, int near) { return model_->rowOfId(id.toUuid(), near); }},
                               this);
     // The model has taken the store's change in by then: it listened first.
-    connect(&store_, &AppStore::pluginEventsChanged, live, &LiveList::settle);
+    connect(&store_, &AppStore::pluginEventsChanged, live, &LiveList::changed);
     // The time column in the secondary colour, the others in the primary one.
     table_->setItemDelegate(new PanelLists::CellDelegate(
         [](const QModelIndex& i) { return i.column() == 0 ? Theme::secondaryText() : Theme::text(); }, table_));

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <functional>
 
@@ -116,10 +117,15 @@ TEST_F(LiveLists, EveryFramePaintsItsRowsAndTheRowsReadStayUntilTheyAreDropped)
         ASSERT_TRUE(list->isVisible());
         ASSERT_GT(list->verticalScrollBar()->value(), 0);
 
-        for (int frame = 0; frame < 3; ++frame) {
+        for (int frame = 0; frame < 4; ++frame) {
             // Each line pushes the oldest out.
             flood(page.message, 20);
-            FrameClock::tickAll();
+            // The frame's tick, or lines that came after it and the window's paint.
+            QEvent paint(QEvent::UpdateRequest);
+            if (frame % 2 == 0)
+                FrameClock::tickAll();
+            else
+                QCoreApplication::sendEvent(list->window(), &paint);
             // What the window paints at the end of this frame, before anything else runs.
             const QImage painted = list->viewport()->grab().toImage();
             EXPECT_EQ(topOf(list, page.key), read) << "frame " << frame;
@@ -127,6 +133,18 @@ TEST_F(LiveLists, EveryFramePaintsItsRowsAndTheRowsReadStayUntilTheyAreDropped)
             EXPECT_EQ(painted, list->viewport()->grab().toImage())
                 << "frame " << frame << " painted before its rows were laid out";
         }
+
+        // The user scrolls between a batch and its frame: the scroll counts
+        // from what was shown.
+        flood(page.message, 5);
+        QWheelEvent wheel(QPointF(20, 20), list->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(list->viewport(), &wheel);
+        const Top scrolled = topOf(list, page.key);
+        EXPECT_NE(scrolled.text, read.text);
+        flood(page.message, 5);
+        FrameClock::tickAll();
+        EXPECT_EQ(topOf(list, page.key), scrolled);
 
         // Once the line read is dropped too, the oldest line left comes to the top.
         const int ahead = list->indexAt(QPoint(1, 1)).row();
