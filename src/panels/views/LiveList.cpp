@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 namespace mirelto {
@@ -16,15 +17,18 @@ namespace {
 // whatever the rows' heights.
 constexpr int kMaxKept = 256;
 
-bool isInput(QEvent::Type type)
+bool isInput(const QEvent* event)
 {
-    switch (type) {
+    switch (event->type()) {
     case QEvent::Wheel:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::KeyPress:
     case QEvent::ContextMenu:
         return true;
+    case QEvent::MouseMove:
+        // Dragging the scroll bar's handle.
+        return static_cast<const QMouseEvent*>(event)->buttons() != Qt::NoButton;
     default:
         return false;
     }
@@ -87,7 +91,7 @@ bool LiveList::eventFilter(QObject* watched, QEvent* event)
         }
         if (changing_)
             settle();
-    } else if (changing_ && ((watched == window_ && type == QEvent::UpdateRequest) || isInput(type))) {
+    } else if (changing_ && ((watched == window_ && type == QEvent::UpdateRequest) || isInput(event))) {
         settle();
     }
     return QObject::eventFilter(watched, event);

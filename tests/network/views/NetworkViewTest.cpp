@@ -381,34 +381,54 @@ TEST_F(NetworkPage, AFloodPaintsEachFramesRowsAndTheRowsReadStayInPlace)
     struct Ticks {
         ~Ticks() { FrameClock::setManual(false); }
     } ticks;
-    int next = 0;
-    const auto flood = [&](int count) {
-        for (int i = 0; i < count; ++i, ++next)
-            request(QString::number(next), QStringLiteral("GET"),
-                    QStringLiteral("https://api.shop.test/items?page=%1").arg(next), next, 200);
+    struct Sort {
+        const char* name;
+        NetColumn column;
+        // Spread over the statuses, new rows land all over a table sorted by them.
+        std::function<int(int)> status;
     };
-    flood(int(AppStore::requestsCap));
-    show();
-    NetTableView* table = view->table();
-    QScrollBar* bar = table->verticalScrollBar();
-    bar->setValue(bar->maximum() / 2);
-    const auto top = [&] {
-        const QModelIndex i = table->indexAt(QPoint(1, 1));
-        return i.isValid() ? std::pair(view->model().entry(i.row())->id, table->visualRect(i).top())
-                           : std::pair(QString(), 0);
+    const Sort sorts[] = {
+        {"by time", NetColumn::started, [](int) { return 200; }},
+        {"by status", NetColumn::status, [](int n) { return 200 + n * 37 % 400; }},
     };
-    const auto read = top();
-    ASSERT_FALSE(read.first.isEmpty());
-    for (int frame = 0; frame < 3; ++frame) {
-        // Each request pushes the oldest out.
-        flood(40);
-        FrameClock::tickAll();
-        // What the window paints at the end of this frame, before anything else runs.
-        const QImage painted = table->viewport()->grab().toImage();
-        EXPECT_EQ(top(), read) << "frame " << frame;
+    for (const Sort& sort : sorts) {
+        SCOPED_TRACE(sort.name);
+        view.reset();
+        store.clearAll();
+        int next = 0;
+        const auto flood = [&](int count) {
+            for (int i = 0; i < count; ++i, ++next)
+                request(QString::number(next), QStringLiteral("GET"),
+                        QStringLiteral("https://api.shop.test/items?page=%1").arg(next), next, sort.status(next));
+        };
+        flood(int(AppStore::requestsCap));
+        show();
+        view->model().setSort(sort.column, true);
         settle();
-        EXPECT_EQ(painted, table->viewport()->grab().toImage())
-            << "frame " << frame << " painted before its rows were laid out";
+        NetTableView* table = view->table();
+        // A row the flood does not drop, with rows above and below it.
+        const std::optional<int> row = view->model().rowOf(idOf(QStringLiteral("1000")));
+        ASSERT_TRUE(row);
+        table->scrollTo(view->model().index(*row), QAbstractItemView::PositionAtTop);
+        const auto top = [&] {
+            const QModelIndex i = table->indexAt(QPoint(1, 1));
+            return i.isValid() ? std::pair(view->model().entry(i.row())->id.section(u':', 1).toStdString(),
+                                           table->visualRect(i).top())
+                               : std::pair(std::string(), 0);
+        };
+        const auto read = top();
+        ASSERT_EQ(read.first, "1000");
+        for (int frame = 0; frame < 3; ++frame) {
+            // Each request pushes the oldest out.
+            flood(40);
+            FrameClock::tickAll();
+            // What the window paints at the end of this frame, before anything else runs.
+            const QImage painted = table->viewport()->grab().toImage();
+            EXPECT_EQ(top(), read) << "frame " << frame;
+            settle();
+            EXPECT_TRUE(painted == table->viewport()->grab().toImage())
+                << "frame " << frame << " painted before its rows were laid out";
+        }
     }
 }
 

@@ -130,7 +130,7 @@ TEST_F(LiveLists, EveryFramePaintsItsRowsAndTheRowsReadStayUntilTheyAreDropped)
             const QImage painted = list->viewport()->grab().toImage();
             EXPECT_EQ(topOf(list, page.key), read) << "frame " << frame;
             QCoreApplication::processEvents();
-            EXPECT_EQ(painted, list->viewport()->grab().toImage())
+            EXPECT_TRUE(painted == list->viewport()->grab().toImage())
                 << "frame " << frame << " painted before its rows were laid out";
         }
 
