@@ -142,6 +142,8 @@ public:
     void scopeMayHaveChanged();
     // Takes in what the list reported so far now instead of on the next turn.
     void flush();
+    // What the list reported waits for the next frame.
+    bool flushPending() const { return flushLater_.pending(); }
     void setClock(Clock clock) { clock_ = std::move(clock); }
 
     // Texts ordered by code points, as the URL and method columns sort.

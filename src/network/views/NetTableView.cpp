@@ -21,8 +21,12 @@ NetTableView::NetTableView(RequestTableModel& model, QWidget* parent) : Measured
                          {[this](int row) { return QVariant(model_.serialAt(row)); },
                           [this](const QVariant& serial, int) { return model_.rowOfSerial(serial.toLongLong()); }},
                          this);
-    // The model takes in a frame's changes at once; the rows are laid out
-    // before the frame paints.
+    // The model takes in a frame's changes at once, at the frame's tick or
+    // before a paint that comes first; the rows are laid out at once.
+    live_->setCatchUp([this] {
+        if (model_.flushPending())
+            model_.flush();
+    });
     connect(&model_, &RequestTableModel::rowsUpdated, live_, &LiveList::settle);
     setItemDelegate(delegate_);
     setUniformItemSizes(true);

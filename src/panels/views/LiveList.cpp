@@ -91,8 +91,11 @@ bool LiveList::eventFilter(QObject* watched, QEvent* event)
         }
         if (changing_)
             settle();
-    } else if (changing_ && ((watched == window_ && type == QEvent::UpdateRequest) || isInput(event))) {
-        settle();
+    } else if ((watched == window_ && type == QEvent::UpdateRequest) || isInput(event)) {
+        if (catchUp_ && view_->isVisible())
+            catchUp_();
+        if (changing_)
+            settle();
     }
     return QObject::eventFilter(watched, event);
 }

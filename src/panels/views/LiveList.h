@@ -46,6 +46,10 @@ public:
     // While this holds, the page keeps the newest row in view itself and
     // nothing is held in place.
     void setFollowing(std::function<bool()> following) { following_ = std::move(following); }
+    // For a model that takes in its list's changes once per frame: brings it
+    // up to date before the window paints and before the user scrolls, so
+    // that neither meets rows the list has dropped since.
+    void setCatchUp(std::function<void()> catchUp) { catchUp_ = std::move(catchUp); }
 
     // The model took a batch in: settled before anything shows it.
     void changed();
@@ -65,6 +69,7 @@ private:
     QAbstractItemModel* model_;
     Keys keys_;
     std::function<bool()> following_;
+    std::function<void()> catchUp_;
     FrameUpdate* frame_;
     // The window whose paints the list settles before.
     QPointer<QWidget> window_;

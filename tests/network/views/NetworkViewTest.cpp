@@ -432,6 +432,37 @@ TEST_F(NetworkPage, AFloodPaintsEachFramesRowsAndTheRowsReadStayInPlace)
     }
 }
 
+TEST_F(NetworkPage, AWindowThatPaintsBeforeTheFramesTickShowsTheRowsTheListHolds)
+{
+    FrameClock::setManual(true);
+    struct Ticks {
+        ~Ticks() { FrameClock::setManual(false); }
+    } ticks;
+    int next = 0;
+    const auto flood = [&](int count) {
+        for (int i = 0; i < count; ++i, ++next)
+            request(QString::number(next), QStringLiteral("GET"),
+                    QStringLiteral("https://api.shop.test/items?page=%1").arg(next), next, 200);
+    };
+    flood(int(AppStore::requestsCap));
+    show();
+    NetTableView* table = view->table();
+    // A flood turns the whole list over within one frame, and the window
+    // paints before the frame's tick.
+    flood(int(AppStore::requestsCap) + 100);
+    QEvent paint(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(table->window(), &paint);
+    const QImage painted = table->viewport()->grab().toImage();
+    const QModelIndex top = table->indexAt(QPoint(1, 1));
+    ASSERT_TRUE(top.isValid());
+    const NetEntry* shown = view->model().entry(top.row());
+    ASSERT_NE(shown, nullptr) << "the top row is one the list dropped";
+    EXPECT_EQ(shown->id, store.requests().front().id);
+    FrameClock::tickAll();
+    settle();
+    EXPECT_TRUE(painted == table->viewport()->grab().toImage()) << "the paint showed other rows than the frame";
+}
+
 TEST_F(NetworkPage, InspectorHandleDragsWithinItsLimitsAndHidingKeepsWidthAndSelection)
 {
     request(QStringLiteral("1"), QStringLiteral("GET"), QStringLiteral("https://a.test/one"), 0, 200);
