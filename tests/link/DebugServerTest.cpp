@@ -230,7 +230,7 @@ TEST_F(DebugServerTest, QuittingSendsEveryAppGoingAwayAndWaitsForNoAnswer)
         if (line.contains("\"closed\""))
             closed = line.trimmed();
     }
-    EXPECT_EQ(closed, R"({"ev": "closed", "codes": [1001, 1001, 1001, 1001]})");
+    EXPECT_EQ(closed.toStdString(), R"({"ev": "closed", "codes": [1001, 1001, 1001, 1001]})");
 }
 
 TEST_F(DebugServerTest, RequestsThatAreNotWebSocketUpgradesAreAnsweredAndNeverOpen)
