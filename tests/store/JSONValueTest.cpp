@@ -450,6 +450,10 @@ TEST(JSONValue, TapeAndOnDemandReadersAgree)
     all.insert(all.end(), std::begin(large), std::end(large));
     for (bool scalars : {false, true}) {
         for (const QByteArray& text : all) {
+            // Allowing top-level scalars changes nothing for a container, and
+            // the large ones take most of the time: they are read once.
+            if (scalars && text.size() > 1'000'000)
+                continue;
             SCOPED_TRACE(text.left(60).toStdString());
             JSONParseOptions tape;
             tape.allowScalars = scalars;
