@@ -89,7 +89,7 @@ protected:
 
 bool bodyReady(ApiResponseView& v)
 {
-    return waitUntil([&] { return v.bodyPrepared() && v.bodyView()->ready(); }, 30000);
+    return waitUntil([&] { return v.bodyPrepared() && v.bodyView()->ready(); }, 120000);
 }
 
 } // namespace

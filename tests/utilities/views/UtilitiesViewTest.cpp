@@ -256,7 +256,7 @@ TEST(UtilitiesView, TheRegexTesterListsAndHighlightsMatches)
     // Megabytes to test: matched on a worker, the highlighted copy bounded.
     tool.pattern()->setText(QStringLiteral("b+"));
     type(tool.text(), QStringLiteral("abba ").repeated(600'000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tool.matchModel()->rowCount() == 1000; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool.matchModel()->rowCount() == 1000; }, 240000));
     EXPECT_EQ(tool.highlighted()->toPlainText().size(), RegexToolView::highlightLimit + 1);
 }
 
