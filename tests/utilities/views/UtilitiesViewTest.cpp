@@ -238,6 +238,9 @@ TEST(UtilitiesView, TheTimestampToolOpensAtNowAndReadsEveryUnit)
 TEST(UtilitiesView, TheRegexTesterListsAndHighlightsMatches)
 {
     RegexToolView tool;
+    // The runs' time budget is not what this checks, and a loaded machine
+    // may spend half a second before a thousand matches.
+    tool.setBudgetMs(600'000);
     ASSERT_EQ(tool.matchModel()->rowCount(), 2);
     EXPECT_EQ(RegexMatchModel::groupsText(tool.matchModel()->matches()[0]), u"$1=anna  $2=example");
     EXPECT_TRUE(tool.matchModel()->index(1).data().toString().startsWith(QStringLiteral("#2   bob@mail.com")));
@@ -256,7 +259,7 @@ TEST(UtilitiesView, TheRegexTesterListsAndHighlightsMatches)
     // Megabytes to test: matched on a worker, the highlighted copy bounded.
     tool.pattern()->setText(QStringLiteral("b+"));
     type(tool.text(), QStringLiteral("abba ").repeated(600'000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tool.matchModel()->rowCount() == 1000; }, 240000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool.matchModel()->rowCount() == 1000; }, 60000));
     EXPECT_EQ(tool.highlighted()->toPlainText().size(), RegexToolView::highlightLimit + 1);
 }
 
