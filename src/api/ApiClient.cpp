@@ -37,14 +37,11 @@ QString unreadableNotice(const QString& path, const ApiFiles::FileState& state)
                      state.aside));
 }
 
-QString keyringNotice(const QString& reason)
+UserNotice keyringNotice(const QString& reason)
 {
-    return L10n::tr(L10nText::of("The system keyring is not available ({1}). Tokens and passwords are kept only "
-                                 "until MirelTo quits.",
-                                 reason),
-                    L10nText::of("Системная связка ключей недоступна ({1}). Токены и пароли хранятся только до "
-                                 "выхода из MirelTo.",
-                                 reason));
+    return {L10n::tr("The system keyring is not available. Tokens and passwords are kept only until MirelTo quits.",
+                     "Системная связка ключей недоступна. Токены и пароли хранятся только до выхода из MirelTo."),
+            reason};
 }
 
 void addVariables(ApiVariables& vars, const std::vector<ApiPair>& pairs)
@@ -95,19 +92,17 @@ void ApiClient::load()
     workspaceFile_ = loaded.workspaceFile;
     historyFile_ = loaded.historyFile;
     clearSecrets_ = loaded.clearSecrets;
+    keptSecrets_ = std::move(loaded.kept);
     setCollections(std::move(loaded.workspace.collections));
     setEnvironments(std::move(loaded.workspace.environments));
     setActiveEnvironment(std::move(loaded.workspace.activeEnvironment));
     setHistory(std::move(loaded.history));
     selectFirstRequest();
 
-    QStringList problems;
     if (workspaceFile_.unreadable)
-        problems << unreadableNotice(files_->workspacePath(), workspaceFile_);
+        addNotice({unreadableNotice(files_->workspacePath(), workspaceFile_), {}});
     if (historyFile_.unreadable)
-        problems << unreadableNotice(files_->historyPath(), historyFile_);
-    if (!problems.isEmpty())
-        setNotice(problems.join(QLatin1Char(' ')));
+        addNotice({unreadableNotice(files_->historyPath(), historyFile_), {}});
     loading_ = false;
 }
 
@@ -122,11 +117,15 @@ void ApiClient::applySecrets()
             Q_EMIT historyChanged();
         }
     } else {
-        setNotice(keyringNotice(found->error));
+        addNotice(keyringNotice(found->error));
         // Without a keyring, values still in the clear stay where they are
         // until the user changes something.
         clearSecrets_ = false;
     }
+    lostSecrets_ = ApiFiles::lostSecrets(collections_, history_, keptSecrets_);
+    keptSecrets_.clear();
+    if (!lostSecrets_.empty())
+        Q_EMIT collectionsChanged();
     secretsReady_ = true;
     Q_EMIT secretsLoaded();
     if (saveAfterSecrets_) {
@@ -178,22 +177,24 @@ void ApiClient::save()
     snapshot.pruneWorkspace = !workspaceFile_.unreadable;
     snapshot.pruneHistory = !historyFile_.unreadable;
     snapshot.migration = std::exchange(migrate_, false);
+    snapshot.lost = lostSecrets_;
     files_->write(std::move(snapshot), this, [this](const ApiFiles::WriteResult& result) {
-        QString problem;
+        std::optional<UserNotice> problem;
         if (!result.workspaceError.isEmpty())
-            problem = ApiFiles::writeNotice(files_->workspacePath(), result.workspaceError);
+            problem = UserNotice {ApiFiles::writeNotice(files_->workspacePath(), result.workspaceError), {}};
         else if (!result.historyError.isEmpty())
-            problem = ApiFiles::writeNotice(files_->historyPath(), result.historyError);
+            problem = UserNotice {ApiFiles::writeNotice(files_->historyPath(), result.historyError), {}};
         else if (!result.keyringError.isEmpty())
             problem = keyringNotice(result.keyringError);
-        if (!problem.isEmpty()) {
+        if (problem) {
+            if (fileNotice_ && fileNotice_->text != problem->text)
+                removeNotice(*fileNotice_);
             fileNotice_ = problem;
-            setNotice(problem);
-        } else if (!fileNotice_.isEmpty()) {
+            addNotice(*problem);
+        } else if (fileNotice_) {
             // The problem a failed save reported is over.
-            if (notice_ == fileNotice_)
-                setNotice({});
-            fileNotice_.clear();
+            removeNotice(*fileNotice_);
+            fileNotice_.reset();
         }
         Q_EMIT saved();
     });
@@ -236,8 +237,33 @@ void ApiClient::setHistory(std::vector<ApiHistoryEntry> history)
     historyAssigned();
 }
 
+bool ApiClient::secretLost(const QString& requestId, const QString& field) const
+{
+    return !lostSecrets_.empty() && lostSecrets_.count(ApiFiles::workspaceAccount(requestId, field));
+}
+
+ApiRequest ApiClient::sendable(ApiRequest request) const
+{
+    if (lostSecrets_.empty())
+        return request;
+    for (ApiPair& header : request.headers) {
+        if (header.value.isEmpty() && secretLost(request.id, QStringLiteral("header/") + header.id))
+            header.enabled = false;
+    }
+    const ApiAuth& auth = request.auth;
+    const bool lost = (auth.kind == ApiAuthKind::bearer && auth.token.isEmpty() && secretLost(request.id, QStringLiteral("token")))
+        || (auth.kind == ApiAuthKind::basic && auth.password.isEmpty() && secretLost(request.id, QStringLiteral("password")))
+        || (auth.kind == ApiAuthKind::apiKey && auth.keyValue.isEmpty() && secretLost(request.id, QStringLiteral("keyValue")));
+    if (lost)
+        request.auth.kind = ApiAuthKind::none;
+    return request;
+}
+
 void ApiClient::collectionsAssigned(int collection, int request)
 {
+    // A lost field the user has filled in is an ordinary one from then on.
+    if (!lostSecrets_.empty())
+        lostSecrets_ = ApiFiles::lostSecrets(collections_, history_, lostSecrets_);
     collectionsChange_ = {collectionsChange_.serial + 1, collection, request};
     Q_EMIT collectionsChanged();
     scheduleSave();
@@ -284,20 +310,42 @@ const ApiResponse* ApiClient::response(const QString& id) const
 void ApiClient::setResponse(const QString& id, ApiResponse response)
 {
     responses_.insert_or_assign(id, std::move(response));
+    Q_EMIT requestStateChanged(id);
     Q_EMIT responsesChanged();
 }
 
 void ApiClient::removeResponse(const QString& id)
 {
-    if (responses_.erase(id))
+    if (responses_.erase(id)) {
+        Q_EMIT requestStateChanged(id);
         Q_EMIT responsesChanged();
+    }
 }
 
 void ApiClient::setNotice(const QString& text)
 {
-    if (notice_ == text)
+    std::vector<UserNotice> notices;
+    if (!text.isEmpty())
+        notices.push_back({text, {}});
+    if (notices_ == notices)
         return;
-    notice_ = text;
+    notices_ = std::move(notices);
+    Q_EMIT noticeChanged();
+}
+
+void ApiClient::addNotice(UserNotice notice)
+{
+    if (UserNotice::add(notices_, std::move(notice)))
+        Q_EMIT noticeChanged();
+}
+
+void ApiClient::removeNotice(const UserNotice& notice)
+{
+    const auto gone = std::remove_if(notices_.begin(), notices_.end(),
+                                     [&](const UserNotice& n) { return n.text == notice.text; });
+    if (gone == notices_.end())
+        return;
+    notices_.erase(gone, notices_.end());
     Q_EMIT noticeChanged();
 }
 

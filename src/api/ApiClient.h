@@ -9,6 +9,7 @@
 #include "api/ApiTiming.h"
 #include "api/ApiVariables.h"
 #include "platform/HttpEngine.h"
+#include "platform/UserNotice.h"
 
 #include <QObject>
 #include <QSet>
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace mirelto {
@@ -76,8 +78,14 @@ public:
     int openTick() const { return openTick_; }
     // A message for the user; empty when there is none. The view that shows
     // it clears it.
-    const QString& notice() const { return notice_; }
+    // Every notice and its detail, one per line.
+    QString notice() const { return UserNotice::joined(notices_); }
+    // The notices of this moment, each cause once.
+    const std::vector<UserNotice>& notices() const { return notices_; }
+    // Replaces every notice with this one; an empty text clears them.
     void setNotice(const QString& text);
+    // Adds a notice beside those shown.
+    void addNotice(UserNotice notice);
 
     // Settings, each written to the defaults store when assigned.
     double timeout() const { return timeout_; }
@@ -148,6 +156,11 @@ public:
     bool secretsReady() const { return secretsReady_; }
     // Runs `work` once the secrets are in, at once when they are.
     void whenSecretsReady(std::function<void()> work);
+    // Whether a secret field of a saved request ("token", "password",
+    // "keyValue", "header/<row id>") lost its value: it was set aside by an
+    // earlier run and nothing gave it back. Such a field is not sent until
+    // the user enters it again.
+    bool secretLost(const QString& requestId, const QString& field) const;
 
     // Sending, the history of sends and the collection runner.
     using Completion = std::function<void(const ApiResponse&)>;
@@ -192,6 +205,9 @@ Q_SIGNALS:
     void draftChanged();
     void responsesChanged();
     void sendingChanged();
+    // The sending mark or the response of this one request changed; comes
+    // before sendingChanged or responsesChanged.
+    void requestStateChanged(const QString& id);
     void runChanged();
     void openTickChanged();
     void noticeChanged();
@@ -206,6 +222,9 @@ Q_SIGNALS:
 private:
     HttpEngine& engine();
     void load();
+    void removeNotice(const UserNotice& notice);
+    // The request as sent: lost secret fields left out.
+    ApiRequest sendable(ApiRequest request) const;
     // Every change of the four persisted fields comes through here.
     void collectionsAssigned(int collection = -1, int request = -1);
     void environmentsAssigned();
@@ -239,7 +258,7 @@ private:
     QSet<QString> sending_;
     std::optional<ApiRun> run_;
     int openTick_ = 0;
-    QString notice_;
+    std::vector<UserNotice> notices_;
     double timeout_ = 30.0;
     bool followRedirects_ = true;
     bool verifySSL_ = true;
@@ -258,8 +277,12 @@ private:
     // The next save only moves them; no edit is waiting.
     bool migrate_ = false;
     // The notice of the last failed save, cleared by the next good one.
-    QString fileNotice_;
+    std::optional<UserNotice> fileNotice_;
     bool secretsReady_ = false;
+    // Secret fields the files marked as set aside, until the keyring's
+    // answer; then those of them it did not fill.
+    std::set<QString> keptSecrets_;
+    std::set<QString> lostSecrets_;
     bool saveAfterSecrets_ = false;
     std::vector<std::function<void()>> secretsWaiters_;
 

@@ -72,7 +72,7 @@ void ApiClient::sendNow(const QString& id, Completion completion)
     if (!found)
         return;
     const ApiRequest request = *found;
-    std::variant<HttpRequest, ApiBuildError> built = ApiBuilder::urlRequest(request, variables(id), timeout_);
+    std::variant<HttpRequest, ApiBuildError> built = ApiBuilder::urlRequest(sendable(request), variables(id), timeout_);
     if (const ApiBuildError* error = std::get_if<ApiBuildError>(&built)) {
         ApiResponse response;
         response.error = error->description();
@@ -215,6 +215,7 @@ void ApiClient::setSending(const QString& id, bool on)
         sending_.insert(id);
     else
         sending_.remove(id);
+    Q_EMIT requestStateChanged(id);
     Q_EMIT sendingChanged();
 }
 

@@ -60,6 +60,40 @@ std::optional<std::vector<T>> strictList(const JSONValue* value)
     return out;
 }
 
+// The request objects of an encoded file with the account prefix of each
+// ("workspace/<request id>/", "history/<entry id>/").
+template <typename Visit>
+void forEachEncodedRequest(JSONValue& encoded, const QString& prefix, Visit&& visit)
+{
+    if (prefix == u"workspace") {
+        if (!encoded.isObject())
+            return;
+        JSONValue* collections = encoded.mutableObject().find(u"collections");
+        if (!collections || !collections->isArray())
+            return;
+        for (JSONValue& collection : collections->mutableArray()) {
+            JSONValue* requests = collection.isObject() ? collection.mutableObject().find(u"requests") : nullptr;
+            if (!requests || !requests->isArray())
+                continue;
+            for (JSONValue& request : requests->mutableArray()) {
+                if (const JSONValue* id = request.isObject() ? request.find(u"id") : nullptr; id && id->isString())
+                    visit(prefix + QLatin1Char('/') + id->toString() + QLatin1Char('/'), request);
+            }
+        }
+        return;
+    }
+    if (!encoded.isArray())
+        return;
+    for (JSONValue& entry : encoded.mutableArray()) {
+        const JSONValue* id = entry.isObject() ? entry.find(u"id") : nullptr;
+        JSONValue* request = entry.isObject() ? entry.mutableObject().find(u"request") : nullptr;
+        if (id && id->isString() && request && request->isObject())
+            visit(prefix + QLatin1Char('/') + id->toString() + QLatin1Char('/'), *request);
+    }
+}
+
+const QString keptKey = QStringLiteral("keptSecrets");
+
 ApiFiles::FileState readFile(const QString& path, const std::function<bool(const JSONValue&)>& decode)
 {
     const FeatureFiles::ReadResult read = FeatureFiles::readJSON(path, ApiFiles::maxFileBytes, decode);
@@ -183,19 +217,70 @@ bool ApiFiles::hasSecrets(const Workspace& workspace, const std::vector<ApiHisto
     return found;
 }
 
+std::set<QString> ApiFiles::lostSecrets(const std::vector<ApiCollection>& collections,
+                                        const std::vector<ApiHistoryEntry>& history, const std::set<QString>& kept)
+{
+    std::set<QString> lost;
+    if (kept.empty())
+        return lost;
+    forEachSecret(collections, history, [&](const QString& account, const QString& field) {
+        if (field.isEmpty() && kept.count(account))
+            lost.insert(account);
+    });
+    return lost;
+}
+
+QString ApiFiles::workspaceAccount(const QString& requestId, const QString& field)
+{
+    return QStringLiteral("workspace/") + requestId + QLatin1Char('/') + field;
+}
+
+void ApiFiles::markKept(JSONValue& encoded, const QString& prefix, const std::set<QString>& accounts)
+{
+    if (accounts.empty())
+        return;
+    forEachEncodedRequest(encoded, prefix, [&](const QString& owner, JSONValue& request) {
+        JSONValue fields = JSONValue::array();
+        for (auto it = accounts.lower_bound(owner); it != accounts.end() && it->startsWith(owner); ++it)
+            fields.append(it->mid(owner.size()));
+        if (fields.size() > 0)
+            request.insert(keptKey, std::move(fields));
+    });
+}
+
+std::set<QString> ApiFiles::readKept(const JSONValue& encoded, const QString& prefix)
+{
+    std::set<QString> out;
+    JSONValue copy = encoded;
+    forEachEncodedRequest(copy, prefix, [&](const QString& owner, JSONValue& request) {
+        const JSONValue* fields = request.find(keptKey);
+        if (!fields || !fields->isArray())
+            return;
+        for (const JSONValue& field : fields->toArray()) {
+            if (field.isString() && !field.toString().isEmpty())
+                out.insert(owner + field.toString());
+        }
+    });
+    return out;
+}
+
 ApiFiles::Loaded ApiFiles::read() const
 {
     Loaded loaded;
     loaded.workspaceFile = readFile(workspacePath(), [&](const JSONValue& value) {
         std::optional<Workspace> w = decodeWorkspace(value);
-        if (w)
+        if (w) {
             loaded.workspace = std::move(*w);
+            loaded.kept.merge(readKept(value, QStringLiteral("workspace")));
+        }
         return w.has_value();
     });
     loaded.historyFile = readFile(historyPath(), [&](const JSONValue& value) {
         auto h = decodeHistory(value);
-        if (h)
+        if (h) {
             loaded.history = std::move(*h);
+            loaded.kept.merge(readKept(value, QStringLiteral("history")));
+        }
         return h.has_value();
     });
     loaded.clearSecrets = hasSecrets(loaded.workspace, loaded.history);
@@ -257,17 +342,22 @@ void ApiFiles::write(Snapshot snapshot, QObject* context, std::function<void(Wri
             snapshot.writeWorkspace = false;
             snapshot.writeHistory = false;
         }
+        // The files name the fields set aside, so that a start that cannot
+        // fill one knows its value is gone rather than empty.
+        std::set<QString> kept = std::move(snapshot.lost);
+        for (const auto& entry : secrets)
+            kept.insert(entry.first);
         FeatureFiles::makePrivateFolder(folder);
-        if (snapshot.writeWorkspace
-            && !FeatureFiles::writeJSON(workspacePath, encodeWorkspace(snapshot.workspace), false,
-                                        &result.workspaceError, maxFileBytes)
-            && result.workspaceError.isEmpty())
-            result.workspaceError = QStringLiteral("unknown error");
-        if (snapshot.writeHistory
-            && !FeatureFiles::writeJSON(historyPath, encodeHistory(snapshot.history), false, &result.historyError,
-                                        maxFileBytes)
-            && result.historyError.isEmpty())
-            result.historyError = QStringLiteral("unknown error");
+        const auto writeFile = [&](const QString& path, JSONValue encoded, const QString& prefix, QString& error) {
+            markKept(encoded, prefix, kept);
+            if (!FeatureFiles::writeJSON(path, encoded, false, &error, maxFileBytes) && error.isEmpty())
+                error = QStringLiteral("unknown error");
+        };
+        if (snapshot.writeWorkspace)
+            writeFile(workspacePath, encodeWorkspace(snapshot.workspace), QStringLiteral("workspace"),
+                      result.workspaceError);
+        if (snapshot.writeHistory)
+            writeFile(historyPath, encodeHistory(snapshot.history), QStringLiteral("history"), result.historyError);
 
         // Items of records and fields that are gone, once the files no
         // longer name them. Only items this run knows of are touched.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace mirelto {
@@ -54,6 +55,9 @@ public:
         FileState historyFile;
         // Secrets found in the clear, to be moved into the keyring.
         bool clearSecrets = false;
+        // The accounts of the secret fields whose values were set aside
+        // when the files were written (in the keyring, or in memory only).
+        std::set<QString> kept;
     };
 
     // What a save is made from: copies taken on the main thread.
@@ -69,6 +73,9 @@ public:
         // Only moves values found in the clear: when the keyring does not
         // take them, the files are left as they are.
         bool migration = false;
+        // Empty secret fields whose values were lost: they stay marked as
+        // set aside, so that a later start still asks for them.
+        std::set<QString> lost;
     };
 
     struct WriteResult {
@@ -110,6 +117,18 @@ public:
     // "{1} could not be written: {2}", in the interface language.
     static QString writeNotice(const QString& path, const QString& reason);
     static bool hasSecrets(const Workspace& workspace, const std::vector<ApiHistoryEntry>& history);
+    // The accounts of `kept` whose fields are still empty: their values are
+    // gone (kept only in memory by an earlier run, or the keyring did not
+    // give them).
+    static std::set<QString> lostSecrets(const std::vector<ApiCollection>& collections,
+                                         const std::vector<ApiHistoryEntry>& history, const std::set<QString>& kept);
+    // The keyring account of a secret field ("token", "password",
+    // "keyValue", "header/<row id>") of a saved request.
+    static QString workspaceAccount(const QString& requestId, const QString& field);
+    // Marks, in encoded files, which secret fields were set aside, and reads
+    // the marks back.
+    static void markKept(JSONValue& encoded, const QString& prefix, const std::set<QString>& accounts);
+    static std::set<QString> readKept(const JSONValue& encoded, const QString& prefix);
 
 private:
     struct Worker;

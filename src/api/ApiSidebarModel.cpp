@@ -2,6 +2,7 @@
 
 #include "api/ApiClient.h"
 #include "localisation/L10n.h"
+#include "ui/FrameClock.h"
 
 namespace mirelto {
 
@@ -54,7 +55,8 @@ bool ApiSidebarModel::Section::namePasses(const Filter& filter)
     return filter.inFolded(foldedName);
 }
 
-ApiSidebarModel::ApiSidebarModel(ApiClient& client, QObject* parent) : ApiListRows(parent), client_(client)
+ApiSidebarModel::ApiSidebarModel(ApiClient& client, QObject* parent)
+    : ApiListRows(parent), client_(client), marksFrame_(new FrameUpdate([this] { repaintMarks(); }, this))
 {
     std::vector<Dirty> ignored;
     seenSerial_ = client_.lastCollectionsChange().serial;
@@ -70,8 +72,7 @@ ApiSidebarModel::ApiSidebarModel(ApiClient& client, QObject* parent) : ApiListRo
     connect(&client_, &ApiClient::collectionsChanged, this, &ApiSidebarModel::collectionsChanged);
     connect(&client_, &ApiClient::draftChanged, this, &ApiSidebarModel::draftChanged);
     connect(&client_, &ApiClient::selectedChanged, this, &ApiSidebarModel::selectionChanged);
-    connect(&client_, &ApiClient::sendingChanged, this, &ApiSidebarModel::marksChanged);
-    connect(&client_, &ApiClient::responsesChanged, this, &ApiSidebarModel::marksChanged);
+    connect(&client_, &ApiClient::requestStateChanged, this, &ApiSidebarModel::markChanged);
 }
 
 // MARK: Keeping in step
@@ -314,6 +315,7 @@ void ApiSidebarModel::applyRows(const std::vector<Dirty>& dirty)
     }
 
     const Inserted in = replaceRows(rows_, std::move(next), sameRow);
+    requestRowsKnown_ = false;
     repaint(dirty, in.first, in.first + in.count);
 }
 
@@ -357,6 +359,8 @@ void ApiSidebarModel::collectionsChanged()
 
 void ApiSidebarModel::draftChanged()
 {
+    // A new draft may take the old one's row.
+    requestRowsKnown_ = false;
     std::vector<Dirty> dirty;
     bool structure = syncDraft(dirty);
     structure |= refilter(&dirty);
@@ -386,22 +390,21 @@ void ApiSidebarModel::selectionChanged()
     for (const std::optional<QString>& id : {before, now}) {
         if (!id)
             continue;
-        for (size_t i = 0; i < rows_.size(); ++i) {
-            const Row& r = rows_[i];
-            if ((r.kind == Kind::request || r.kind == Kind::draft) && this->id(int(i)) == *id)
-                repaintRow(int(i));
-        }
+        for (auto row = requestRows().constFind(*id); row != requestRows().cend() && row.key() == *id; ++row)
+            repaintRow(*row);
     }
 }
 
-void ApiSidebarModel::marksChanged()
+void ApiSidebarModel::markChanged(const QString& id)
 {
-    QSet<QString> ids = client_.sending();
-    for (auto it = marks_.cbegin(); it != marks_.cend(); ++it)
-        ids.insert(it.key());
-    for (const auto& [id, response] : client_.responses())
-        ids.insert(id);
-    for (const QString& id : std::as_const(ids)) {
+    markDirty_.insert(id);
+    marksFrame_->request();
+}
+
+void ApiSidebarModel::repaintMarks()
+{
+    const QSet<QString> dirty = std::exchange(markDirty_, {});
+    for (const QString& id : dirty) {
         const Mark now = ApiSidebarRules::mark(client_, id);
         const auto it = marks_.constFind(id);
         const Mark before = it == marks_.cend() ? Mark::none : *it;
@@ -411,12 +414,21 @@ void ApiSidebarModel::marksChanged()
             marks_.remove(id);
         else
             marks_.insert(id, now);
-        for (size_t i = 0; i < rows_.size(); ++i) {
-            const Row& r = rows_[i];
-            if ((r.kind == Kind::request || r.kind == Kind::draft) && this->id(int(i)) == id)
-                repaintRow(int(i));
-        }
+        for (auto row = requestRows().constFind(id); row != requestRows().cend() && row.key() == id; ++row)
+            repaintRow(*row);
     }
+}
+
+const QMultiHash<QString, int>& ApiSidebarModel::requestRows()
+{
+    if (!requestRowsKnown_) {
+        requestRows_.clear();
+        for (size_t i = 0; i < rows_.size(); ++i)
+            if (rows_[i].kind == Kind::request || rows_[i].kind == Kind::draft)
+                requestRows_.insert(id(int(i)), int(i));
+        requestRowsKnown_ = true;
+    }
+    return requestRows_;
 }
 
 // MARK: Reading

@@ -4,6 +4,8 @@
 
 #include "api/ApiListRows.h"
 #include <QHash>
+#include <QMultiHash>
+#include <QSet>
 
 #include <optional>
 #include <vector>
@@ -11,6 +13,7 @@
 namespace mirelto {
 
 class ApiClient;
+class FrameUpdate;
 
 // The collections list of the API client's sidebar as one flat list: the
 // draft, then per collection its header, its request rows and, for an empty
@@ -92,7 +95,8 @@ private:
     void collectionsChanged();
     void draftChanged();
     void selectionChanged();
-    void marksChanged();
+    void markChanged(const QString& id);
+    void repaintMarks();
     // Brings the texts in step with the store; true when rows come or go.
     bool sync(std::vector<Dirty>& dirty);
     bool syncSection(Section& s, const ApiCollection& c, int si, bool fresh, std::vector<Dirty>& dirty);
@@ -104,6 +108,9 @@ private:
     void repaint(const std::vector<Dirty>& dirty, int skipFrom = -1, int skipTo = -1);
     void repaintRow(int row);
     int rowOfRequest(const QString& id) const;
+    // The draft and request rows of a request id, known again after every
+    // change of the rows.
+    const QMultiHash<QString, int>& requestRows();
 
     ApiClient& client_;
     ApiSidebarRules::Filter filter_;
@@ -115,6 +122,11 @@ private:
     quint64 nextKey_ = 0;
     // The last mark painted per request id that had one.
     QHash<QString, ApiSidebarRules::Mark> marks_;
+    // Requests whose mark may have changed since the last frame.
+    QSet<QString> markDirty_;
+    FrameUpdate* marksFrame_;
+    QMultiHash<QString, int> requestRows_;
+    bool requestRowsKnown_ = false;
 };
 
 } // namespace mirelto

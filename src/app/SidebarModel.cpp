@@ -7,6 +7,7 @@
 #include "localisation/FeatureStrings.h"
 #include "localisation/L10n.h"
 #include "store/AppStore.h"
+#include "ui/FrameClock.h"
 #include "ui/Symbols.h"
 
 #include <QSet>
@@ -50,12 +51,9 @@ SidebarModel::SidebarModel(AppStore& store, QObject* parent) : QAbstractListMode
     connect(store_.tests(), &TestCenter::runsChanged, this, badges);
     flush_.setSingleShot(true);
     flush_.setInterval(0);
-    connect(&flush_, &QTimer::timeout, this, [this] {
-        if (rowsChanged_)
-            refresh();
-        else
-            refreshBadges();
-    });
+    connect(&flush_, &QTimer::timeout, this, &SidebarModel::refresh);
+    // A flood moves the badges: they take in a frame's changes at once.
+    badgesLater_ = new FrameUpdate([this] { refreshBadges(); }, this);
     items_ = build(store_, page_);
     refreshes_ = 1;
     watchRealtime();
@@ -83,7 +81,12 @@ void SidebarModel::setPage(const std::optional<Page>& page)
 
 void SidebarModel::schedule(bool rows)
 {
-    rowsChanged_ = rowsChanged_ || rows;
+    if (!rows) {
+        if (!flush_.isActive())
+            badgesLater_->request();
+        return;
+    }
+    badgesLater_->cancel();
     if (!flush_.isActive())
         flush_.start();
 }
@@ -91,7 +94,7 @@ void SidebarModel::schedule(bool rows)
 void SidebarModel::refresh()
 {
     flush_.stop();
-    rowsChanged_ = false;
+    badgesLater_->cancel();
     ++refreshes_;
     replaceRows(build(store_, page_));
     watchRealtime();
@@ -99,7 +102,6 @@ void SidebarModel::refresh()
 
 void SidebarModel::refreshBadges()
 {
-    flush_.stop();
     ++refreshes_;
     // A flood of lines changes nothing but these few rows, however many
     // devices are listed.

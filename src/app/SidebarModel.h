@@ -15,6 +15,7 @@ namespace mirelto {
 
 class AppStore;
 struct Device;
+class FrameUpdate;
 
 // One row of the sidebar's navigation list.
 struct SidebarItem {
@@ -42,8 +43,9 @@ struct SidebarItem {
 
 // The navigation list of the sidebar for the current page's mode: tools with
 // their badges, app plugins and the devices of the mode (or the backend
-// tools). Store changes are gathered and applied once per event-loop turn:
-// a change of the lists alone touches only the badges of the tool rows;
+// tools). Store changes are gathered and applied once per event-loop turn,
+// and a change of the lists alone once per frame of the window's clock,
+// touching only the badges of the tool rows;
 // otherwise rows whose identity stays put are updated in place and only the
 // rows between them are replaced.
 class SidebarModel : public QAbstractListModel {
@@ -113,8 +115,9 @@ private:
     AppStore& store_;
     std::optional<Page> page_;
     std::vector<SidebarItem> items_;
+    // Rows of devices, plugins, the choice or the scope: the next turn.
     QTimer flush_;
-    bool rowsChanged_ = false;
+    FrameUpdate* badgesLater_;
     bool watchingRealtime_ = false;
     int refreshes_ = 0;
 };

@@ -18,7 +18,6 @@ DBWorkspace::DBWorkspace(DBDriverFactory factory, QObject* parent)
     : QObject(parent)
     , factory_(std::move(factory))
 {
-    QStringList notices;
     const QString connectionsNotice =
         BackendFiles::load(DBFiles::folder, DBFiles::connections, [this](const JSONValue& v) {
             auto list = DBConnection::listFromJSON(v);
@@ -34,8 +33,7 @@ DBWorkspace::DBWorkspace(DBDriverFactory factory, QObject* parent)
     });
     for (const QString& n : {connectionsNotice, historyNotice})
         if (!n.isEmpty())
-            notices << n;
-    notice_ = notices.join(QLatin1Char('\n'));
+            UserNotice::add(notices_, {n, {}});
 }
 
 DBSession* DBWorkspace::session() const
@@ -48,12 +46,10 @@ DBWorkspace::~DBWorkspace()
     disconnect();
 }
 
-void DBWorkspace::setNotice(const QString& text)
+void DBWorkspace::addNotice(UserNotice notice)
 {
-    if (notice_ == text)
-        return;
-    notice_ = text;
-    Q_EMIT noticeChanged();
+    if (UserNotice::add(notices_, std::move(notice)))
+        Q_EMIT noticeChanged();
 }
 
 void DBWorkspace::setConnections(std::vector<DBConnection> list)
@@ -61,7 +57,7 @@ void DBWorkspace::setConnections(std::vector<DBConnection> list)
     connections_ = std::move(list);
     Q_EMIT connectionsChanged();
     if (const QString notice = BackendFiles::saveOrNotice(recordsToJSON(connections_), DBFiles::folder, DBFiles::connections); !notice.isEmpty())
-        setNotice(notice);
+        addNotice({notice, {}});
 }
 
 void DBWorkspace::setHistory(std::vector<DBHistoryItem> list)
@@ -69,17 +65,22 @@ void DBWorkspace::setHistory(std::vector<DBHistoryItem> list)
     history_ = std::move(list);
     Q_EMIT historyChanged();
     if (const QString notice = BackendFiles::saveOrNotice(recordsToJSON(history_), DBFiles::folder, DBFiles::history); !notice.isEmpty())
-        setNotice(notice);
+        addNotice({notice, {}});
 }
 
 void DBWorkspace::storePassword(const QString& connectionId, const QString& password)
 {
     KeychainStore::runAsync<KeychainWrite>(
         this, [connectionId, password] { return DBKeychain::setPassword(password, connectionId); },
-        [this](KeychainWrite written) {
-            if (!written.ok)
-                setNotice(BL::t(L10nText::of("The password was not stored in the system keyring: {1}", written.error),
-                                L10nText::of("Пароль не сохранён в системной связке ключей: {1}", written.error)));
+        [this, removal = password.isEmpty()](KeychainWrite written) {
+            if (written.ok)
+                return;
+            if (removal)
+                addNotice({BL::t("The stored password could not be removed from the system keyring.",
+                                 "Сохранённый пароль не удалось удалить из системной связки ключей."),
+                           written.error});
+            else
+                addNotice({DBKeychain::heldNotice(), written.error});
         });
 }
 
@@ -132,8 +133,11 @@ void DBWorkspace::connectTo(const DBConnection& connection)
     disconnect();
     session_ = new DBSession(connection, factory_, this);
     connect(session_, &DBSession::keyringFailed, this, [this](const QString& error) {
-        setNotice(BL::t(L10nText::of("The password could not be read from the system keyring: {1}", error),
-                        L10nText::of("Не удалось прочитать пароль из системной связки ключей: {1}", error)));
+        addNotice({BL::t("The password could not be read from the system keyring, so the connection was opened "
+                         "without it.",
+                         "Не удалось прочитать пароль из системной связки ключей, поэтому подключение открыто без "
+                         "него."),
+                   error});
     });
     Q_EMIT sessionChanged();
     Telemetry::shared().track(QStringLiteral("backend.db.connect"),
@@ -149,20 +153,26 @@ DBConnection DBWorkspace::duplicate(const DBConnection& source)
     save(copy);
     // Read and written in one job of the keyring's one thread, so a later
     // change to either id is queued behind it.
-    KeychainStore::runAsync<KeychainWrite>(
+    struct Copied {
+        KeychainRead read;
+        KeychainWrite written {true, {}};
+    };
+    KeychainStore::runAsync<Copied>(
         this,
         [from = source.id, to = copy.id] {
-            const KeychainRead read = DBKeychain::password(from);
-            if (read.failed())
-                return KeychainWrite {false, read.error};
-            if (!read.found())
-                return KeychainWrite {true, {}};
-            return DBKeychain::setPassword(read.value, to);
+            Copied out;
+            out.read = DBKeychain::password(from);
+            if (out.read.found())
+                out.written = DBKeychain::setPassword(out.read.value, to);
+            return out;
         },
-        [this](KeychainWrite written) {
-            if (!written.ok)
-                setNotice(BL::t(L10nText::of("The password was not copied in the system keyring: {1}", written.error),
-                                L10nText::of("Пароль не скопирован в системной связке ключей: {1}", written.error)));
+        [this](Copied copied) {
+            if (copied.read.failed())
+                addNotice({BL::t("The password was not copied in the system keyring, so the copy has none.",
+                                 "Пароль не скопирован в системной связке ключей, поэтому у копии его нет."),
+                           copied.read.error});
+            else if (!copied.written.ok)
+                addNotice({DBKeychain::heldNotice(), copied.written.error});
         });
     return copy;
 }

@@ -2,6 +2,7 @@
 
 #include "backend/DBDriver.h"
 #include "backend/DBModels.h"
+#include "platform/UserNotice.h"
 
 #include <QObject>
 #include <QPointer>
@@ -28,8 +29,11 @@ public:
     const std::vector<DBConnection>& connections() const { return connections_; }
     const std::vector<DBHistoryItem>& history() const { return history_; }
     DBSession* session() const;
-    // What went wrong with a file or the keyring; empty when nothing did.
-    QString notice() const { return notice_; }
+    // What went wrong with the files or the keyring, each cause once;
+    // empty when nothing did.
+    const std::vector<UserNotice>& notices() const { return notices_; }
+    // Every notice and its detail, one per line.
+    QString notice() const { return UserNotice::joined(notices_); }
     // The drivers its sessions use, for a session of its own (a test).
     const DBDriverFactory& factory() const { return factory_; }
 
@@ -67,7 +71,7 @@ Q_SIGNALS:
 private:
     void setConnections(std::vector<DBConnection> list);
     void setHistory(std::vector<DBHistoryItem> list);
-    void setNotice(const QString& text);
+    void addNotice(UserNotice notice);
     void storePassword(const QString& connectionId, const QString& password);
     void record(const DBConnection& connection, const QString& text, bool ok, double ms);
 
@@ -75,7 +79,7 @@ private:
     std::vector<DBConnection> connections_;
     std::vector<DBHistoryItem> history_;
     QPointer<DBSession> session_;
-    QString notice_;
+    std::vector<UserNotice> notices_;
 };
 
 } // namespace mirelto

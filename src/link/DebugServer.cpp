@@ -1,7 +1,8 @@
 #include "link/DebugServer.h"
 
 #include "link/Bonjour.h"
-#include "link/LinkConnection.h"
+#include "link/LinkDecoder.h"
+#include "link/WebSocketFramer.h"
 #include "store/JSONValue.h"
 
 #include <QHostAddress>
@@ -51,6 +52,16 @@ constexpr qint64 mostConnections = 4096;
 // The status of the close frame an app gets when the desktop quits.
 constexpr quint16 closeGoingAway = 1001;
 
+// Connections a decoder takes before another one is started.
+constexpr int connectionsPerDecoder = 2;
+
+// Decoders at most: a few cores, leaving the others to the main thread and
+// to the rest of the program.
+int mostDecoders()
+{
+    return std::clamp(QThread::idealThreadCount() / 4, 1, 4);
+}
+
 // Raises the soft open-file limit to the hard one and returns how many
 // connections the link may hold below it.
 qsizetype connectionLimit()
@@ -77,13 +88,7 @@ struct UuidHash {
 struct DebugServer::Private {
     QThread thread;
     detail::ServerWorker* worker = nullptr;
-    qint64 budget = defaultInFlightBudget;
-    std::atomic<qint64> inFlight{0};
-    std::atomic<qint64> peak{0};
-    std::atomic<qint64> stalls{0};
-    // Set by the server thread when it stopped reading; whoever clears it
-    // wakes the reading up again.
-    std::atomic<bool> stalled{false};
+    detail::LinkBudget budget;
 };
 
 namespace detail {
@@ -91,10 +96,14 @@ namespace detail {
 // Everything of the server that lives on its thread.
 class ServerWorker final : public QObject {
 public:
-    explicit ServerWorker(DebugServer* server) : server_(server), shared_(*server->d), readBuffer_(readChunk, '\0') {}
+    explicit ServerWorker(DebugServer* server) : server_(server), shared_(server->d->budget), readBuffer_(readChunk, '\0')
+    {
+    }
 
     ~ServerWorker() override
     {
+        // First, so that no decoder hands anything to this worker any more.
+        decoders_.clear();
         for (auto& [id, connection] : connections_) {
             connection.socket->disconnect(this);
             if (connection.opened && !connection.overflowed)
@@ -112,32 +121,39 @@ public:
 private:
     struct Connection {
         QTcpSocket* socket = nullptr;
-        std::unique_ptr<LinkConnection> link;
+        // Decodes what is read, on a thread of its own.
+        LinkDecoder* decoder = nullptr;
         bool opened = false;
         // Waits in `stalled_` for room in the budget.
         bool stalled = false;
         // Its peer stopped reading; it goes at the end of this turn.
         bool overflowed = false;
+        // Its peer closed; it goes once what Qt still holds of it is read.
+        bool peerGone = false;
     };
 
     // The last frame of an app's connection as the desktop quits, handed to
     // the system without waiting for the app's answer.
     void sayGoingAway(QTcpSocket& socket);
     void accept(QTcpSocket* socket);
+    LinkDecoder* chooseDecoder();
+    // What the decoders hand back: bytes for the sockets, upgrades, ends.
+    void takeOutput(std::vector<LinkOutput> output);
     void acceptPending();
     void overflow(const QUuid& id);
     void receive(const QUuid& id);
-    // Reads what the budget allows; false when the connection must end.
+    void peerClosed(const QUuid& id);
+    // Reads what the budget allows and hands it to the connection's decoder;
+    // true when its peer has closed and all it sent has been read.
     bool readSome(const QUuid& id, Connection& connection);
     // Ends a connection; `now` discards what is still unsent.
     void drop(const QUuid& id, bool now = false);
     void report(bool ok, const QString& text);
     void emitEvent(LinkEvent event);
     void flush();
-    void addInFlight(qint64 bytes);
 
     DebugServer* server_;
-    DebugServer::Private& shared_;
+    LinkBudget& shared_;
     QPointer<QTcpServer> listener_;
     std::unique_ptr<Bonjour> bonjour_;
     std::unordered_map<QUuid, Connection, UuidHash> connections_;
@@ -147,24 +163,13 @@ private:
     QTimer acceptRetry_{this};
     // Connections with unread bytes that wait for room, oldest first.
     std::deque<QUuid> stalled_;
-    // Bytes of messages not complete yet, over all connections: part of
-    // what is in flight, but freed only by more reading.
-    qint64 partial_ = 0;
     // The events of this turn, posted together once the turn is over.
     LinkBatch batch_;
     bool flushQueued_ = false;
-    // Sum of LinkEvent::bytes given while one socket's bytes are fed.
-    qint64 fedEventBytes_ = 0;
+    // Started as connections come; they live as long as this worker.
+    std::vector<std::unique_ptr<LinkDecoder>> decoders_;
     QByteArray readBuffer_;
 };
-
-void ServerWorker::addInFlight(qint64 bytes)
-{
-    const qint64 now = shared_.inFlight.fetch_add(bytes) + bytes;
-    qint64 peak = shared_.peak.load();
-    while (now > peak && !shared_.peak.compare_exchange_weak(peak, now)) {
-    }
-}
 
 void ServerWorker::emitEvent(LinkEvent event)
 {
@@ -281,6 +286,39 @@ void ServerWorker::overflow(const QUuid& id)
     QMetaObject::invokeMethod(this, [this, id] { drop(id, true); }, Qt::QueuedConnection);
 }
 
+LinkDecoder* ServerWorker::chooseDecoder()
+{
+    LinkDecoder* least = nullptr;
+    for (const auto& decoder : decoders_) {
+        if (!least || decoder->load < least->load)
+            least = decoder.get();
+    }
+    if (!least || (least->load >= connectionsPerDecoder && qsizetype(decoders_.size()) < mostDecoders())) {
+        LinkDecoder::Hooks hooks;
+        DebugServer* server = server_;
+        if (server->digest)
+            hooks.digest = server->digest;
+        hooks.deliver = [server](LinkBatch batch) {
+            auto shared = std::make_shared<LinkBatch>(std::move(batch));
+            QMetaObject::invokeMethod(
+                server->context_.get(), [server, shared] { server->deliver(std::move(*shared)); },
+                Qt::QueuedConnection);
+        };
+        hooks.output = [this](std::vector<LinkOutput> output) {
+            QMetaObject::invokeMethod(
+                this, [this, output = std::move(output)]() mutable { takeOutput(std::move(output)); },
+                Qt::QueuedConnection);
+        };
+        hooks.freed = [this] { QMetaObject::invokeMethod(this, [this] { resume(); }, Qt::QueuedConnection); };
+        const QString name = QStringLiteral("mirelto.decode%1").arg(decoders_.size() + 1);
+        decoders_.push_back(
+            std::make_unique<LinkDecoder>(name, DebugServer::maxMessageSize, shared_, std::move(hooks)));
+        least = decoders_.back().get();
+    }
+    ++least->load;
+    return least;
+}
+
 void ServerWorker::accept(QTcpSocket* socket)
 {
     const QUuid id = QUuid::createUuid();
@@ -290,50 +328,7 @@ void ServerWorker::accept(QTcpSocket* socket)
     socket->setReadBufferSize(readChunk);
     Connection& connection = connections_[id];
     connection.socket = socket;
-    connection.link = std::make_unique<LinkConnection>(DebugServer::maxMessageSize);
-    LinkConnection& link = *connection.link;
-    DebugServer* server = server_;
-
-    link.write = [this, socket, id](QByteArray bytes) {
-        socket->write(bytes);
-        if (socket->bytesToWrite() > maxUnsentBytes) {
-            // Said once; the peer reads it only if it reads at all.
-            socket->write(WebSocketFramer::closeFrame(1008));
-            overflow(id);
-        }
-    };
-    link.opened = [this, id] {
-        auto it = connections_.find(id);
-        if (it != connections_.end())
-            it->second.opened = true;
-        std::erase(upgrading_, id);
-        LinkEvent event;
-        event.type = LinkEvent::Type::Open;
-        event.connection = id;
-        emitEvent(std::move(event));
-    };
-    link.message = [this, server, id, &link](const DecodedMessage& message, bool secure) {
-        LinkEvent event;
-        event.type = LinkEvent::Type::Message;
-        event.flag = secure;
-        event.connection = id;
-        event.bytes = link.messageBytes();
-        fedEventBytes_ += event.bytes;
-        if (server->digest)
-            event.digest = server->digest(message);
-        std::optional<JSONValue> tree;
-        if (!event.digest || event.digest->needsTree)
-            tree = message.toTree();
-        event.message = LinkMessage(message.text.toByteArray(), std::move(tree));
-        emitEvent(std::move(event));
-    };
-    link.handshakeFailed = [this, id](bool broken) {
-        LinkEvent event;
-        event.type = LinkEvent::Type::HandshakeFailed;
-        event.flag = broken;
-        event.connection = id;
-        emitEvent(std::move(event));
-    };
+    connection.decoder = chooseDecoder();
 
     upgrading_.push_back(id);
     if (qsizetype(upgrading_.size()) > maxPendingUpgrades)
@@ -345,8 +340,13 @@ void ServerWorker::accept(QTcpSocket* socket)
     });
 
     connect(socket, &QTcpSocket::readyRead, this, [this, id] { receive(id); });
-    connect(socket, &QTcpSocket::disconnected, this, [this, id] { drop(id); });
-    connect(socket, &QTcpSocket::errorOccurred, this, [this, id](QAbstractSocket::SocketError) { drop(id); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, id] { peerClosed(id); });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, id](QAbstractSocket::SocketError error) {
+        if (error == QAbstractSocket::RemoteHostClosedError)
+            peerClosed(id);
+        else
+            drop(id);
+    });
     if (socket->bytesAvailable() > 0)
         receive(id);
 }
@@ -356,52 +356,86 @@ void ServerWorker::receive(const QUuid& id)
     auto it = connections_.find(id);
     if (it == connections_.end() || it->second.stalled || it->second.overflowed)
         return;
-    if (!readSome(id, it->second))
+    if (readSome(id, it->second))
+        drop(id);
+}
+
+void ServerWorker::peerClosed(const QUuid& id)
+{
+    auto it = connections_.find(id);
+    if (it == connections_.end())
+        return;
+    // What the app sent before it closed is still to be taken in: while the
+    // budget holds reading back, the connection waits for its turn.
+    it->second.peerGone = true;
+    if (it->second.overflowed || (!it->second.stalled && readSome(id, it->second)))
         drop(id);
 }
 
 bool ServerWorker::readSome(const QUuid& id, Connection& connection)
 {
     QTcpSocket* socket = connection.socket;
-    LinkConnection& link = *connection.link;
-    // One message is decoded, opened and batched before the next is read.
+    // What is read is in flight until its decoder is done with it or the
+    // owner has taken the messages it held.
     while (socket->bytesAvailable() > 0) {
         qint64 room = shared_.budget - shared_.inFlight.load();
         if (room <= 0) {
             // Only finishing a message can free room once nothing else is in
             // flight; then the budget gives way rather than stall for good.
-            const bool onlyPartial = shared_.inFlight.load() <= partial_;
+            const bool onlyPartial = shared_.inFlight.load() <= shared_.partial.load();
             if (!onlyPartial) {
                 connection.stalled = true;
                 stalled_.push_back(id);
                 shared_.stalled = true;
                 ++shared_.stalls;
-                // The owner may have caught up before the flag was seen.
-                if (shared_.inFlight.load() < shared_.budget && shared_.stalled.exchange(false))
+                // The owner or a decoder may have freed room before the flag was seen.
+                if (shared_.hasRoom(shared_.budget) && shared_.stalled.exchange(false))
                     QMetaObject::invokeMethod(this, [this] { resume(); }, Qt::QueuedConnection);
-                return true;
+                return false;
             }
             room = readChunk;
         }
+        // Handed on cut to size, so what waits for a decoder holds no more
+        // memory than the budget counts.
         const qint64 n = socket->read(readBuffer_.data(), std::min(room, readChunk));
         if (n <= 0)
             break;
-        addInFlight(n);
-        const qsizetype before = link.buffered();
-        fedEventBytes_ = 0;
-        const bool alive = link.feed(QByteArrayView(readBuffer_.constData(), n));
-        const qsizetype after = link.buffered();
-        partial_ += after - before;
-        // What was read went into this turn's events, is still held for a
-        // message not complete yet, or is done with (control frames,
-        // ignored messages, the request head).
-        shared_.inFlight -= n + before - after - fedEventBytes_;
-        if (!alive)
-            return false;
-        if (connection.overflowed)
-            return true;
+        shared_.add(n);
+        connection.decoder->feed(id, QByteArray(readBuffer_.constData(), qsizetype(n)));
     }
-    return true;
+    // Not held back by the budget: all there was has been read.
+    return connection.peerGone;
+}
+
+void ServerWorker::takeOutput(std::vector<LinkOutput> output)
+{
+    for (LinkOutput& out : output) {
+        const auto it = connections_.find(out.connection);
+        if (it == connections_.end())
+            continue;
+        Connection& connection = it->second;
+        switch (out.kind) {
+        case LinkOutput::Kind::Write: {
+            if (connection.overflowed)
+                break;
+            QTcpSocket* socket = connection.socket;
+            socket->write(out.bytes);
+            if (socket->bytesToWrite() > maxUnsentBytes) {
+                // Said once; the peer reads it only if it reads at all.
+                socket->write(WebSocketFramer::closeFrame(1008));
+                overflow(out.connection);
+            }
+            break;
+        }
+        case LinkOutput::Kind::Opened:
+            connection.opened = true;
+            std::erase(upgrading_, out.connection);
+            break;
+        case LinkOutput::Kind::End:
+            drop(out.connection);
+            break;
+        }
+    }
 }
 
 void ServerWorker::resume()
@@ -415,7 +449,7 @@ void ServerWorker::resume()
         if (it == connections_.end())
             continue;
         it->second.stalled = false;
-        if (!readSome(id, it->second)) {
+        if (readSome(id, it->second)) {
             drop(id);
             continue;
         }
@@ -440,7 +474,7 @@ void ServerWorker::write(const QUuid& to, const QByteArray& json)
     auto it = connections_.find(to);
     if (it == connections_.end() || it->second.overflowed)
         return;
-    it->second.link->send(json);
+    it->second.decoder->send(to, json);
 }
 
 void ServerWorker::drop(const QUuid& id, bool now)
@@ -451,10 +485,7 @@ void ServerWorker::drop(const QUuid& id, bool now)
     if (!it->second.opened)
         std::erase(upgrading_, id);
     QTcpSocket* socket = it->second.socket;
-    const bool opened = it->second.opened;
-    const qsizetype held = it->second.link->buffered();
-    partial_ -= held;
-    shared_.inFlight -= held;
+    LinkDecoder* decoder = it->second.decoder;
     connections_.erase(it);
 
     socket->disconnect(this);
@@ -478,18 +509,17 @@ void ServerWorker::drop(const QUuid& id, bool now)
         QMetaObject::invokeMethod(this, [this] { acceptPending(); }, Qt::QueuedConnection);
     }
 
-    if (opened) {
-        LinkEvent event;
-        event.type = LinkEvent::Type::Close;
-        event.connection = id;
-        emitEvent(std::move(event));
-    }
+    // After the bytes it was given: the Close follows the last message, and
+    // what it held for an unfinished message leaves the budget.
+    decoder->remove(id);
+    --decoder->load;
 }
 
 } // namespace detail
 
 DebugServer::DebugServer() : d(std::make_unique<Private>()), context_(std::make_unique<QObject>())
 {
+    d->budget.budget = defaultInFlightBudget;
     d->thread.setObjectName(QStringLiteral("mirelto.server"));
     d->worker = new detail::ServerWorker(this);
     d->worker->moveToThread(&d->thread);
@@ -549,10 +579,11 @@ void DebugServer::taken(qint64 bytes)
 {
     if (bytes == 0)
         return;
-    const qint64 left = d->inFlight.fetch_sub(bytes) - bytes;
+    detail::LinkBudget& budget = d->budget;
+    budget.inFlight -= bytes;
     // Reading resumes once a quarter of the budget is free again, so it does
     // not stop and start at every message.
-    if (left <= d->budget - d->budget / 4 && d->stalled.load() && d->stalled.exchange(false)) {
+    if (budget.stalled.load() && budget.hasRoom(budget.budget - budget.budget / 4) && budget.stalled.exchange(false)) {
         detail::ServerWorker* worker = d->worker;
         QMetaObject::invokeMethod(worker, [worker] { worker->resume(); }, Qt::QueuedConnection);
     }
@@ -560,27 +591,27 @@ void DebugServer::taken(qint64 bytes)
 
 void DebugServer::setInFlightBudget(qint64 bytes)
 {
-    d->budget = std::max<qint64>(bytes, 1);
+    d->budget.budget = std::max<qint64>(bytes, 1);
 }
 
 qint64 DebugServer::inFlightBudget() const
 {
-    return d->budget;
+    return d->budget.budget;
 }
 
 qint64 DebugServer::inFlightBytes() const
 {
-    return d->inFlight.load();
+    return d->budget.inFlight.load();
 }
 
 qint64 DebugServer::peakInFlightBytes() const
 {
-    return d->peak.load();
+    return d->budget.peak.load();
 }
 
 qint64 DebugServer::readStalls() const
 {
-    return d->stalls.load();
+    return d->budget.stalls.load();
 }
 
 void DebugServer::send(const JSONValue& message, const QUuid& to)

@@ -20,14 +20,16 @@ class ServerWorker;
 // JSON object, runs the optional encrypted channel of each connection and
 // hands everything to its owner through the callbacks below.
 //
-// Everything the server owns (listener, connections, secure sessions, every
-// write) lives on its own thread "mirelto.server". The callbacks are always
+// The listener and the sockets live on the server's own thread
+// "mirelto.server". What it reads is decoded (WebSocket layer, JSON, secure
+// sessions, the owner's digest) on a few decoding threads, started as apps
+// connect; each connection keeps to one of them. The callbacks are always
 // invoked on the thread that created the server (the main thread), in the
 // order the server produced them: for one connection onOpen comes first, then
 // its messages in arrival order, then onClose. Set the callbacks before
 // start() and only from that thread.
 //
-// Events travel to the main thread in batches, one per turn of the server
+// Events travel to the main thread in batches, one per turn of a decoding
 // thread. Messages read but not yet taken by the owner are bounded in bytes
 // (`inFlightBudget`): past it the server stops reading sockets, so TCP holds
 // the apps back until the owner catches up. Nothing once read is dropped.
@@ -35,9 +37,11 @@ class DebugServer final {
 public:
     static constexpr int defaultPort = 9797;
     static constexpr qsizetype maxMessageSize = 0x2000000;
-    // Far above what the main thread holds back while it keeps up, and twice
-    // the largest message, so one always fits.
-    static constexpr qint64 defaultInFlightBudget = qint64(64) << 20;
+    // Several turns of the main thread's intake: enough to keep it busy
+    // while the decoders run ahead, and small, because a decoded message
+    // takes several times its size on the wire until it is taken. A message
+    // larger than the budget still passes, read on by itself.
+    static constexpr qint64 defaultInFlightBudget = qint64(4) << 20;
 
     // A connection became ready.
     std::function<void(const QUuid& connection)> onOpen;
@@ -54,10 +58,10 @@ public:
     // false when this desktop has no connection certificate yet.
     std::function<void(const QUuid& connection, bool broken)> onHandshakeFailed;
 
-    // Runs on the server thread for every message before it is handed on;
-    // what it returns travels with the message in its event, and says
-    // whether the message's tree must be made there. Optional: without it
-    // every message travels with its tree.
+    // Runs on a decoding thread for every message before it is handed on,
+    // on several such threads at once; what it returns travels with the
+    // message in its event, and says whether the message's tree must be made
+    // there. Optional: without it every message travels with its tree.
     std::function<std::unique_ptr<LinkDigest>(const DecodedMessage& message)> digest;
     // When set, every event reaches the owner through this instead of the
     // five callbacks above, a batch per turn of the server thread, and the

@@ -352,7 +352,9 @@ void McpServer::start(int port)
 
 void McpServer::stop()
 {
-    ensureThread();
+    // Never started: nothing listens, and no thread is needed to say so.
+    if (!d->worker)
+        return;
     detail::McpWorker* worker = d->worker;
     QMetaObject::invokeMethod(worker, [worker] { worker->stop(); }, Qt::QueuedConnection);
 }

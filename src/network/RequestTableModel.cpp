@@ -86,9 +86,6 @@ int RequestTableModel::compareCodePoints(QStringView a, QStringView b)
 RequestTableModel::RequestTableModel(const CappedList<NetEntry>& list, ScopeTest inScope, QObject* parent)
     : QAbstractListModel(parent), list_(list), inScope_(std::move(inScope)), clock_(nowSeconds)
 {
-    flushTimer_.setSingleShot(true);
-    flushTimer_.setInterval(0);
-    connect(&flushTimer_, &QTimer::timeout, this, &RequestTableModel::flush);
     const ListFeed* feed = list_.feed();
     connect(feed, &ListFeed::appended, this, &RequestTableModel::schedule);
     connect(feed, &ListFeed::dropped, this, &RequestTableModel::schedule);
@@ -118,8 +115,7 @@ RequestTableModel::RequestTableModel(AppStore& store, QObject* parent)
 
 void RequestTableModel::schedule()
 {
-    if (!flushTimer_.isActive())
-        flushTimer_.start();
+    flushLater_.request();
 }
 
 void RequestTableModel::scopeMayHaveChanged()
@@ -574,7 +570,7 @@ bool RequestTableModel::rescope()
 
 void RequestTableModel::flush()
 {
-    flushTimer_.stop();
+    flushLater_.cancel();
     if (resetPending_) {
         scopeDirty_ = false;
         rescope();

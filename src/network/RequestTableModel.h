@@ -7,6 +7,8 @@
 
 #include <QAbstractListModel>
 #include <QHash>
+#include "ui/FrameClock.h"
+
 #include <QTimer>
 #include <QUuid>
 
@@ -253,7 +255,8 @@ private:
     std::vector<qint64> order_;
     Waterfall waterfall_;
     // A child of the model, so that tools can tell its turns apart.
-    QTimer flushTimer_{this};
+    // A flood's changes are taken in once per frame of the window.
+    FrameUpdate flushLater_{[this] { flush(); }, this};
 };
 
 } // namespace mirelto

@@ -38,6 +38,33 @@ bool splitRegexForm(const QString& pattern, QString* expression, QRegularExpress
     return true;
 }
 
+// Whether the pieces follow each other within one line of the text: what the
+// expression of a wildcard finds, as "a.*b" finds "a" and later "b" on a line.
+bool inOrderOnOneLine(const QStringList& pieces, QStringView text)
+{
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        const qsizetype lf = text.indexOf(u'\n', start);
+        const QStringView line = text.sliced(start, (lf < 0 ? text.size() : lf) - start);
+        qsizetype at = 0;
+        bool all = true;
+        for (const QString& piece : pieces) {
+            const qsizetype found = line.indexOf(piece, at);
+            if (found < 0) {
+                all = false;
+                break;
+            }
+            at = found + piece.size();
+        }
+        if (all)
+            return true;
+        if (lf < 0)
+            break;
+        start = lf + 1;
+    }
+    return false;
+}
+
 } // namespace
 
 UrlPattern::UrlPattern(const QString& pattern) : pattern_(pattern)
@@ -70,6 +97,8 @@ UrlPattern::UrlPattern(const QString& pattern) : pattern_(pattern)
             re.optimize();
             regex_ = std::move(re);
             compiled_ = true;
+            if (!pattern_.contains(u'\n'))
+                pieces_ = pattern_.split(u'*', Qt::SkipEmptyParts);
         }
         return;
     }
@@ -82,7 +111,12 @@ bool UrlPattern::matches(const QString& url) const
     case Kind::any:
         return true;
     case Kind::regex:
+        return compiled_ && regex_.match(url).hasMatch();
     case Kind::wildcard:
+        // The expression's backtracking gives up past some twenty stars and
+        // finds nothing; it also finds nothing in a text that is not valid UTF-16.
+        if (pieces_ && url.isValidUtf16())
+            return inOrderOnOneLine(*pieces_, url);
         return compiled_ && regex_.match(url).hasMatch();
     case Kind::substring:
         return url.contains(pattern_);

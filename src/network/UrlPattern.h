@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace mirelto {
 
@@ -29,6 +32,9 @@ private:
     QRegularExpression regex_;
     // False for a wildcard that failed to compile: it matches nothing.
     bool compiled_ = false;
+    // A wildcard's pieces, found in order instead of by its expression
+    // (unless a line feed in the pattern asks for the expression).
+    std::optional<QStringList> pieces_;
 };
 
 } // namespace mirelto

@@ -1,8 +1,8 @@
 #include "network/WsConnectionsModel.h"
 
 #include "localisation/L10n.h"
-#include "panels/TurnCoalescer.h"
 #include "store/AppStore.h"
+#include "ui/FrameClock.h"
 #include "ui/Pretty.h"
 
 namespace mirelto {
@@ -19,7 +19,7 @@ WsConnectionsModel::WsConnectionsModel(AppStore& store, QObject* parent)
 
 WsConnectionsModel::WsConnectionsModel(Sockets sockets, InView inView, QObject* parent)
     : QAbstractListModel(parent), sockets_(std::move(sockets)), inView_(std::move(inView)),
-      later_(new TurnCoalescer([this] { refresh(); }, this))
+      later_(new FrameUpdate([this] { refresh(); }, this))
 {
     refresh();
 }

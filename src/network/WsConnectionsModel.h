@@ -12,7 +12,7 @@
 namespace mirelto {
 
 class AppStore;
-class TurnCoalescer;
+class FrameUpdate;
 
 // The WebSocket connections of the devices in view, newest first, under a
 // first row "All connections". It follows the store once per event-loop
@@ -61,7 +61,7 @@ private:
     Sockets sockets_;
     InView inView_;
     std::vector<WsConnection> shown_;
-    TurnCoalescer* later_;
+    FrameUpdate* later_;
 };
 
 } // namespace mirelto

@@ -8,6 +8,7 @@
 #include "ui/Theme.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -122,6 +123,26 @@ CacheModel::CacheModel(AppStore& store, QObject* parent)
     connect(focus_, &FocusWatch::idChanged, this, &CacheModel::reload);
     connect(focus_, &FocusWatch::idChanged, this, &CacheModel::refresh);
     reload();
+}
+
+QString CacheModel::modifiedText(const QDateTime& when, const QLocale& locale)
+{
+    static QString name;
+    static QString pattern;
+    if (name != locale.name() || pattern.isEmpty()) {
+        // The locale's long date without its weekday and year, with short
+        // month names.
+        QString date = locale.dateFormat(QLocale::LongFormat);
+        date.remove(QRegularExpression(QStringLiteral("d{4}[,.]?\\s*|\\s*[,.]?\\s*d{4}")));
+        date.remove(QRegularExpression(QStringLiteral("\\s*[,.]?\\s*y+(\\s*'[^']*'\\.?)?")));
+        date.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+        // Hour and minute: some locales' short time has seconds too.
+        QString time = locale.timeFormat(QLocale::ShortFormat);
+        time.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
+        pattern = date.trimmed() + QStringLiteral(", ") + time;
+        name = locale.name();
+    }
+    return locale.toString(when.toLocalTime(), pattern);
 }
 
 qint64 CacheModel::bytes(double size)
@@ -338,7 +359,7 @@ QVariant CacheModel::data(const QModelIndex& index, int role) const
         case sizeColumn:
             return ByteSize::format(bytes(f.size));
         case modifiedColumn:
-            return QLocale().toString(f.modified, QLocale::ShortFormat);
+            return modifiedText(f.modified);
         default:
             return {};
         }

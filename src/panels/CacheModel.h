@@ -5,6 +5,8 @@
 #include <QAbstractTableModel>
 #include <QCollator>
 #include <QColor>
+#include <QDateTime>
+#include <QLocale>
 #include <QStringList>
 
 #include <optional>
@@ -45,6 +47,9 @@ public:
     // A size the app sent as a byte count the formatter can take: NaN is 0,
     // the rest clamped to the signed 64-bit range.
     static qint64 bytes(double size);
+    // The Modified column: day and short month name, hour and minute, in
+    // the locale's order and clock.
+    static QString modifiedText(const QDateTime& when, const QLocale& locale = QLocale());
     // Whether a file's path stays inside its own file: not empty (the whole
     // folder), not absolute, no ".." segment.
     static bool safePath(const QString& path);

@@ -1,9 +1,9 @@
 #include "platform/HttpEngine.h"
 
 #include "localisation/L10n.h"
+#include "platform/HttpHead.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <QMetaObject>
 #include <QThread>
 
@@ -37,8 +37,6 @@ using Clock = std::chrono::steady_clock;
 
 // A stream whose reader is this far behind is paused until it catches up.
 constexpr qsizetype pauseAt = 8 << 20;
-// Header bytes of one response; more is a hostile or broken server.
-constexpr qsizetype maxHeaderBytes = 256 << 10;
 // A capped body kept whole doubles its buffer up to this size; past it the
 // buffer takes all the cap allows at once. Room not written yet costs no
 // memory, while each doubling of a large body would copy it and leave the
@@ -61,16 +59,6 @@ bool hasHeader(const HttpHeaders& headers, QStringView name)
     return false;
 }
 
-// Header bytes as text: UTF-8 when they are, otherwise Latin-1 (the old
-// default of HTTP), so no byte is lost.
-QString headerText(const QByteArray& bytes)
-{
-    QString text = QString::fromUtf8(bytes);
-    if (text.contains(QChar::ReplacementCharacter) && !bytes.contains("\xEF\xBF\xBD"))
-        return QString::fromLatin1(bytes);
-    return text;
-}
-
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 } // namespace
@@ -88,14 +76,8 @@ struct Transfer {
     curl_slist* headerList = nullptr;
 
     // The response being read; reset by every status line.
-    int status = 0;
-    std::vector<std::pair<QByteArray, QByteArray>> headers;
-    QHash<QByteArray, size_t> headerIndex;
-    size_t lastHeader = 0;
-    qsizetype headerBytes = 0;
-    bool headEnded = false;
+    HttpHead head;
     bool headPosted = false;
-    bool headersTooLarge = false;
     QByteArray body;
     qint64 received = 0;
     bool tooLarge = false;
@@ -129,15 +111,6 @@ struct Transfer {
         if (easy)
             curl_easy_cleanup(easy);
         curl_slist_free_all(headerList);
-    }
-
-    HttpHeaders textHeaders() const
-    {
-        HttpHeaders out;
-        out.reserve(headers.size());
-        for (const auto& [n, v] : headers)
-            out.emplace_back(headerText(n), headerText(v));
-        return out;
     }
 
     Hop sums() const
@@ -279,59 +252,27 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
 {
     auto* t = static_cast<Transfer*>(user);
     const size_t length = size * count;
-    QByteArrayView line(data, qsizetype(length));
-    if (line.startsWith("HTTP/")) {
-        // A new response of this request: a 1xx, a redirect hop or the final one.
-        t->headers.clear();
-        t->headerIndex.clear();
-        t->headerBytes = qsizetype(length);
-        t->headEnded = false;
-        t->outThisHop = false;
-        const qsizetype space = line.indexOf(' ');
-        t->status = space < 0 || line.size() < space + 4 ? 0 : line.sliced(space + 1, 3).toByteArray().toInt();
-        return length;
-    }
-    t->headerBytes += qsizetype(length);
-    if (t->headerBytes > maxHeaderBytes) {
-        t->headersTooLarge = true;
+    switch (t->head.take(QByteArrayView(data, qsizetype(length)))) {
+    case HttpHead::Line::tooLarge:
         return 0;
-    }
-    if (t->headEnded)
-        return length; // trailers
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    if (line.isEmpty()) {
-        t->headEnded = true;
-        if (t->status < 200)
-            return length;
-        const bool followed = t->request.followRedirects && t->status >= 300 && t->status < 400 && t->status != 304
-            && t->headerIndex.contains("location");
+    case HttpHead::Line::status:
+        t->outThisHop = false;
+        break;
+    case HttpHead::Line::end: {
+        const int status = t->head.status();
+        if (status < 200)
+            break;
+        const bool followed = t->request.followRedirects && status >= 300 && status < 400 && status != 304
+            && t->head.has("location");
         if (followed)
             t->hops.push_back(t->sums());
         else if (t->stream)
             t->core->postHead(*t);
-        return length;
+        break;
     }
-    if ((line.front() == ' ' || line.front() == '\t') && !t->headers.empty()) {
-        // An obsolete folded continuation of the previous field.
-        QByteArray& value = t->headers[t->lastHeader].second;
-        value += ' ';
-        value += line.trimmed();
-        return length;
-    }
-    const qsizetype colon = line.indexOf(':');
-    if (colon <= 0)
-        return length;
-    const QByteArray name = line.first(colon).trimmed().toByteArray();
-    const QByteArray value = line.sliced(colon + 1).trimmed().toByteArray();
-    const QByteArray key = name.toLower();
-    if (const auto it = t->headerIndex.constFind(key); it != t->headerIndex.cend()) {
-        t->lastHeader = *it;
-        t->headers[*it].second += ", " + value;
-    } else {
-        t->lastHeader = t->headers.size();
-        t->headerIndex.insert(key, t->headers.size());
-        t->headers.emplace_back(name, value);
+    case HttpHead::Line::field:
+    case HttpHead::Line::trailer:
+        break;
     }
     return length;
 }
@@ -403,7 +344,7 @@ HttpError classify(const Transfer& t, CURLcode code)
         return HttpError::none;
     if (t.tooLarge)
         return HttpError::tooLarge;
-    if (t.headersTooLarge)
+    if (t.head.tooLarge())
         return HttpError::badResponse;
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
@@ -435,7 +376,7 @@ HttpError classify(const Transfer& t, CURLcode code)
     case CURLE_UNSUPPORTED_PROTOCOL:
         // Refused on a redirect, or an answer that is not HTTP at all
         // (curl takes it for HTTP/0.9, which it does not accept).
-        if (t.status >= 300 && t.status < 400)
+        if (t.head.status() >= 300 && t.head.status() < 400)
             return HttpError::redirectRefused;
         return t.url.startsWith("http://") || t.url.startsWith("https://") ? HttpError::badResponse
                                                                              : HttpError::unsupportedURL;
@@ -705,7 +646,7 @@ void HttpEngine::Core::finish(Transfer& t, CURLcode code)
             r.url = QString::fromUtf8(effective);
     }
     if (r.status > 0)
-        r.headers = t.textHeaders();
+        r.headers = t.head.text();
     r.body = std::move(t.body);
     // The room taken whole is given back (in place) before the body is kept.
     if (r.body.capacity() - r.body.size() > roomWholeAt)
@@ -729,7 +670,7 @@ void HttpEngine::Core::postHead(Transfer& t)
     t.headPosted = true;
     HttpResult head;
     head.id = t.id;
-    head.status = t.status;
+    head.status = t.head.status();
     head.url = t.request.url;
     if (!t.hops.empty()) {
         char* effective = nullptr;
@@ -737,7 +678,7 @@ void HttpEngine::Core::postHead(Transfer& t)
         if (effective)
             head.url = QString::fromUtf8(effective);
     }
-    head.headers = t.textHeaders();
+    head.headers = t.head.text();
     HttpEngine* engine = engine_;
     QMetaObject::invokeMethod(
         engine, [engine, head = std::move(head)]() mutable { engine->deliverHead(std::move(head)); },

@@ -4,22 +4,21 @@
 
 namespace mirelto {
 
-SerialQueue::SerialQueue(const QString& name, unsigned long stopWaitMs) : stopWaitMs_(stopWaitMs)
-{
-    thread_ = QThread::create([this] { loop(); });
-    thread_->setObjectName(name);
-    thread_->start();
-}
+SerialQueue::SerialQueue(const QString& name, unsigned long stopWaitMs) : name_(name), stopWaitMs_(stopWaitMs) {}
 
 SerialQueue::~SerialQueue()
 {
+    QThread* thread = nullptr;
     {
         std::lock_guard guard(mutex_);
         stop_ = true;
+        thread = thread_;
     }
+    if (!thread)
+        return;
     wake_.notify_all();
-    if (thread_->wait(stopWaitMs_))
-        delete thread_;
+    if (thread->wait(stopWaitMs_))
+        delete thread;
 }
 
 void SerialQueue::post(std::function<void()> work)
@@ -27,6 +26,12 @@ void SerialQueue::post(std::function<void()> work)
     {
         std::lock_guard guard(mutex_);
         jobs_.push_back(std::move(work));
+        // The thread starts with the first work, so a queue never used costs none.
+        if (!thread_ && !stop_) {
+            thread_ = QThread::create([this] { loop(); });
+            thread_->setObjectName(name_);
+            thread_->start();
+        }
     }
     wake_.notify_one();
 }

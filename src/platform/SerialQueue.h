@@ -12,6 +12,7 @@ class QThread;
 namespace mirelto {
 
 // A named worker thread that runs posted work one item at a time, in order.
+// The thread is started by the first post.
 class SerialQueue {
 public:
     // `stopWaitMs`: how long the destructor waits for the running item; a
@@ -30,6 +31,8 @@ public:
 private:
     void loop();
 
+    QString name_;
+    // Guarded by the mutex.
     QThread* thread_ = nullptr;
     unsigned long stopWaitMs_;
     std::mutex mutex_;

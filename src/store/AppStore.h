@@ -69,7 +69,7 @@ public:
     // What the main thread spends taking in link messages per turn of its
     // event loop; the rest waits for the next turn, so the window keeps
     // drawing while apps flood the link.
-    static constexpr qint64 intakeBudgetNs = 6'000'000;
+    static constexpr qint64 intakeBudgetNs = 4'000'000;
 
     // Bounds of one device's share of the keyed maps and unbounded lists, far
     // above what a working app produces, so that one app cannot exhaust

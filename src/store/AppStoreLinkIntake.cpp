@@ -71,8 +71,13 @@ void AppStore::takeLinkTurn()
                 linkTurns_.push_back(conn);
             // Appending (and dropping what the caps push out) is part of
             // the turn's work, so it happens within the budget too.
-            if (++slices % flushSlices == 0)
+            if (++slices % flushSlices == 0) {
                 flushIntake();
+                // Given back as the turn goes, so the link reads and decodes
+                // the next messages while this turn takes in the rest.
+                server_->taken(bytes);
+                bytes = 0;
+            }
             if (clock.nsecsElapsed() > intakeBudgetNs)
                 break;
         }

@@ -1,6 +1,6 @@
 #include "store/AppStore.h"
 
-#include "localisation/L10n.h"
+#include "store/SessionFormat.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,15 +20,6 @@ namespace {
 double nowMs()
 {
     return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
-// The connection key of a saved element: a string as it is, any other value
-// in its text form, so that "1" and 1 share a connection; none is the empty text.
-QString connectionKey(const JSONValue* c)
-{
-    if (!c)
-        return QString();
-    return c->isString() ? c->toString() : c->preview();
 }
 
 } // namespace
@@ -127,14 +118,9 @@ void AppStore::sliceReplay()
 
 std::optional<QString> AppStore::startReplay(JSONParseResult parsed, const QString& name)
 {
-    if (!parsed || !parsed.value->isObject())
-        return L10n::tr("The file is not valid JSON", "Файл не JSON");
+    if (std::optional<QString> refused = SessionFormat::refusal(parsed))
+        return refused;
     JSONValue& file = *parsed.value;
-    const JSONValue* format = file.find(u"format");
-    const JSONValue* messages = file.find(u"messages");
-    if (!format || !format->isString() || format->toString() != u"mirelto-session" || !messages
-        || !messages->isArray())
-        return L10n::tr("This is not a MirelTo session file", "Это не файл сессии MirelTo");
 
     // Loading over a shown (or half-replayed) session keeps the live apps
     // parked by the first load.
@@ -182,22 +168,19 @@ void AppStore::replaySome(qint64 budgetNs)
 
 void AppStore::replayOne(const JSONValue& element)
 {
-    if (!element.isObject())
+    const std::optional<SessionFormat::Saved> saved = SessionFormat::saved(element);
+    if (!saved)
         return;
-    const JSONValue* m = element.find(u"m");
-    if (!m || !m->isObject())
-        return;
-    QUuid& conn = replay_->connections[connectionKey(element.find(u"c"))];
+    QUuid& conn = replay_->connections[saved->connection];
     if (conn.isNull())
         conn = QUuid::createUuid();
-    const JSONValue* at = element.find(u"at");
-    if (at && !m->find(u"ts")) {
+    if (saved->receipt) {
         // The intake dates items from "ts"; the receipt time stands in.
-        JSONValue dated = *m;
-        dated.mutableObject()[QStringLiteral("ts")] = *at;
+        JSONValue dated = *saved->message;
+        dated.mutableObject()[QStringLiteral("ts")] = *saved->receipt;
         handle(conn, dated, true);
     } else {
-        handle(conn, *m, true);
+        handle(conn, *saved->message, true);
     }
 }
 

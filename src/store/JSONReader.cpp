@@ -244,6 +244,9 @@ std::vector<JSONObject::Member> takeMembers(std::vector<JSONObject::Member>& mem
 struct Builder {
     int maxDepth = 512;
     bool depthExceeded = false;
+    // A top-level integer too long for the parser's numbers, read from its
+    // token: the parser stays before it, so its end is checked by the token.
+    std::string_view rootToken;
     TextCache& texts = textCache();
     std::vector<JSONValue> itemStack;
     std::vector<JSONObject::Member> memberStack;
@@ -314,7 +317,19 @@ struct Builder {
             // Integers too long for the fast path are still JSON.
             if (!isIntegerGrammar(trimToken(token)))
                 return simdjson::NUMBER_ERROR;
+            if constexpr (std::is_same_v<V, od::document>)
+                rootToken = trimToken(token);
             return number(token, true, 0, out);
+        }
+        // simdjson 3.0's on-demand reader misreads some numbers of more than
+        // 19 digits (0.40070071669260704138 as 0.0318): those are read from
+        // their text, which gives what its tape reader gives.
+        const std::string_view t = trimToken(token);
+        if (std::count_if(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }) > 19) {
+            double exact = 0;
+            const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), exact);
+            if (error == std::errc() && end == t.data() + t.size())
+                d = exact;
         }
         return number(token, false, d, out);
     }
@@ -485,10 +500,14 @@ JSONParseResult parseWithBuilder(od::parser& parser, simdjson::padded_string_vie
     if (!e)
         e = builder.document(doc, options.allowScalars, out);
     if (!e) {
-        // Only the end of the input may follow the value.
+        // Only the end of the input (trimmed of its blanks) may follow the value.
         const char* rest = nullptr;
-        if (doc.current_location().get(rest) != simdjson::OUT_OF_BOUNDS)
+        if (!builder.rootToken.empty()) {
+            if (builder.rootToken.data() + builder.rootToken.size() != text.data() + text.size())
+                e = simdjson::TRAILING_CONTENT;
+        } else if (doc.current_location().get(rest) != simdjson::OUT_OF_BOUNDS) {
             e = simdjson::TRAILING_CONTENT;
+        }
     }
     if (e) {
         if (builder.depthExceeded)

@@ -1,6 +1,7 @@
 #include "ui/FrameClock.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 
 #include <algorithm>
 
@@ -19,6 +20,47 @@ struct Delayed {
 std::vector<Delayed> delayed;
 qint64 manualNow = 0;
 
+// Holds back the updates of a window that come sooner than a frame after
+// its last paint, and hands the window one update at the frame's end.
+class PaintPacer : public QObject {
+public:
+    explicit PaintPacer(QObject* window) : QObject(window), window_(window)
+    {
+        timer_.setSingleShot(true);
+        timer_.setTimerType(Qt::PreciseTimer);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            sinceFrame_.restart();
+            handing_ = true;
+            QEvent update(QEvent::UpdateRequest);
+            QCoreApplication::sendEvent(window_, &update);
+            handing_ = false;
+        });
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != window_ || event->type() != QEvent::UpdateRequest || handing_)
+            return false;
+        if (timer_.isActive())
+            return true;
+        const qint64 since = sinceFrame_.isValid() ? sinceFrame_.elapsed() : qint64(FrameClock::intervalMs);
+        if (since >= FrameClock::intervalMs) {
+            sinceFrame_.restart();
+            return false;
+        }
+        timer_.start(int(FrameClock::intervalMs - since));
+        return true;
+    }
+
+private:
+    QObject* window_;
+    QTimer timer_{this};
+    QElapsedTimer sinceFrame_;
+    bool handing_ = false;
+};
+
 std::vector<QPointer<FrameClock>>& clocks()
 {
     static std::vector<QPointer<FrameClock>> all;
@@ -27,7 +69,7 @@ std::vector<QPointer<FrameClock>>& clocks()
 
 } // namespace
 
-FrameClock::FrameClock(QObject* parent) : QObject(parent)
+FrameClock::FrameClock(QObject* parent) : QObject(parent), timer_(this)
 {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
@@ -53,6 +95,11 @@ FrameClock* FrameClock::of(const QObject* object)
     if (auto* clock = owner->findChild<FrameClock*>(QString(), Qt::FindDirectChildrenOnly))
         return clock;
     return new FrameClock(owner);
+}
+
+void FrameClock::pacePaints(QObject* window)
+{
+    new PaintPacer(window);
 }
 
 void FrameClock::setManual(bool manual)

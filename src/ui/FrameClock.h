@@ -46,6 +46,12 @@ public:
     // Ticks run so far (benchmarks and tests count frames with it).
     quint64 ticks() const { return ticks_; }
 
+    // Paints the top-level widget `window` at most once per `intervalMs`:
+    // an update asked for sooner after its last paint waits for the end of
+    // that frame, so a flood redraws the window once per frame however often
+    // its parts ask. Runs on its own timer, in manual mode too.
+    static void pacePaints(QObject* window);
+
 Q_SIGNALS:
     void ticked();
 
@@ -56,6 +62,7 @@ private:
     void unschedule(FrameUpdate* update);
     void arm();
 
+    // A child, so that a benchmark can find and time the ticks.
     QTimer timer_;
     QElapsedTimer sinceTick_;
     std::vector<QPointer<FrameUpdate>> due_;

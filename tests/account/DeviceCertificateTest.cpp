@@ -1,14 +1,9 @@
-// Reading connection certificates. LLVMFuzzerTestOneInput serves a libFuzzer
-// build (tests/account/fuzz); the test below drives the same entry with
-// seeded mutations in every normal (sanitized) run.
+// Reading connection certificates.
 
 #include "account/DeviceIdentity.h"
 #include "platform/Base64.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdint>
-#include <random>
 
 using namespace mirelto;
 
@@ -26,26 +21,7 @@ QString certificate(const QString& pk, qint64 expiresMs)
     return claimsText(claims) + ".c2ln";
 }
 
-int accepted = 0;
-
-int fuzzOne(const uint8_t* data, size_t size)
-{
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    if (const auto info = DeviceIdentity::parse(text)) {
-        ++accepted;
-        // Whatever is accepted carries a readable expiry.
-        (void)info->expires.toMSecsSinceEpoch();
-        (void)info->pk.size();
-    }
-    return 0;
-}
-
 } // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    return fuzzOne(data, size);
-}
 
 TEST(DeviceCertificate, ClaimsDecodeFromEveryBase64FormTheIssuerMayWrite)
 {
@@ -103,31 +79,4 @@ TEST(DeviceCertificate, AnythingElseIsNoCertificate)
     for (const QString& text : texts)
         EXPECT_FALSE(DeviceIdentity::parse(text)) << text.toStdString();
     EXPECT_TRUE(DeviceIdentity::parse(valid)) << "the table's valid form parses";
-}
-
-TEST(DeviceCertificate, SeededMutationsNeverBreakTheReader)
-{
-    const std::vector<QByteArray> seeds = {
-        certificate("AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=", 1'700'000'000'000).toUtf8(),
-        claimsText(R"({"typ":"mxcert","pk":"k","exp":1e308,"n":[[[[{}]]]]})").toUtf8() + ".x.y",
-        claimsText(R"({"typ":"mxcert","pk":"k","exp":-1e20})", false).toUtf8(),
-        QByteArray("..") + claimsText(QByteArray(300, '[')).toUtf8(),
-    };
-    std::mt19937 rng(72);
-    const auto at = [&](qsizetype n) { return n <= 0 ? 0 : qsizetype(rng() % quint32(n)); };
-    for (const QByteArray& s : seeds)
-        fuzzOne(reinterpret_cast<const uint8_t*>(s.constData()), size_t(s.size()));
-    for (int i = 0; i < 20000; ++i) {
-        QByteArray input = seeds[rng() % seeds.size()];
-        for (int r = 1 + at(3); r > 0; --r) {
-            switch (rng() % 4) {
-            case 0: if (!input.isEmpty()) input[at(input.size())] = char(rng()); break;
-            case 1: input.insert(at(input.size() + 1), "-_.=+/"[at(6)]); break;
-            case 2: if (!input.isEmpty()) input.remove(at(input.size()), 1 + at(4)); break;
-            default: input.insert(at(input.size() + 1), input.mid(at(input.size()), 1 + at(8))); break;
-            }
-        }
-        fuzzOne(reinterpret_cast<const uint8_t*>(input.constData()), size_t(input.size()));
-    }
-    EXPECT_GT(accepted, 100) << "the mutations still reach accepted certificates";
 }

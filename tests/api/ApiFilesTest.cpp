@@ -427,6 +427,26 @@ TEST(ApiFiles, WithoutAWorkingKeyringSecretsStayInMemoryOnly)
     }
 }
 
+// Two causes at one start are both told: the file set aside (with its new
+// name) and the keyring that is missing.
+TEST(ApiFiles, ASetAsideFileAndAMissingKeyringAreBothNoticed)
+{
+    QDir(ApiClient::folder()).removeRecursively();
+    auto keyring = std::make_shared<MemoryKeychain>();
+    keyring->setFailure("no Secret Service on the bus");
+    KeychainStore::setBackend(keyring);
+    writeFile(apiPath(workspaceFile), "{\"collections\": ");
+    auto client = readyClient();
+    const QStringList aside = setAsideFiles(workspaceFile);
+    ASSERT_EQ(aside.size(), 1);
+    const QString asidePath = ApiClient::folder() + QLatin1Char('/') + aside[0];
+    EXPECT_TRUE(client->notice().contains(asidePath)) << client->notice().toStdString();
+    EXPECT_TRUE(client->notice().contains("Tokens and passwords are kept only until MirelTo quits"))
+        << client->notice().toStdString();
+    client.reset();
+    KeychainStore::setBackend(std::make_shared<MemoryKeychain>());
+}
+
 TEST(ApiFiles, ItemsOfASetAsideFileAreKept)
 {
     auto keyring = std::make_shared<MemoryKeychain>();

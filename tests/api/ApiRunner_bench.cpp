@@ -4,14 +4,13 @@
 // the response is published, with the longest UI-thread turn meanwhile.
 
 #include "api/ApiClient.h"
+#include "api/ApiRunnerBench.h"
 #include "store/JSONValue.h"
 #include "support/HttpTestServer.h"
 #include "support/TestSupport.h"
 #include "support/TurnMeter.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -25,79 +24,11 @@ namespace {
 
 constexpr int runSize = 300;
 
-ApiCheck statusIs200()
-{
-    ApiCheck c = ApiCheck::make();
-    c.kind = ApiCheckKind::status;
-    c.op = CheckOp::equals;
-    c.value = QStringLiteral("200");
-    return c;
-}
-
 std::unique_ptr<ApiClient> readyClient()
 {
     auto client = std::make_unique<ApiClient>();
     (void)QTest::qWaitFor([&] { return client->secretsReady(); }, 60000);
     return client;
-}
-
-// The same requests as a Postman collection, the check as a test script.
-QByteArray postmanCollection(const HttpTestServer& server)
-{
-    JSONArray items;
-    for (int i = 0; i < runSize; ++i) {
-        JSONValue script = JSONValue::object(
-            {{"exec", JSONValue::array({"pm.test('status', function () { pm.response.to.have.status(200); });"})},
-             {"type", "text/javascript"}});
-        items.push_back(JSONValue::object(
-            {{"name", QStringLiteral("r%1").arg(i)},
-             {"request", JSONValue::object({{"method", "GET"}, {"url", server.url(QStringLiteral("/n?i=%1").arg(i))}})},
-             {"event", JSONValue::array({JSONValue::object({{"listen", "test"}, {"script", script}})})}}));
-    }
-    return JSONValue::object(
-               {{"info", JSONValue::object({{"name", "bench"},
-                                            {"schema", "https://schema.getpostman.com/json/collection/v2.1.0/"
-                                                       "collection.json"}})},
-                {"item", JSONValue(std::move(items))}})
-        .toCompactJson();
-}
-
-// Requests per second of `newman run` by its own clock (start-up excluded),
-// or a negative number with the reason.
-double newmanRate(const HttpTestServer& server, QString* why)
-{
-    const QString modules = npmModules(why);
-    if (modules.isEmpty())
-        return -1;
-    QTemporaryDir dir;
-    QFile file(dir.filePath("bench.postman_collection.json"));
-    if (!file.open(QIODevice::WriteOnly) || file.write(postmanCollection(server)) < 0)
-        return -1;
-    file.close();
-    const QString report = dir.filePath("report.json");
-    const ProcessResult r = run(nodeProgram(),
-                                {modules + "/newman/bin/newman.js", "run", file.fileName(), "--reporters", "json",
-                                 "--reporter-json-export", report},
-                                300000);
-    if (r.exitCode != 0) {
-        *why = "newman failed: " + QString::fromUtf8(r.err + r.out);
-        return -1;
-    }
-    QFile reportFile(report);
-    if (!reportFile.open(QIODevice::ReadOnly))
-        return -1;
-    const auto parsed = JSONValue::parseUtf8(reportFile.readAll());
-    if (!parsed)
-        return -1;
-    const JSONValue run = parsed.value->value(u"run");
-    const double failed = run.value(u"stats").value(u"assertions").value(u"failed").toDouble(-1);
-    const double started = run.value(u"timings").value(u"started").toDouble();
-    const double completed = run.value(u"timings").value(u"completed").toDouble();
-    if (failed != 0 || completed <= started) {
-        *why = QStringLiteral("newman's report has failures or no timings");
-        return -1;
-    }
-    return runSize / ((completed - started) / 1000.0);
 }
 
 void BM_RunnerBesideNewman(benchmark::State& state)
@@ -109,12 +40,7 @@ void BM_RunnerBesideNewman(benchmark::State& state)
     }
     server.route("/n", ServerReply::text(200, "ok"));
     auto client = readyClient();
-    ApiCollection c = ApiCollection::make(QStringLiteral("bench"));
-    for (int i = 0; i < runSize; ++i) {
-        ApiRequest r = ApiRequest::make(QStringLiteral("r%1").arg(i), "GET", server.url(QStringLiteral("/n?i=%1").arg(i)));
-        r.checks = {statusIs200()};
-        c.requests.push_back(std::move(r));
-    }
+    const ApiCollection c = benchCollection(server, runSize);
     client->setCollections({c});
 
     double seconds = 0;
@@ -131,7 +57,7 @@ void BM_RunnerBesideNewman(benchmark::State& state)
     }
     const double ours = runSize * runs / seconds;
     QString why;
-    const double theirs = newmanRate(server, &why);
+    const double theirs = newmanRate(server, runSize, &why);
     if (theirs < 0) {
         state.SkipWithError(why.toUtf8().constData());
         return;

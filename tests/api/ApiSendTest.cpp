@@ -4,6 +4,7 @@
 #include "api/ApiStoreSupport.h"
 
 #include "platform/FilePanels.h"
+#include "platform/KeychainStore.h"
 #include "support/HttpTestServer.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
@@ -262,6 +263,83 @@ TEST(ApiSend, AServerThatClosesMidBody)
     EXPECT_TRUE(f.client->sending().isEmpty());
     ASSERT_EQ(f.client->history().size(), 1u);
     EXPECT_EQ(f.client->history()[0].error, got.error);
+}
+
+// Secrets kept in memory only are gone after a relaunch: what held them is
+// left out of the request, not sent empty, until the user enters it again.
+// A value that was empty on purpose is still sent as it was.
+TEST(ApiSend, SecretsGoneWithTheLastRunAreNotSentEmpty)
+{
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<KeychainBackend>()> relaunchKeyring;
+    };
+    const auto failing = [] {
+        auto k = std::make_shared<MemoryKeychain>();
+        k->setFailure("no Secret Service on the bus");
+        return k;
+    };
+    const std::vector<Case> cases = {
+        {"still no keyring", failing},
+        {"a keyring that holds nothing", [] { return std::make_shared<MemoryKeychain>(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(ApiClient::folder()).removeRecursively();
+        KeychainStore::setBackend(failing());
+        HttpTestServer server;
+        ASSERT_TRUE(server.start()) << server.error().toStdString();
+        server.route("/r", ServerReply::text(200, "ok"));
+
+        ApiRequest headers = ApiRequest::make("headers", "GET", server.url("/r"));
+        headers.headers = {ApiPair::make("Authorization", "Bearer in-memory"), ApiPair::make("Cookie", "sid=1"),
+                           ApiPair::make("X-Plain", "kept")};
+        ApiRequest bearer = ApiRequest::make("bearer", "GET", server.url("/r"));
+        bearer.auth.kind = ApiAuthKind::bearer;
+        bearer.auth.token = QStringLiteral("tok");
+        ApiRequest basic = ApiRequest::make("basic", "GET", server.url("/r"));
+        basic.auth.kind = ApiAuthKind::basic;
+        basic.auth.username = QStringLiteral("ana");
+        basic.auth.password = QStringLiteral("pw");
+        ApiRequest emptyPassword = ApiRequest::make("key as user", "GET", server.url("/r"));
+        emptyPassword.auth.kind = ApiAuthKind::basic;
+        emptyPassword.auth.username = QStringLiteral("sk_test");
+        {
+            auto first = readyClient();
+            ApiCollection collection = ApiCollection::make(QStringLiteral("C"));
+            collection.requests = {headers, bearer, basic, emptyPassword};
+            first->setCollections({collection});
+            first->flush();
+        }
+
+        KeychainStore::setBackend(c.relaunchKeyring());
+        auto client = readyClient();
+        const auto sent = [&](const ApiRequest& r) {
+            const size_t before = server.requests().size();
+            std::optional<ApiResponse> got;
+            client->send(r.id, [&](const ApiResponse& response) { got = response; });
+            EXPECT_TRUE(waitUntil([&] { return got.has_value(); }, 30000)) << "no completion";
+            EXPECT_TRUE(server.waitForRequests(before + 1));
+            return server.requests().back();
+        };
+        const ServerRequest h = sent(headers);
+        EXPECT_FALSE(h.hasHeader("Authorization")) << h.raw.constData();
+        EXPECT_FALSE(h.hasHeader("Cookie")) << h.raw.constData();
+        EXPECT_EQ(h.header("X-Plain"), "kept");
+        for (const ApiRequest& r : {bearer, basic}) {
+            const ServerRequest got = sent(r);
+            EXPECT_FALSE(got.hasHeader("Authorization")) << r.name.toStdString() << "\n" << got.raw.constData();
+        }
+        EXPECT_EQ(sent(emptyPassword).header("Authorization"), "Basic " + QByteArray("sk_test:").toBase64());
+
+        // Entered again, the value goes out.
+        ApiRequest typed = *client->findRequest(bearer.id);
+        typed.auth.token = QStringLiteral("typed-again");
+        client->update(typed);
+        EXPECT_EQ(sent(typed).header("Authorization"), "Bearer typed-again");
+        client.reset();
+    }
+    KeychainStore::setBackend(std::make_shared<MemoryKeychain>());
 }
 
 TEST(ApiRunner, ItemsTakeTheirStatusFromErrorsThenStatus)

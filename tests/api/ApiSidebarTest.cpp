@@ -13,6 +13,7 @@
 #include "support/HttpTestServer.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
+#include "ui/FrameClock.h"
 #include "ui/Theme.h"
 
 #include "api/ApiStoreSupport.h"
@@ -418,6 +419,8 @@ TEST_F(ApiSidebarTest, MarkFollowsSendingAndTheLatestResponse)
     ASSERT_TRUE(waitUntil([&] { return !client->sending().contains(c.requests[1].id); }, 20000));
     EXPECT_EQ(model.mark(okRow + 1), Mark::failed);
     EXPECT_EQ(model.mark(neverRow), Mark::none);
+    // Rows repaint at the frame after a change.
+    FrameClock::tickAll();
     for (const QList<QVariant>& args : changed)
         EXPECT_NE(args[0].toModelIndex().row(), neverRow) << "an untouched row was repainted";
     QSet<int> repainted;

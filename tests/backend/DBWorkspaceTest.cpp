@@ -339,6 +339,14 @@ TEST_F(DBWorkspaceTest, PasswordsFollowSaveAndDeleteAndAFailingKeyringGivesANoti
     ASSERT_TRUE(notice.wait(20000));
     EXPECT_TRUE(ws.notice().contains(QStringLiteral("no Secret Service"))) << ws.notice().toStdString();
     open(ws, a);
+    {
+        std::lock_guard lock(script->mutex);
+        EXPECT_EQ(script->passwords.last(), "lost") << "the password the keyring refused is held for this run";
+    }
+    // One stored before the keyring went away cannot be read.
+    const DBConnection b = conn(DBKind::redis, "b");
+    ws.save(b);
+    open(ws, b);
     EXPECT_TRUE(ws.notice().contains(QStringLiteral("could not be read"))) << ws.notice().toStdString();
     for (const QString& file : {DBFiles::connections, DBFiles::history})
     {

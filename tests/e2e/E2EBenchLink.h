@@ -36,6 +36,17 @@ struct E2EBenchLink {
             error = peer->error();
         return ready;
     }
+
+    // start(), and the app answers every tap at once.
+    bool startAnsweringTaps()
+    {
+        if (!start())
+            return false;
+        if (peer->answer(QStringLiteral("a"), QStringLiteral("test.tap"), msg(R"({"t":"test.result","ok":true})"), {"id"}))
+            return true;
+        error = peer->error();
+        return false;
+    }
 };
 
 } // namespace mirelto::test

@@ -236,6 +236,14 @@ TEST_F(File, WholeFileFailsOnlyForItsFourCases)
     EXPECT_FALSE(TestFile::decode(deep));
 }
 
+TEST_F(File, NestingPastTheParserLimitIsAFailure)
+{
+    const QByteArray deep = "{\"steps\":[],\"x\":" + QByteArray(2000, '[') + QByteArray(2000, ']') + "}";
+    EXPECT_FALSE(TestFile::decode(deep));
+    const QByteArray shallow = "{\"steps\":[],\"x\":" + QByteArray(100, '[') + QByteArray(100, ']') + "}";
+    EXPECT_TRUE(TestFile::decode(shallow));
+}
+
 TEST_F(File, WriteAndReadKeepEverythingButIdsAndOtherKindsFields)
 {
     E2ETest t = E2ETest::make("Checkout / v2");

@@ -86,6 +86,16 @@ TEST(McpServiceSettings, SettersStoreTheirKeysAndSignal)
     EXPECT_FALSE(s.server().threadStarted());
 }
 
+TEST(McpServiceLifecycle, AttachedWhileOffItStartsNoThread)
+{
+    Defaults d;
+    McpService s(d);
+    AppStore store(test::freePort());
+    s.attach(&store);
+    EXPECT_FALSE(s.server().threadStarted());
+    EXPECT_FALSE(s.running());
+}
+
 TEST(McpServiceLifecycle, StartsOnAttachClampsThePortAndReportsErrorsOnlyWhileEnabled)
 {
     Defaults d;

@@ -45,6 +45,10 @@ const Case cases[] = {
     {"*", "https://x.dev/", true, K::wildcard},
     {"a.b*", "aXb", false, K::wildcard},
     {"(v1)*[x]", "(v1)/[x]", true, K::wildcard},
+    // A star does not cross a line feed.
+    {"a*b", "a\nb", false, K::wildcard},
+    {"a*b", "b\naXb\na", true, K::wildcard},
+    {"a\n*b", "a\nXb", true, K::wildcard},
     {"a.b", "a.b", true, K::substring},
     {"a.b", "aXb", false, K::substring},
     // An invalid expression falls through to the literal rules, slashes and all.
@@ -68,6 +72,35 @@ TEST(UrlPattern, MatchesByTheFormThePatternTakes)
         EXPECT_EQ(compiled.kind(), c.kind) << c.pattern;
         EXPECT_EQ(compiled.matches(url), c.match) << c.pattern << " on " << c.url;
         EXPECT_EQ(UrlPattern::matches(pattern, url), c.match) << c.pattern << " on " << c.url;
+    }
+}
+
+TEST(UrlPattern, WildcardsOfManyStarsMatchWhatTheyStandFor)
+{
+    // Matched as one expression, these found nothing past some twenty stars.
+    QStringList pieces;
+    for (int i = 0; i < 40; ++i)
+        pieces << QStringLiteral("x");
+    const QString stars = pieces.join(u'*');
+    const QString runs = QStringLiteral("https://*********.test/*********/x") + QString(30, u'*') + QStringLiteral("/y");
+    // Qt escapes a NUL as "\0", which a digit after it joined into one character.
+    const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("1*b");
+    const struct {
+        QString pattern;
+        QString url;
+        bool match;
+    } cases[] = {
+        {stars, QString(40, u'x'), true},
+        {stars, QString(stars).replace(u'*', QStringLiteral("/a?b=1")), true},
+        {stars, QString(39, u'x'), false},
+        {runs, QStringLiteral("https://a.test/b/c/x/d/y"), true},
+        {runs, QStringLiteral("https://a.test/b/c/x/d/z"), false},
+        {nul, QStringLiteral("a") + QChar(0) + QStringLiteral("1 b"), true},
+    };
+    for (const auto& c : cases) {
+        const UrlPattern p(c.pattern);
+        ASSERT_EQ(p.kind(), UrlPattern::Kind::wildcard);
+        EXPECT_EQ(p.matches(c.url), c.match) << c.pattern.toStdString() << " on " << c.url.toStdString();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/CurlThreadProbe.h"
 #include "support/HttpFetch.h"
 #include "support/HttpTestServer.h"
+#include "support/QtPrinters.h"
 #include "support/StreamPeer.h"
 #include "support/TestSupport.h"
 
@@ -169,6 +170,32 @@ TEST_F(HttpEngineTest, KeepsOnlyTheFinalResponsesHeadersAndDecodesTheBody)
     }
     ASSERT_TRUE(result.metrics);
     EXPECT_EQ(result.metrics->redirects, 1);
+}
+
+TEST_F(HttpEngineTest, HeaderFieldsKeepEveryByteAndNeedAName)
+{
+    ServerReply reply;
+    reply.raw = "HTTP/1.1 200 OK\r\n"
+                "X-Utf8: caf\xc3\xa9\r\n"
+                "X-Latin: caf\xe9\r\n"
+                // A replacement character the server sent, beside a byte that is not UTF-8.
+                "X-Mixed: \xef\xbf\xbd\xe9\r\n"
+                "X-Cut: caf\xc3\r\n"
+                "X-Bom: \xef\xbb\xbf" "a\r\n"
+                "\x0b: blank\r\n"
+                "Content-Length: 0\r\n\r\n";
+    server.route("/h", reply);
+    const HttpResult result = fetch(engine, get(server.url("/h")));
+    ASSERT_TRUE(result.ok()) << result.errorText.toStdString();
+    const HttpHeaders expected = {
+        {"X-Utf8", QStringLiteral("caf\u00e9")},
+        {"X-Latin", QStringLiteral("caf\u00e9")},
+        {"X-Mixed", QStringLiteral("\u00ef\u00bf\u00bd\u00e9")},
+        {"X-Cut", QStringLiteral("caf\u00c3")},
+        {"X-Bom", QStringLiteral("\ufeffa")},
+        {"Content-Length", "0"},
+    };
+    EXPECT_EQ(result.headers, expected);
 }
 
 TEST_F(HttpEngineTest, RedirectsStayOnHttpAndEndAtTheirLimit)

@@ -377,6 +377,49 @@ TEST(JSONValue, LargeIntegersKeepTheirDigits)
     const auto r = JSONValue::parseUtf8(huge);
     ASSERT_TRUE(r) << r.error.toStdString();
     EXPECT_EQ(r.value->toCompactJson(), huge);
+    // So does such an integer on its own, where scalars are read; what follows
+    // it is still refused.
+    JSONParseOptions scalars;
+    scalars.allowScalars = true;
+    for (const bool tape : {true, false}) {
+        scalars.tape = tape;
+        for (const QByteArray& alone : {QByteArray(400, '9'), "-" + QByteArray(400, '9'), " " + QByteArray(400, '9') + "\n"}) {
+            const auto one = JSONValue::parseUtf8(alone, scalars);
+            ASSERT_TRUE(one) << one.error.toStdString();
+            EXPECT_EQ(one.value->toCompactJson(), alone.trimmed());
+        }
+        for (const QByteArray& followed : {QByteArray(400, '9') + " 1", QByteArray(400, '9') + "]"})
+            EXPECT_FALSE(JSONValue::parseUtf8(followed, scalars)) << followed.right(4).constData();
+    }
+}
+
+TEST(JSONValue, LongNumbersReadExactlyOnEveryRoad)
+{
+    // Read on the tape, on demand, and on demand for the whole document when
+    // an integer past 64 bits is in it.
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"0.40070071669260704138", 0.40070071669260704},
+        {"-0.2940507700661810006820450060", -0.29405077006618102},
+        {"-0.0080800000208652006201e-306", -8.0800000208651986e-309},
+        {"0.3000000000976931348623157e308", 3.0000000009769312e307},
+        {"12345678901234567890.5", 12345678901234567890.5},
+    };
+    for (const auto& c : cases) {
+        for (const bool tape : {true, false}) {
+            JSONParseOptions options;
+            options.tape = tape;
+            for (const QByteArray& text : {"[" + QByteArray(c.text) + "]",
+                                           R"({"id":123456789012345678901234,"x":)" + QByteArray(c.text) + "}"}) {
+                const auto r = JSONValue::parseUtf8(text, options);
+                ASSERT_TRUE(r) << text.constData();
+                const JSONValue& v = r.value->isArray() ? r.value->toArray().front() : r.value->value(u"x");
+                EXPECT_EQ(v.toDouble(), c.value) << text.constData() << " tape " << tape;
+            }
+        }
+    }
 }
 
 TEST(JSONValue, HostileDocumentsNeitherCrashNorHang)

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -40,6 +41,15 @@ QUuid deviceOf(const AppStore& store, const QString& app)
             return d.id;
     }
     return {};
+}
+
+bool disconnected(const AppStore& store, const QUuid& device)
+{
+    for (const Device& d : store.devices()) {
+        if (d.id == device)
+            return !d.connected;
+    }
+    return false;
 }
 
 TEST(LinkFlood, InFlightBytesStayWithinTheBudgetAndEveryMessageArrivesInOrder)
@@ -134,6 +144,105 @@ TEST(LinkFlood, InFlightBytesStayWithinTheBudgetAndEveryMessageArrivesInOrder)
             ++after;
     }
     EXPECT_GT(after, floodCount / 4);
+}
+
+// An app that floods and leaves at once: what it sent waits in the socket
+// while the budget holds reading back, and is still taken in, in order,
+// before the app counts as gone.
+TEST(LinkFlood, AnAppThatLeavesRightAfterItsFloodHasEveryMessageTakenIn)
+{
+    constexpr qint64 budget = 64 * 1024;
+    constexpr int floodCount = 20000;
+    AppStore store(test::freePort());
+    store.server()->setInFlightBudget(budget);
+    store.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.serverOK(); }, 10000)) << store.serverError().toStdString();
+
+    std::atomic<int> stage{0};
+    std::thread leaving([&] {
+        RawLinkApp app(store.port());
+        if (!app.ok() || !app.hello("Leaving")) {
+            stage = -1;
+            return;
+        }
+        std::string blob;
+        for (int i = 0; i < floodCount; ++i)
+            blob += RawLinkApp::frame(R"({"t":"log","msg":")" + std::to_string(i) + R"(","level":"info"})");
+        stage = 1;
+        if (!app.sendAll(blob))
+            stage = -1;
+        else
+            stage = 2;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.load() != 0; }, 20000));
+    // A window busy drawing: the store takes nothing while the app sends and leaves.
+    QThread::msleep(400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.load() != 1; }, 60000));
+    leaving.join();
+    ASSERT_EQ(stage.load(), 2);
+
+    const QUuid device = deviceOf(store, QStringLiteral("Leaving"));
+    ASSERT_FALSE(device.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return disconnected(store, device); }, 60000)) << "the app was not seen to leave";
+    const std::vector<int> taken = journalled(store, device);
+    ASSERT_EQ(taken.size(), size_t(floodCount));
+    for (int i = 0; i < floodCount; ++i)
+        ASSERT_EQ(taken[size_t(i)], i);
+    EXPECT_GT(store.server()->readStalls(), 0);
+}
+
+// Two ways bytes stay in flight without forming a message the store takes:
+// one message far larger than the whole budget, which only more reading can
+// complete, and a message cut off by its app leaving. Neither may stall the
+// link or keep its bytes counted.
+TEST(LinkFlood, MessagesLargerThanTheBudgetArriveAndCutOffOnesGiveTheirBytesBack)
+{
+    constexpr qint64 budget = 64 * 1024;
+    AppStore store(test::freePort());
+    store.server()->setInFlightBudget(budget);
+    store.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.serverOK(); }, 10000)) << store.serverError().toStdString();
+
+    const std::string big(1 << 20, 'x');
+    std::atomic<int> done{0};
+    std::atomic<bool> failed{false};
+    std::thread large([&] {
+        RawLinkApp app(store.port());
+        if (!app.ok() || !app.hello("Large")
+            || !app.sendAll(RawLinkApp::frame(R"({"t":"log","msg":")" + big + R"("})")
+                            + RawLinkApp::frame(R"({"t":"log","msg":"after"})")
+                            + RawLinkApp::frame(R"({"t":"state.patch","name":"end","ops":[]})"))
+            || !app.readUntil("state.refresh", 120000))
+            failed = true;
+        ++done;
+    });
+    std::thread cut([&] {
+        RawLinkApp app(store.port());
+        const std::string frame = RawLinkApp::frame(R"({"t":"log","msg":")" + std::string(300000, 'y') + R"("})");
+        if (!app.ok() || !app.hello("Cut") || !app.sendAll(frame.substr(0, frame.size() / 2)))
+            failed = true;
+        ++done;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.load() == 2; }, 180000)) << "the apps did not finish";
+    large.join();
+    cut.join();
+    ASSERT_FALSE(failed.load());
+
+    const QUuid cutDevice = deviceOf(store, QStringLiteral("Cut"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return disconnected(store, cutDevice); }, 20000))
+        << "the app that left was not seen to leave";
+    std::vector<QString> lines;
+    for (const LogEntry& e : store.logs()) {
+        if (e.device == deviceOf(store, QStringLiteral("Large")) && !e.message.startsWith(u"\u25B8"))
+            lines.push_back(e.message);
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], QString::fromStdString(big));
+    EXPECT_EQ(lines[1], QStringLiteral("after"));
+    EXPECT_FALSE(std::any_of(store.logs().begin(), store.logs().end(),
+                             [&](const LogEntry& e) { return e.device == cutDevice && e.message.startsWith(u'y'); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store.server()->inFlightBytes() == 0; }, 10000))
+        << store.server()->inFlightBytes() << " bytes still counted in flight";
 }
 
 } // namespace

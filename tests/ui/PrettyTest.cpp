@@ -1,3 +1,4 @@
+#include "TreeJson.h"
 #include "UiTestSupport.h"
 
 #include "ui/ByteSize.h"
@@ -13,6 +14,7 @@
 #include <random>
 
 using namespace mirelto;
+using mirelto::test::treeJson;
 using mirelto::test::UiFixture;
 
 TEST(Pretty, JsonIsReindentedWithSortedKeysOrLeftAlone)
@@ -24,27 +26,6 @@ TEST(Pretty, JsonIsReindentedWithSortedKeysOrLeftAlone)
     for (const char* unchanged : {"", "  \"text\"  ", "42", " true", "{", "{\"a\":1} extra", "[1,]", "{'a':1}",
                                   "  plain words \n", "[1] [2]"})
         EXPECT_EQ(Pretty::json(unchanged), QString(unchanged)) << unchanged;
-}
-
-// The tree road the one-pass re-indent must match byte for byte; none when
-// the text is not an object or array of strict JSON.
-std::optional<QString> treeJson(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || (trimmed.front() != u'{' && trimmed.front() != u'['))
-        return std::nullopt;
-    JSONParseOptions parse;
-    parse.allowScalars = false;
-    const auto parsed = JSONValue::parseUtf8(trimmed.toUtf8(), parse);
-    if (!parsed)
-        return std::nullopt;
-    JSONWriteOptions write;
-    write.pretty = true;
-    write.allowScalars = false;
-    const auto result = parsed.value->write(write);
-    if (!result.ok)
-        return std::nullopt;
-    return QString::fromUtf8(result.bytes);
 }
 
 // A document past the size where the tree's parser changes road, with every

@@ -175,6 +175,12 @@ void ApiAuthEditor::refreshLook()
     footer_->setPalette(secondary);
 }
 
+void ApiAuthEditor::setLost(std::function<bool(const QString&)> lost)
+{
+    lost_ = std::move(lost);
+    refresh();
+}
+
 void ApiAuthEditor::refresh()
 {
     const ApiAuth a = auth_.read();
@@ -188,6 +194,12 @@ void ApiAuthEditor::refresh()
     password_->showText(a.password);
     keyName_->showText(a.keyName);
     keyValue_->showText(a.keyValue);
+    const auto lost = [this](const QString& value, const char* field) {
+        return value.isEmpty() && lost_ && lost_(QString::fromLatin1(field));
+    };
+    token_->setLost(lost(a.token, "token"));
+    password_->setLost(lost(a.password, "password"));
+    keyValue_->setLost(lost(a.keyValue, "keyValue"));
     if (addTo_->selection().toBool() != a.inQuery || !addTo_->selection().isValid()) {
         const QSignalBlocker quiet(addTo_);
         addTo_->setSelection(a.inQuery);

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include <vector>
 
 class QComboBox;
@@ -32,6 +34,9 @@ public:
     QLabel* footer() const { return footer_; }
     // The page of fields shown for the current kind.
     QWidget* currentFields() const;
+    // Which secret fields ("token", "password", "keyValue") lost their
+    // value with the last run; they ask for it.
+    void setLost(std::function<bool(const QString&)> lost);
 
 private:
     QWidget* labeled(QWidget* page, const QString& label, ApiTextWell* field);
@@ -40,6 +45,7 @@ private:
     void refreshLook();
 
     ApiBinding<ApiAuth> auth_;
+    std::function<bool(const QString&)> lost_;
     QComboBox* kind_;
     std::vector<QWidget*> pages_;
     QLabel* note_;

@@ -19,6 +19,7 @@
 #include "ui/views/GlassControl.h"
 #include "ui/views/GlassDivider.h"
 #include "ui/views/GlassIconMenu.h"
+#include "ui/views/NoticeList.h"
 #include "ui/views/StyledButton.h"
 
 #include <QEvent>
@@ -94,6 +95,12 @@ ApiClientView::ApiClientView(ApiClient& client, Account& account, QWidget* paren
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(makeToolbar());
+    // Under the toolbar, across the whole width: a notice names files and
+    // causes that the toolbar's gap between its controls cannot hold.
+    notice_ = new NoticeList([] { return Theme::systemFont(11.5); }, this);
+    notice_->setContentsMargins(12, 0, 12, 9);
+    connect(notice_, &NoticeList::textClicked, this, [this] { client_.setNotice(QString()); });
+    column->addWidget(notice_);
     column->addWidget(new GlassDivider(this));
 
     auto* row = new QHBoxLayout;
@@ -159,14 +166,7 @@ QWidget* ApiClientView::makeToolbar()
     import->setMenu(importMenu_);
     row->addWidget(importPlate);
 
-    notice_ = new QLabel(bar);
-    notice_->setWordWrap(true);
-    notice_->setCursor(Qt::PointingHandCursor);
-    notice_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    notice_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    notice_->installEventFilter(this);
-    row->addWidget(notice_, 1);
-    row->addStretch(0);
+    row->addStretch(1);
 
     testData_ = new ApiTestDataMenu(client_, bar);
     row->addWidget(testData_);
@@ -243,20 +243,7 @@ void ApiClientView::refreshContent()
 
 void ApiClientView::refreshNotice()
 {
-    const QString& text = client_.notice();
-    notice_->setVisible(!text.isEmpty());
-    if (text.isEmpty())
-        return;
-    notice_->setFont(Theme::systemFont(11.5));
-    QPalette p = notice_->palette();
-    p.setColor(QPalette::WindowText, Theme::orange());
-    notice_->setPalette(p);
-    // At most two lines: the label is as high as two, whatever its width,
-    // and keeps its text whole in the tooltip.
-    const QFontMetrics fm(notice_->font());
-    notice_->setFixedHeight(fm.lineSpacing() * 2);
-    notice_->setText(text.left(2000));
-    notice_->setToolTip(text.left(2000));
+    notice_->setNotices(client_.notices());
 }
 
 void ApiClientView::refreshEnvironment()
@@ -352,15 +339,6 @@ void ApiClientView::followRun()
     } else if (!client_.run() && run_) {
         run_->close();
     }
-}
-
-bool ApiClientView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == notice_ && event->type() == QEvent::MouseButtonRelease) {
-        client_.setNotice(QString());
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace mirelto

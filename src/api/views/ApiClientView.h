@@ -25,6 +25,7 @@ class ApiTestDataMenu;
 class BackendEmpty;
 class GlassControl;
 class GlassIconMenu;
+class NoticeList;
 class StyledButton;
 
 // The HTTP API client: the toolbar, the sidebar, and the editor of the
@@ -56,7 +57,7 @@ public:
 
     // Parts, for tests.
     StyledButton* newRequestButton() const { return newRequest_; }
-    QLabel* noticeLabel() const { return notice_; }
+    NoticeList* noticeLabel() const { return notice_; }
     ApiTestDataMenu* testDataMenu() const { return testData_; }
     ApiSharesButton* sharesButton() const { return shares_; }
     QToolButton* environmentButton() const { return environment_; }
@@ -67,9 +68,6 @@ public:
     // The request editor shown, or null while the empty state is.
     ApiRequestEditor* editor() const { return editor_; }
     BackendEmpty* empty() const { return empty_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* makeToolbar();
@@ -83,7 +81,7 @@ private:
     Account& account_;
     StyledButton* newRequest_;
     QMenu* importMenu_;
-    QLabel* notice_;
+    NoticeList* notice_;
     ApiTestDataMenu* testData_;
     ApiSharesButton* shares_;
     GlassControl* environmentPlate_;

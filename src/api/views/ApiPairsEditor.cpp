@@ -118,6 +118,12 @@ ApiPairsEditor::ApiPairsEditor(ApiBinding<std::vector<ApiPair>> pairs, QString k
 
 ApiPairsEditor::~ApiPairsEditor() = default;
 
+void ApiPairsEditor::setLost(std::function<bool(const ApiPair&)> lost)
+{
+    lost_ = std::move(lost);
+    refresh(true);
+}
+
 void ApiPairsEditor::refreshLook()
 {
     mode_->setText(bulk_ ? L10n::tr("Table", "Таблица") : L10n::tr("Bulk edit", "Текстом"));
@@ -285,8 +291,10 @@ void ApiPairsEditor::showRow(Row& r, const ApiPair& pair, bool isGhost)
             r.fileName->setPalette(pal);
         }
     }
-    if (!file)
+    if (!file) {
         r.value->showText(pair.value);
+        r.value->setLost(!isGhost && pair.value.isEmpty() && lost_ && lost_(pair));
+    }
     if (r.remove->icon().isNull())
         r.remove->setIcon(Symbols::icon(QStringLiteral("xmark"), Theme::secondaryText()));
 }

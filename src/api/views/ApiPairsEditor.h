@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -39,6 +40,8 @@ public:
     // The mode switch: entering bulk mode writes the list as text; leaving
     // it changes nothing.
     void setBulk(bool on);
+    // Which rows lost their secret value with the last run; they ask for it.
+    void setLost(std::function<bool(const ApiPair&)> lost);
     const ApiPair& ghost() const { return ghost_; }
 
     // The parts of a row, for the tests and for focus.
@@ -68,6 +71,7 @@ private:
     QString keyHint_;
     QString valueHint_;
     bool files_;
+    std::function<bool(const ApiPair&)> lost_;
     ApiPair ghost_;
     bool bulk_ = false;
     bool tableStale_ = false;

@@ -412,6 +412,9 @@ void ApiRequestEditor::makeTab(int tab)
             return;
         headers_ = new ApiPairsEditor(request.field(&ApiRequest::headers), L10n::tr("Header", "Заголовок"),
                                       L10n::tr("Value", "Значение"), false, host);
+        headers_->setLost([this](const ApiPair& row) {
+            return client_.secretLost(requestId_, QStringLiteral("header/") + row.id);
+        });
         layout->addWidget(headers_, 1);
         headersNote_ = new QLabel(L10n::tr("Content-Type and Authorization are added from Body and Auth unless set here.",
                                            "Content-Type и Authorization добавляются из Тела и Авторизации, если не заданы здесь."),
@@ -431,6 +434,7 @@ void ApiRequestEditor::makeTab(int tab)
         if (auth_)
             return;
         auth_ = new ApiAuthEditor(request.field(&ApiRequest::auth), host);
+        auth_->setLost([this](const QString& field) { return client_.secretLost(requestId_, field); });
         layout->addWidget(auth_, 1);
         break;
     default:

@@ -6,6 +6,7 @@
 #include "e2e/views/RunStatusIcon.h"
 #include "localisation/L10n.h"
 #include "ui/Symbols.h"
+#include "ui/FrameClock.h"
 #include "ui/Theme.h"
 #include "ui/views/MiniTag.h"
 #include "ui/views/ThemedLabel.h"
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace mirelto {
@@ -67,7 +69,8 @@ QLabel* redLine(QWidget* parent, const QFont& font)
 
 } // namespace
 
-ApiRunSheet::ApiRunSheet(ApiClient& client, QWidget* parent) : QDialog(parent), client_(client)
+ApiRunSheet::ApiRunSheet(ApiClient& client, QWidget* parent)
+    : QDialog(parent), client_(client), frame_(new FrameUpdate([this] { refresh(); }, this))
 {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(L10n::tr("Collection run", "Прогон коллекции"));
@@ -94,23 +97,24 @@ ApiRunSheet::ApiRunSheet(ApiClient& client, QWidget* parent) : QDialog(parent), 
     header->addWidget(failed_);
     column->addLayout(header);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    rowsHost_ = new QWidget(scroll);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    // Rows are placed by hand and built as they come into view: a layout
+    // of a thousand rows costs more per change than the rows on screen.
+    scroll_->setWidgetResizable(false);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    viewport_ = scroll_->viewport();
+    viewport_->installEventFilter(this);
+    rowsHost_ = new QWidget;
     rowsHost_->setAutoFillBackground(false);
-    auto* hostColumn = new QVBoxLayout(rowsHost_);
-    hostColumn->setContentsMargins(0, 0, 0, 0);
-    hostColumn->setSpacing(6);
-    rowsLayout_ = new QVBoxLayout;
-    rowsLayout_->setSpacing(6);
-    hostColumn->addLayout(rowsLayout_);
-    hostColumn->addStretch(1);
-    scroll->setWidget(rowsHost_);
-    column->addWidget(scroll, 1);
+    scroll_->setWidget(rowsHost_);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (buildVisible())
+            place();
+    });
+    column->addWidget(scroll_, 1);
 
     auto* footer = new QHBoxLayout;
     auto* hint = new ThemedLabel(L10n::tr("Requests run one by one, variables saved by one request are available "
@@ -137,7 +141,7 @@ ApiRunSheet::ApiRunSheet(ApiClient& client, QWidget* parent) : QDialog(parent), 
     footer->addWidget(close_);
     column->addLayout(footer);
 
-    connect(&client_, &ApiClient::runChanged, this, &ApiRunSheet::refresh);
+    connect(&client_, &ApiClient::runChanged, this, &ApiRunSheet::follow);
     refresh();
 }
 
@@ -164,6 +168,13 @@ void ApiRunSheet::keyPressEvent(QKeyEvent* event)
 
 bool ApiRunSheet::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Resize && watched == viewport_) {
+        buildVisible();
+        place();
+    }
+    // A row that grows or shrinks (an error, failed checks) moves those below it.
+    if (event->type() == QEvent::LayoutRequest && watched->property("itemId").isValid())
+        frame_->request();
     if (event->type() == QEvent::MouseButtonRelease) {
         const QString id = watched->property("itemId").toString();
         if (!id.isEmpty())
@@ -211,64 +222,131 @@ ApiRunSheet::Row* ApiRunSheet::makeRow(const QString& id)
     return r;
 }
 
+void ApiRunSheet::follow()
+{
+    const std::optional<ApiRun>& run = client_.run();
+    // Its buttons change with these: no frame may pass between.
+    if (!run || run->id != runId_ || run->finished != shownFinished_) {
+        frame_->cancel();
+        refresh();
+        return;
+    }
+    frame_->request();
+}
+
+void ApiRunSheet::dropRows()
+{
+    for (auto& [id, row] : rows_)
+        row->widget->deleteLater();
+    rows_.clear();
+    order_.clear();
+    heights_.clear();
+}
+
 void ApiRunSheet::refresh()
 {
     const std::optional<ApiRun>& run = client_.run();
     if (!run) {
-        for (auto& [id, row] : rows_)
-            row->widget->deleteLater();
-        rows_.clear();
-        order_.clear();
+        dropRows();
+        runId_.clear();
+        shownFinished_ = false;
         return;
     }
     if (run->id != runId_) {
-        for (auto& [id, row] : rows_)
-            row->widget->deleteLater();
-        rows_.clear();
-        order_.clear();
+        dropRows();
         runId_ = run->id;
+        title_->setText(ApiSheetRules::runTitle(*run));
     }
-    title_->setText(ApiSheetRules::runTitle(*run));
+    shownFinished_ = run->finished;
     passed_->setText(QString::number(run->passed()));
     failed_->setText(QString::number(run->failed()));
     stop_->setVisible(!run->finished);
     again_->setVisible(run->finished);
     close_->setVisible(run->finished);
 
-    for (const ApiRun::Item& item : run->items) {
-        auto it = rows_.find(item.id);
-        Row* r = it == rows_.end() ? nullptr : it->second.get();
-        if (!r) {
-            r = makeRow(item.id);
-            rowsLayout_->addWidget(r->widget);
-            order_.push_back(r);
-        }
-        r->icon->setStatus(item.status);
-        r->method->setMethod(item.method);
-        if (r->name->text() != item.name)
-            r->name->setText(item.name);
-        const int code = ApiSheetRules::showsCode(item) ? item.code : 0;
-        if (code != r->codeShown) {
-            r->codeShown = code;
-            delete r->code;
-            r->code = nullptr;
-            if (code > 0) {
-                r->code = new MiniTag(QString::number(code), Theme::status(code, code > 399), r->widget);
-                r->code->setAttribute(Qt::WA_TransparentForMouseEvents);
-                static_cast<QHBoxLayout*>(r->widget->layout()->itemAt(0)->layout())->insertWidget(3, r->code);
-            }
-        }
-        const bool duration = ApiSheetRules::showsDuration(item);
-        r->duration->setVisible(duration);
-        if (duration)
-            r->duration->setText(ApiSheetRules::durationText(item.ms));
-        r->error->setVisible(item.error.has_value());
-        if (item.error)
-            r->error->setText(*item.error);
-        const QStringList lines = ApiSheetRules::failedCheckLines(item);
-        r->checks->setVisible(!lines.isEmpty());
-        r->checks->setText(lines.join(QLatin1Char('\n')));
+    if (order_.size() != run->items.size()) {
+        order_.resize(run->items.size(), nullptr);
+        heights_.resize(run->items.size(), estimatedHeight);
     }
+    for (size_t i = 0; i < order_.size(); ++i) {
+        Row* r = order_[i];
+        if (r && (r->fresh || !(r->shown == run->items[i])))
+            showItem(*r, run->items[i]);
+    }
+    buildVisible();
+    place();
+}
+
+bool ApiRunSheet::buildVisible()
+{
+    const std::optional<ApiRun>& run = client_.run();
+    const int height = scroll_->viewport()->height();
+    if (!run || height <= 0)
+        return false;
+    const int top = scroll_->verticalScrollBar()->value();
+    const int bottom = top + height;
+    bool made = false;
+    int y = 0;
+    for (size_t i = 0; i < order_.size() && y <= bottom; ++i) {
+        if (!order_[i] && y + heights_[i] >= top) {
+            Row* r = makeRow(run->items[i].id);
+            order_[i] = r;
+            showItem(*r, run->items[i]);
+            r->widget->show();
+            made = true;
+        }
+        y += heights_[i] + rowSpacing;
+    }
+    return made;
+}
+
+void ApiRunSheet::place()
+{
+    const int w = scroll_->viewport()->width();
+    int y = 0;
+    for (size_t i = 0; i < order_.size(); ++i) {
+        if (Row* r = order_[i]) {
+            QWidget* row = r->widget;
+            heights_[i] = row->hasHeightForWidth() ? row->heightForWidth(w) : row->sizeHint().height();
+            if (row->geometry() != QRect(0, y, w, heights_[i]))
+                row->setGeometry(0, y, w, heights_[i]);
+        }
+        y += heights_[i] + (i + 1 < order_.size() ? rowSpacing : 0);
+    }
+    if (rowsHost_->size() != QSize(w, y))
+        rowsHost_->resize(w, y);
+}
+
+void ApiRunSheet::showItem(Row& r, const ApiRun::Item& item)
+{
+    r.icon->setStatus(item.status);
+    if (r.fresh || r.shown.method != item.method)
+        r.method->setMethod(item.method);
+    if (r.name->text() != item.name)
+        r.name->setText(item.name);
+    const int code = ApiSheetRules::showsCode(item) ? item.code : 0;
+    if (code != r.codeShown) {
+        r.codeShown = code;
+        delete r.code;
+        r.code = nullptr;
+        if (code > 0) {
+            r.code = new MiniTag(QString::number(code), Theme::status(code, code > 399), r.widget);
+            r.code->setAttribute(Qt::WA_TransparentForMouseEvents);
+            static_cast<QHBoxLayout*>(r.widget->layout()->itemAt(0)->layout())->insertWidget(3, r.code);
+        }
+    }
+    const bool duration = ApiSheetRules::showsDuration(item);
+    r.duration->setVisible(duration);
+    if (duration)
+        r.duration->setText(ApiSheetRules::durationText(item.ms));
+    r.error->setVisible(item.error.has_value());
+    if (item.error)
+        r.error->setText(*item.error);
+    const QStringList lines = ApiSheetRules::failedCheckLines(item);
+    r.checks->setVisible(!lines.isEmpty());
+    r.checks->setText(lines.join(QLatin1Char('\n')));
+    r.shown = item;
+    r.fresh = false;
 }
 
 const ApiRunSheet::Row* ApiRunSheet::row(const QString& id) const

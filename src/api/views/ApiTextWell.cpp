@@ -1,5 +1,6 @@
 #include "api/views/ApiTextWell.h"
 
+#include "localisation/L10n.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassField.h"
@@ -9,7 +10,8 @@
 
 namespace mirelto {
 
-ApiTextWell::ApiTextWell(const QString& hint, int height, bool secure, QWidget* parent) : QLineEdit(parent)
+ApiTextWell::ApiTextWell(const QString& hint, int height, bool secure, QWidget* parent)
+    : QLineEdit(parent), hint_(hint)
 {
     setFrame(false);
     setPlaceholderText(hint);
@@ -38,10 +40,29 @@ void ApiTextWell::paintWell(QPainter& painter, const QRectF& rect, bool outline)
 
 QColor ApiTextWell::accentInk() { return Theme::defaultAccent() ? Theme::brightCyan() : Theme::accent(); }
 
+void ApiTextWell::setLost(bool lost)
+{
+    if (lost == lost_)
+        return;
+    lost_ = lost;
+    setPlaceholderText(lost ? L10n::tr("Enter it again: it was not kept", "Введите снова: значение не сохранилось")
+                            : hint_);
+    setToolTip(lost ? L10n::tr("This value was kept only until MirelTo quit, so it is not sent. Enter it again.",
+                               "Это значение хранилось только до выхода из MirelTo, поэтому оно не отправляется. "
+                               "Введите его снова.")
+                    : QString());
+    refreshLook();
+}
+
 void ApiTextWell::refreshLook()
 {
     setFont(Theme::monoFont(12));
     GlassField::applyPalette(*this);
+    if (lost_) {
+        QPalette p = palette();
+        p.setColor(QPalette::PlaceholderText, Theme::orange());
+        setPalette(p);
+    }
 }
 
 void ApiTextWell::paintEvent(QPaintEvent* event)

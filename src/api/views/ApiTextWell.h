@@ -17,6 +17,10 @@ public:
     // Sets the text only when it differs, so the caret, the selection and
     // the undo history survive a round trip through the store.
     void showText(const QString& text);
+    // A secret whose value was lost with the last run: the empty field asks
+    // for it again, in the notice colour.
+    void setLost(bool lost);
+    bool lost() const { return lost_; }
 
     // The well's plate, with or without its inner outline.
     static void paintWell(QPainter& painter, const QRectF& rect, bool outline);
@@ -28,6 +32,9 @@ protected:
 
 private:
     void refreshLook();
+
+    QString hint_;
+    bool lost_ = false;
 };
 
 } // namespace mirelto

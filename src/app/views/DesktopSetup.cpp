@@ -4,21 +4,38 @@
 #include "localisation/L10n.h"
 #include "ui/BundledImages.h"
 #include "ui/views/ApplicationTheme.h"
+#include "ui/views/DialogStacking.h"
 
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
 
 namespace mirelto::DesktopSetup {
 
+namespace {
+
+// Qt's raster engine hands the pieces of every large fill to the global
+// pool, as many as it has threads (one per core), and each thread started
+// stays for half a minute: a few do the fills as fast, and keep the window
+// from holding a thread per core for good.
+constexpr int fillThreads = 4;
+
+} // namespace
+
 void apply()
 {
+    QThreadPool::globalInstance()->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, fillThreads));
     // The default icon until the launch sequence applies the chosen one.
     if (auto icon = BundledImages::image(QStringLiteral("Icons"), QStringLiteral("radar")))
         QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(*icon)));
     QGuiApplication::setLayoutDirection(L10n::layoutDirection(L10n::lang()));
     ApplicationTheme::install();
     FocusRingSuppressor::install();
+    DialogStacking::install();
 }
 
 } // namespace mirelto::DesktopSetup

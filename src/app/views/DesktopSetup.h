@@ -4,7 +4,8 @@ namespace mirelto {
 
 // What the interface sets up once for the whole application, after the
 // application object exists and before its first window: the icon, the
-// theme of the standard widgets and the keyboard focus rules.
+// theme of the standard widgets, the keyboard focus rules, the stacking of
+// dialogs over their windows and the size of the global thread pool.
 namespace DesktopSetup {
 
 void apply();

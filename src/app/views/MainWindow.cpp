@@ -14,6 +14,7 @@
 #include "store/AppStore.h"
 #include "store/views/SessionFilePanel.h"
 #include "ui/AppearanceSettings.h"
+#include "ui/FrameClock.h"
 #include "ui/Theme.h"
 #include "updater/Telemetry.h"
 #include "updater/Updater.h"
@@ -68,6 +69,8 @@ MainWindow::MainWindow(AppStore& store, MenuCommands commands, QWidget* parent)
     if (!commands.saveSession)
         commands.saveSession = [this] { SessionFilePanel::save(this, store_); };
 
+    // However many parts a flood moves, the window redraws once per frame.
+    FrameClock::pacePaints(this);
     root_ = new RootView(store_, *router_, commands, this);
     // Holds the focus at first, so that no control opens with a focus ring.
     root_->setFocusPolicy(Qt::ClickFocus);

@@ -138,31 +138,49 @@ SidebarView::SidebarView(AppStore& store, PageRouter& router, QWidget* parent)
     pickerRow->addWidget(picker_);
     column->addLayout(pickerRow);
 
-    list_ = new QListView(this);
-    list_->setModel(model_);
-    list_->setItemDelegate(new SidebarDelegate(list_));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Tools and devices outrun a small window; the bar says there is more.
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    list_->verticalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle());
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setFocusPolicy(Qt::NoFocus);
-    list_->setMouseTracking(true);
-    list_->setAttribute(Qt::WA_Hover);
-    list_->setUniformItemSizes(false);
-    list_->viewport()->setAutoFillBackground(false);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    // The devices stay in view below the tools, which scroll: a window too
+    // short for every tool still shows that an app connected.
+    const auto makeList = [this] {
+        auto* list = new QListView(this);
+        list->setModel(model_);
+        list->setItemDelegate(new SidebarDelegate(list));
+        list->setFrameShape(QFrame::NoFrame);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Tools and devices outrun a small window; the bar says there is more.
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        list->verticalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle());
+        list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        list->setSelectionMode(QAbstractItemView::NoSelection);
+        list->setFocusPolicy(Qt::NoFocus);
+        list->setMouseTracking(true);
+        list->setAttribute(Qt::WA_Hover);
+        list->setUniformItemSizes(false);
+        list->viewport()->setAutoFillBackground(false);
+        list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+        connect(list, &QListView::clicked, this, [this](const QModelIndex& index) {
+            if (const auto page = model_->activate(index.row()))
+                router_.setPage(*page);
+        });
+        return list;
+    };
+    list_ = makeList();
     auto* listRow = new QHBoxLayout;
-    listRow->setContentsMargins(10, 0, 10, 10);
+    listRow->setContentsMargins(10, 0, 10, 0);
     listRow->addWidget(list_);
     column->addLayout(listRow, 1);
+    devices_ = makeList();
+    auto* devicesRow = new QHBoxLayout;
+    devicesRow->setContentsMargins(10, 0, 10, 10);
+    devicesRow->addWidget(devices_);
+    column->addLayout(devicesRow);
+    connect(model_, &QAbstractItemModel::modelReset, this, &SidebarView::splitRows);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &SidebarView::splitRows);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, &SidebarView::splitRows);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, &SidebarView::splitRows);
+    // A device's second line comes and goes with its details.
+    connect(model_, &QAbstractItemModel::dataChanged, this, &SidebarView::fitDevices);
+    splitRows();
 
-    connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
-        if (const auto page = model_->activate(index.row()))
-            router_.setPage(*page);
-    });
     model_->setPage(router_.page());
     connect(&router_, &PageRouter::pageChanged, this, [this] { model_->setPage(router_.page()); });
 
@@ -202,6 +220,38 @@ void SidebarView::setSidebarWidth(int pixels, bool remember)
     setFixedWidth(w);
     if (remember)
         Defaults::standard().setNumber(QString::fromLatin1(widthKey), w);
+}
+
+void SidebarView::splitRows()
+{
+    // The devices' caption and the rows after it: devices, or the note
+    // that there are none.
+    const std::vector<SidebarItem>& items = model_->items();
+    const int count = int(items.size());
+    int first = count;
+    while (first > 0
+           && (items[size_t(first - 1)].kind == SidebarItem::Kind::device
+               || items[size_t(first - 1)].kind == SidebarItem::Kind::empty))
+        --first;
+    devicesFrom_ = first > 0 && first < count && items[size_t(first - 1)].kind == SidebarItem::Kind::section
+        ? first - 1
+        : count;
+    for (int row = 0; row < count; ++row) {
+        list_->setRowHidden(row, row >= devicesFrom_);
+        devices_->setRowHidden(row, row < devicesFrom_);
+    }
+    fitDevices();
+}
+
+void SidebarView::fitDevices()
+{
+    // The caption and up to three devices; more scroll.
+    const int count = model_->rowCount();
+    int height = 0;
+    for (int row = devicesFrom_; row < count && row <= devicesFrom_ + 3; ++row)
+        height += devices_->sizeHintForRow(row);
+    devices_->setVisible(devicesFrom_ < count);
+    devices_->setFixedHeight(height);
 }
 
 void SidebarView::resizeEvent(QResizeEvent* event)

@@ -29,7 +29,10 @@ public:
     SidebarView(AppStore& store, PageRouter& router, QWidget* parent = nullptr);
 
     SidebarModel* model() const { return model_; }
+    // The tools (or the backend's list) and the plugins.
     QListView* list() const { return list_; }
+    // The devices' section below them: its caption and the devices.
+    QListView* deviceList() const { return devices_; }
     ModePicker* modePicker() const { return picker_; }
     // The footer row after the status; the settings button goes here.
     QHBoxLayout* footer() const { return footer_; }
@@ -50,11 +53,17 @@ protected:
 
 private:
     void updateStatus();
+    void splitRows();
+    void fitDevices();
 
     AppStore& store_;
     PageRouter& router_;
     SidebarModel* model_;
     QListView* list_;
+    QListView* devices_;
+    // The model's row where the devices' section starts; its row count
+    // when there is none.
+    int devicesFrom_ = 0;
     ModePicker* picker_;
     StatusDot* dot_;
     ThemedLabel* status_;

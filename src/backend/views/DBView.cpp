@@ -12,9 +12,9 @@
 #include "ui/AppearanceSettings.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
-#include "ui/views/ElidedLabel.h"
 #include "ui/views/GlassDivider.h"
 #include "ui/views/GlassTabs.h"
+#include "ui/views/NoticeList.h"
 #include "ui/views/PaneHeader.h"
 #include "ui/views/StyledButton.h"
 #include "ui/views/ThemedLabel.h"
@@ -124,8 +124,8 @@ QWidget* DBView::buildExplorer()
     header->addTrailing(add_);
     explorerColumn_->addWidget(header);
 
-    // The workspace's file and keyring notice: one line, whole in its tooltip.
-    notice_ = new ElidedLabel(QString(), [] { return Theme::orange(); }, [] { return Theme::systemFont(11); }, explorer);
+    // The workspace's file and keyring notices, whole.
+    notice_ = new NoticeList([] { return Theme::systemFont(11); }, explorer);
     notice_->setContentsMargins(12, 0, 12, 4);
     explorerColumn_->addWidget(notice_);
 
@@ -224,9 +224,7 @@ void DBView::showSession()
 
 void DBView::showNotice()
 {
-    notice_->setFullText(workspace_.notice().section(QLatin1Char('\n'), 0, 0));
-    notice_->setToolTip(workspace_.notice());
-    notice_->setVisible(!workspace_.notice().isEmpty());
+    notice_->setNotices(workspace_.notices());
 }
 
 DBConnectionSheet* DBView::sheet() const

@@ -22,8 +22,8 @@ class DBHistoryList;
 class DBSessionView;
 class DBTreePane;
 class DBWorkspace;
-class ElidedLabel;
 class GlassTabs;
+class NoticeList;
 class ThemedLabel;
 
 // The database page: the side pane with the saved connections and the open
@@ -54,7 +54,7 @@ public:
     QToolButton* addButton() const { return add_; }
     const std::vector<DBConnectionRow*>& rows() const { return rows_; }
     ThemedLabel* noSavedNote() const { return noSaved_; }
-    ElidedLabel* noticeLabel() const { return notice_; }
+    NoticeList* noticeLabel() const { return notice_; }
     DBTreePane* treePane() const { return tree_; }
     DBSessionView* sessionView() const { return sessionView_; }
     BackendEmpty* emptyState() const { return empty_; }
@@ -76,7 +76,7 @@ private:
     QStackedWidget* leftStack_;
     QWidget* explorer_;
     QToolButton* add_;
-    ElidedLabel* notice_;
+    NoticeList* notice_;
     QWidget* rowsHost_;
     QVBoxLayout* rowsColumn_;
     std::vector<DBConnectionRow*> rows_;

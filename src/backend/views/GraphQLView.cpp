@@ -22,6 +22,7 @@
 #include "ui/views/GlassControl.h"
 #include "ui/views/GlassDivider.h"
 #include "ui/views/GlassField.h"
+#include "ui/views/GlassPaint.h"
 #include "ui/views/GlassSearchField.h"
 #include "ui/views/GlassTabs.h"
 #include "ui/views/MiniTag.h"
@@ -39,6 +40,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -167,7 +170,16 @@ GraphQLView::GraphQLView(GraphQLClient& client, ApiClient& api, QWidget* parent)
     split->setStretchFactor(1, 1);
     split->setStretchFactor(2, 1);
     split->setSizes({270, 440, 420});
-    column->addWidget(split, 1);
+    // The three panes keep their least widths: a window narrower than they
+    // are together scrolls them sideways.
+    auto* sideways = new QScrollArea(this);
+    sideways->setFrameShape(QFrame::NoFrame);
+    sideways->setWidgetResizable(true);
+    sideways->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sideways->horizontalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle(Qt::Horizontal));
+    sideways->viewport()->setAutoFillBackground(false);
+    sideways->setWidget(split);
+    column->addWidget(sideways, 1);
     buildSheet();
 
     auto* sendKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Return")), this);

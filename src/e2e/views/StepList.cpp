@@ -3,6 +3,7 @@
 #include "e2e/TestCenter.h"
 #include "e2e/views/StepRow.h"
 #include "store/AppStore.h"
+#include "ui/FrameClock.h"
 
 #include <QEvent>
 #include <QScrollBar>
@@ -38,6 +39,7 @@ StepList::StepList(AppStore* store, TestCenter& center, TestBinding test, QWidge
     setWidget(content_);
     viewport()->setAutoFillBackground(false);
     content_->setAutoFillBackground(false);
+    stepsFrame_ = new FrameUpdate([this] { showSteps(); }, this);
 
     connect(&center_, &TestCenter::testsChanged, this, &StepList::scheduleReload);
     connect(&center_, &TestCenter::draftChanged, this, &StepList::scheduleReload);
@@ -256,19 +258,33 @@ void StepList::stepChanged(const QString& testID, int index)
 {
     if (testID != testID_)
         return;
-    const TestRun* run = center_.runOf(testID);
-    if (!run || index < 0 || size_t(index) >= run->results.size())
+    changedSteps_.insert(index);
+    stepsFrame_->request();
+}
+
+void StepList::showSteps()
+{
+    const QSet<int> changed = std::exchange(changedSteps_, {});
+    const TestRun* run = center_.runOf(testID_);
+    if (!run)
         return;
-    const StepResult& result = run->results[size_t(index)];
-    const auto it = byID_.find(result.id);
-    if (it == byID_.end())
-        return;
-    if (StepRow* r = row(*it))
-        r->setResult(result);
+    for (const int index : changed) {
+        if (index < 0 || size_t(index) >= run->results.size())
+            continue;
+        const StepResult& result = run->results[size_t(index)];
+        const auto it = byID_.find(result.id);
+        if (it == byID_.end())
+            continue;
+        if (StepRow* r = row(*it))
+            r->setResult(result);
+    }
 }
 
 void StepList::runsChanged()
 {
+    // Every row is read again below: what waited for the frame is in it.
+    changedSteps_.clear();
+    stepsFrame_->cancel();
     for (StepRow* r : slots_)
         if (r)
             r->setResult(resultFor(ids_[r->index()]));

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QScrollArea>
+#include <QSet>
 
 #include <optional>
 #include <vector>
@@ -14,12 +15,14 @@
 namespace mirelto {
 
 class AppStore;
+class FrameUpdate;
 class StepRow;
 class TestCenter;
 
 // The steps of the edited test as cards. A row is built when it first
 // scrolls into view, only the open row has a form, and at most one is open;
-// a run's step signals redraw just the row of that step.
+// a run's step signals redraw just the row of that step, at most once per
+// frame with the step's latest result.
 class StepList : public QScrollArea {
     Q_OBJECT
 public:
@@ -59,6 +62,7 @@ private:
     StepRow* build(int index);
     std::optional<StepResult> resultFor(const QString& stepID) const;
     void stepChanged(const QString& testID, int index);
+    void showSteps();
     void runsChanged();
 
     QPointer<AppStore> store_;
@@ -75,6 +79,9 @@ private:
     QHash<QString, int> byID_;
     std::optional<QString> open_;
     bool reloadPending_ = false;
+    // Steps of the shown run whose result changed since the last frame.
+    QSet<int> changedSteps_;
+    FrameUpdate* stepsFrame_ = nullptr;
 };
 
 } // namespace mirelto

@@ -10,6 +10,7 @@
 #include "localisation/L10n.h"
 #include "store/AppStore.h"
 #include "ui/Symbols.h"
+#include "ui/FrameClock.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassField.h"
 #include "ui/views/GlassIconMenu.h"
@@ -150,10 +151,15 @@ TestEditorView::TestEditorView(AppStore* store, TestCenter& center, QString test
 
     connect(&center_, &TestCenter::testsChanged, this, &TestEditorView::refresh);
     connect(&center_, &TestCenter::draftChanged, this, &TestEditorView::refresh);
-    connect(&center_, &TestCenter::runsChanged, this, &TestEditorView::refreshRun);
+    runFrame_ = new FrameUpdate([this] { refreshRun(); }, this);
+    connect(&center_, &TestCenter::runsChanged, this, [this] {
+        // A run that starts, ends or goes shows at once.
+        runFrame_->cancel();
+        refreshRun();
+    });
     connect(&center_, &TestCenter::runStepChanged, this, [this](const QString& id) {
         if (id == testID_)
-            refreshRun();
+            runFrame_->request();
     });
     for (auto signal : {&TestCenter::runningChanged, &TestCenter::runningTestChanged, &TestCenter::recordingChanged})
         connect(&center_, signal, this, &TestEditorView::refreshButtons);

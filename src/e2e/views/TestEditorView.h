@@ -13,6 +13,7 @@ namespace mirelto {
 
 class AddStepMenu;
 class AppStore;
+class FrameUpdate;
 class GlassIconMenu;
 class GuideCenter;
 class IdleHintsModifier;
@@ -77,6 +78,8 @@ private:
     StepList* steps_ = nullptr;
     QLabel* empty_ = nullptr;
     AddStepMenu* add_ = nullptr;
+    // The summary follows a run's steps at most once per frame.
+    FrameUpdate* runFrame_ = nullptr;
 };
 
 } // namespace mirelto

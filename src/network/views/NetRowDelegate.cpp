@@ -128,7 +128,8 @@ bool printableAscii(QStringView text)
 
 // Plain ASCII in the code font needs no shaping: its glyphs are looked up
 // and placed one after another, which costs a fraction of laying the text
-// out on every row of every repaint. Cut with "…" when it does not fit.
+// out on every row of every repaint. Cut with "…" when it does not fit, at
+// the end or in the middle.
 struct PlainRun {
     QList<quint32> glyphs;
     QList<QPointF> advances;
@@ -137,7 +138,7 @@ struct PlainRun {
     bool ok = false;
 };
 
-PlainRun layoutPlain(const QRawFont& raw, const QString& text, double room)
+PlainRun layoutPlain(const QRawFont& raw, const QString& text, double room, Qt::TextElideMode mode = Qt::ElideRight)
 {
     PlainRun run;
     if (!raw.isValid() || !printableAscii(text))
@@ -153,14 +154,26 @@ PlainRun layoutPlain(const QRawFont& raw, const QString& text, double room)
         if (dots.isEmpty() || dots.front() == 0)
             return run;
         const double dotsWidth = raw.advancesForGlyphIndexes(dots).front().x();
-        qsizetype keep = 0;
+        const double budget = room - dotsWidth;
+        // The middle cut gives each side half of the room.
+        const double headBudget = mode == Qt::ElideMiddle ? budget / 2 : budget;
+        qsizetype head = 0;
         double used = 0;
-        while (keep < run.advances.size() && used + run.advances[keep].x() + dotsWidth <= room)
-            used += run.advances[keep++].x();
-        run.glyphs.resize(keep);
-        run.advances.resize(keep);
-        run.glyphs.push_back(dots.front());
-        run.advances.push_back(QPointF(dotsWidth, 0));
+        while (head < run.advances.size() && used + run.advances[head].x() <= headBudget)
+            used += run.advances[head++].x();
+        qsizetype tail = run.advances.size();
+        if (mode == Qt::ElideMiddle) {
+            while (tail > head && used + run.advances[tail - 1].x() <= budget)
+                used += run.advances[--tail].x();
+        }
+        QList<quint32> glyphs = run.glyphs.mid(0, head);
+        QList<QPointF> advances = run.advances.mid(0, head);
+        glyphs.push_back(dots.front());
+        advances.push_back(QPointF(dotsWidth, 0));
+        glyphs.append(run.glyphs.mid(tail));
+        advances.append(run.advances.mid(tail));
+        run.glyphs = std::move(glyphs);
+        run.advances = std::move(advances);
         run.width = used + dotsWidth;
     }
     run.ok = true;
@@ -192,27 +205,29 @@ double advance(const QRawFont& raw, const QFontMetricsF& fm, const QString& text
     return run.ok ? run.width : fm.horizontalAdvance(text);
 }
 
-// One line of text in a cell, cut with an ellipsis only when it does not fit.
-void drawLine(QPainter& p, const QFont& font, const QRawFont& raw, const QFontMetricsF& fm, const QRectF& rect,
-              const QString& text, const QColor& color, bool trailing = false)
+// One line of text in a cell, cut with an ellipsis only when it does not
+// fit; gives the width it took.
+double drawLine(QPainter& p, const QFont& font, const QRawFont& raw, const QFontMetricsF& fm, const QRectF& rect,
+                const QString& text, const QColor& color, bool trailing = false, Qt::TextElideMode mode = Qt::ElideRight)
 {
     if (text.isEmpty() || rect.width() <= 0)
-        return;
+        return 0;
     const double y = std::round(rect.top() + (rect.height() - (fm.ascent() + fm.descent())) / 2 + fm.ascent());
     p.setPen(color);
-    const PlainRun run = layoutPlain(raw, text, rect.width());
+    const PlainRun run = layoutPlain(raw, text, rect.width(), mode);
     if (run.ok) {
         drawPlain(p, raw, run, QPointF(trailing ? rect.right() - run.width : rect.left(), y));
-        return;
+        return run.width;
     }
     double width = fm.horizontalAdvance(text);
     QString shown = text;
     if (width > rect.width()) {
-        shown = fm.elidedText(text, Qt::ElideRight, rect.width());
+        shown = fm.elidedText(text, mode, rect.width());
         width = fm.horizontalAdvance(shown);
     }
     p.setFont(font);
     p.drawText(QPointF(trailing ? rect.right() - width : rect.left(), y), shown);
+    return width;
 }
 
 } // namespace
@@ -275,6 +290,17 @@ QFont NetRowDelegate::rowFont(QFont::Weight weight)
 QColor NetRowDelegate::selectionBarColor()
 {
     return Theme::settings().accentHex() == 0x29B8CC ? Theme::rgb(0x5FF0FF) : Theme::accent();
+}
+
+NetRowDelegate::UrlSplit NetRowDelegate::splitURL(double host, double path, double room, double minHost)
+{
+    room = std::max(0.0, room);
+    if (host + path <= room)
+        return {host, path};
+    const double left = room - path;
+    if (left >= std::min(host, minHost))
+        return {left, path};
+    return {0, room};
 }
 
 QRectF NetRowDelegate::barRect(const QRectF& cell, double offset, double fraction)
@@ -420,16 +446,18 @@ void NetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         reserved += badge.width() + 6;
     const double textWidth = std::max(0.0, urlCell.width() - reserved);
     const QFontMetricsF& fm = fonts.regularMetrics;
-    const double hostWidth = std::min(advance(fonts.regularRaw, fm, texts.host), textWidth);
+    // The path tells requests apart: the host gives way first.
+    const double hostFull = texts.host.isEmpty() ? 0 : advance(fonts.regularRaw, fm, texts.host);
+    const double pathFull = advance(fonts.regularRaw, fm, texts.path);
+    const UrlSplit split = splitURL(hostFull, pathFull, textWidth, 5 * fm.averageCharWidth());
     double tx = urlCell.left();
-    if (!texts.host.isEmpty()) {
-        drawLine(p, fonts.regular, fonts.regularRaw, fm, QRectF(tx, top, hostWidth, h), texts.host, secondary);
-        tx += hostWidth;
-    }
-    const double pathWidth = std::max(0.0, urlCell.left() + textWidth - tx);
-    if (pathWidth > 0)
-        drawLine(p, fonts.regular, fonts.regularRaw, fm, QRectF(tx, top, pathWidth, h), texts.path, failed ? red : Theme::text());
-    const double usedText = std::min(textWidth, hostWidth + advance(fonts.regularRaw, fm, texts.path));
+    if (split.host > 0)
+        tx += drawLine(p, fonts.regular, fonts.regularRaw, fm, QRectF(tx, top, split.host, h), texts.host, secondary,
+                       false, Qt::ElideMiddle);
+    if (split.path > 0)
+        tx += drawLine(p, fonts.regular, fonts.regularRaw, fm, QRectF(tx, top, split.path, h), texts.path,
+                       failed ? red : Theme::text(), false, Qt::ElideMiddle);
+    const double usedText = tx - urlCell.left();
     double ax = urlCell.left() + usedText + 6;
     if (e->operation) {
         const QRectF chipRect(ax, top + (h - chip.height()) / 2, chip.width(), chip.height());

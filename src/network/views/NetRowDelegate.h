@@ -40,6 +40,15 @@ public:
     // Draws a waterfall bar in `rect` (the cell): a track across it and the
     // bar, at least 3 wide and never past the right end.
     static void paintBar(QPainter& painter, const QRectF& rect, double offset, double fraction, const QColor& color);
+    // How a URL cell of `room` shares its width between the host and the
+    // path (their full widths): the host gives way first, cut in the middle
+    // down to `minHost` and then left out, so that the path shows whole
+    // where it can, and else cut in the middle with its end kept.
+    struct UrlSplit {
+        double host = 0;
+        double path = 0;
+    };
+    static UrlSplit splitURL(double host, double path, double room, double minHost);
     // Where the bar itself lies in a cell.
     static QRectF barRect(const QRectF& cell, double offset, double fraction);
     static QSizeF chipSize(const QString& text);

@@ -180,6 +180,16 @@ void NetworkView::refreshInspector()
     inspectorContent_ = e ? static_cast<QWidget*>(netInspector_) : selectNote_;
     inspectorFound_ = e != nullptr;
     inspectorShows_ = selection_;
+    layoutInspector();
+}
+
+void NetworkView::layoutInspector()
+{
+    // Until a request is chosen the pane holds only its note: the table
+    // takes the room, and there is nothing to resize.
+    handle_->setVisible(showInspector_ && inspectorFound_);
+    inspector_->setVisible(showInspector_);
+    inspector_->setFixedWidth(int(inspectorFound_ ? inspectorWidth_ : std::min(inspectorWidth_, kIdleWidth)));
 }
 
 QMenu* NetworkView::requestMenu(const NetEntry& entry, QWidget* parent)
@@ -248,15 +258,14 @@ void NetworkView::select(const std::optional<QString>& id)
 void NetworkView::setInspectorShown(bool shown)
 {
     showInspector_ = shown;
-    handle_->setVisible(shown);
-    inspector_->setVisible(shown);
+    layoutInspector();
     inspectorButton_->setStyle(GlassIconButtonStyle{30, shown});
 }
 
 void NetworkView::setInspectorWidth(double width)
 {
     inspectorWidth_ = std::clamp(width, InspectorHandle::kMin, InspectorHandle::kMax);
-    inspector_->setFixedWidth(int(inspectorWidth_));
+    layoutInspector();
 }
 
 void NetworkView::move(int step)

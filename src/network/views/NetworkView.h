@@ -41,6 +41,8 @@ public:
     ~NetworkView() override;
 
     static constexpr double kInspectorWidth = 420;
+    // The pane's width while no request is inspected.
+    static constexpr double kIdleWidth = 240;
 
     RequestTableModel& model() const { return *model_; }
     ToolHeader* header() const { return header_; }
@@ -105,6 +107,7 @@ protected:
 private:
     void refreshContent();
     void refreshInspector();
+    void layoutInspector();
 
     AppStore& store_;
     RequestTableModel* model_;

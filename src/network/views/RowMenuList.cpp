@@ -5,7 +5,7 @@
 
 namespace mirelto {
 
-RowMenuList::RowMenuList(MenuFor menuFor, QWidget* parent) : QListView(parent), menuFor_(std::move(menuFor)) { }
+RowMenuList::RowMenuList(MenuFor menuFor, QWidget* parent) : MeasuredList(parent), menuFor_(std::move(menuFor)) { }
 
 void RowMenuList::contextMenuEvent(QContextMenuEvent* event)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QListView>
+#include "panels/views/MeasuredList.h"
 
 #include <functional>
 
@@ -8,8 +8,9 @@ class QMenu;
 
 namespace mirelto {
 
-// A list whose rows open a menu that its owner makes for the row.
-class RowMenuList : public QListView {
+// A list whose rows open a menu that its owner makes for the row; rows of a
+// delegate that measures them lazily are measured as they come into view.
+class RowMenuList : public MeasuredList {
     Q_OBJECT
 public:
     using MenuFor = std::function<QMenu*(int row, QWidget* parent)>;

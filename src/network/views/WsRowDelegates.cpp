@@ -118,8 +118,10 @@ WsFrameDelegate::Geometry WsFrameDelegate::geometry(const QRect& row, const QStr
 
 int WsFrameDelegate::lines(const QModelIndex& index, int width) const
 {
-    if (width != heightsWidth_) {
-        heightsWidth_ = width;
+    // Rows differ in the width their size leaves the data; the list's width
+    // is what changes them all.
+    if (view_->viewport()->width() != heightsWidth_) {
+        heightsWidth_ = view_->viewport()->width();
         lines_.clear();
     }
     const QUuid id = index.data(WsFramesModel::IdRole).toUuid();
@@ -136,18 +138,39 @@ int WsFrameDelegate::lines(const QModelIndex& index, int width) const
     return n;
 }
 
+int WsFrameDelegate::dataWidth(const QModelIndex& index) const
+{
+    return geometry(QRect(0, 0, view_->viewport()->width(), 40), sizeText(index)).data.width();
+}
+
+bool WsFrameDelegate::measure(const QModelIndex& index) const
+{
+    if (view_->viewport()->width() == heightsWidth_ && lines_.contains(index.data(WsFramesModel::IdRole).toUuid()))
+        return false;
+    return lines(index, dataWidth(index)) != 1;
+}
+
 QSize WsFrameDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
-    const int width = view_->viewport()->width();
-    const Geometry g = geometry(QRect(0, 0, width, 40), sizeText(index));
+    int n = 1;
+    if (view_->viewport()->width() == heightsWidth_) {
+        const auto it = lines_.constFind(index.data(WsFramesModel::IdRole).toUuid());
+        if (it != lines_.constEnd())
+            n = *it;
+    }
     const int line = QFontMetrics(Theme::monoFont(12)).height();
-    return {width, lines(index, g.data.width()) * line + 2 * verticalInset};
+    return {view_->viewport()->width(), n * line + 2 * verticalInset};
 }
 
 void WsFrameDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     p->save();
     const QRect r = option.rect;
+    // A row that came into view between two layouts takes its height at the next.
+    if (measure(index)) {
+        p->setClipRect(r, Qt::IntersectClip);
+        relayoutLater(this, index);
+    }
     if (Theme::settings().altRows() && index.row() % 2 == 1)
         p->fillRect(r, GlassPaint::alpha(Theme::fg(), 0.035));
     const bool selected = option.state.testFlag(QStyle::State_Selected);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QHash>
+#include "panels/views/MeasuredList.h"
+
 #include <QStyledItemDelegate>
 #include <QUuid>
 
@@ -21,15 +23,17 @@ public:
 };
 
 // One frame: the direction arrow, the time, at most two lines of data and
-// the size at the end. The data is cut by the model before any layout, and a
-// row's height (one line or two) is kept per frame and width.
-class WsFrameDelegate : public QStyledItemDelegate {
+// the size at the end. The data is cut by the model before any layout; a
+// row is measured (one line or two) when it comes into view, and its height
+// kept per frame and width.
+class WsFrameDelegate : public QStyledItemDelegate, public LazyRows {
     Q_OBJECT
 public:
     explicit WsFrameDelegate(QListView* view);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool measure(const QModelIndex& index) const override;
 
     static constexpr int inset = 8;
     static constexpr int gap = 8;
@@ -47,6 +51,8 @@ public:
 private:
     int timeWidth() const;
     int lines(const QModelIndex& index, int width) const;
+    // The width of the data of a row.
+    int dataWidth(const QModelIndex& index) const;
 
     QListView* view_;
     mutable int timeWidth_ = -1;

@@ -73,9 +73,14 @@ public:
                                    std::min<double>(size.width(), r.width() - 12), size.height()),
                         title, CacheKind::color(kind));
         } else if (column == CacheModel::sizeColumn) {
-            p->setFont(Theme::monoFont(12));
+            const QFont f = Theme::monoFont(12);
+            p->setFont(f);
             p->setPen(Theme::text());
-            p->drawText(r.adjusted(4, 0, -8, 0), Qt::AlignVCenter | Qt::AlignRight, index.data().toString());
+            // Right-aligned text too wide for its cell would lose its first
+            // digits: a number that does not fit is cut at its end, with "…".
+            const QRect text = r.adjusted(4, 0, -8, 0);
+            p->drawText(text, Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine,
+                        QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
         } else {
             const int icon = 16;
             p->drawPixmap(QRect(r.left() + 8, r.center().y() - icon / 2, icon, icon),
@@ -99,6 +104,31 @@ public:
         p->restore();
     }
 };
+
+// A column as wide as the widest of its texts needs in the cells' code
+// font, and never narrower than `usual`.
+int columnFor(int usual, const QStringList& texts)
+{
+    const QFontMetrics fm(Theme::monoFont(12));
+    int width = usual;
+    for (const QString& t : texts)
+        width = std::max(width, fm.horizontalAdvance(t) + 12 + 2);
+    return width;
+}
+
+QStringList sizeSamples()
+{
+    return {ByteSize::format(999), ByteSize::format(999'000), ByteSize::format(999'900'000),
+            ByteSize::format(999'900'000'000)};
+}
+
+QStringList modifiedSamples()
+{
+    QStringList texts;
+    for (int month = 1; month <= 12; ++month)
+        texts.push_back(CacheModel::modifiedText(QDateTime(QDate(2026, month, 28), QTime(22, 58))));
+    return texts;
+}
 
 } // namespace
 
@@ -174,7 +204,7 @@ CacheView::CacheView(AppStore& store, QWidget* parent) : QWidget(parent), model_
     table_->horizontalHeader()->setSortIndicator(CacheModel::sizeColumn, Qt::DescendingOrder);
     QHeaderView* columns = table_->horizontalHeader();
     columns->setSectionResizeMode(CacheModel::fileColumn, QHeaderView::Stretch);
-    const int widths[] = {0, 120, 90, 90, 120};
+    const int widths[] = {0, 120, 90, columnFor(90, sizeSamples()), columnFor(120, modifiedSamples())};
     for (int c = CacheModel::sourceColumn; c <= CacheModel::modifiedColumn; ++c)
         columns->resizeSection(c, widths[c]);
     detail_ = new CacheDetail(*model_, split);
@@ -351,13 +381,8 @@ void CacheView::refreshOwners()
 
 void CacheView::refreshSelection()
 {
-    QSignalBlocker block(table_->selectionModel());
     const std::optional<int> row = model_->selection() ? model_->rowOfId(*model_->selection()) : std::nullopt;
-    if (row)
-        table_->selectionModel()->setCurrentIndex(model_->index(*row, 0),
-                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    else
-        table_->selectionModel()->clear();
+    PanelLists::showSelection(table_, row ? model_->index(*row, 0) : QModelIndex());
 }
 
 } // namespace mirelto

@@ -2,6 +2,7 @@
 
 #include "panels/ErrorsModel.h"
 #include "panels/views/PanelText.h"
+#include "store/AppStore.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Pretty.h"
 #include "ui/Theme.h"
@@ -49,25 +50,66 @@ QFont ErrorRowDelegate::badgeFont()
     return Theme::systemFont(9, QFont::Bold);
 }
 
-QSize ErrorRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
+int ErrorRowDelegate::textWidth() const
 {
+    const auto* view = qobject_cast<const QAbstractItemView*>(parent());
+    return std::max(60, (view ? view->viewport()->width() : 360) - 2 * inset);
+}
+
+int ErrorRowDelegate::rowHeight(int text) const
+{
+    const int first = std::max(badgeHeight(), QFontMetrics(Theme::monoFont(12)).height());
+    return inset / 2 + first + lineGap + text + inset / 2 + 2;
+}
+
+bool ErrorRowDelegate::measure(const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const ErrorsModel*>(index.model());
+    if (!model)
+        return false;
+    const int width = textWidth();
+    if (width != heightsWidth_) {
+        heights_.clear();
+        heightsWidth_ = width;
+    }
+    const qint64 serial = model->serialAt(index.row());
+    if (heights_.count(serial))
+        return false;
+    // Rows the list has dropped are forgotten.
+    if (heights_.size() > size_t(4 * AppStore::errorsCap))
+        heights_.erase(heights_.begin(), heights_.lower_bound(model->list().serial(0)));
     const QFont f = Theme::monoFont(12);
     const QFontMetrics fm(f);
-    const auto* view = qobject_cast<const QAbstractItemView*>(parent());
-    const int width = std::max(60, (view ? view->viewport()->width() : 360) - 2 * inset);
-    const int first = std::max(badgeHeight(), fm.height());
     const QString shown = rowText(index);
     // A short line needs no layout.
     const int text = !shown.contains(u'\n') && fm.horizontalAdvance(shown.left(400)) <= width && shown.size() <= 400
         ? fm.height()
         : PanelText::height(shown, f, width, messageLines);
-    return {width + 2 * inset, inset / 2 + first + lineGap + text + inset / 2 + 2};
+    heights_[serial] = rowHeight(text);
+    return text != fm.height();
+}
+
+QSize ErrorRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    const int width = textWidth();
+    const auto* model = qobject_cast<const ErrorsModel*>(index.model());
+    if (model && width == heightsWidth_) {
+        const auto it = heights_.find(model->serialAt(index.row()));
+        if (it != heights_.end())
+            return {width + 2 * inset, it->second};
+    }
+    return {width + 2 * inset, rowHeight(QFontMetrics(Theme::monoFont(12)).height())};
 }
 
 void ErrorRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     painter->save();
     const QRect r = option.rect;
+    // A row that came into view between two layouts takes its height at the next.
+    if (measure(index)) {
+        painter->setClipRect(r, Qt::IntersectClip);
+        relayoutLater(this, index);
+    }
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     const bool hover = option.state.testFlag(QStyle::State_MouseOver);
     if (selected || hover)

@@ -5,6 +5,7 @@
 #include "panels/views/ErrorDetail.h"
 #include "panels/views/ErrorRowDelegate.h"
 #include "panels/views/KeptSelection.h"
+#include "panels/views/MeasuredList.h"
 #include "panels/views/PanelLists.h"
 #include "store/AppStore.h"
 #include "ui/Symbols.h"
@@ -33,7 +34,7 @@ ErrorsView::ErrorsView(AppStore& store, QWidget* parent) : QWidget(parent), stor
     stack_->addWidget(new EmptyNote(L10n::tr("No uncaught errors", "Необработанных ошибок нет"),
                                     Symbols::name("tray"), QStringLiteral("crashes"), stack_));
     split_ = PanelLists::split(stack_);
-    list_ = new QListView(split_);
+    list_ = new MeasuredList(split_);
     list_->setModel(model_);
     list_->setItemDelegate(new ErrorRowDelegate(list_));
     list_->setMinimumWidth(280);

@@ -1,6 +1,6 @@
 #include "panels/views/KeptSelection.h"
 
-#include "panels/TurnCoalescer.h"
+#include "ui/FrameClock.h"
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
@@ -9,7 +9,7 @@ namespace mirelto {
 
 KeptSelection::KeptSelection(QAbstractItemView* view, int idRole, RowOf rowOf, QObject* parent)
     : QObject(parent), view_(view), idRole_(idRole), rowOf_(std::move(rowOf)),
-      later_(new TurnCoalescer([this] { resync(); }, this))
+      later_(new FrameUpdate([this] { resync(); }, this))
 {
     QAbstractItemModel* model = view_->model();
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -21,8 +21,8 @@ KeptSelection::KeptSelection(QAbstractItemView* view, int idRole, RowOf rowOf, Q
         id_ = picked.front().data(idRole_).toUuid();
         resync();
     });
-    connect(model, &QAbstractItemModel::rowsInserted, later_, &TurnCoalescer::request);
-    connect(model, &QAbstractItemModel::rowsRemoved, later_, &TurnCoalescer::request);
+    connect(model, &QAbstractItemModel::rowsInserted, later_, &FrameUpdate::request);
+    connect(model, &QAbstractItemModel::rowsRemoved, later_, &FrameUpdate::request);
     // A reset leaves the view without its selection at once: show it again
     // before anything paints.
     connect(model, &QAbstractItemModel::modelReset, this, &KeptSelection::resync);

@@ -10,7 +10,7 @@ class QAbstractItemView;
 
 namespace mirelto {
 
-class TurnCoalescer;
+class FrameUpdate;
 
 // The selection of a list kept by the selected item's id rather than by
 // row: only the user changes it; rows that are filtered out or dropped take
@@ -41,7 +41,7 @@ private:
     std::optional<QUuid> id_;
     std::optional<int> row_;
     bool syncing_ = false;
-    TurnCoalescer* later_;
+    FrameUpdate* later_;
 };
 
 } // namespace mirelto

@@ -21,6 +21,8 @@ namespace mirelto {
 
 LogRowDelegate::LogRowDelegate(QListView* view) : QStyledItemDelegate(view), view_(view) { }
 
+LogRowDelegate::~LogRowDelegate() = default;
+
 QFont LogRowDelegate::font()
 {
     return Theme::monoFont(12);
@@ -101,28 +103,66 @@ QString LogRowDelegate::shownMessage(const QString& message, bool expanded, bool
     return PanelText::prefix(message, collapsedLines, collapsedLines * 1024, cut);
 }
 
-QSize LogRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
+const LogRowDelegate::Row* LogRowDelegate::rowOf(qint64 serial) const
+{
+    // Every row is laid out at the width of its message column; a new
+    // width of the list lays them out again as they come into view.
+    const int width = view_->viewport()->width();
+    if (width != rowsWidth_) {
+        rows_.clear();
+        rowsWidth_ = width;
+    }
+    const auto it = rows_.find(serial);
+    return it == rows_.end() ? nullptr : &it->second;
+}
+
+int LogRowDelegate::unmeasuredHeight() const
+{
+    // What a short line measures, so that most rows keep their place once seen.
+    if (unmeasuredHeight_ < 0)
+        unmeasuredHeight_ = PanelText::Block(QStringLiteral("0"), font(), 400, collapsedLines).height() + 2 * verticalInset();
+    return unmeasuredHeight_;
+}
+
+bool LogRowDelegate::measure(const QModelIndex& index) const
 {
     const qint64 serial = index.data(LogsModel::SerialRole).toLongLong();
+    if (rowOf(serial))
+        return false;
     const bool native = index.data(LogsModel::SourceRole).toString() == u"native";
-    const int width = messageWidth(native);
-    auto it = heights_.find(serial);
-    if (it != heights_.end() && it->width == width)
-        return {view_->viewport()->width(), it->height};
-    const QFont f = font();
-    const QFontMetrics fm(f);
-    const QString message = index.data().toString();
     const bool expanded = isExpanded(serial);
-    int textHeight = fm.height();
-    // A short line needs no layout.
-    if (message.size() > 400 || message.contains(u'\n') || fm.horizontalAdvance(message) > width) {
-        bool cut = false;
-        const QString shown = shownMessage(message, expanded, &cut);
-        textHeight = PanelText::height(shown, f, width, expanded ? -1 : collapsedLines);
-    }
-    const int h = textHeight + 2 * verticalInset();
-    heights_.insert(serial, {width, h});
-    return {view_->viewport()->width(), h};
+    bool cut = false;
+    const QString shown = shownMessage(index.data().toString(), expanded, &cut);
+    auto text = std::make_unique<PanelText::Block>(shown, font(), messageWidth(native), expanded ? -1 : collapsedLines,
+                                                   cut);
+    const int h = text->height() + 2 * verticalInset();
+    rows_[serial] = Row{h, std::move(text)};
+    return h != unmeasuredHeight();
+}
+
+const QStaticText& LogRowDelegate::levelText(const QString& level) const
+{
+    auto it = levels_.find(level);
+    if (it != levels_.end())
+        return *it;
+    // Levels are the apps' own texts: a peer inventing them cannot grow this without end.
+    if (levels_.size() > 64)
+        levels_.clear();
+    const QString pillText = level.toUpper();
+    // The pill's own padding gives way before a level is cut.
+    const QFontMetrics pfm(Pill::font());
+    QStaticText text(pfm.horizontalAdvance(pillText) <= pillWidth - 4
+                         ? pillText
+                         : pfm.elidedText(pillText, Qt::ElideRight, pillWidth - 6));
+    text.setTextFormat(Qt::PlainText);
+    text.prepare(QTransform(), Pill::font());
+    return *levels_.insert(level, text);
+}
+
+QSize LogRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    const Row* row = rowOf(index.data(LogsModel::SerialRole).toLongLong());
+    return {view_->viewport()->width(), row ? row->height : unmeasuredHeight()};
 }
 
 void LogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -140,35 +180,40 @@ void LogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     const bool native = index.data(LogsModel::SourceRole).toString() == u"native";
     const qint64 serial = index.data(LogsModel::SerialRole).toLongLong();
     const Geometry g = geometry(r, native);
+    // A row that came into view between two layouts is measured here; the
+    // list takes its height at the next layout and shows it whole then.
+    if (measure(index)) {
+        painter->setClipRect(r, Qt::IntersectClip);
+        relayoutLater(this, index);
+    }
+    Row& row = rows_[serial];
     const QFont f = font();
     const QFontMetrics fm(f);
+    if (row.time.text().isEmpty()) {
+        row.time.setTextFormat(Qt::PlainText);
+        row.time.setText(Pretty::formatter(Theme::settings().showMs()).format(index.data(LogsModel::DateRole).toDateTime()));
+        row.time.prepare(QTransform(), f);
+    }
     painter->setFont(f);
     painter->setPen(Theme::secondaryText());
-    const QDateTime date = index.data(LogsModel::DateRole).toDateTime();
-    painter->drawText(QPointF(g.time.left(), g.time.top() + fm.ascent()),
-                      Pretty::formatter(Theme::settings().showMs()).format(date));
+    painter->drawStaticText(g.time.topLeft(), row.time);
 
-    const QString pillText = level.toUpper();
-    // The pill's own padding gives way before a level is cut.
-    const QFontMetrics pfm(Pill::font());
-    const QString fitted =
-        pfm.horizontalAdvance(pillText) <= pillWidth - 4 ? pillText : pfm.elidedText(pillText, Qt::ElideRight, pillWidth - 6);
     // The chip, then its text over the chip's padding, which gives way first.
     Pill::paint(*painter, g.pill, QString(), levelColor(level));
     painter->setFont(Pill::font());
     painter->setPen(levelColor(level));
-    painter->drawText(g.pill, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip, fitted);
+    const QStaticText& pill = levelText(level);
+    const QSizeF levelSize = pill.size();
+    painter->drawStaticText(QPointF(g.pill.left() + (g.pill.width() - levelSize.width()) / 2,
+                                    g.pill.top() + (g.pill.height() - levelSize.height()) / 2),
+                            pill);
 
     if (native) {
         painter->setFont(f);
         painter->setPen(Theme::secondaryText());
         painter->drawText(QPointF(g.native.left(), g.native.top() + fm.ascent()), QStringLiteral("N"));
     }
-    const bool expanded = isExpanded(serial);
-    bool cut = false;
-    const QString shown = shownMessage(index.data().toString(), expanded, &cut);
-    PanelText::draw(*painter, g.message, shown, f, level == u"error" ? Theme::red() : Theme::text(),
-                    expanded ? -1 : collapsedLines, cut);
+    row.text->draw(*painter, g.message.topLeft(), level == u"error" ? Theme::red() : Theme::text());
     painter->restore();
 }
 
@@ -193,19 +238,16 @@ void LogRowDelegate::setExpanded(const QModelIndex& index, bool expanded)
         expanded_.insert(serial);
     else
         expanded_.erase(serial);
-    heights_.remove(serial);
+    // The row is in view: it is laid out again at once.
+    rows_.erase(serial);
+    measure(index);
     Q_EMIT sizeHintChanged(index);
 }
 
 void LogRowDelegate::forgetBefore(qint64 serial)
 {
     expanded_.erase(expanded_.begin(), expanded_.lower_bound(serial));
-    for (auto it = heights_.begin(); it != heights_.end();) {
-        if (it.key() < serial)
-            it = heights_.erase(it);
-        else
-            ++it;
-    }
+    rows_.erase(rows_.begin(), rows_.lower_bound(serial));
 }
 
 } // namespace mirelto

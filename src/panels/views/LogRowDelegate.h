@@ -1,22 +1,34 @@
 #pragma once
 
+#include "panels/views/MeasuredList.h"
+
 #include <QHash>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
+#include <map>
+#include <memory>
 #include <set>
 
 class QListView;
 
 namespace mirelto {
 
+namespace PanelText {
+class Block;
+}
+
 // Paints one log line: the time, the level pill, "N" for native lines and
-// the message, four lines at most until the row is expanded. Row heights
-// are kept per row and width, so a list of thousands of lines is not
-// measured again on every append.
-class LogRowDelegate : public QStyledItemDelegate {
+// the message, four lines at most until the row is expanded. A row is
+// measured when it first comes into view (`measure`); until then it counts
+// as one line of text, so lines that are never seen are never shaped. Its
+// laid-out message is kept, for painting, until the row leaves the list or
+// the width changes.
+class LogRowDelegate : public QStyledItemDelegate, public LazyRows {
     Q_OBJECT
 public:
     explicit LogRowDelegate(QListView* view);
+    ~LogRowDelegate() override;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -27,8 +39,14 @@ public:
     void setExpanded(const QModelIndex& index, bool expanded);
     // Forgets rows the list no longer holds.
     void forgetBefore(qint64 serial);
-    // How many row heights are kept (for tests).
-    qsizetype cachedHeights() const { return heights_.size(); }
+    // How many rows are measured (for tests).
+    qsizetype cachedHeights() const { return qsizetype(rows_.size()); }
+    // Lays out the row's message now, unless it is laid out for this
+    // width already; true when its height differs from what `sizeHint`
+    // said before.
+    bool measure(const QModelIndex& index) const override;
+    // The height of a row not measured yet: one line of text.
+    int unmeasuredHeight() const;
 
     static QColor levelColor(const QString& level);
     static QFont font();
@@ -57,14 +75,24 @@ private:
     // The part of a message a row lays out, and whether it is all of it.
     static QString shownMessage(const QString& message, bool expanded, bool* cut);
 
-    struct Height {
-        int width = -1;
+    struct Row {
         int height = 0;
+        std::unique_ptr<PanelText::Block> text;
+        // The time, shaped once.
+        QStaticText time;
     };
+    // The pill's text of each level, shaped once: a flood has a handful.
+    const QStaticText& levelText(const QString& level) const;
+    // The row of a serial, laid out at the current width; null when none.
+    const Row* rowOf(qint64 serial) const;
     QListView* view_;
     std::set<qint64> expanded_;
-    mutable QHash<qint64, Height> heights_;
+    // Measured rows by serial, all at `rowsWidth_`.
+    mutable std::map<qint64, Row> rows_;
+    mutable int rowsWidth_ = -1;
+    mutable QHash<QString, QStaticText> levels_;
     mutable int timeWidth_ = -1;
+    mutable int unmeasuredHeight_ = -1;
     mutable int laidWidth_ = -1;
     mutable int messageWidths_[2] = {0, 0};
 };

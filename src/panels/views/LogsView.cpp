@@ -4,6 +4,7 @@
 #include "panels/LogsModel.h"
 #include "panels/PanelClipboard.h"
 #include "panels/TurnCoalescer.h"
+#include "ui/FrameClock.h"
 #include "panels/views/LogRowDelegate.h"
 #include "panels/views/PanelLists.h"
 #include "store/AppStore.h"
@@ -94,7 +95,8 @@ LogsView::LogsView(AppStore& store, QWidget* parent) : QWidget(parent), store_(s
         }
     });
 
-    followLater_ = new TurnCoalescer([this] { followNewest(); }, this);
+    // Following takes in a frame's lines at once.
+    followLater_ = new FrameUpdate([this] { followNewest(); }, this);
     connect(model_, &FeedFilterModel::appendedBatch, this, [this] {
         if (follow_->isChecked())
             followLater_->request();
@@ -166,6 +168,8 @@ void LogsView::followNewest()
     const int rows = model_->rowCount();
     if (rows == 0 || !follow_->isChecked())
         return;
+    list_->layoutNow();
+    list_->measureBottom();
     list_->scrollTo(model_->index(rows - 1), QAbstractItemView::PositionAtBottom);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QListView>
+#include "panels/views/MeasuredList.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -15,15 +16,15 @@ class FilterBar;
 class LogRowDelegate;
 class LogsModel;
 class SegmentedPills;
+class FrameUpdate;
 class TurnCoalescer;
 
-// The list of log lines; Ctrl+C copies the current line's message.
-class LogListView : public QListView {
+// The list of log lines, measured as they come into view; Ctrl+C copies
+// the current line's message.
+class LogListView : public MeasuredList {
     Q_OBJECT
 public:
-    using QListView::QListView;
-    // Lays the rows out now rather than at the next turn.
-    void layoutNow() { executeDelayedItemsLayout(); }
+    using MeasuredList::MeasuredList;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -71,7 +72,7 @@ private:
     QStackedWidget* stack_;
     LogListView* list_;
     LogRowDelegate* delegate_;
-    TurnCoalescer* followLater_;
+    FrameUpdate* followLater_;
     TurnCoalescer* restoreLater_;
     bool restoring_ = false;
     // The line at the top of the view and its offset while not following.

@@ -239,15 +239,8 @@ void NavigationInspectorView::refreshForm()
 void NavigationInspectorView::refreshDetail()
 {
     const std::optional<QString> selected = model_->selected();
-    {
-        QSignalBlocker block(routes_->selectionModel());
-        const std::optional<int> row = selected ? model_->routes()->rowOfId(*selected) : std::nullopt;
-        if (row)
-            routes_->selectionModel()->setCurrentIndex(model_->routes()->index(*row),
-                                                       QItemSelectionModel::ClearAndSelect);
-        else
-            routes_->selectionModel()->clear();
-    }
+    const std::optional<int> row = selected ? model_->routes()->rowOfId(*selected) : std::nullopt;
+    PanelLists::showSelection(routes_, row ? model_->routes()->index(*row) : QModelIndex());
     const NavRoute* route = model_->detail();
     if (!route) {
         detailStack_->setCurrentIndex(0);

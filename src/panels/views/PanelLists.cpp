@@ -4,6 +4,7 @@
 #include "ui/views/GlassPaint.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QPainter>
 #include <QSplitter>
@@ -53,6 +54,19 @@ void configure(QTableView* table)
                                         "QHeaderView::section { background: transparent; border: none; color: %1;"
                                         " font-size: 11pt; font-weight: 600; padding-left: 8px; }")
                              .arg(Theme::secondaryText().name()));
+}
+
+void showSelection(QAbstractItemView* view, const QModelIndex& row)
+{
+    QItemSelectionModel* selection = view->selectionModel();
+    {
+        const QSignalBlocker block(selection);
+        if (row.isValid())
+            selection->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        else
+            selection->clear();
+    }
+    view->viewport()->update();
 }
 
 QSplitter* split(QWidget* parent)

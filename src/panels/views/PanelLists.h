@@ -4,7 +4,9 @@
 
 #include <functional>
 
+class QAbstractItemView;
 class QListView;
+class QModelIndex;
 class QSplitter;
 class QTableView;
 class QWidget;
@@ -18,6 +20,11 @@ void configure(QListView* list);
 // The same for tables: whole rows selected, one line per cell in the code
 // font, no grid, a transparent header in the secondary colour.
 void configure(QTableView* table);
+
+// Shows `row` as the view's one selected row (none for an invalid index)
+// without the page hearing of it again. The view does not hear of it either,
+// so it is told to repaint: else the row it no longer selects keeps its plate.
+void showSelection(QAbstractItemView* view, const QModelIndex& row);
 
 // The split of a list beside its detail: a hairline handle, panes that
 // never collapse.

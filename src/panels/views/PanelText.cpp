@@ -65,30 +65,47 @@ int height(const QString& text, const QFont& font, int width, int maxLines)
 void draw(QPainter& painter, const QRect& rect, const QString& text, const QFont& font, const QColor& color,
           int maxLines, bool more)
 {
-    const QString t = forLayout(text);
-    QTextLayout layout(t, font);
-    const Laid laid = layOut(layout, rect.width(), maxLines);
+    Block(text, font, rect.width(), maxLines, more).draw(painter, rect.topLeft(), color);
+}
+
+Block::Block(const QString& text, const QFont& font, int width, int maxLines, bool more)
+    : layout_(forLayout(text), font), width_(width)
+{
+    const Laid laid = layOut(layout_, width, maxLines);
+    lines_ = laid.lines;
+    const QFontMetrics fm(font);
+    height_ = text.isEmpty() ? fm.height() : std::max(laid.height, fm.height());
+    if (lines_ > 0 && (laid.cut || more)) {
+        // The rest of the text on one line, cut with an ellipsis.
+        const QTextLine line = layout_.lineAt(lines_ - 1);
+        QString rest = layout_.text().mid(line.textStart(), 4096);
+        const qsizetype brk = rest.indexOf(QChar::LineSeparator);
+        if (brk >= 0)
+            rest.truncate(brk);
+        rest += u'\u2026';
+        tail_.setText(fm.elidedText(rest, Qt::ElideRight, width));
+        tail_.setFont(font);
+        tail_.setCacheEnabled(true);
+        tail_.beginLayout();
+        QTextLine only = tail_.createLine();
+        if (only.isValid()) {
+            only.setPosition(QPointF(0, line.y()));
+            hasTail_ = true;
+        }
+        tail_.endLayout();
+        --lines_;
+    }
+}
+
+void Block::draw(QPainter& painter, const QPoint& topLeft, const QColor& color) const
+{
     painter.save();
     painter.setPen(color);
-    painter.setFont(font);
-    const QFontMetrics fm(font);
     // A layout cut short holds one more line that was never placed.
-    for (int i = 0; i < laid.lines; ++i) {
-        const QTextLine line = layout.lineAt(i);
-        const bool last = i == laid.lines - 1;
-        if (last && (laid.cut || more)) {
-            // The rest of the text on one line, cut with an ellipsis.
-            QString rest = t.mid(line.textStart(), 4096);
-            const qsizetype brk = rest.indexOf(QChar::LineSeparator);
-            if (brk >= 0)
-                rest.truncate(brk);
-            rest += u'\u2026';
-            const QString shown = fm.elidedText(rest, Qt::ElideRight, rect.width());
-            painter.drawText(QPointF(rect.left(), rect.top() + line.y() + line.ascent()), shown);
-        } else {
-            line.draw(&painter, rect.topLeft());
-        }
-    }
+    for (int i = 0; i < lines_; ++i)
+        layout_.lineAt(i).draw(&painter, topLeft);
+    if (hasTail_)
+        tail_.draw(&painter, topLeft);
     painter.restore();
 }
 

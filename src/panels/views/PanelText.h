@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringView>
+#include <QTextLayout>
 
 class QPainter;
 
@@ -25,5 +26,30 @@ int height(const QString& text, const QFont& font, int width, int maxLines);
 // `more` says the text continues beyond what was given.
 void draw(QPainter& painter, const QRect& rect, const QString& text, const QFont& font, const QColor& color,
           int maxLines, bool more = false);
+
+// A text laid out once at one width, as `height` measures and `draw` draws
+// it, then drawn as often as wanted without being shaped again: a row keeps
+// one for as long as it is listed.
+class Block {
+public:
+    Block(const QString& text, const QFont& font, int width, int maxLines, bool more = false);
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+
+    int width() const { return width_; }
+    // At least one line of the font, as `height` gives it.
+    int height() const { return height_; }
+    void draw(QPainter& painter, const QPoint& topLeft, const QColor& color) const;
+
+private:
+    QTextLayout layout_;
+    // The last line when the text is cut: the rest of it on one line,
+    // ending in "…".
+    QTextLayout tail_;
+    int lines_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    bool hasTail_ = false;
+};
 
 } // namespace mirelto::PanelText

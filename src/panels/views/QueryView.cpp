@@ -268,14 +268,8 @@ void QueryView::refresh()
 void QueryView::refreshDetail()
 {
     invalidateAll_->setEnabled(model_->connected());
-    {
-        QSignalBlocker block(list_->selectionModel());
-        const std::optional<int> row = selection_ ? model_->rowOfHash(*selection_) : std::nullopt;
-        if (row)
-            list_->selectionModel()->setCurrentIndex(model_->index(*row), QItemSelectionModel::ClearAndSelect);
-        else
-            list_->selectionModel()->clear();
-    }
+    const std::optional<int> row = selection_ ? model_->rowOfHash(*selection_) : std::nullopt;
+    PanelLists::showSelection(list_, row ? model_->index(*row) : QModelIndex());
     // Looked up among all queries: a filter that hides the row keeps the detail.
     const QueryInfo* q = selection_ ? model_->find(*selection_) : nullptr;
     if (!q) {

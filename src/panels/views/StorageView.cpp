@@ -212,15 +212,8 @@ void StorageView::refreshStorages()
 void StorageView::refreshEditor()
 {
     const std::optional<QString> selection = model_->selection();
-    {
-        QSignalBlocker block(table_->selectionModel());
-        const std::optional<int> row = selection ? model_->rowOfKey(*selection) : std::nullopt;
-        if (row)
-            table_->selectionModel()->setCurrentIndex(model_->index(*row, 0),
-                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        else
-            table_->selectionModel()->clear();
-    }
+    const std::optional<int> row = selection ? model_->rowOfKey(*selection) : std::nullopt;
+    PanelLists::showSelection(table_, row ? model_->index(*row, 0) : QModelIndex());
     editor_->setCurrentIndex(model_->editsSelection() ? keyPage : newKeyPage);
     // Keys of any length: the label shows a bounded part.
     key_->setText(selection ? selection->left(4096) : QString());

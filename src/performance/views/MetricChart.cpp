@@ -87,10 +87,12 @@ QVBoxLayout* scrollPage(QStackedWidget& stack, int spacing)
     auto* scroll = new QScrollArea(&stack);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Sideways only in a window too narrow for a row of tiles or charts.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The thin bar of the other scrolling panes; the style's full-height
     // groove would be filled again on every repaint of a live page.
     scroll->verticalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle());
+    scroll->horizontalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle(Qt::Horizontal));
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);

@@ -301,13 +301,16 @@ void RankList::paintEvent(QPaintEvent*)
         text(p, QRectF(w - sizeWidth - 1, y, sizeWidth + 1, first), size, bytes, Theme::text());
         text(p, QRectF(22, y, std::max(0.0, w - sizeWidth - 30), first), r.name, name, Theme::text());
         const double barY = y + first + 4;
-        const double barWidth = std::max(0.0, w - 118);
+        // The detail's box is 110 wide, or as wide as its text needs.
+        const QString share = OverviewTexts::rankDetail(r, total);
+        const double shareWidth = std::max(110.0, std::ceil(advance(detail, share)));
+        const double barWidth = std::max(0.0, w - shareWidth - 8);
         const QRectF track(0, barY + second / 2.0 - 2, barWidth, 4);
         p.fillPath(GlassPaint::capsule(track), alpha(Theme::fg(), 0.06));
         const double filled = std::clamp(barWidth * r.bytes / top, 0.0, barWidth);
         if (filled > 0)
             p.fillPath(GlassPaint::capsule(QRectF(track.left(), track.top(), std::max(filled, 4.0), 4)), Theme::accent());
-        text(p, QRectF(w - 110, barY, 110, second), OverviewTexts::rankDetail(r, total), detail, Theme::secondaryText(),
+        text(p, QRectF(w - shareWidth, barY, shareWidth, second), share, detail, Theme::secondaryText(),
              Qt::AlignRight | Qt::AlignVCenter);
         y += first + 4 + second + 10;
     }
@@ -387,17 +390,20 @@ void SlowestList::paintEvent(QPaintEvent*)
     const int first = lineHeight(mono);
     const int second = lineHeight(caption());
     const int rowH = slowRowHeight();
+    // The method's box is 56 wide, or as wide as the longest usual method.
+    const double methodWidth = std::max(56.0, std::ceil(advance(mono, QStringLiteral("DELETE"))));
     double y = 0;
     for (const Row& r : rows_) {
         const double top = y + 5;
-        text(p, QRectF(0, top, 56, first), r.method, mono, Theme::method(r.method));
+        text(p, QRectF(0, top, methodWidth, first), r.method, mono, Theme::method(r.method));
         const double clockWidth = std::ceil(advance(mono, r.duration)) + 22;
         const QRectF clock(w - clockWidth, top, clockWidth, first);
         GlassPaint::symbol(p, QRectF(clock.left(), top, 14, first), Symbols::name("clock"), 11, Theme::orange());
         text(p, clock.adjusted(18, 0, 0, 0), r.duration, mono, Theme::orange());
-        const double room = std::max(0.0, w - 64 - clockWidth - 8);
-        text(p, QRectF(64, top, room, first), r.path, mono, Theme::text());
-        text(p, QRectF(64, top + first, room, second), r.host, caption(), Theme::secondaryText());
+        const double pathLeft = methodWidth + 8;
+        const double room = std::max(0.0, w - pathLeft - clockWidth - 8);
+        text(p, QRectF(pathLeft, top, room, first), r.path, mono, Theme::text());
+        text(p, QRectF(pathLeft, top + first, room, second), r.host, caption(), Theme::secondaryText());
         y += rowH;
         p.fillRect(QRectF(0, y, w, 1), alpha(Theme::fg(), 0.4 * (GlassPaint::dark() ? 0.15 : 0.18)));
         y += 1;

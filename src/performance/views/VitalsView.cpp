@@ -250,6 +250,8 @@ VitalsView::VitalsView(AppStore& store, QWidget* parent)
     caption->setWordWrap(true);
     column->addWidget(caption);
     column->addStretch(1);
+    // The scroll bar coming or going changes the room for the cards.
+    content->parentWidget()->installEventFilter(this);
 
     connect(reload_, &QAbstractButton::clicked, this, [this] { store_.run(QStringLiteral("mirelto.reload"), QString()); });
     connect(&store_, &AppStore::vitalsChanged, this, [this](const QUuid& device) {
@@ -293,17 +295,30 @@ void VitalsView::resizeEvent(QResizeEvent* event)
     layoutCards();
 }
 
+bool VitalsView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && grid_->parentWidget() && watched == grid_->parentWidget()->parentWidget())
+        layoutCards();
+    return QWidget::eventFilter(watched, event);
+}
+
 void VitalsView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     BandedPaint::fill(p, rect(), PerfLook::well());
 }
 
-// Columns at least 230 wide, 14 apart.
+// Columns at least 230 wide, 14 apart, and never narrower than a card can
+// be: a row of cards that do not fit would run past the page's right edge.
 void VitalsView::layoutCards()
 {
-    const int room = std::max(0, width() - 28);
-    const int columns = std::max(1, (room + 14) / (230 + 14));
+    const QWidget* content = grid_->parentWidget();
+    const QWidget* viewport = content ? content->parentWidget() : nullptr;
+    const int room = std::max(0, (viewport ? viewport->width() : width()) - 28);
+    int least = 230;
+    for (const VitalCard* card : cards_)
+        least = std::max(least, card->minimumSizeHint().width());
+    const int columns = std::max(1, (room + 14) / (least + 14));
     if (columns == columns_)
         return;
     columns_ = columns;
@@ -338,6 +353,8 @@ void VitalsView::redraw()
     tiles_[0]->setValue(QString::number(vitals->longTasks), emDash);
     tiles_[1]->setValue(QString::asprintf("%.0f", std::isfinite(vitals->longTaskMs) ? vitals->longTaskMs : 0), emDash);
     tiles_[2]->setValue(QString::number(vitals->interactions), emDash);
+    // A card with new texts may need more room.
+    layoutCards();
 }
 
 } // namespace mirelto

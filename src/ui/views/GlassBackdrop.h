@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPixmap>
+#include <QString>
 #include <QWidget>
 
 namespace mirelto {
@@ -29,6 +31,11 @@ protected:
 private:
     GlassMaterial material_;
     bool grid_;
+    // The backdrop as a picture, made again only when the size or the
+    // appearance changes: what repaints above it (a live list over a
+    // translucent card) costs a copy of the part it covers.
+    QPixmap picture_;
+    QString pictureKey_;
 };
 
 } // namespace mirelto

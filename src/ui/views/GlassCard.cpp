@@ -1,25 +1,168 @@
 #include "ui/views/GlassCard.h"
 
+#include "ui/AppearanceSettings.h"
+#include "ui/Theme.h"
 #include "ui/views/Glass.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/ShapeShadowEffect.h"
 
+#include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
+
+#include <cmath>
 
 namespace mirelto {
+
+namespace detail {
+
+namespace {
+constexpr double shadowBlur = 24;
+constexpr QPointF shadowOffset(0, 14);
+} // namespace
+
+// The card's drop shadow, a widget of its own just below the card among the
+// card's siblings. A graphics effect on the card would repaint the whole
+// card, its shadow and the window behind them whenever anything inside
+// changes (a live table); this one repaints only the part that was covered,
+// from a picture made once per size and appearance.
+class CardShadow : public QWidget {
+public:
+    explicit CardShadow(GlassCard* card) : QWidget(card->parentWidget()), card_(card)
+    {
+        setObjectName(QStringLiteral("cardShadow"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        connect(&Theme::settings(), &AppearanceSettings::changed, this, qOverload<>(&QWidget::update));
+    }
+
+    static int margin() { return ShapeShadowEffect::margin(shadowBlur); }
+
+    // Follows the card's parent, place, size, visibility and stacking.
+    void follow()
+    {
+        if (!card_)
+            return;
+        if (parentWidget() != card_->parentWidget()) {
+            setParent(card_->parentWidget());
+            key_.clear();
+        }
+        if (!parentWidget()) {
+            hide();
+            return;
+        }
+        const int m = margin();
+        const QRect at = card_->geometry().translated(shadowOffset.toPoint()).adjusted(-m, -m, m, m);
+        if (geometry() != at)
+            setGeometry(at);
+        const QObjectList& siblings = parentWidget()->children();
+        if (siblings.indexOf(this) + 1 != siblings.indexOf(card_))
+            stackUnder(card_);
+        setVisible(!card_->isHidden());
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!card_)
+            return;
+        const QColor color = card_->shadowColor();
+        if (color.alpha() == 0)
+            return;
+        const qreal dpr = devicePixelRatioF();
+        const QString key = QString::number(card_->width()) + u'x' + QString::number(card_->height()) + u'@'
+            + QString::number(dpr) + u'|' + Theme::settings().revision();
+        if (key != key_) {
+            picture_ = picture(card_->size(), dpr, card_->radius(), color);
+            key_ = key;
+        }
+        // Inside the card's rounded outline the shadow is knocked out: what
+        // lies there is not drawn at all.
+        const int m = margin();
+        const QRect inner = QRect(QPoint(m, m) - shadowOffset.toPoint(), card_->size());
+        const int r = int(std::ceil(card_->radius()));
+        const QRegion clear = QRegion(inner.adjusted(r, 0, -r, 0)) + QRegion(inner.adjusted(0, r, 0, -r));
+        QPainter p(this);
+        p.setOpacity(color.alphaF());
+        for (const QRect& part : event->region() - clear)
+            p.drawImage(part, picture_,
+                        QRectF(part.x() * dpr, part.y() * dpr, part.width() * dpr, part.height() * dpr).toAlignedRect());
+    }
+
+private:
+    // The shadow of a card of `size`. Away from its corners a rounded
+    // rectangle's shadow is the same all along each side, so a large one is
+    // pieced together from the shadow of a small card, blurred once per
+    // appearance: its corners as they are, its middle row and column
+    // stretched. A resize costs no blur.
+    static QImage picture(QSize size, qreal dpr, double radius, const QColor& color)
+    {
+        // Beyond the corner's radius, the blur's reach and the offset from
+        // the middle, the small card's sides are straight and even.
+        const int half = int(std::ceil(radius + shadowBlur * 1.5 + std::abs(shadowOffset.y()) + std::abs(shadowOffset.x())));
+        const int small = 2 * half + 1;
+        if (size.width() <= small || size.height() <= small)
+            return ShapeShadowEffect::shapeShadow(size, dpr, radius, color, shadowBlur, shadowOffset, true);
+        static QImage tile;
+        static QString tileKey;
+        const QString key = QString::number(dpr) + u'|' + QString::number(radius) + u'|' + QString::number(color.rgb());
+        if (key != tileKey) {
+            tile = ShapeShadowEffect::shapeShadow(QSize(small, small), dpr, radius, color, shadowBlur, shadowOffset, true);
+            tileKey = key;
+        }
+        const int m = margin();
+        const QSize whole = (size + QSize(2 * m, 2 * m)) * dpr;
+        QImage out(whole, QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        // In device pixels: the small picture's middle line and what lies
+        // before and after it.
+        const int t = tile.width();
+        const int mid = (t - int(dpr)) / 2;
+        const int step = std::max(1, int(dpr));
+        const int after = t - mid - step;
+        const int xs[3] = {0, mid, whole.width() - after};
+        const int ws[3] = {mid, whole.width() - mid - after, after};
+        const int ys[3] = {0, mid, whole.height() - after};
+        const int hs[3] = {mid, whole.height() - mid - after, after};
+        const int sx[3] = {0, mid, mid + step};
+        const int sw[3] = {mid, step, after};
+        {
+            QPainter p(&out);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            QImage plain = tile;
+            plain.setDevicePixelRatio(1);
+            for (int row = 0; row < 3; ++row) {
+                for (int col = 0; col < 3; ++col)
+                    p.drawImage(QRect(xs[col], ys[row], ws[col], hs[row]), plain, QRect(sx[col], sx[row], sw[col], sw[row]));
+            }
+        }
+        out.setDevicePixelRatio(dpr);
+        return out;
+    }
+
+    QPointer<GlassCard> card_;
+    QImage picture_;
+    QString key_;
+};
+
+} // namespace detail
 
 GlassCard::GlassCard(double radius, bool shadow, QWidget* parent)
     : SurfaceFrame(parent), radius_(radius), shadow_(shadow)
 {
     // Its look follows only its size and the appearance.
     setCachedLook(true);
-    // A card without a shadow needs no effect: every effect costs a pass of
-    // its own, and one nested in another draws through a picture.
     if (shadow_) {
-        effect_ = new ShapeShadowEffect(this);
-        setGraphicsEffect(effect_);
-        effect_->setShape(radius_, shadowColor(), 24, QPointF(0, 14), true);
+        shadowWidget_ = new detail::CardShadow(this);
+        shadowWidget_->follow();
     }
+}
+
+GlassCard::~GlassCard()
+{
+    delete shadowWidget_;
 }
 
 QColor GlassCard::shadowColor() const
@@ -29,11 +172,30 @@ QColor GlassCard::shadowColor() const
     return GlassPaint::black(GlassPaint::dark() ? 0.35 : 0.10);
 }
 
+bool GlassCard::event(QEvent* event)
+{
+    const bool done = SurfaceFrame::event(event);
+    if (shadowWidget_) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+        case QEvent::ParentChange:
+        case QEvent::ZOrderChange:
+            shadowWidget_->follow();
+            break;
+        default:
+            break;
+        }
+    }
+    return done;
+}
+
 void GlassCard::paintSurface(QPainter& painter, const QRectF& rect)
 {
-    // The palette may have changed since the last paint.
-    if (effect_)
-        effect_->setShape(radius_, shadowColor(), 24, QPointF(0, 14), true);
     Glass::cardFill(painter, rect, radius_);
 }
 

@@ -137,17 +137,22 @@ void applyPalette(QWidget* widget)
     widget->setPalette(pal);
 }
 
-QString thinScrollBarStyle()
+QString thinScrollBarStyle(Qt::Orientation orientation)
 {
     const QColor fg = Theme::fg();
-    return QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px 2px 1px; }"
-                          "QScrollBar::handle:vertical { background: rgba(%1, %2, %3, 70); border-radius: 3px;"
-                          " min-height: 20px; }"
-                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+    const bool vertical = orientation == Qt::Vertical;
+    return QStringLiteral("QScrollBar:%1 { background: transparent; %2: 8px; margin: %3; }"
+                          "QScrollBar::handle:%1 { background: rgba(%4, %5, %6, 70); border-radius: 3px;"
+                          " min-%7: 20px; }"
+                          "QScrollBar::add-line:%1, QScrollBar::sub-line:%1 { %7: 0; }"
+                          "QScrollBar::add-page:%1, QScrollBar::sub-page:%1 { background: transparent; }")
+        .arg(vertical ? QStringLiteral("vertical") : QStringLiteral("horizontal"),
+             vertical ? QStringLiteral("width") : QStringLiteral("height"),
+             vertical ? QStringLiteral("2px 1px 2px 1px") : QStringLiteral("1px 2px 1px 2px"))
         .arg(fg.red())
         .arg(fg.green())
-        .arg(fg.blue());
+        .arg(fg.blue())
+        .arg(vertical ? QStringLiteral("height") : QStringLiteral("width"));
 }
 
 int frameBand(const QPixmap& picture)

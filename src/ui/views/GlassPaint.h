@@ -53,8 +53,9 @@ void symbol(QPainter& painter, const QRectF& rect, const QString& name, double p
 // the accent) so standard controls follow it.
 void applyPalette(QWidget* widget);
 
-// A thin vertical scroll bar in the theme's faint foreground that stays out
-// of the way of what it scrolls, for a scroll bar's own style sheet.
-QString thinScrollBarStyle();
+// A thin scroll bar, vertical unless told, in the theme's faint foreground
+// that stays out of the way of what it scrolls, for a scroll bar's own style
+// sheet.
+QString thinScrollBarStyle(Qt::Orientation orientation = Qt::Vertical);
 
 } // namespace mirelto::GlassPaint

@@ -4,7 +4,9 @@
 #include "ui/views/GlassPaint.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
+#include <QPixmap>
 
 #include <cmath>
 
@@ -51,15 +53,52 @@ QSize Pill::sizeHint() const
     return {int(std::ceil(s.width())), int(std::ceil(s.height()))};
 }
 
-void Pill::paint(QPainter& painter, const QRectF& rect, const QString& text, const QColor& color)
+namespace {
+
+void paintChip(QPainter& painter, const QRectF& rect, const QColor& color)
 {
-    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = GlassPaint::continuousRect(rect, 4);
     painter.setClipPath(shape);
     painter.fillPath(shape, GlassPaint::alpha(color, 0.14));
     painter.setClipping(false);
     GlassPaint::hairline(painter, rect, 4, GlassPaint::alpha(color, 0.35));
+}
+
+// Rows of a list draw the same few chips over and over: on whole pixels
+// each is drawn once per size and colour and copied after that.
+const QPixmap& chipPicture(QSize size, qreal dpr, const QColor& color)
+{
+    static QHash<QString, QPixmap> pictures;
+    const QString key = QString::number(size.width()) + u'x' + QString::number(size.height()) + u'@'
+        + QString::number(dpr) + u'#' + QString::number(color.rgba(), 16);
+    auto it = pictures.find(key);
+    if (it != pictures.end())
+        return *it;
+    if (pictures.size() > 256)
+        pictures.clear();
+    QPixmap picture(size * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    paintChip(p, QRectF(QPointF(0, 0), QSizeF(size)), color);
+    p.end();
+    return *pictures.insert(key, picture);
+}
+
+} // namespace
+
+void Pill::paint(QPainter& painter, const QRectF& rect, const QString& text, const QColor& color)
+{
+    painter.save();
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QTransform& at = painter.transform();
+    const bool whole = at.type() <= QTransform::TxTranslate && at.dx() == std::round(at.dx())
+        && at.dy() == std::round(at.dy()) && QRectF(rect.toRect()) == rect;
+    if (whole && !rect.isEmpty())
+        painter.drawPixmap(rect.topLeft(), chipPicture(rect.toRect().size(), dpr, color));
+    else
+        paintChip(painter, rect, color);
     painter.setFont(font());
     painter.setPen(color);
     painter.drawText(rect.adjusted(5, 0, -5, 0), Qt::AlignCenter | Qt::TextSingleLine, text);

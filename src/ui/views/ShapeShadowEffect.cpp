@@ -103,21 +103,20 @@ QRectF ShapeShadowEffect::boundingRectFor(const QRectF& rect) const
     return rect.united(rect.translated(offset_).adjusted(-m, -m, m, m));
 }
 
-QImage ShapeShadowEffect::shadowImage(QSize size, qreal dpr)
+QImage ShapeShadowEffect::shapeShadow(QSize size, qreal dpr, double radius, const QColor& color, double blur,
+                                      QPointF offset, bool knockout)
 {
-    if (!cache_.isNull() && cacheSize_ == size && cacheDpr_ == dpr)
-        return cache_;
-    const int margin = int(std::ceil(blur_ * 1.5)) + 2;
+    const int margin = int(std::ceil(blur * 1.5)) + 2;
     const QSize px((size.width() + 2 * margin) * dpr, (size.height() + 2 * margin) * dpr);
     QImage img(px, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     {
         QPainter p(&img);
         p.scale(dpr, dpr);
-        GlassPaint::fill(p, QRectF(margin, margin, size.width(), size.height()), radius_, QColor(0, 0, 0));
+        GlassPaint::fill(p, QRectF(margin, margin, size.width(), size.height()), radius, QColor(0, 0, 0));
     }
     // A blur radius is about two standard deviations of the Gaussian.
-    const int box = int(std::lround(blur_ / 2.0 * dpr));
+    const int box = int(std::lround(blur / 2.0 * dpr));
     for (int pass = 0; pass < 3; ++pass) {
         boxBlurAlpha(img, box, true);
         boxBlurAlpha(img, box, false);
@@ -125,16 +124,23 @@ QImage ShapeShadowEffect::shadowImage(QSize size, qreal dpr)
     {
         QPainter p(&img);
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(img.rect(), QColor(color_.red(), color_.green(), color_.blue()));
-        if (knockout_) {
+        p.fillRect(img.rect(), QColor(color.red(), color.green(), color.blue()));
+        if (knockout) {
             p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
             p.scale(dpr, dpr);
-            GlassPaint::fill(p, QRectF(margin - offset_.x(), margin - offset_.y(), size.width(), size.height()),
-                             radius_, QColor(0, 0, 0));
+            GlassPaint::fill(p, QRectF(margin - offset.x(), margin - offset.y(), size.width(), size.height()), radius,
+                             QColor(0, 0, 0));
         }
     }
     img.setDevicePixelRatio(dpr);
-    cache_ = img;
+    return img;
+}
+
+QImage ShapeShadowEffect::shadowImage(QSize size, qreal dpr)
+{
+    if (!cache_.isNull() && cacheSize_ == size && cacheDpr_ == dpr)
+        return cache_;
+    cache_ = shapeShadow(size, dpr, radius_, color_, blur_, offset_, knockout_);
     cacheSize_ = size;
     cacheDpr_ = dpr;
     return cache_;

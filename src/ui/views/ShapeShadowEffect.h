@@ -30,6 +30,11 @@ public:
     // filled with `color`, grown by `margin()` on every side.
     static QImage blurredAlpha(const QImage& source, double blur, const QColor& color);
     static int margin(double blur);
+    // The shadow of a rounded rectangle of `size`, opaque in `color`'s hue
+    // (its alpha is the caller's to apply), grown by `margin()` on every
+    // side; `knockout` clears the area the shape covers once moved by `offset`.
+    static QImage shapeShadow(QSize size, qreal dpr, double radius, const QColor& color, double blur, QPointF offset,
+                              bool knockout);
 
 protected:
     void draw(QPainter* painter) override;

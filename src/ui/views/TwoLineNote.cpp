@@ -1,8 +1,9 @@
 #include "ui/views/TwoLineNote.h"
 
+#include "ui/views/WrappedText.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextLayout>
 
 #include <cmath>
 
@@ -40,26 +41,8 @@ void TwoLineNote::setText(const QString& text)
 
 QStringList TwoLineNote::lines(double width) const
 {
-    QStringList out;
-    if (text_.isEmpty() || width <= 0)
-        return out;
-    // Line breaks of the note break its lines too.
-    QString text = text_.left(textRoom);
-    text.replace(u'\n', QChar::LineSeparator);
-    QTextLayout layout(text, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (int i = 0; i < maxLines; ++i) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        out << text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
-    }
-    const bool more = layout.createLine().isValid();
-    layout.endLayout();
+    bool more = false;
+    QStringList out = WrappedText::breakLines(text_.left(textRoom), font(), width, maxLines, &more);
     if (more && !out.isEmpty()) {
         // The last line shown says that more follows.
         out.last() = QFontMetricsF(font()).elidedText(out.last() + QChar(0x2026), Qt::ElideRight, width);

@@ -1,29 +1,14 @@
-// libFuzzer targets over received shares: payload decoding and link parsing.
-// Built with clang by ShareFuzzTest (MIRELTO_FUZZ_TARGET picks one), and
-// linked into tests_account so the same checks run on a fixed corpus there.
+// Fuzz targets over received shares: payload decoding and link parsing.
+
+#include "fuzz/FuzzTarget.h"
 
 #include "account/AccountRecords.h"
 #include "account/ShareCrypto.h"
 #include "account/ShareItem.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 namespace mirelto::fuzz {
 
 namespace {
-
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "fuzz check failed: %s\n", what);
-        std::abort();
-    }
-}
-
-} // namespace
 
 int shareDecode(const uint8_t* data, size_t size)
 {
@@ -65,29 +50,46 @@ int shareLink(const uint8_t* data, size_t size)
     return 0;
 }
 
+QList<QByteArray> decodeSeeds()
+{
+    ApiCollection c = ApiCollection::make("C");
+    ApiRequest r = ApiRequest::make("R", "POST", "https://x.test/{{a}}?b=1");
+    r.form = {ApiPair::make("f", "/tmp/x", true, true)};
+    r.bodyKind = ApiBodyKind::json;
+    r.body = "{\"token\":\"abc\"}";
+    c.requests = {r};
+    c.variables = {ApiPair::make("a", "https://{{h}}/")};
+    NetRule rule = NetRule::make();
+    rule.url = "/api/*";
+    return {
+        ShareItem(c).payload(1),
+        ShareItem(r).payload(2),
+        ShareItem(ApiEnvironment::make("E")).payload(3),
+        ShareItem::ofRules({rule, rule}).payload(4),
+        R"({"format":"mirelto-share","version":1,"kind":"rules","item":[{"id":1}]})",
+        R"({"format":"mirelto-share","version":1.0,"kind":"api.request","item":{"form":[{"file":true}]}})",
+    };
+}
+
+QList<QByteArray> linkSeeds()
+{
+    return {
+        "mirelto://share/AbCdEfGhIjKlMnOpQrStUv#ycrLzM3Oz9DR0tPU1dbX2Nna29zd3t_g4eLj5OXm5-g",
+        " AbCdEfGhIjKlMnOpQrStUv\n",
+        "x share/#AbCdEfGhIjKlMnOpQrStUv",
+        "share/\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96" "abcdefghij#A",
+        "share/\xf0\x9d\x90\x80\xf0\x9d\x90\x80" "bcdefghijklmnopqrst",
+    };
+}
+
+} // namespace
+
+QList<Target> targets()
+{
+    return {
+        {"account.share", shareDecode, decodeSeeds},
+        {"account.shareLink", shareLink, linkSeeds},
+    };
+}
+
 } // namespace mirelto::fuzz
-
-#ifdef MIRELTO_LIBFUZZER
-namespace {
-int (*chosen)(const uint8_t*, size_t) = nullptr;
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    const char* name = std::getenv("MIRELTO_FUZZ_TARGET");
-    if (name && std::strcmp(name, "decode") == 0)
-        chosen = mirelto::fuzz::shareDecode;
-    if (name && std::strcmp(name, "link") == 0)
-        chosen = mirelto::fuzz::shareLink;
-    if (!chosen) {
-        std::fprintf(stderr, "set MIRELTO_FUZZ_TARGET to decode or link\n");
-        std::exit(2);
-    }
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    return chosen(data, size);
-}
-#endif

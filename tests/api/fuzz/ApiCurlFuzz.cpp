@@ -1,14 +1,8 @@
-// libFuzzer entry point over cURL commands: tokenize, parse, export and parse
-// again. Built with clang by ApiCurlFuzzTest, and linked into tests_api so
-// the same checks run on a fixed corpus there.
+// Fuzz target over cURL commands: tokenize, parse, export and parse again.
+
+#include "fuzz/FuzzTarget.h"
 
 #include "api/ApiCurl.h"
-
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-
-#ifdef MIRELTO_LIBFUZZER
 #include "platform/HttpEngine.h"
 
 // Only building a request for the engine checks tokens, and the fuzzer
@@ -17,21 +11,12 @@ namespace mirelto {
 bool HttpEngine::isToken(QByteArrayView) { std::abort(); }
 bool HttpEngine::isFieldValue(QStringView) { std::abort(); }
 }
-#endif
+
+using mirelto::fuzz::require;
 
 namespace {
 
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "fuzz check failed: %s\n", what);
-        std::abort();
-    }
-}
-
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int curl(const uint8_t* data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     const QStringList tokens = mirelto::ApiCurl::tokenize(text);
@@ -53,4 +38,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             require(again->method == request->method, "the method survives export");
     }
     return 0;
+}
+
+QList<QByteArray> seeds()
+{
+    return {
+        "curl 'https://api.x.test/v1/items?page=2' \\\n  -H 'accept: application/json' \\\n"
+        "  -H 'content-type: application/json' --data-raw '{\"a\":\"it'\\''s\"}' --compressed",
+        "curl -XPOST -u jane:pw -d 'a=1&b=%41+c' -G --data-urlencode 'q=a b' x.test",
+        "curl -F 'f=@\"/tmp/a;b.png\";type=image/png' --form-string 'g=@x' -F 'h=<y' -H 'X;' https://x.test",
+        "curl $'\\u00e9\\x41\\n' \"a\\\"b\\\\\" \\' -I --url=http://[::1]/{{a}}",
+        "curl -o out -m 5 --max-time=3 -H -X -X post https://x.test/caf\xc3\xa9 -b 'a=1' -A ua -e r",
+        "/usr/bin/curl --json '[1]' -H 'Content-Type: text/plain' x.test \r\n -d '<a/>'",
+        "curl '-x://y' --url -z",
+        "curl x.test $'\\ud800' '\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa' \xcc\x81' \\",
+        // Quotes that the export reopens before a combining mark.
+        QByteArray::fromBase64("YyQvJwD0XNbT1ifWomFcIjAtAAAAAAAAADth1tNJIDAtLWN1cmwgLUYgHSY9QCJjdXJsICQvJw8AAAB1cg=="),
+        QByteArray::fromBase64("Y3VybCAtWGBgYyQvJwD0AgAAAAAAAABc1tPWJ9aiYVwiAD0AAGBgYGBgYGBgYGBgYGBgYGBgYGBgYGBgYGBgYG"
+                               "BgYGBgYGBgYGBgYGA="),
+    };
+}
+
+} // namespace
+
+QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
+{
+    return {{"api.curl", curl, seeds}};
 }

@@ -1,27 +1,14 @@
-// libFuzzer entry point over Postman files: load, export and load again.
-// Built with clang by ApiPostmanFuzzTest, and linked into tests_api (under
-// its own name, beside the cURL target) so the same checks run on a fixed
-// corpus there.
+// Fuzz target over Postman files: load, export and load again.
+
+#include "fuzz/FuzzTarget.h"
 
 #include "api/ApiPostman.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+using mirelto::fuzz::require;
 
 namespace {
 
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "fuzz check failed: %s\n", what);
-        std::abort();
-    }
-}
-
-} // namespace
-
-int postmanFuzzOne(const uint8_t* data, size_t size)
+int postman(const uint8_t* data, size_t size)
 {
     using namespace mirelto;
     const std::optional<ApiPostman::Imported> loaded =
@@ -52,6 +39,27 @@ int postmanFuzzOne(const uint8_t* data, size_t size)
     return 0;
 }
 
-#ifdef MIRELTO_LIBFUZZER
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return postmanFuzzOne(data, size); }
-#endif
+QList<QByteArray> seeds()
+{
+    return {
+        R"({"info":{"name":"C"},"auth":{"type":"bearer","bearer":[{"key":"token","value":"t"}]},"variable":[{"key":"base","value":"http://h"}],
+            "item":[{"name":"A","auth":{"type":"noauth"},"item":[{"name":"R","request":{"method":"post","url":{"raw":"{{base}}/a?x=1#f",
+            "query":[{"key":"x","value":"1"},{"key":"y","value":2,"disabled":true}]},"header":[{"key":"H","value":true}],
+            "body":{"mode":"raw","raw":" [1]","options":{"raw":{"language":"xml"}}}}}]},{"name":"T","request":"h/t"}]})",
+        R"({"item":[{"request":{"url":{"protocol":"https","host":["a","b"],"path":["x",""],"query":[{"key":"q","value":null}]},
+            "body":{"mode":"formdata","formdata":[{"key":"f","type":"file","src":["/a"]},{"value":"v"}]},
+            "auth":{"type":"apikey","apikey":{"key":"k","value":"v","in":"query"}}}},
+            {"request":{"body":{"mode":"urlencoded","urlencoded":[{"key":"a","value":"1"}]},"auth":{"type":"basic","basic":[{"key":"username","value":"u"}]}}},
+            {"request":{"body":{"mode":"graphql","graphql":{"query":"{ a }","variables":"{\"v\":[1]}"}},"auth":{"type":"digest"}}}]})",
+        R"({"name":"env","values":[{"key":"a","value":"1","enabled":false},{"key":"b","value":1.5e300,"disabled":true},{"key":"c","value":{"x":[]}}]})",
+        R"({"info":{"name":"\ud800 caf\u00e9 \u0000"},"item":[{"name":"\udfff","request":"\u00df://\u0130/\ud83d\ude00"}]})",
+        R"({"item":[{"item":[{"item":[{"name":"deep","request":{"method":"\u00dfet"}}]}]}]})",
+    };
+}
+
+} // namespace
+
+QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
+{
+    return {{"api.postman", postman, seeds}};
+}

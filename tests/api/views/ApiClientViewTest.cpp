@@ -16,6 +16,7 @@
 #include "backend/views/BackendEmpty.h"
 #include "platform/Defaults.h"
 #include "platform/FilePanels.h"
+#include "platform/KeychainStore.h"
 #include "support/HttpTestServer.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
@@ -23,14 +24,17 @@
 #include "ui/views/EmptyState.h"
 #include "ui/views/GlassControl.h"
 #include "ui/views/GlassIconMenu.h"
+#include "ui/views/NoticeList.h"
 #include "ui/views/StyledButton.h"
 #include "ui/views/ThemedLabel.h"
+#include "ui/views/WrappedText.h"
 #include "ui/views/ViewFixture.h"
 
 #include "api/ApiStoreSupport.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
@@ -135,6 +139,63 @@ TEST_F(ApiClientViewTest, NewRequestOnAnEmptyStoreOpensTheEditor)
     EXPECT_FALSE(view.editor());
     EXPECT_TRUE(view.empty()->isVisible());
     EXPECT_EQ(client->selected(), "no such id");
+}
+
+// The page shows both notices of a start whole, the set-aside file's new
+// name included, at the page's widths; the keyring's own error is behind
+// Details, and a click on a notice removes them.
+TEST_F(ApiClientViewTest, ThePageShowsEveryNoticeWhole)
+{
+    const QString error = QStringLiteral("Failed to execute child process \u201cdbus-launch\u201d (No such file or directory)");
+    auto keyring = std::make_shared<MemoryKeychain>();
+    keyring->setFailure(error);
+    KeychainStore::setBackend(keyring);
+    QDir().mkpath(ApiClient::folder());
+    {
+        QFile bad(ApiClient::folder() + QStringLiteral("/workspace.json"));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write("{\"collections\": ");
+    }
+    client = readyClient();
+    ASSERT_EQ(client->notices().size(), 2u) << client->notice().toStdString();
+    EXPECT_TRUE(client->notices()[0].text.contains(QStringLiteral("workspace.json.unreadable-")));
+    EXPECT_FALSE(client->notices()[1].text.contains(error)) << "the system's error is no part of the text";
+    EXPECT_EQ(client->notices()[1].detail, error);
+
+    for (const QSize size : {QSize(1030, 840), QSize(720, 460)}) {
+        for (const char* theme : {"midnight", "daylight"}) {
+            SCOPED_TRACE(std::string(theme) + " " + std::to_string(size.width()));
+            settings->setTheme(QString::fromLatin1(theme));
+            ApiClientView& view = open(size);
+            QCoreApplication::processEvents();
+            NoticeList* list = view.noticeLabel();
+            ASSERT_TRUE(list->isVisible());
+            for (int i = 0; i < 2; ++i) {
+                WrappedText* text = list->textView(i);
+                ASSERT_TRUE(text);
+                QString whole = text->text();
+                EXPECT_EQ(text->shownLines().join(QString()).remove(u' '), whole.remove(u' ')) << "every character is shown";
+                EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "every line has its room";
+                const QRect inView(text->mapTo(&view, QPoint()), text->size());
+                EXPECT_TRUE(view.rect().contains(inView)) << "the page holds it";
+                EXPECT_GE(text->width(), view.width() / 2) << "it takes the page's width, not a gap in the toolbar";
+            }
+            QAbstractButton* details = list->detailsButton(1);
+            ASSERT_TRUE(details);
+            EXPECT_TRUE(list->detailLabel(1)->isHidden());
+            screenshot(view, QStringLiteral("api-notices-%1-%2").arg(size.width()).arg(QString::fromLatin1(theme)));
+            details->click();
+            EXPECT_FALSE(list->detailLabel(1)->isHidden());
+            EXPECT_EQ(list->detailLabel(1)->text(), error);
+            screenshot(view, QStringLiteral("api-notices-details-%1-%2").arg(size.width()).arg(QString::fromLatin1(theme)));
+        }
+    }
+    QTest::mouseClick(window->noticeLabel()->textView(0), Qt::LeftButton);
+    EXPECT_TRUE(client->notice().isEmpty());
+    EXPECT_FALSE(window->noticeLabel()->isVisible());
+    window.reset();
+    client.reset();
+    KeychainStore::setBackend(std::make_shared<MemoryKeychain>());
 }
 
 TEST_F(ApiClientViewTest, PostmanFilesThroughTheChooser)

@@ -3,11 +3,13 @@
 
 #include "api/ApiChecksRules.h"
 #include "api/ApiClient.h"
+#include "api/views/ApiAuthEditor.h"
 #include "api/views/ApiChecksEditor.h"
 #include "api/views/ApiPairsEditor.h"
 #include "api/views/ApiRequestEditor.h"
 #include "api/views/ApiResponseView.h"
 #include "api/views/ApiTextWell.h"
+#include "platform/KeychainStore.h"
 #include "support/HttpTestServer.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
@@ -497,3 +499,57 @@ TEST_F(ApiRequestEditorTest, TheCopiedCommandSendsWhatSendSends)
 }
 
 } // namespace
+
+// After a relaunch that lost the secrets kept in memory, the rows that held
+// them ask for them again; a value typed in ends that.
+class ApiRequestEditorLost : public ViewTest {};
+
+TEST_F(ApiRequestEditorLost, RowsWhoseSecretWasLostAskForItAgain)
+{
+    QDir(ApiClient::folder()).removeRecursively();
+    auto failing = std::make_shared<MemoryKeychain>();
+    failing->setFailure("no Secret Service on the bus");
+    KeychainStore::setBackend(failing);
+    ApiRequest r = ApiRequest::make("lost", "GET", "https://api.test/");
+    r.headers = {ApiPair::make("Authorization", "Bearer in-memory"), ApiPair::make("X-Plain", "kept"),
+                 ApiPair::make("Cookie", "")};
+    r.auth.kind = ApiAuthKind::bearer;
+    r.auth.token = QStringLiteral("tok");
+    {
+        auto first = readyClient();
+        ApiCollection collection = ApiCollection::make(QStringLiteral("C"));
+        collection.requests = {r};
+        first->setCollections({collection});
+        first->flush();
+    }
+    auto client = readyClient();
+    ApiRequestEditor editor(*client, r.id);
+    editor.resize(900, 600);
+    editor.show();
+    editor.setTab(1);
+    ApiPairsEditor* headers = editor.headersEditor();
+    ASSERT_TRUE(headers);
+    struct Row {
+        const ApiPair& pair;
+        bool lost;
+    };
+    for (const Row& row : {Row {r.headers[0], true}, Row {r.headers[1], false}, Row {r.headers[2], false}}) {
+        SCOPED_TRACE(row.pair.key.toStdString());
+        auto* value = qobject_cast<ApiTextWell*>(headers->valueField(row.pair.id));
+        ASSERT_TRUE(value);
+        EXPECT_EQ(value->lost(), row.lost) << "an empty value that was never set aside is not lost";
+        if (row.lost) {
+            EXPECT_EQ(value->placeholderText(), "Enter it again: it was not kept");
+            EXPECT_TRUE(value->toolTip().contains("it is not sent")) << value->toolTip().toStdString();
+        }
+    }
+    editor.setTab(3);
+    ApiTextWell* token = editor.authEditor()->tokenField();
+    EXPECT_TRUE(token->lost());
+    QTest::keyClicks(token, "typed");
+    EXPECT_FALSE(token->lost());
+    EXPECT_FALSE(client->secretLost(r.id, QStringLiteral("token")));
+    EXPECT_TRUE(client->secretLost(r.id, QStringLiteral("header/") + r.headers[0].id));
+    client.reset();
+    KeychainStore::setBackend(std::make_shared<MemoryKeychain>());
+}

@@ -16,6 +16,7 @@
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
+#include "ui/FrameClock.h"
 #include "ui/views/CodeEditor.h"
 #include "ui/views/CodeTextView.h"
 #include "ui/views/EmptyState.h"
@@ -34,6 +35,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -294,6 +297,11 @@ protected:
         server.route("/slow", slow);
         client->setFollowRedirects(false);
     }
+    void TearDown() override
+    {
+        FrameClock::setManual(false);
+        ApiSheetsTest::TearDown();
+    }
     QString collectionWith(const std::vector<std::pair<QString, QString>>& requests)
     {
         std::vector<ApiRequest> list;
@@ -394,6 +402,51 @@ TEST_F(ApiRunSheetTest, StopInTheMiddleCancelsTheRunningItemAndSkipsTheRest)
     QTest::keyClick(&sheet, Qt::Key_Return);
     EXPECT_FALSE(client->run());
     EXPECT_FALSE(sheet.isVisible());
+}
+
+TEST_F(ApiRunSheetTest, ALongRunShowsRowsInViewWithEachItemsLatestStateOncePerFrame)
+{
+    std::vector<std::pair<QString, QString>> routes;
+    for (int i = 0; i < 200; ++i)
+        routes.push_back({QStringLiteral("r%1").arg(i), i == 5 ? QStringLiteral("/slow") : QStringLiteral("/ok")});
+    const QString id = collectionWith(routes);
+    FrameClock::setManual(true);
+    client->runCollection(id);
+    ApiRunSheet sheet(*client);
+    sheet.show();
+    ASSERT_TRUE(waitUntil([&] { return item(5).status == StepStatus::running; }, 30000));
+
+    // Between frames the rows keep what they showed.
+    ASSERT_TRUE(sheet.row(item(3).id));
+    EXPECT_EQ(item(3).status, StepStatus::passed);
+    EXPECT_EQ(sheet.row(item(3).id)->icon->status(), StepStatus::pending);
+    EXPECT_EQ(sheet.passedLabel()->text(), "0");
+    FrameClock::tickAll();
+    EXPECT_EQ(sheet.row(item(3).id)->icon->status(), StepStatus::passed);
+    EXPECT_TRUE(sheet.row(item(3).id)->duration->isVisible());
+    EXPECT_EQ(sheet.row(item(5).id)->icon->status(), StepStatus::running);
+    EXPECT_EQ(sheet.passedLabel()->text(), "5");
+
+    // Rows come as they scroll into view, with their item as it stands.
+    EXPECT_FALSE(sheet.row(item(199).id));
+    auto* scroll = sheet.findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    ASSERT_TRUE(sheet.row(item(199).id));
+    EXPECT_EQ(sheet.row(item(199).id)->icon->status(), StepStatus::pending);
+    EXPECT_FALSE(sheet.row(item(100).id));
+
+    // Stopped, the run's end shows at once, without a frame.
+    sheet.stopButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return client->run()->finished; }, 30000));
+    EXPECT_EQ(sheet.row(item(199).id)->icon->status(), StepStatus::skipped);
+    EXPECT_EQ(sheet.row(item(5).id)->icon->status(), StepStatus::failed);
+    EXPECT_EQ(sheet.row(item(5).id)->error->text(), "Cancelled");
+    EXPECT_EQ(sheet.failedLabel()->text(), "1");
+    EXPECT_TRUE(sheet.closeButton()->isVisible());
+    EXPECT_FALSE(sheet.stopButton()->isVisible());
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    EXPECT_FALSE(client->run());
 }
 
 TEST_F(ApiSheetsTest, TestDataMenuCopiesPlaceholdersAndValues)

@@ -195,7 +195,7 @@ TEST_F(Window, AppsOnTheLinkAppearInTheSidebarOfTheirModeWithBadges)
     test::screenshot(window, "main-web");
 
     // Clicking the device row chooses it; clicking it again lets all devices through.
-    QListView* list = sidebar->list();
+    QListView* list = sidebar->deviceList();
     int deviceRow = -1;
     for (int i = 0; i < model.rowCount(); ++i) {
         if (model.items()[size_t(i)].kind == SidebarItem::Kind::device)
@@ -445,7 +445,7 @@ TEST_F(Window, ThirtyDevicesAreReachableAtTheMinimumWindowSize)
     SidebarView* sidebar = window.root()->sidebar();
     SidebarModel& model = *sidebar->model();
     ASSERT_TRUE(QTest::qWaitFor([&] { return devicesOf(model).size() == 30; }, 5000));
-    QListView* list = sidebar->list();
+    QListView* list = sidebar->deviceList();
     QCoreApplication::processEvents();
     EXPECT_TRUE(list->verticalScrollBar()->isVisible()) << "a scroll bar shows there is more";
     EXPECT_GT(list->verticalScrollBar()->maximum(), 0);
@@ -481,7 +481,7 @@ TEST_F(Window, TheSidebarWidensByItsEdgeAndRemembersTheWidth)
     int row = -1;
     auto titleFits = [&](SidebarView* sidebar) {
         QCoreApplication::processEvents();
-        const QRect r = sidebar->list()->visualRect(sidebar->model()->index(row));
+        const QRect r = sidebar->deviceList()->visualRect(sidebar->model()->index(row));
         const QFontMetricsF fm(Theme::systemFont(12.5, QFont::DemiBold));
         // Icon, gaps, the dot and the paddings take 9 + 20 + 10 + 10 + 7 + 9.
         return fm.horizontalAdvance(name) <= r.width() - 65;

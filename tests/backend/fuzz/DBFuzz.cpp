@@ -1,8 +1,6 @@
-// Fuzz targets over everything the database drivers read from a server. The
-// target is chosen by MIRELTO_FUZZ_TARGET in a libFuzzer build (DBFuzzTest
-// builds one with clang); tests_backend feeds the same entries its corpus.
+// Fuzz targets over everything the database drivers read from a server.
 
-#include "DBFuzz.h"
+#include "fuzz/FuzzTarget.h"
 
 #include "backend/PGSCRAM.h"
 #include "backend/PGWire.h"
@@ -13,21 +11,9 @@
 
 #include <QtEndian>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 namespace mirelto::fuzz {
 
 namespace {
-
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "fuzz check failed: %s\n", what);
-        std::abort();
-    }
-}
 
 // The first byte chooses how much one receive delivers (0: everything at
 // once); the rest is what the server sends.
@@ -246,17 +232,12 @@ QList<QByteArray> redisSeeds()
 
 } // namespace
 
-const QList<Target>& dbTargets()
+QList<Target> targets()
 {
-    static const QList<Target> list = {
-        {"postgres", postgres, postgresSeeds},
-        {"redis", redis, redisSeeds},
+    return {
+        {"backend.postgres", postgres, postgresSeeds},
+        {"backend.redis", redis, redisSeeds},
     };
-    return list;
 }
 
 } // namespace mirelto::fuzz
-
-#ifdef MIRELTO_LIBFUZZER
-MIRELTO_FUZZ_ENTRY_POINTS(mirelto::fuzz::dbTargets)
-#endif

@@ -1,27 +1,17 @@
-// libFuzzer entry point over reading introspection answers and laying GraphQL
-// documents out. Built with clang by GQLFuzzTest, and linked into
-// tests_backend so the same checks run on a fixed corpus there.
+// Fuzz target over reading introspection answers and laying GraphQL
+// documents out.
+
+#include "fuzz/FuzzTarget.h"
 
 #include "backend/GQLFormatter.h"
 #include "backend/GQLSchema.h"
 
 #include <QString>
 
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-
 using namespace mirelto;
+using mirelto::fuzz::require;
 
 namespace {
-
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "fuzz check failed: %s\n", what);
-        std::abort();
-    }
-}
 
 void checkSchema(QByteArrayView bytes)
 {
@@ -58,12 +48,34 @@ void checkPrettify(QByteArrayView bytes)
     require(GQLFormatter::prettify(text) == out, "prettify is a function of its input");
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int graphql(const uint8_t* data, size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     checkSchema(bytes);
     checkPrettify(bytes);
     return 0;
+}
+
+QList<QByteArray> seeds()
+{
+    return {
+        R"({"data":{"__schema":{"queryType":{"name":"Query"},"types":[{"kind":"OBJECT","name":"Query","fields":[)"
+        R"({"name":"user","args":[{"name":"id","type":{"kind":"NON_NULL","ofType":{"kind":"SCALAR","name":"ID"}}}],)"
+        R"("type":{"kind":"OBJECT","name":"User"}}]},{"kind":"OBJECT","name":"User","fields":[{"name":"id",)"
+        R"("type":{"kind":"SCALAR","name":"ID"}}]},{"kind":"UNION","name":"R","possibleTypes":[{"name":"User"}]}]}}})",
+        R"({"errors":[{"message":"no"}]})",
+        R"({"__schema":{"types":"x","queryType":5}})",
+        "query($id:ID!){user(id:$id){name,email ...F ... on User @include(if: $x) { id }}}",
+        "{ a(s: \"\"\"block \\\"\"\" {x}\"\"\" t: \"q\\\"\") # c\n b }",
+        "} ) ( { , : # \r\n \"unterminated",
+        "f(input: {a: [1, {b: 2}]})@dir",
+        "\xf0\x9f\x98\x80 { \xd0\xb0 on onion ... }",
+    };
+}
+
+} // namespace
+
+QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
+{
+    return {{"backend.graphql", graphql, seeds}};
 }

@@ -1,26 +1,16 @@
-// libFuzzer entry point over the event-stream reader: any chunking of the
-// same bytes gives the same events and drops, and the held bytes stay under
-// the bound. Built with clang by SSEFuzzTest, and linked into tests_backend
-// so the same checks run on a fixed corpus there.
+// Fuzz target over the event-stream reader: any chunking of the same bytes
+// gives the same events and drops, and the held bytes stay under the bound.
+
+#include "fuzz/FuzzTarget.h"
 
 #include "backend/SSEParser.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 using namespace mirelto;
+using mirelto::fuzz::require;
 
 namespace {
-
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "fuzz check failed: %s\n", what);
-        std::abort();
-    }
-}
 
 constexpr qsizetype limit = 64;
 
@@ -48,9 +38,7 @@ Run feed(QByteArrayView bytes, unsigned seed)
     return run;
 }
 
-} // namespace
-
-extern "C" int SSEFuzzOne(const uint8_t* data, size_t size)
+int sse(const uint8_t* data, size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const Run whole = feed(bytes, 0);
@@ -64,6 +52,22 @@ extern "C" int SSEFuzzOne(const uint8_t* data, size_t size)
     return 0;
 }
 
-#ifdef MIRELTO_LIBFUZZER
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return SSEFuzzOne(data, size); }
-#endif
+QList<QByteArray> seeds()
+{
+    return {
+        "retry: 10\r\nevent: a\r\ndata: x\r\n\r\n: note\rid: 3\rdata: y\r\r",
+        "data: \xd0\xb0\xe2\x82\xac\ndata\n\nid\n\n",
+        "\xef\xbb\xbf" "data: bom\n\n",
+        QByteArray("id: a\0b\ndata: z\n\n", 17),
+        "data: " + QByteArray(80, 'x') + "\n\ndata: after\n\n",
+        "data: 0123456789\ndata: 0123456789\ndata: 0123456789\ndata: 0123456789\ndata: 0123456789\ndata: 0\n\n",
+        QByteArray(70, 'a') + "\r\ndata: lost\n\ndata: kept\r",
+    };
+}
+
+} // namespace
+
+QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
+{
+    return {{"backend.sse", sse, seeds}};
+}

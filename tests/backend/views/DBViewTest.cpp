@@ -21,6 +21,7 @@
 #include "platform/FilePanels.h"
 #include "platform/KeychainStore.h"
 #include "store/AppStore.h"
+#include "support/Screenshot.h"
 #include "support/Services.h"
 #include "support/TestCertificates.h"
 #include "support/AnsweringPanels.h"
@@ -33,18 +34,22 @@
 #include "ui/views/EmptyState.h"
 #include "ui/views/GlassField.h"
 #include "ui/views/GlassTabs.h"
+#include "ui/views/NoticeList.h"
 #include "ui/views/SegmentedPills.h"
 #include "ui/views/Spinner.h"
 #include "ui/views/StatusDot.h"
 #include "ui/views/StyledButton.h"
 #include "ui/views/ThemedLabel.h"
+#include "ui/views/WrappedText.h"
 #include "../DBFakeDriver.h"
 #include "../../ui/views/ViewFixture.h"
 #include "DBRender.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QListView>
 #include <QMenu>
 #include <QSignalSpy>
@@ -600,6 +605,114 @@ TEST_F(DBViewTest, TheSheetsTestAgainstPostgresAndRedis)
             },
             QStringLiteral("db-sheet-") + DBKinds::rawValue(kind));
     }
+}
+
+// The side pane shows each notice whole at the pane's widths, a set-aside
+// file and a missing keyring both, and the keyring's own error only under
+// Details.
+TEST_F(DBViewTest, TheSidePaneShowsEveryNoticeWhole)
+{
+    const QString connections = BackendFiles::path(DBFiles::folder, DBFiles::connections);
+    QDir().mkpath(QFileInfo(connections).path());
+    {
+        QFile bad(connections);
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write("[{\"id\": ");
+    }
+    const QString error = QStringLiteral("Failed to execute child process \u201cdbus-launch\u201d (No such file or directory)");
+    keyring->setFailure(error);
+    DBWorkspace ws(fake());
+    DBConnectionSheet sheet(ws, network(DBKind::postgres, 5432, QStringLiteral("ana")));
+    drainKeyring();
+    QTest::keyClicks(sheet.field("password"), QStringLiteral("pw"));
+    sheet.save();
+    drainKeyring();
+    ASSERT_EQ(ws.notices().size(), 2u) << ws.notice().toStdString();
+    EXPECT_TRUE(ws.notices()[0].text.contains(QStringLiteral(".unreadable-"))) << ws.notices()[0].text.toStdString();
+    EXPECT_EQ(ws.notices()[1].text, DBKeychain::heldNotice());
+    EXPECT_EQ(ws.notices()[1].detail, error);
+
+    for (const QSize size : {QSize(1030, 840), QSize(720, 480)}) {
+        render([&]() -> std::unique_ptr<QWidget> {
+            auto shown = page(ws);
+            shown->resize(size);
+            return shown;
+        }, QStringLiteral("db-notices-%1").arg(size.width()));
+        for (const char* theme : {"midnight", "daylight"}) {
+            SCOPED_TRACE(std::string(theme) + " " + std::to_string(size.width()));
+            settings->setTheme(QString::fromLatin1(theme));
+            DBView view(ws);
+            view.resize(size);
+            view.show();
+            QCoreApplication::processEvents();
+            NoticeList* list = view.noticeLabel();
+            ASSERT_FALSE(list->isHidden());
+            for (int i = 0; i < 2; ++i) {
+                WrappedText* text = list->textView(i);
+                ASSERT_TRUE(text);
+                const QStringList lines = text->shownLines();
+                EXPECT_GT(lines.size(), 1) << "a notice this long takes more than one line of the pane";
+                QString whole = text->text();
+                EXPECT_EQ(lines.join(QString()).remove(u' '), whole.remove(u' ')) << "every character is shown";
+                EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "every line has its room";
+                EXPECT_LE(text->width(), list->width());
+            }
+            EXPECT_EQ(list->detailsButton(0), nullptr) << "a file notice has no system error";
+            QAbstractButton* details = list->detailsButton(1);
+            ASSERT_TRUE(details);
+            EXPECT_TRUE(list->detailLabel(1)->isHidden()) << "the system's error is a detail";
+            details->click();
+            EXPECT_FALSE(list->detailLabel(1)->isHidden());
+            EXPECT_EQ(list->detailLabel(1)->text(), error);
+            EXPECT_EQ(details->text(), "Hide details");
+            test::screenshot(view, QStringLiteral("db-notices-details-%1-%2").arg(size.width()).arg(QString::fromLatin1(theme)));
+        }
+    }
+    keyring->setFailure(QString());
+}
+
+// Without a Secret Service the password the sheet tested still opens the
+// connection: it is held for this run, the page says so, and no file has it.
+TEST_F(DBViewTest, WithoutASecretServiceTheSavedPasswordConnectsUntilQuit)
+{
+    test::PostgresServer pg;
+    ASSERT_TRUE(pg.start()) << pg.error().toStdString();
+    // No session bus at all: libsecret finds no Secret Service.
+    KeychainStore::setBackend(secretServiceKeychain());
+    DBWorkspace ws;
+    DBView view(ws);
+    DBConnectionSheet sheet(ws, network(DBKind::postgres, pg.port(), pg.user()));
+    drainKeyring();
+    EXPECT_EQ(testWith(sheet, pg.password()), "Connection works");
+    sheet.saveAndConnect();
+    drainKeyring();
+    ASSERT_EQ(ws.connections().size(), 1u);
+    const DBConnection saved = ws.connections().front();
+    DBSession* first = ws.session();
+    settle(first);
+    EXPECT_TRUE(first->connected()) << first->error().toStdString();
+
+    // Connecting again later, as a click on the row does.
+    ws.connectTo(saved);
+    DBSession* again = ws.session();
+    settle(again);
+    EXPECT_TRUE(again->connected()) << again->error().toStdString();
+    EXPECT_TRUE(again->error().isEmpty()) << again->error().toStdString();
+
+    // The sheet opened again shows the password it holds.
+    DBConnectionSheet edit(ws, saved);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit.passwordKnown(); }, 20000));
+    EXPECT_EQ(edit.field("password")->text(), pg.password());
+
+    EXPECT_TRUE(ws.notice().contains(QStringLiteral("kept only until MirelTo quits"))) << ws.notice().toStdString();
+    EXPECT_FALSE(view.noticeLabel()->isHidden());
+    QDirIterator files(BackendFiles::folder(DBFiles::folder), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile f(files.next());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(f.readAll().contains(pg.password().toUtf8())) << f.fileName().toStdString();
+    }
+    ws.disconnect();
 }
 
 TEST_F(DBViewTest, TheSecretServiceHoldsWhatTheSheetAndDuplicateStore)

@@ -15,6 +15,7 @@
 #include "support/Screenshot.h"
 #include "support/StoreLink.h"
 #include "ui/AppearanceSettings.h"
+#include "ui/FrameClock.h"
 #include "ui/Theme.h"
 #include "ui/views/StyledButton.h"
 
@@ -38,6 +39,11 @@ struct Editor : StoreLink {
     {
         QDir(QFileInfo(TestCenter::folder()).absolutePath()).removeRecursively();
         StoreLink::SetUp();
+    }
+    void TearDown() override
+    {
+        FrameClock::setManual(false);
+        StoreLink::TearDown();
     }
     TestCenter& center() { return *store->tests(); }
     QString save(std::vector<TestStep> steps)
@@ -168,6 +174,52 @@ TEST_F(Editor, RunAndStopFollowTheRunnerAndTheSummaryFollowsTheRun)
     EXPECT_EQ(editor.summary()->countsLabel()->text(), u"0 of 2 passed");
     EXPECT_EQ(editor.summary()->failedLabel()->text(), u"1 failed");
     EXPECT_EQ(editor.steps()->row(0)->statusIcon()->status(), StepStatus::failed);
+}
+
+TEST_F(Editor, StepsAndTheSummaryFollowARunOncePerFrameWhileTheRunnerGoesOn)
+{
+    std::vector<TestStep> steps;
+    for (int i = 0; i < 30; ++i)
+        steps.push_back(TestStep::make(Kind::tap));
+    // The run holds here until it is stopped.
+    steps[20] = TestStep::make(Kind::wait);
+    steps[20].ms = 600000;
+    const QString id = save(steps);
+    app("a", msg(R"({"t":"hello","app":"Shop","platform":"ios","device":"A"})"));
+    ASSERT_TRUE(peer->answer("a", "test.tap", msg(R"({"t":"test.result","ok":true})"), {"id"}));
+    TestEditorView editor(store.get(), center(), id, guide);
+    editor.resize(720, 2000);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.runButton()->isEnabled() && editor.steps()->row(25); }, 5000));
+
+    // No frame passes: the runner still gets to the long step.
+    FrameClock::setManual(true);
+    editor.runButton()->click();
+    const auto result = [&](int i) {
+        const TestRun* run = center().runOf(id);
+        return run ? run->results[size_t(i)].status : StepStatus::pending;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return result(20) == StepStatus::running; }, 20000));
+    EXPECT_EQ(result(19), StepStatus::passed);
+    EXPECT_EQ(editor.steps()->row(19)->statusIcon()->status(), StepStatus::pending);
+    EXPECT_EQ(editor.summary()->countsLabel()->text(), u"0 of 30 passed");
+
+    // A frame shows every step as it stands now.
+    FrameClock::tickAll();
+    for (int i : {0, 19})
+        EXPECT_EQ(editor.steps()->row(i)->statusIcon()->status(), StepStatus::passed) << i;
+    EXPECT_EQ(editor.steps()->row(20)->statusIcon()->status(), StepStatus::running);
+    EXPECT_EQ(editor.steps()->row(21)->statusIcon()->status(), StepStatus::pending);
+    EXPECT_EQ(editor.summary()->countsLabel()->text(), u"20 of 30 passed");
+
+    // The end of the run shows at once: the stopped steps with their message.
+    editor.stopButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !center().running(); }, 10000));
+    EXPECT_EQ(editor.steps()->row(20)->statusIcon()->status(), StepStatus::passed);
+    EXPECT_EQ(editor.steps()->row(25)->statusIcon()->status(), StepStatus::skipped);
+    EXPECT_EQ(editor.steps()->row(25)->result()->message, u"Stopped");
+    EXPECT_EQ(editor.summary()->countsLabel()->text(), u"21 of 30 passed");
+    FrameClock::setManual(false);
 }
 
 TEST(RunSummaryTexts, CountsColoursAndTimes)

@@ -41,10 +41,8 @@ void settle(int ms)
 void BM_ThousandTestsPage(benchmark::State& state)
 {
     E2EBenchLink link;
-    if (!link.start()
-        || !link.peer->answer(QStringLiteral("a"), QStringLiteral("test.tap"), msg(R"({"t":"test.result","ok":true})"),
-                              {"id"})) {
-        state.SkipWithError(qPrintable(link.error.isEmpty() ? link.peer->error() : link.error));
+    if (!link.startAnsweringTaps()) {
+        state.SkipWithError(qPrintable(link.error));
         return;
     }
     AppStore& store = link.store;

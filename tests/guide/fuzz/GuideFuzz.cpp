@@ -1,8 +1,6 @@
 // Fuzz targets of the illustration readers: path data and whole fragments.
-// In a libFuzzer build the target is chosen by MIRELTO_FUZZ_TARGET; the tests
-// also drive every target directly over its seeds and damaged copies.
 
-#include "GuideFuzz.h"
+#include "fuzz/FuzzTarget.h"
 
 #include "guide/ArtData.h"
 #include "guide/ArtLibrary.h"
@@ -11,21 +9,10 @@
 #include <QString>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace mirelto::fuzz {
 
 namespace {
-
-void require(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "fuzz check failed: %s\n", what);
-        std::abort();
-    }
-}
 
 QString text(const uint8_t* data, size_t size)
 {
@@ -86,17 +73,12 @@ QList<QByteArray> fragmentSeeds()
 
 } // namespace
 
-const QList<Target>& guideTargets()
+QList<Target> targets()
 {
-    static const QList<Target> list = {
-        {"path", pathData, pathSeeds},
-        {"fragment", fragment, fragmentSeeds},
+    return {
+        {"guide.path", pathData, pathSeeds},
+        {"guide.fragment", fragment, fragmentSeeds},
     };
-    return list;
 }
 
 } // namespace mirelto::fuzz
-
-#ifdef MIRELTO_LIBFUZZER
-MIRELTO_FUZZ_ENTRY_POINTS(mirelto::fuzz::guideTargets)
-#endif

@@ -1,29 +1,17 @@
-// libFuzzer entry point over reading MCP requests off a connection and the
-// checks that answer them. Built with clang by McpFuzzTest, and linked into
-// tests_mcp so the same checks run on a fixed corpus there.
+// Fuzz target over reading MCP requests off a connection and the checks that
+// answer them.
+
+#include "fuzz/FuzzTarget.h"
 
 #include "mcp/HTTPRequest.h"
 #include "mcp/McpServer.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-
 using namespace mirelto;
+using mirelto::fuzz::require;
 
 namespace {
 
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "fuzz check failed: %s\n", what);
-        std::abort();
-    }
-}
-
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int request(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
@@ -65,4 +53,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         require(batch || messages->size() == 1, "a single message is one");
     }
     return 0;
+}
+
+QList<QByteArray> seeds()
+{
+    const QByteArray body = R"([{"jsonrpc":"2.0","id":1,"method":"ping"},{"method":"x"}])";
+    return {
+        "\x05POST /mcp?x HTTP/1.1\r\nHost: 127.0.0.1:9798\r\nAuthorization: Bearer secret\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body,
+        "\x01POST /mcp HTTP/1.1\r\nHost: [::1]:1\r\nOrigin: http://localhost\r\nAuthorization: Bearer secret\r\n"
+        "Content-Length: 2\r\n\r\n{}",
+        "\x02GET /mcp HTTP/1.1\r\nhost: localhost\r\nauthorization: bearer secret\r\n\r\n",
+        "\x03POST /mcp HTTP/1.1\r\nContent-Length: -1\r\n\r\n",
+        "\x04POST\r\n\r\n\r\n\r\n",
+        "\x07 DELETE  /mcp \r\nHost:localhost\r\nAuthorization: Bearer secret\r\nContent-Length: +0\r\n\r\n",
+        "\x09POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer secret\r\nContent-Length: 3\r\n\r\n[[[",
+        "\x0bPOST /\xff\xfe HTTP/1.1\r\nHost: \xc3\xa9\r\n\r\n",
+    };
+}
+
+} // namespace
+
+QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
+{
+    return {{"mcp.request", request, seeds}};
 }

@@ -1,25 +1,15 @@
-// libFuzzer entry point over the request card's masking, JSON excerpts and
-// line colouring.
-// Built with clang by ShareCardFuzzTest, and linked into tests_network so the
-// same checks run on a fixed corpus there.
+// Fuzz target over the request card's masking, JSON excerpts and line
+// colouring.
+
+#include "fuzz/FuzzTarget.h"
 
 #include "network/ShareExcerpt.h"
 #include "network/ShareMask.h"
 #include "network/ShareStyle.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+using mirelto::fuzz::require;
 
 namespace {
-
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "fuzz check failed: %s\n", what);
-        std::abort();
-    }
-}
 
 void spells(const QString& line, bool json)
 {
@@ -29,9 +19,7 @@ void spells(const QString& line, bool json)
     require(joined == (line.isEmpty() ? QStringLiteral(" ") : line), "runs spell the line");
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int shareCard(const uint8_t* data, size_t size)
 {
     namespace M = mirelto::ShareMask;
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -60,4 +48,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     spells(text.left(4096), true);
     spells(text.left(4096), false);
     return 0;
+}
+
+QList<QByteArray> seeds()
+{
+    return {
+        "https://jane:pw@h.test/v/eyJhbGciOi.eyJzdWIiOi.c2lnbmF0dXJl?page=2&token=x&&Sig=1#access_token=a&b",
+        R"({"user":{"password":{"a":"x","n":7}},"pin":1234,"list":[1,"s",true,null],"u":"a/b"})",
+        R"({"refresh_token":"abc","nested":{"otp":[1,2,{"k":"v"}],"x":"\"q\\)",
+        "user=jane&secret=s3&key=k",
+        "Cookie\na=1; b; =c;; d = e",
+        "Set-Cookie\nsid=1; Path=/\n;;\nx",
+        "  \"k\" : \"\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\",\t-1.5E-3\xe2\x80\xa6",
+        "[[[[[[[[[[{\"session\":\"s\"}]]",
+        "\"\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\" e\xcc\x81 \xed\xa0\x80 \xff",
+        "{\"pin\": 0123}",
+        R"({"b":[{"k":1,"k":[2,3]},{"x":"\u00e9"}],"a":{"z":1e5,"y":[true,null]},"a":-0.5})",
+    };
+}
+
+} // namespace
+
+QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
+{
+    return {{"network.shareCard", shareCard, seeds}};
 }

@@ -11,8 +11,9 @@
 #include "support/TestMain.h"
 #include "support/RawLinkApp.h"
 #include "support/TestSupport.h"
+#include "support/TurnMeter.h"
+#include "ui/FrameClock.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -20,8 +21,8 @@
 #include <QTest>
 
 
+#include <algorithm>
 #include <atomic>
-#include <ctime>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -31,13 +32,6 @@
 using namespace mirelto;
 
 namespace {
-
-qint64 threadCpuNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
 
 // Times what the page itself does per event: the model taking in a turn's
 // changes, and painting.
@@ -117,39 +111,16 @@ void BM_StreamedThroughTheLinkWithThePageShown(benchmark::State& state)
         view.resize(1300, 800);
         view.show();
         auto* timing = static_cast<TimingApp*>(QCoreApplication::instance());
-        timing->flushTimer = view.model().findChild<QTimer*>();
+        // The model takes a frame's changes in at a tick of the window's clock.
+        timing->flushTimer = FrameClock::of(&view.model())->findChild<QTimer*>();
         timing->page = &view;
         timing->table = view.table()->viewport();
         (void)QTest::qWaitForWindowExposed(&view);
         store.follow(AppMode::frontend);
 
-        QElapsedTimer turn;
-        qint64 longest = 0;
         // The main thread's own time in a turn: on a loaded machine the wall
         // time of a turn also holds the time the thread waited for a core.
-        qint64 turnCpu = 0;
-        qint64 longestCpu = 0;
-        qint64 turns = 0;
-        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-        // A turn runs from waking to blocking again, or to the next waking
-        // when the loop did not need to block.
-        auto ended = [&] {
-            longest = std::max(longest, turn.nsecsElapsed());
-            longestCpu = std::max(longestCpu, threadCpuNs() - turnCpu);
-            ++turns;
-        };
-        auto awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] {
-            if (turn.isValid())
-                ended();
-            turn.start();
-            turnCpu = threadCpuNs();
-        });
-        auto blocking = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
-            if (turn.isValid()) {
-                ended();
-                turn.invalidate();
-            }
-        });
+        test::LoopTurns turns;
 
         // The first paint of the page (shadows, icons, fonts) is not part of the flood.
         QTest::qWait(100);
@@ -177,16 +148,18 @@ void BM_StreamedThroughTheLinkWithThePageShown(benchmark::State& state)
         // Let the last turn's model change and paint happen.
         QTimer::singleShot(50, &loop, &QEventLoop::quit);
         loop.exec();
-        QObject::disconnect(awake);
-        QObject::disconnect(blocking);
+        turns.stop();
         done = true;
         sender.join();
         if (!over || failed) {
             state.SkipWithError("the app's messages did not all arrive");
             return;
         }
-        state.counters["longest_turn_ms"] = double(longest) / 1e6;
-        state.counters["longest_turn_cpu_ms"] = double(longestCpu) / 1e6;
+        const auto longest = [](const std::vector<qint64>& times) {
+            return times.empty() ? 0.0 : double(*std::max_element(times.begin(), times.end())) / 1e6;
+        };
+        state.counters["longest_turn_ms"] = longest(turns.wallNs());
+        state.counters["longest_turn_cpu_ms"] = longest(turns.cpuNs());
         state.counters["longest_model_turn_ms"] = double(timing->longestFlush) / 1e6;
         state.counters["longest_paint_ms"] = double(timing->longestPaint) / 1e6;
         std::vector<qint64> paints = timing->tablePaints;
@@ -199,7 +172,7 @@ void BM_StreamedThroughTheLinkWithThePageShown(benchmark::State& state)
         timing->page = nullptr;
         timing->table = nullptr;
         timing->flushTimer = nullptr;
-        state.counters["turns"] = double(turns);
+        state.counters["turns"] = double(turns.cpuNs().size());
         state.counters["requests_per_s"] = requests / seconds;
         state.counters["rows"] = view.model().rowCount();
         state.SetIterationTime(seconds);

@@ -406,6 +406,27 @@ TEST_F(NetworkPage, InspectorHandleDragsWithinItsLimitsAndHidingKeepsWidthAndSel
     EXPECT_EQ(view->selection(), idOf(QStringLiteral("1")));
 }
 
+TEST_F(NetworkPage, UntilARequestIsChosenTheInspectorGivesTheTableRoom)
+{
+    request(QStringLiteral("1"), QStringLiteral("GET"), QStringLiteral("https://api.shop.example.com/v1/checkout"), 0, 200);
+    // The page's width in a window of the first size.
+    show(1044, 860);
+    EXPECT_EQ(view->inspectorPane()->width(), int(NetworkView::kIdleWidth));
+    EXPECT_FALSE(view->resizeHandle()->isVisible()) << "nothing to resize";
+    EXPECT_GT(view->headerRow()->layout().timeline(), 0) << "the list has room for the waterfall";
+    screenshot(*view, "network-nothing-chosen");
+    view->select(idOf(QStringLiteral("1")));
+    settle();
+    EXPECT_EQ(view->inspectorPane()->width(), int(NetworkView::kInspectorWidth));
+    EXPECT_TRUE(view->resizeHandle()->isVisible());
+    screenshot(*view, "network-chosen");
+    // A request the store no longer holds leaves the note, and the room.
+    view->select(QStringLiteral("gone"));
+    settle();
+    EXPECT_EQ(view->inspectorPane()->width(), int(NetworkView::kIdleWidth));
+    EXPECT_EQ(view->inspectorWidth(), NetworkView::kInspectorWidth) << "the chosen width comes back with a request";
+}
+
 TEST_F(NetworkPage, HostileTextsAndNumbersDrawAsPlainElidedText)
 {
     const QString huge = QStringLiteral("https://a.test/") + QString(1024 * 1024, u'x');
@@ -454,6 +475,22 @@ TEST(NetRowParts, BarsStayVisibleAndBadgesReadTheirAction)
         EXPECT_EQ(RuleBadge::label(action), label) << action.toStdString();
     }
     EXPECT_EQ(RuleBadge::color(QStringLiteral("Mock")), Theme::blue()) << "labels compare exactly, colours too";
+
+    // The URL cell: the host gives way to the path, first cut, then left out.
+    struct Split {
+        double host;
+        double path;
+        double room;
+        double shownHost;
+        double shownPath;
+    };
+    for (const Split& c : {Split{100, 80, 200, 100, 80}, Split{100, 80, 180, 100, 80}, Split{100, 80, 150, 70, 80},
+                           Split{100, 80, 120, 40, 80}, Split{100, 80, 110, 0, 110}, Split{100, 200, 150, 0, 150},
+                           Split{30, 80, 105, 0, 105}, Split{0, 80, 50, 0, 50}, Split{100, 80, -5, 0, 0}}) {
+        const NetRowDelegate::UrlSplit got = NetRowDelegate::splitURL(c.host, c.path, c.room, 40);
+        EXPECT_DOUBLE_EQ(got.host, c.shownHost) << c.host << " " << c.path << " in " << c.room;
+        EXPECT_DOUBLE_EQ(got.path, c.shownPath) << c.host << " " << c.path << " in " << c.room;
+    }
     EXPECT_EQ(RuleBadge::color(QStringLiteral("mock")), Theme::purple());
 }
 

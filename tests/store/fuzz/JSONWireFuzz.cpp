@@ -1,27 +1,17 @@
-// libFuzzer entry point over JSON parsing, writing and the lenient field
-// reading of app messages. Built with clang by JSONFuzzTest, and linked into
-// tests_store so the same checks run on a fixed corpus there.
+// Fuzz target over JSON parsing, writing and the lenient field reading of
+// app messages.
+
+#include "fuzz/FuzzTarget.h"
 
 #include "store/JSONValue.h"
 #include "store/Wire.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-
 using mirelto::JSONParseOptions;
 using mirelto::JSONValue;
+using mirelto::fuzz::require;
 namespace Wire = mirelto::Wire;
 
 namespace {
-
-void require(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "fuzz check failed: %s\n", what);
-        std::abort();
-    }
-}
 
 void readFields(const JSONValue& message)
 {
@@ -38,9 +28,7 @@ void readFields(const JSONValue& message)
     }
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+int json(const uint8_t* data, size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     (void)JSONValue::parse(QString::fromUtf8(bytes));
@@ -85,4 +73,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     readFields(v);
     return 0;
+}
+
+QList<QByteArray> seeds()
+{
+    return {
+        R"({"t":"net.start","id":"7","method":"post","url":"https://h.test/a?b=1","ts":1700000000000,
+            "headers":{"Content-Type":"application/json"},"body":"{\"q\":\"query A { a }\"}"})",
+        R"({"t":"state","state":{"a":[1,2.5,-0,1e300,9007199254740993,true,null,"\u00e9\ud83d\ude00"]}})",
+        R"({"t":"nlog","entries":[{"ts":-1,"level":"fault","msg":"x"},3,{"ts":"1"}]})",
+        R"([{"": {"": []}}, "\/\b\f\n\r\t\u0000\u001f"])",
+        R"({"a":1,"a":2,"\uffff":3,"\ud800\udc00":4})",
+        "  \"fragment\"  ",
+        "123456789012345678901234567890",
+        "[0.40070071669260704138,-12345678901234567890123e-30]",
+        "[" + QByteArray(300, '[') + QByteArray(300, ']') + "]",
+        "{\"k\":\"\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa\"}",
+        "[1,",
+        "\xff\xfe",
+    };
+}
+
+} // namespace
+
+QList<mirelto::fuzz::Target> mirelto::fuzz::targets()
+{
+    return {{"store.json", json, seeds}};
 }

@@ -14,8 +14,12 @@
 #include "ui/views/GlassPaint.h"
 #include "ui/views/InsetBox.h"
 #include "ui/views/SelectionPlate.h"
+#include "ui/views/ShapeShadowEffect.h"
 
 #include <QImage>
+
+#include <algorithm>
+#include <cstdlib>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -181,6 +185,47 @@ TEST_F(SurfacesTest, CardShadowFollowsThePaletteAndTheFlag)
     EXPECT_EQ(plain.size(), card->size());
 }
 
+// A large card's shadow is pieced together from a small one: around the
+// card it is the shadow of the whole card blurred at once, of any size.
+TEST_F(SurfacesTest, ALargeCardCastsTheShadowOfItsWholeShape)
+{
+    settings->setTheme(QStringLiteral("midnight"));
+    for (const QSize size : {QSize(600, 400), QSize(300, 900), QSize(140, 140)}) {
+        QWidget host;
+        host.resize(size + QSize(200, 200));
+        auto* card = new GlassCard(18, true, &host);
+        card->setGeometry(QRect(QPoint(100, 100), size));
+        QImage shown(host.size(), QImage::Format_ARGB32_Premultiplied);
+        shown.fill(kGray);
+        host.render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+
+        QImage whole(host.size(), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(kGray);
+        {
+            const QImage shadow = ShapeShadowEffect::shapeShadow(size, 1.0, 18, card->shadowColor(), 24,
+                                                                 QPointF(0, 14), true);
+            const int m = ShapeShadowEffect::margin(24);
+            QPainter p(&whole);
+            p.setOpacity(card->shadowColor().alphaF());
+            p.drawImage(QPoint(100 - m, 100 + 14 - m), shadow);
+        }
+        // Outside the card, where only the shadow falls.
+        int worst = 0;
+        for (int y = 0; y < host.height(); y += 3) {
+            for (int x = 0; x < host.width(); x += 3) {
+                if (card->geometry().adjusted(-1, -1, 1, 1).contains(x, y))
+                    continue;
+                const QColor a = shown.pixelColor(x, y), b = whole.pixelColor(x, y);
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue())});
+            }
+        }
+        EXPECT_LE(worst, 1) << size.width() << "x" << size.height();
+        EXPECT_LT(shown.pixelColor(100 + size.width() / 2, 100 + size.height() + 14).red(), kGray.red())
+            << "the shadow falls below the card";
+    }
+}
+
 // A shadowed card inside a shadowed card, painted the way a window paints
 // (through its backing store, not a grab): the inner shadow stands aside, so
 // no painter fails and the inner content and the outer shadow are drawn.
@@ -249,6 +294,40 @@ TEST_F(SurfacesTest, BackdropIsOpaqueWithGlowsAndAnOptionalGrid)
     keepRender(b, QStringLiteral("backdrop-midnight"));
     settings->setTheme(QStringLiteral("daylight"));
     keepRender(renderOver(grid, Qt::black, QSize(900, 600)), QStringLiteral("backdrop-daylight"));
+}
+
+TEST_F(SurfacesTest, ABackdropDrawnAgainAfterAnotherThemeOrSizeLooksAsAtFirst)
+{
+    GlassBackdrop grid(GlassMaterial::underWindowBackground, true);
+    struct Case {
+        const char* theme;
+        QSize size;
+    };
+    // Each look drawn twice with others between: the second time must not
+    // show another theme's or size's grid.
+    const Case cases[] = {{"midnight", {900, 600}}, {"daylight", {900, 600}}, {"midnight", {600, 400}},
+                          {"midnight", {900, 600}}, {"daylight", {900, 600}}, {"midnight", {600, 400}}};
+    std::vector<QImage> first;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        settings->setTheme(QString::fromLatin1(cases[i].theme));
+        const QImage image = renderOver(grid, QColor(255, 0, 255), cases[i].size);
+        if (i < 3)
+            first.push_back(image);
+        else
+            EXPECT_EQ(image, first[i - 3]);
+    }
+    EXPECT_NE(first[0], first[1]);
+
+    // A repaint of a part shows what the whole shows there.
+    settings->setTheme(QStringLiteral("midnight"));
+    grid.resize(900, 600);
+    QImage part(grid.size(), QImage::Format_ARGB32_Premultiplied);
+    part.fill(QColor(255, 0, 255));
+    const QRect shown(430, 230, 40, 30);
+    grid.render(&part, shown.topLeft(), QRegion(shown));
+    const QImage whole = renderOver(grid, QColor(255, 0, 255), QSize(900, 600));
+    EXPECT_EQ(part.copy(QRect(shown.topLeft(), shown.size())), whole.copy(shown));
 }
 
 TEST_F(SurfacesTest, DividerIsOnePointHighInEveryLayout)

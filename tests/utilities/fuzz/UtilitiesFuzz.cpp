@@ -1,8 +1,6 @@
-// Fuzz targets of the utility engines. In a libFuzzer build the target is
-// chosen by the environment variable MIRELTO_FUZZ_TARGET; the tests also
-// drive every target directly over its seeds and damaged copies of them.
+// Fuzz targets of the utility engines.
 
-#include "UtilitiesFuzz.h"
+#include "fuzz/FuzzTarget.h"
 
 #include "utilities/Base64Tool.h"
 #include "utilities/CronExpression.h"
@@ -17,21 +15,10 @@
 #include <QString>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace mirelto::fuzz {
 
 namespace {
-
-void require(bool ok, const char* what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "fuzz check failed: %s\n", what);
-        std::abort();
-    }
-}
 
 QString text(const uint8_t* data, size_t size)
 {
@@ -249,22 +236,17 @@ QList<QByteArray> jwtSeeds()
 
 } // namespace
 
-const QList<Target>& targets()
+QList<Target> targets()
 {
-    static const QList<Target> list = {
-        {"base64", base64, base64Seeds},
-        {"url", url, urlSeeds},
-        {"jwt", jwt, jwtSeeds},
-        {"timestamp", timestamp, timestampSeeds},
-        {"cron", cron, cronSeeds},
-        {"ordered", orderedJson, orderedSeeds},
-        {"models", models, modelSeeds},
+    return {
+        {"utilities.base64", base64, base64Seeds},
+        {"utilities.url", url, urlSeeds},
+        {"utilities.jwt", jwt, jwtSeeds},
+        {"utilities.timestamp", timestamp, timestampSeeds},
+        {"utilities.cron", cron, cronSeeds},
+        {"utilities.ordered", orderedJson, orderedSeeds},
+        {"utilities.models", models, modelSeeds},
     };
-    return list;
 }
 
 } // namespace mirelto::fuzz
-
-#ifdef MIRELTO_LIBFUZZER
-MIRELTO_FUZZ_ENTRY_POINTS(mirelto::fuzz::targets)
-#endif
