@@ -213,12 +213,13 @@ ApiRequestEditor::ApiRequestEditor(ApiClient& client, const QString& requestId, 
     split_->setSizes({260, 380});
     column->addWidget(split_, 1);
 
-    auto* sendKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Return")), this);
-    sendKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(sendKey, &QShortcut::activated, this, &ApiRequestEditor::sendShortcut);
-    auto* sendEnter = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Enter")), this);
-    sendEnter->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(sendEnter, &QShortcut::activated, this, &ApiRequestEditor::sendShortcut);
+    // The Send button's shortcut: it sends wherever the focus is in the
+    // window (the sidebar, a tab strip, nowhere), not only from the editor.
+    for (const char* keys : {"Ctrl+Return", "Ctrl+Enter"}) {
+        auto* sendKey = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
+        sendKey->setContext(Qt::WindowShortcut);
+        connect(sendKey, &QShortcut::activated, this, &ApiRequestEditor::sendShortcut);
+    }
     // Escape belongs to the editor only while Cancel is shown.
     cancelKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     cancelKey_->setContext(Qt::WidgetWithChildrenShortcut);

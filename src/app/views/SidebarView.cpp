@@ -14,6 +14,7 @@
 #include "ui/views/ElidedLabel.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/StatusDot.h"
+#include "ui/views/ThemeFollow.h"
 #include "ui/views/ThemedLabel.h"
 #include "updater/Updater.h"
 #include "updater/views/UpdateStatusViews.h"
@@ -148,7 +149,7 @@ SidebarView::SidebarView(AppStore& store, PageRouter& router, QWidget* parent)
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         // Tools and devices outrun a small window; the bar says there is more.
         list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        list->verticalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle());
+        ThemeFollow::styleSheet(list->verticalScrollBar(), [] { return GlassPaint::thinScrollBarStyle(); });
         list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         list->setSelectionMode(QAbstractItemView::NoSelection);
         list->setFocusPolicy(Qt::NoFocus);

@@ -29,6 +29,7 @@
 #include "ui/views/SectionLabel.h"
 #include "ui/views/Spinner.h"
 #include "ui/views/StyledButton.h"
+#include "ui/views/ThemeFollow.h"
 #include "ui/views/ThemedLabel.h"
 
 #include <QDateTime>
@@ -176,7 +177,7 @@ GraphQLView::GraphQLView(GraphQLClient& client, ApiClient& api, QWidget* parent)
     sideways->setFrameShape(QFrame::NoFrame);
     sideways->setWidgetResizable(true);
     sideways->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    sideways->horizontalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle(Qt::Horizontal));
+    ThemeFollow::styleSheet(sideways->horizontalScrollBar(), [] { return GlassPaint::thinScrollBarStyle(Qt::Horizontal); });
     sideways->viewport()->setAutoFillBackground(false);
     sideways->setWidget(split);
     column->addWidget(sideways, 1);

@@ -67,6 +67,9 @@ GlassSearchField::GlassSearchField(const QString& placeholder, const QString& ic
     row->addWidget(new SearchIcon(icon, this));
     edit_ = new QLineEdit(this);
     edit_->setFrame(false);
+    // Under the application's style sheet a line edit paints an opaque
+    // panel over the well, dark in every theme; a rule of its own keeps it clear.
+    edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     edit_->setPlaceholderText(placeholder);
     edit_->setFont(Theme::systemFont(12.5));
     edit_->setAccessibleName(placeholder);

@@ -1,3 +1,4 @@
+#include "ui/BidiText.h"
 #include "ui/views/TwoLineNote.h"
 
 #include "ui/views/WrappedText.h"
@@ -79,7 +80,8 @@ void TwoLineNote::paintEvent(QPaintEvent*)
     const double lineH = QFontMetricsF(font()).height();
     double y = (height() - lineH * double(shown.size())) / 2;
     for (const QString& line : shown) {
-        p.drawText(QRectF(0, y, width(), lineH), Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, line);
+        p.drawText(QRectF(0, y, width(), lineH), Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine,
+                   BidiText::shown(line, p.layoutDirection()));
         y += lineH;
     }
 }

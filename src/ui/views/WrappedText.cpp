@@ -1,3 +1,4 @@
+#include "ui/BidiText.h"
 #include "ui/views/WrappedText.h"
 
 #include <QFontMetricsF>
@@ -124,7 +125,7 @@ void WrappedText::paintEvent(QPaintEvent*)
     const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading | Qt::AlignVCenter);
     double y = 0;
     for (const QString& line : shownLines()) {
-        p.drawText(QRectF(0, y, width(), lineH), int(align) | Qt::TextSingleLine, line);
+        p.drawText(QRectF(0, y, width(), lineH), int(align) | Qt::TextSingleLine, BidiText::shown(line, p.layoutDirection()));
         y += lineH;
     }
 }

@@ -8,6 +8,7 @@
 #include "ui/views/GlassPaint.h"
 #include "ui/views/InsetBox.h"
 #include "ui/views/SectionLabel.h"
+#include "ui/views/ThemeFollow.h"
 #include "ui/views/ThemedLabel.h"
 #include "utilities/views/UtilityParts.h"
 
@@ -86,11 +87,14 @@ RegexToolView::RegexToolView(QWidget* parent) : QWidget(parent), model_(new Rege
     results->addWidget(highlightedLabel_);
     highlighted_ = new QTextEdit(results_);
     highlighted_->setReadOnly(true);
+    highlighted_->setCursorWidth(0);
     highlighted_->setFrameShape(QFrame::NoFrame);
     highlighted_->setFont(Theme::monoFont(12));
     highlighted_->document()->setDocumentMargin(10);
     highlighted_->setMaximumHeight(120);
-    highlighted_->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }") + GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(highlighted_, [] {
+        return QStringLiteral("QTextEdit { background: transparent; }") + GlassPaint::thinScrollBarStyle();
+    });
     results->addWidget(UtilityParts::well(highlighted_, results_));
     list_ = UtilityParts::list(model_, 4, results_);
     results->addWidget(UtilityParts::well(list_, results_), 1);

@@ -3,6 +3,7 @@
 #include "network/views/BodyView.h"
 #include "network/views/FindResults.h"
 #include "panels/views/JSONTreeView.h"
+#include "ui/views/ElidedLabel.h"
 #include "ui/views/EmptyState.h"
 #include "ui/views/SegmentedPills.h"
 #include "ui/views/StyledButton.h"
@@ -193,6 +194,67 @@ TEST_F(BodyViewer, HostileBodiesAreShownAsText)
         EXPECT_NE(view->shown(), nullptr);
         EXPECT_LE(view->textView()->toPlainText().size(), 200'000);
     }
+}
+
+// While a large body is read the view says so; it never claims the body is
+// empty, neither after an empty one nor on a new identity.
+TEST_F(BodyViewer, ALargeBodyShowsItIsLoadingNotThatItIsEmpty)
+{
+    QString body = QStringLiteral("{\"items\":[");
+    for (int i = 0; body.size() < 2'000'000; ++i)
+        body += QStringLiteral(R"({"id":%1},)").arg(i);
+    body += QStringLiteral("{}]}");
+    show(QString());
+    ASSERT_EQ(view->shown(), view->emptyNote());
+
+    const auto neverEmptyUntilShown = [&](const char* how) {
+        SCOPED_TRACE(how);
+        EXPECT_EQ(view->shown(), view->loadingPage());
+        bool empty = false;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            empty = empty || view->shown() == view->emptyNote();
+            return view->firstScreenReady();
+        }, 20000));
+        EXPECT_FALSE(empty) << "the empty note showed while the body was read";
+        EXPECT_EQ(view->shown(), view->tree());
+        settle();
+    };
+    view->setText(body);
+    neverEmptyUntilShown("after an empty body");
+    view->reset(body + QStringLiteral(" "));
+    neverEmptyUntilShown("on a new identity");
+
+    // The same view given a small body after a large one shows the large one
+    // until the small one is ready, and an empty text shows the note at once.
+    view->setText(QStringLiteral("{}"));
+    EXPECT_NE(view->shown(), view->loadingPage());
+    settle();
+    view->setText(QString());
+    settle();
+    EXPECT_EQ(view->shown(), view->emptyNote());
+}
+
+// The cut note and the kind keep apart however narrow the pane; what does
+// not fit is elided, whole in the tooltip.
+TEST_F(BodyViewer, TheStatusRowKeepsItsPartsApartInANarrowPane)
+{
+    show(QStringLiteral("a line of the body\n").repeated(15'000));
+    ASSERT_TRUE(view->truncatedNote()->isVisible());
+    for (int width : {700, 420, 300}) {
+        SCOPED_TRACE(width);
+        view->resize(width, 400);
+        QCoreApplication::processEvents();
+        const QRect note = view->truncatedNote()->geometry();
+        const QRect kind = view->kindLabel()->geometry();
+        const QRect copy = view->copyButton()->geometry();
+        EXPECT_GE(kind.left() - note.right() - 1, 8) << "the note runs into the kind";
+        EXPECT_GE(copy.left() - kind.right() - 1, 8) << "the kind runs into Copy";
+        EXPECT_LE(copy.right(), view->width() - 14);
+    }
+    const auto* note = static_cast<ElidedLabel*>(view->truncatedNote());
+    EXPECT_NE(note->shownText(), note->text());
+    EXPECT_EQ(note->toolTip(), note->text());
+    screenshot(*view, "body-status-narrow");
 }
 
 } // namespace

@@ -427,6 +427,37 @@ TEST_F(NetworkPage, UntilARequestIsChosenTheInspectorGivesTheTableRoom)
     EXPECT_EQ(view->inspectorWidth(), NetworkView::kInspectorWidth) << "the chosen width comes back with a request";
 }
 
+TEST_F(NetworkPage, InANarrowWindowTheInspectorGivesWayBeforeItCoversTheTable)
+{
+    request(QStringLiteral("1"), QStringLiteral("GET"), QStringLiteral("https://api.shop.example.com/v1/checkout"), 0, 200);
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        // The page's width in a window of the least size, where the window's
+        // layout may give the page less than it asks for.
+        QWidget window;
+        window.resize(714, 521);
+        view = std::make_unique<NetworkView>(store, MenuCommands{}, &window);
+        view->setGeometry(0, 0, 714, 521);
+        view->setLayoutDirection(direction);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        settle();
+        ASSERT_EQ(view->width(), 714);
+        view->select(idOf(QStringLiteral("1")));
+        settle();
+        const QRect pane = view->inspectorPane()->geometry();
+        const QRect list = view->resizeHandle()->parentWidget()->rect();
+        EXPECT_GE(pane.width(), 300) << "no narrower than the handle allows";
+        EXPECT_TRUE(list.contains(pane)) << "the pane stays on the page";
+        for (QWidget* w : view->findChildren<QWidget*>()) {
+            if (w->parentWidget() == view.get() && w != view->inspectorPane() && w->isVisible()
+                && qobject_cast<GlassCard*>(w))
+                EXPECT_FALSE(w->geometry().intersects(pane)) << "the list card and the pane do not overlap";
+        }
+        EXPECT_EQ(view->inspectorWidth(), NetworkView::kInspectorWidth) << "the chosen width is kept for a wider window";
+        view.reset();
+    }
+}
+
 TEST_F(NetworkPage, HostileTextsAndNumbersDrawAsPlainElidedText)
 {
     const QString huge = QStringLiteral("https://a.test/") + QString(1024 * 1024, u'x');

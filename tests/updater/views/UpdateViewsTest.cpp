@@ -109,6 +109,35 @@ protected:
 
 } // namespace
 
+// The notes are read-only: focused by Tab or a click they are selectable
+// but show no blinking caret.
+TEST_F(UpdateViews, TheNotesOfBothSheetsShowNoCaret)
+{
+    UpdateSheet update(*updater);
+    WhatsNewSheet whatsNew(*updater);
+    const std::pair<QDialog*, NotesBox*> sheets[] = {{&update, update.notes()}, {&whatsNew, whatsNew.notes()}};
+    for (const auto& [sheet, box] : sheets) {
+        SCOPED_TRACE(sheet->metaObject()->className());
+        sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        QApplication::setActiveWindow(sheet);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        QTextBrowser* notes = box->browser();
+        const auto picture = [&] {
+            QCoreApplication::processEvents();
+            return notes->viewport()->grab().toImage();
+        };
+        notes->clearFocus();
+        const QImage unfocused = picture();
+        notes->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(notes->hasFocus());
+        const QImage focused = picture();
+        const QRect caret = notes->cursorRect().adjusted(-2, -2, 2, 2);
+        EXPECT_EQ(focused.copy(caret), unfocused.copy(caret)) << "a caret is drawn";
+        sheet->hide();
+    }
+}
+
 TEST_F(UpdateViews, TheSheetFollowsEveryStateOfAnInstallation)
 {
     answer(feed("2.4.0"));
