@@ -252,8 +252,8 @@ def scenario_hold(conn, args):
     SECURITY is "plain", "tls" (a TLS handshake first) or "pg-tls" (the
     SSLRequest answered "S", then TLS). ANSWER is "silent" (nothing ever),
     "pg-error" (an ErrorResponse to the startup) or "redis-error" (an error
-    reply to the first command). Then it holds the socket and prints "EOF"
-    once the client has closed it."""
+    reply to the first command). Then it prints "HELD", holds the socket and
+    prints "EOF" once the client has closed it."""
     security, answer = args[0], args[1]
     if security in ("tls", "pg-tls"):
         if security == "pg-tls":
@@ -268,6 +268,7 @@ def scenario_hold(conn, args):
     elif answer == "redis-error":
         redis_read_command(conn)
         conn.sendall(b"-WRONGPASS invalid username-password pair\r\n")
+    say("HELD")
     try:
         wait_for_close(conn)
     finally:
