@@ -406,6 +406,10 @@ TEST(JSONValue, LongNumbersReadExactlyOnEveryRoad)
         {"-0.0080800000208652006201e-306", -8.0800000208651986e-309},
         {"0.3000000000976931348623157e308", 3.0000000009769312e307},
         {"12345678901234567890.5", 12345678901234567890.5},
+        // Exponents of twenty digits and more: below the least double.
+        {"1e-99999999999999999999", 0.0},
+        {"89e-007007166978903450940589", 0.0},
+        {"-1.5E-00000000000000000000000400", -0.0},
     };
     for (const auto& c : cases) {
         for (const bool tape : {true, false}) {
