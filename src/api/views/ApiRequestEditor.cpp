@@ -3,6 +3,7 @@
 #include "api/ApiBinding.h"
 #include "api/ApiClient.h"
 #include "api/ApiEditorRules.h"
+#include "api/ApiKeptSecrets.h"
 #include "api/views/ApiAuthEditor.h"
 #include "api/views/ApiBodyEditor.h"
 #include "api/views/ApiChecksEditor.h"
@@ -414,7 +415,7 @@ void ApiRequestEditor::makeTab(int tab)
         headers_ = new ApiPairsEditor(request.field(&ApiRequest::headers), L10n::tr("Header", "Заголовок"),
                                       L10n::tr("Value", "Значение"), false, host);
         headers_->setLost([this](const ApiPair& row) {
-            return client_.secretLost(requestId_, QStringLiteral("header/") + row.id);
+            return client_.secretLost(requestId_, ApiKeptSecrets::headerField(row.id));
         });
         layout->addWidget(headers_, 1);
         headersNote_ = new QLabel(L10n::tr("Content-Type and Authorization are added from Body and Auth unless set here.",

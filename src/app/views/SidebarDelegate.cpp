@@ -7,6 +7,7 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/Glass.h"
+#include "ui/views/GlassPaint.h"
 #include "ui/views/SelectionPlate.h"
 
 #include <QAbstractItemView>
@@ -105,11 +106,15 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         break;
     case Kind::device:
         paintDevice(p, r, index, hover);
+        if (option.state & QStyle::State_HasFocus)
+            GlassPaint::focusRing(p, QRectF(r.x(), r.y(), r.width(), r.height() - spacing), 10);
         break;
     case Kind::tool:
     case Kind::plugin:
     case Kind::backend:
         paintNavigation(p, r, index, hover);
+        if (option.state & QStyle::State_HasFocus)
+            GlassPaint::focusRing(p, QRectF(r.x(), r.y(), r.width(), rowHeight), 8);
         break;
     }
     p.restore();

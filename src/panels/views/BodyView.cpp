@@ -9,6 +9,7 @@
 #include "ui/views/ButtonStyles.h"
 #include "ui/views/ElidedLabel.h"
 #include "ui/views/EmptyState.h"
+#include "ui/views/FlowRow.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/InsetBox.h"
 #include "ui/views/SegmentedPills.h"
@@ -90,17 +91,17 @@ BodyView::BodyView(const QString& empty, QWidget* parent) : QWidget(parent), wor
     padded->addWidget(box);
     stack->addLayout(padded, 1);
 
-    auto* status = new QHBoxLayout;
+    // In a narrow pane the buttons go on a line of their own rather than
+    // squeeze the note and the kind; what a line alone cannot hold elides.
+    auto* status = new FlowRow;
     status->setContentsMargins(14, 0, 14, 10);
-    // The row's own gap (a nested layout would take its parent's none); in
-    // a narrow pane the note and the kind elide instead of running together.
     status->setSpacing(8);
     truncated_ = new ElidedLabel(L10n::tr("Truncated, copy to get all", "Обрезано, скопируйте, чтобы получить всё"),
                                  ThemedLabel::secondary(), [] { return Theme::systemFont(11); }, body_);
     status->addWidget(truncated_);
     kind_ = new ElidedLabel(QString(), ThemedLabel::secondary(), [] { return Theme::monoFont(10); }, body_);
     status->addWidget(kind_);
-    status->addStretch(1);
+    status->addStretch();
     models_ = new ModelsButton(body_);
     models_->hide();
     status->addWidget(models_);

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace mirelto {
 
 namespace {
@@ -107,6 +109,15 @@ void GlassSearchField::setText(const QString& text)
 QSize GlassSearchField::sizeHint() const
 {
     return {220, 30};
+}
+
+int GlassSearchField::leastWidth() const
+{
+    // The line edit keeps a few pixels of its own around its text.
+    const int text = edit_->fontMetrics().horizontalAdvance(edit_->placeholderText()) + 8;
+    const QMargins m = layout()->contentsMargins();
+    const int icon = GlassPaint::symbolPixels(12) + layout()->spacing();
+    return std::min(sizeHint().width(), m.left() + icon + text + m.right());
 }
 
 void GlassSearchField::refreshPalette()

@@ -234,26 +234,42 @@ TEST_F(BodyViewer, ALargeBodyShowsItIsLoadingNotThatItIsEmpty)
     EXPECT_EQ(view->shown(), view->emptyNote());
 }
 
-// The cut note and the kind keep apart however narrow the pane; what does
-// not fit is elided, whole in the tooltip.
+// The cut note, the kind and Copy keep apart however narrow the pane: side by
+// side, 8 apart, while a line holds them, else on lines of their own, each
+// whole; a part given less than its text elides, whole in the tooltip.
 TEST_F(BodyViewer, TheStatusRowKeepsItsPartsApartInANarrowPane)
 {
     show(QStringLiteral("a line of the body\n").repeated(15'000));
     ASSERT_TRUE(view->truncatedNote()->isVisible());
+    const auto* note = static_cast<ElidedLabel*>(view->truncatedNote());
+    const auto* kind = static_cast<ElidedLabel*>(view->kindLabel());
     for (int width : {700, 420, 300}) {
         SCOPED_TRACE(width);
         view->resize(width, 400);
         QCoreApplication::processEvents();
-        const QRect note = view->truncatedNote()->geometry();
-        const QRect kind = view->kindLabel()->geometry();
-        const QRect copy = view->copyButton()->geometry();
-        EXPECT_GE(kind.left() - note.right() - 1, 8) << "the note runs into the kind";
-        EXPECT_GE(copy.left() - kind.right() - 1, 8) << "the kind runs into Copy";
-        EXPECT_LE(copy.right(), view->width() - 14);
+        const std::vector<QRect> parts = {note->geometry(), kind->geometry(), view->copyButton()->geometry()};
+        for (size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_GE(parts[i].left(), 14);
+            EXPECT_LE(parts[i].right(), view->width() - 14);
+            for (size_t j = i + 1; j < parts.size(); ++j) {
+                EXPECT_FALSE(parts[i].intersects(parts[j])) << i << " runs into " << j;
+                const bool sameLine = parts[i].top() < parts[j].bottom() && parts[j].top() < parts[i].bottom();
+                if (sameLine)
+                    EXPECT_GE(parts[j].left() - parts[i].right() - 1, 8) << i << " is close to " << j;
+            }
+        }
+        for (const ElidedLabel* part : {note, kind}) {
+            if (part->width() >= part->sizeHint().width()) {
+                EXPECT_EQ(part->shownText(), part->text());
+                EXPECT_TRUE(part->toolTip().isEmpty());
+            } else {
+                EXPECT_NE(part->shownText(), part->text());
+                EXPECT_EQ(part->toolTip(), part->text());
+            }
+        }
+        if (width == 300)
+            EXPECT_EQ(note->shownText(), note->text()) << "a line of its own holds the note";
     }
-    const auto* note = static_cast<ElidedLabel*>(view->truncatedNote());
-    EXPECT_NE(note->shownText(), note->text());
-    EXPECT_EQ(note->toolTip(), note->text());
     screenshot(*view, "body-status-narrow");
 }
 
