@@ -9,6 +9,7 @@
 #include "backend/RealtimePeer.h"
 #include "backend/views/RealtimeView.h"
 #include "network/views/BodyView.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
@@ -51,7 +52,7 @@ protected:
         ViewTest::SetUp();
         QDir(BackendFiles::folder(RealtimeFiles::folder)).removeRecursively();
         client = std::make_unique<RealtimeClient>();
-        store = std::make_unique<AppStore>(freePort());
+        store = composeStore(freePort());
         ApiEnvironment env = ApiEnvironment::make(QStringLiteral("Local"));
         env.variables = {ApiPair::make(QStringLiteral("name"), QStringLiteral("bob"))};
         store->api()->setEnvironments({env});
