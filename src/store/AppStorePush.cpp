@@ -2,6 +2,7 @@
 
 #include "localisation/FeatureStrings.h"
 #include "localisation/L10n.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 
