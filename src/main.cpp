@@ -1,5 +1,6 @@
 #include "account/Account.h"
 #include "service/AppInfo.h"
+#include "app/Composition.h"
 #include "app/CommandLine.h"
 #include "app/SingleInstance.h"
 #include "app/UrlHandler.h"
@@ -53,8 +54,9 @@ int main(int argc, char* argv[])
     // The core asks for files through this seam; here it is Qt's dialogs.
     mirelto::FilePanels::setShared(std::make_shared<mirelto::DialogFilePanels>());
 
-    // The one capture store, for the life of the process.
-    mirelto::AppStore store;
+    // The one capture store and what it works with, for the life of the process.
+    const std::unique_ptr<mirelto::AppStore> composed = mirelto::composeStore();
+    mirelto::AppStore& store = *composed;
     mirelto::MenuCommands commands;
     commands.quit = [] { QApplication::quit(); };
     commands.about = [] { mirelto::AuxWindows::showAbout(); };

@@ -2,7 +2,6 @@
 
 #include "json/JSONTape.h"
 
-#include "e2e/TestCenter.h"
 #include "link/DebugServer.h"
 #include "localisation/L10n.h"
 #include "platform/HeaderText.h"
@@ -105,7 +104,8 @@ void AppStore::setRules(std::vector<NetRule> rules)
     Q_EMIT rulesChanged();
     saveRules(rules_);
     broadcastRules();
-    tests_->noteRules(before, rules_);
+    if (recorder_)
+        recorder_->noteRules(before, rules_);
 }
 
 void AppStore::addRule(const NetRule& rule)

@@ -3,6 +3,7 @@
 #include "app/SingleInstance.h"
 #include "app/UrlHandler.h"
 #include "guide/GuideCenter.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/TestSupport.h"
 #include "ui/AppearanceSettings.h"
@@ -33,7 +34,8 @@ using namespace mirelto;
 TEST(Launch, StepsRunInOrderAndOnlyTheStoreStartsOnce)
 {
     const quint16 port = test::freePort();
-    AppStore store(port);
+    std::unique_ptr<AppStore> owned = composeStore(port);
+    AppStore& store = *owned;
     Account account;
     GuideCenter guide;
     int activations = 0;

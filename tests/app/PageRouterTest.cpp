@@ -1,3 +1,4 @@
+#include "app/Composition.h"
 #include "AppTestSupport.h"
 
 #include "app/PageRouter.h"
@@ -15,7 +16,8 @@ using namespace mirelto;
 namespace {
 
 struct Router : ::testing::Test {
-    AppStore store{test::freePort()};
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     GuideCenter guide;
     Defaults defaults;
     std::unique_ptr<PageRouter> router;

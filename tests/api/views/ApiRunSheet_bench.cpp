@@ -10,6 +10,7 @@
 #include "api/views/ApiRunSheet.h"
 #include "app/PageRouter.h"
 #include "app/views/MainWindow.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/HttpTestServer.h"
 #include "support/TestSupport.h"
@@ -37,7 +38,8 @@ void BM_RunSheetBesideNewman(benchmark::State& state)
     }
     server.route("/n", ServerReply::text(200, "ok"));
     QDir(ApiClient::folder()).removeRecursively();
-    AppStore store(freePort());
+    std::unique_ptr<AppStore> owned = composeStore(freePort());
+    AppStore& store = *owned;
     MainWindow window(store);
     window.resize(1280, 940);
     window.show();

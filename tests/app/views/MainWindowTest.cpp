@@ -17,6 +17,7 @@
 #include "localisation/L10n.h"
 #include "mcp/McpService.h"
 #include "platform/Defaults.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "ShellViewTest.h"
 #include "support/QtWarnings.h"
@@ -128,7 +129,8 @@ QString pageTitle(const MainWindow& window)
 TEST_F(Window, AppsOnTheLinkAppearInTheSidebarOfTheirModeWithBadges)
 {
     const quint16 port = test::freePort();
-    AppStore store(port);
+    std::unique_ptr<AppStore> owned = composeStore(port);
+    AppStore& store = *owned;
     MainWindow window(store);
     window.show();
     ASSERT_TRUE(store.started()) << "showing the window runs the launch sequence";
@@ -230,7 +232,8 @@ TEST_F(Window, AppsOnTheLinkAppearInTheSidebarOfTheirModeWithBadges)
 
 TEST_F(Window, ClickingAToolRowOpensItsPageAndTheWindowReopensThere)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     {
         MainWindow window(store);
         window.show();
@@ -258,7 +261,8 @@ TEST_F(Window, ClickingAToolRowOpensItsPageAndTheWindowReopensThere)
 
 TEST_F(Window, TheTestsToolShowsTheTestsPageInFrontendAndWebModes)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     MainWindow window(store);
     window.show();
     for (const Page& page : {Page::tool(Tool::tests), Page::web(Tool::tests)}) {
@@ -275,7 +279,8 @@ TEST_F(Window, TheTestsToolShowsTheTestsPageInFrontendAndWebModes)
 
 TEST_F(Window, SessionMenuFollowsPauseAndSpeaksCtrl)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     MainWindow window(store);
     auto* session = window.menuBar()->findChild<QMenu*>(QStringLiteral("sessionMenu"));
     ASSERT_TRUE(session);
@@ -325,7 +330,8 @@ TEST_F(Window, SessionMenuFollowsPauseAndSpeaksCtrl)
 
 TEST_F(Window, AppearanceChangesRebuildTheColumnsAndScaleTheBaseFont)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     MainWindow window(store);
     window.show();
     QPointer<SidebarView> before = window.root()->sidebar();
@@ -340,7 +346,8 @@ TEST_F(Window, AppearanceChangesRebuildTheColumnsAndScaleTheBaseFont)
 
 TEST_F(Window, FooterShowsTheLinkState)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     MainWindow window(store);
     SidebarView* sidebar = window.root()->sidebar();
     EXPECT_EQ(sidebar->statusText(), QStringLiteral("Starting"));
@@ -355,7 +362,8 @@ TEST_F(Window, SidebarFitsThePillsAndAFiveDigitPortOnOneLine)
 {
     for (const char* language : {"en", "ru"}) {
         L10n::setLanguageForTesting(QString::fromLatin1(language));
-        AppStore store(test::freePort());
+        std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+        AppStore& store = *owned;
         ASSERT_GE(store.port(), 10000) << "a five-digit port";
         MainWindow window(store);
         window.show();
@@ -392,7 +400,8 @@ TEST_F(Window, SidebarFitsThePillsAndAFiveDigitPortOnOneLine)
 
 TEST_F(Window, KeepsARenderInALightPaletteForReview)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     AppearanceSettings& appearance = AppearanceSettings::shared();
     const QString theme = appearance.theme();
     appearance.setTheme(QStringLiteral("daylight"));
@@ -417,7 +426,8 @@ TEST_F(Window, KeepsARenderInALightPaletteForReview)
 TEST_F(Window, StartsWithoutAnyQtWarning)
 {
     test::QtWarnings warnings;
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     DesktopSetup::apply();
     {
         MainWindow window(store);
@@ -451,7 +461,8 @@ TEST_F(Window, TheSetUpHandsInTheEmptyStatePicturesAndTheMcpAddress)
 // bar, and the last device can be brought into view and chosen.
 TEST_F(Window, ThirtyDevicesAreReachableAtTheMinimumWindowSize)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     MainWindow window(store);
     window.resize(window.minimumSize());
     window.show();
@@ -493,7 +504,8 @@ TEST_F(Window, TheSidebarWidensByItsEdgeAndRemembersTheWidth)
 {
     const QString key = QString::fromLatin1(SidebarView::widthKey);
     Defaults::standard().remove(key);
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     const QString name = QStringLiteral("Checkout Experiments Build");
     store.hello(QUuid::createUuid(),
                 *JSONValue::parseUtf8(QStringLiteral(R"({"app":"%1","platform":"ios","device":"iPhone 15 Pro Max","os":"17.4","sdk":"rn","rn":"0.74"})")

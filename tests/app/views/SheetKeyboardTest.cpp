@@ -27,6 +27,7 @@
 #include "network/views/RuleEditorSheet.h"
 #include "share/views/ShareImageSheet.h"
 #include "platform/Defaults.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/TestSupport.h"
 #include "ui/views/CodeEditor.h"
@@ -257,7 +258,8 @@ protected:
     }
 
     Defaults defaults;
-    AppStore store{test::freePort()};
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     GuideCenter guide;
     DBWorkspace workspace;
     Account account;

@@ -14,6 +14,7 @@
 #include "guide/views/ToolIntroBanner.h"
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
@@ -36,7 +37,8 @@ TEST(ToolGuidePages, IdleOnTheApiClientShowsItsTipsAndEveryToolPageItsBanner)
     guide.setClock([&] { return nowMs; });
     guide.setApplicationActive([] { return true; });
 
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     MainWindow window(store);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

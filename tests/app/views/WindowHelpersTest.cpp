@@ -1,3 +1,4 @@
+#include "app/Composition.h"
 #include "app/views/AuxWindows.h"
 #include "app/views/FocusRingSuppressor.h"
 #include "app/views/MainWindow.h"
@@ -262,7 +263,8 @@ TEST_F(ShellViewTest, EscapeAndCtrlWCloseAuxiliaryWindowsAndCtrlQQuitsFromAnyOfT
     int quits = 0;
     MenuCommands commands;
     commands.quit = [&quits] { ++quits; };
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     MainWindow main(store, commands);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));

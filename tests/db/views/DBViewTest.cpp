@@ -20,6 +20,7 @@
 #include "backend/Backend.h"
 #include "platform/FilePanels.h"
 #include "platform/KeychainStore.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/Screenshot.h"
 #include "support/Services.h"
@@ -790,7 +791,8 @@ TEST_F(DBViewTest, TheSecretServiceHoldsWhatTheSheetAndDuplicateStore)
 
 TEST_F(DBViewTest, TheDatabaseToolShowsThePageOverTheSharedWorkspace)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     BackendToolView tool(BackendTool::database, store);
     auto* page = qobject_cast<DBView*>(tool.page());
     ASSERT_TRUE(page);

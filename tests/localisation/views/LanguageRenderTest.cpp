@@ -12,6 +12,7 @@
 #include "localisation/L10n.h"
 #include "localisation/L10nStrings.h"
 #include "platform/Defaults.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
@@ -129,7 +130,8 @@ TEST_P(LanguageRender, EveryCharacterOfTheTableHasAGlyph)
 
 TEST_P(LanguageRender, MainWindowToolPageAndSettingsShowTheLanguageWithoutCutTexts)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     MainWindow window(store);
     window.resize(1280, 820);
     window.show();

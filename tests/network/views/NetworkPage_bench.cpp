@@ -8,6 +8,7 @@
 #include "network/RequestTableModel.h"
 #include "network/views/NetTableView.h"
 #include "network/views/NetworkView.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/TestMain.h"
 #include "support/RawLinkApp.h"
@@ -102,7 +103,8 @@ void BM_StreamedThroughTheLinkWithThePageShown(benchmark::State& state)
     const int requests = int(state.range(0));
     for (auto _ : state) {
         const quint16 port = test::freePort();
-        AppStore store(port);
+        std::unique_ptr<AppStore> owned = composeStore(port);
+        AppStore& store = *owned;
         store.start();
         if (!QTest::qWaitFor([&] { return store.serverOK(); }, 10000)) {
             state.SkipWithError("the link server did not listen");
@@ -185,7 +187,8 @@ BENCHMARK(BM_StreamedThroughTheLinkWithThePageShown)->Arg(100000)->Iterations(1)
 // a flood asks for.
 void BM_TableRepaint(benchmark::State& state)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     const QUuid conn = QUuid::createUuid();
     store.hello(conn, *JSONValue::parseUtf8(R"({"app":"Shop","platform":"ios","device":"D"})").value, false);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();

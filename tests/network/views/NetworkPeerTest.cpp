@@ -1,3 +1,4 @@
+#include "app/Composition.h"
 #include "NetworkViewSupport.h"
 
 #include "app/views/GlobalActions.h"
@@ -24,7 +25,8 @@ TEST(NetworkPagePeer, FillsLiveCompletesRowsInPlaceAndFollowsTheDeviceScope)
 {
     L10n::setLanguageForTesting(QStringLiteral("en"));
     const quint16 port = freePort();
-    AppStore store(port);
+    std::unique_ptr<AppStore> owned = composeStore(port);
+    AppStore& store = *owned;
     store.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.serverOK(); }, 10000)) << store.serverError().toStdString();
     StorePeer peer(port);

@@ -1,3 +1,4 @@
+#include "app/Composition.h"
 #include "NetworkViewSupport.h"
 
 #include "share/ShareDrafts.h"
@@ -42,7 +43,7 @@ struct RulesOverTheLink : ::testing::Test {
         Theme::setSettingsForTesting(settings.get());
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         Defaults::standard().remove(QStringLiteral("mirelto.rules"));
-        store = std::make_unique<AppStore>(port);
+        store = composeStore(port);
         store->start();
         ASSERT_TRUE(QTest::qWaitFor([&] { return store->serverOK(); }, 10000)) << store->serverError().toStdString();
         peer = std::make_unique<StorePeer>(port);

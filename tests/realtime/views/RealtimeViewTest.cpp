@@ -14,6 +14,7 @@
 #include "realtime/views/RealtimeView.h"
 #include "panels/views/BodyView.h"
 #include "platform/KeychainStore.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
@@ -56,7 +57,7 @@ protected:
         ViewTest::SetUp();
         QDir(BackendFiles::folder(RealtimeFiles::folder)).removeRecursively();
         client = std::make_unique<RealtimeClient>();
-        store = std::make_unique<AppStore>(freePort());
+        store = composeStore(freePort());
         ApiEnvironment env = ApiEnvironment::make(QStringLiteral("Local"));
         env.variables = {ApiPair::make(QStringLiteral("name"), QStringLiteral("bob"))};
         store->api()->setEnvironments({env});

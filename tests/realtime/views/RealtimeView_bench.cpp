@@ -8,6 +8,7 @@
 #include "realtime/RealtimeLogModel.h"
 #include "realtime/RealtimePeer.h"
 #include "realtime/views/RealtimeView.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/TestSupport.h"
 #include "support/TurnMeter.h"
@@ -34,7 +35,8 @@ void BM_RealtimePageUnderFlood(benchmark::State& state)
         return;
     }
     QDir(BackendFiles::folder(RealtimeFiles::folder)).removeRecursively();
-    AppStore store(freePort());
+    std::unique_ptr<AppStore> owned = composeStore(freePort());
+    AppStore& store = *owned;
     for (auto _ : state) {
         RealtimeClient client;
         RealtimeView view(client, store);
@@ -75,7 +77,8 @@ BENCHMARK(BM_RealtimePageUnderFlood)->Unit(benchmark::kSecond)->Iterations(1)->U
 void BM_RealtimeFilterKeystroke(benchmark::State& state)
 {
     QDir(BackendFiles::folder(RealtimeFiles::folder)).removeRecursively();
-    AppStore store(freePort());
+    std::unique_ptr<AppStore> owned = composeStore(freePort());
+    AppStore& store = *owned;
     RealtimeClient client;
     // The log at its cap, through the client's own path: entries logged by sends
     // would need a peer, so a disconnected client takes invalid addresses.

@@ -3,6 +3,7 @@
 // JSON response.
 
 #include "share/views/ShareImageSheet.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/TurnMeter.h"
 
@@ -28,7 +29,8 @@ void BM_ShareSheetTurnsWhileTogglingOptions(benchmark::State& state)
     body += QStringLiteral(R"({"id":-1}]})");
     e.responseBody = body;
     e.responseHeaders.emplace(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
-    AppStore store(AppStore::defaultPort);
+    std::unique_ptr<AppStore> owned = composeStore(AppStore::defaultPort);
+    AppStore& store = *owned;
     for (auto _ : state) {
         ShareImageSheet sheet(store, e);
         sheet.show();

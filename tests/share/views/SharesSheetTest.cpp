@@ -11,6 +11,7 @@
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
 #include "platform/KeychainStore.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "account/views/AccountViewTest.h"
 #include "support/AccountService.h"
@@ -61,7 +62,7 @@ public:
         AccountViewTest::SetUp();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         Defaults::standard().remove("mirelto.rules");
-        store = std::make_unique<AppStore>(port);
+        store = composeStore(port);
     }
     void TearDown() override
     {

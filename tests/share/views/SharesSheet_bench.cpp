@@ -4,6 +4,7 @@
 #include "account/Account.h"
 #include "share/views/SharesSheet.h"
 #include "platform/KeychainStore.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/AccountService.h"
 #include "support/AwaitTask.h"
@@ -41,7 +42,8 @@ void BM_SharesSheetShowsTenThousandReceived(benchmark::State& state)
     fake.queue(AccountServiceFake::signedIn());
     account.login("ada@example.com", "pw");
     QTest::qWaitFor([&] { return !account.busy() && account.inbox().size() == 10000; }, 60000);
-    AppStore store(0);
+    std::unique_ptr<AppStore> owned = composeStore(0);
+    AppStore& store = *owned;
 
     // Connected around the sheet's own handlers: the first starts the clock,
     // the last paints the list and stops it.

@@ -17,6 +17,7 @@
 #include "network/views/ComposeSheet.h"
 #include "network/views/RuleEditorSheet.h"
 #include "share/views/ShareImageSheet.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/TestSupport.h"
 #include "ui/views/ViewFixture.h"
@@ -43,7 +44,8 @@ namespace {
 // What the sheets are made over.
 struct Models {
     Defaults defaults;
-    AppStore store {test::freePort()};
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     Account account {defaults};
     std::unique_ptr<ApiClient> client = test::readyClient();
     DBWorkspace workspace;
