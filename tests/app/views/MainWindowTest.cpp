@@ -575,7 +575,8 @@ TEST_F(Window, TheSidebarWidensByItsEdgeAndRemembersTheWidth)
 // page, and the devices' list is reached only when it holds a device.
 TEST_F(Window, TheSidebarIsReachedAndUsedByKeyboard)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     MainWindow window(store);
     window.show();
     window.activateWindow();

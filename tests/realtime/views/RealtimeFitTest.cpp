@@ -17,6 +17,7 @@
 #include "realtime/views/RealtimeView.h"
 #include "localisation/L10n.h"
 #include "panels/views/BodyView.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/TestSupport.h"
 #include "support/WidgetFit.h"
@@ -116,7 +117,8 @@ TEST_P(RealtimeFit, TheRealtimePageShowsItsTextsWholeWithAConnectionAndMessages)
 {
     RealtimePeer peer;
     ASSERT_TRUE(peer.ok()) << peer.error().toStdString();
-    AppStore store(freePort());
+    std::unique_ptr<AppStore> owned = composeStore(freePort());
+    AppStore& store = *owned;
     MainWindow window(store);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
