@@ -3,12 +3,12 @@
 #include "app/Composition.h"
 #include "app/CommandLine.h"
 #include "app/SingleInstance.h"
-#include "app/UrlHandler.h"
+#include "app/URLHandler.h"
 #include "app/views/AuxWindows.h"
 #include "app/views/DesktopSetup.h"
 #include "app/views/MainWindow.h"
 #include "guide/GuideCenter.h"
-#include "localisation/HttpEngineTexts.h"
+#include "localisation/HTTPEngineTexts.h"
 #include "mcp/McpBridge.h"
 #include "platform/views/DialogFilePanels.h"
 #include "store/AppStore.h"
@@ -22,7 +22,7 @@
 int main(int argc, char* argv[])
 {
     // The bridge sends requests too, and shows their failures.
-    mirelto::HttpEngineTexts::install();
+    mirelto::HTTPEngineTexts::install();
 
     // The bridge mode must not need a display, so it is decided before any
     // QApplication exists.
@@ -73,12 +73,12 @@ int main(int argc, char* argv[])
     QObject::connect(&instance, &mirelto::SingleInstance::received, &window, [&window, &store](const QString& message) {
         if (mirelto::SessionFilePanel::openHanded(&window, store, message))
             window.bringForward();
-        else if (!mirelto::UrlHandler::open(message, mirelto::Account::shared()))
+        else if (!mirelto::URLHandler::open(message, mirelto::Account::shared()))
             window.bringForward();
     });
 
     window.show();
     if (!handed.isEmpty() && !mirelto::SessionFilePanel::openHanded(&window, store, handed))
-        mirelto::UrlHandler::open(handed, mirelto::Account::shared());
+        mirelto::URLHandler::open(handed, mirelto::Account::shared());
     return app.exec();
 }

@@ -2,7 +2,7 @@
 
 #include "api/ApiClient.h"
 #include "api/ApiCurl.h"
-#include "api/ApiSidebarRules.h"
+#include "api/ApiSidebarLogic.h"
 #include "localisation/L10n.h"
 #include "ui/PanelClipboard.h"
 
@@ -23,7 +23,7 @@ ApiMenuItem item(QString title, const char* icon, std::function<void()> action)
 // as on its header.
 QString menuName(const QString& name)
 {
-    return ApiSidebarRules::rowText(ApiSidebarRules::collectionTitle(name));
+    return ApiSidebarLogic::rowText(ApiSidebarLogic::collectionTitle(name));
 }
 
 const ApiCollection* findCollection(const ApiClient& client, const QString& id)
@@ -93,7 +93,7 @@ std::vector<ApiMenuItem> request(ApiClient& client, ApiShareAction share, const 
                             guarded([c, requestId] { c->duplicate(requestId); })));
         if (client.collections().size() >= 2) {
             ApiMenuItem move = item(L10n::tr("Move to", "Переместить в"), "folder", {});
-            for (const ApiCollection* col : ApiSidebarRules::moveTargets(client.collections(), requestId)) {
+            for (const ApiCollection* col : ApiSidebarLogic::moveTargets(client.collections(), requestId)) {
                 const QString cid = col->id;
                 move.submenu.push_back(
                     item(menuName(col->name), "", guarded([c, requestId, cid] { c->move(requestId, cid); })));

@@ -3,7 +3,7 @@
 #include "platform/HexBytes.h"
 #include "localisation/FeatureStrings.h"
 #include "platform/Crypto.h"
-#include "utilities/Utf8.h"
+#include "utilities/UTF8.h"
 
 #include <QtEndian>
 
@@ -196,7 +196,7 @@ std::vector<PGColumn> rowDescription(QByteArrayView body)
 
 QString valueText(QByteArrayView bytes)
 {
-    if (auto text = Utf8::strict(bytes))
+    if (auto text = UTF8::strict(bytes))
         return *std::move(text);
     return QStringLiteral("\\x") + HexBytes::text(bytes);
 }

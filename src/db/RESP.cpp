@@ -2,7 +2,7 @@
 
 #include "platform/HexBytes.h"
 #include "platform/Graphemes.h"
-#include "utilities/Utf8.h"
+#include "utilities/UTF8.h"
 
 #include <charconv>
 #include <cstring>
@@ -115,7 +115,7 @@ std::optional<QString> RESPValue::text() const
     case Kind::bulk:
         if (!bytes)
             return std::nullopt;
-        if (auto decoded = Utf8::strict(*bytes))
+        if (auto decoded = UTF8::strict(*bytes))
             return *std::move(decoded);
         return QStringLiteral("\\x") + HexBytes::text(*bytes);
     case Kind::array:

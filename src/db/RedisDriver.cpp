@@ -1,7 +1,7 @@
 #include "db/RedisDriver.h"
 
 #include "localisation/FeatureStrings.h"
-#include "utilities/Utf8.h"
+#include "utilities/UTF8.h"
 
 #include <algorithm>
 #include <chrono>
@@ -318,7 +318,7 @@ DBResult<std::vector<DBTreeNode>> RedisDriver::tree(const QString& filter)
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     named.reserve(keys.size());
     for (QByteArray& k : keys) {
-        const auto text = Utf8::strict(k);
+        const auto text = UTF8::strict(k);
         Key key;
         key.utf8 = text.has_value();
         key.name = RESPValue::bulk(k).text().value_or(QString());

@@ -1,7 +1,7 @@
 #include "graphql/GQLExplorerModel.h"
 
 #include "graphql/GQLFormatter.h"
-#include "graphql/GQLPageRules.h"
+#include "graphql/GQLPageLogic.h"
 #include "graphql/GQLSchema.h"
 
 #include <unordered_set>
@@ -48,7 +48,7 @@ GQLExplorerModel::~GQLExplorerModel() = default;
 
 bool GQLExplorerModel::openRule(const QString& typeName, const QString& search)
 {
-    return !search.isEmpty() && !GQLPageRules::matches(typeName, search);
+    return !search.isEmpty() && !GQLPageLogic::matches(typeName, search);
 }
 
 void GQLExplorerModel::setSchema(std::shared_ptr<const GQLSchema> schema)
@@ -76,12 +76,12 @@ void GQLExplorerModel::rebuild(bool keepOpen)
     open_.clear();
     if (schema_) {
         for (const GQLRoot& root : schema_->roots()) {
-            Section s {root.label, root.type, GQLPageRules::filtered(root.type->fields, search_)};
+            Section s {root.label, root.type, GQLPageLogic::filtered(root.type->fields, search_)};
             if (!s.fields.empty())
                 sections_.push_back(std::move(s));
         }
         for (const GQLType* type : schema_->userTypes()) {
-            if (!GQLPageRules::typePasses(*type, search_))
+            if (!GQLPageLogic::typePasses(*type, search_))
                 continue;
             types_.push_back(type);
             // A row that was already shown follows the search; a new one starts folded.

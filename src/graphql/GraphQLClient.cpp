@@ -43,7 +43,7 @@ bool GQLResponse::hasGraphQLErrors() const
     return errors && errors->isArray() && errors->size() > 0;
 }
 
-GraphQLClient::GraphQLClient(HttpEngine* engine, BackendSecrets* secrets, QObject* parent)
+GraphQLClient::GraphQLClient(HTTPEngine* engine, BackendSecrets* secrets, QObject* parent)
     : QObject(parent), engine_(engine), secrets_(secrets ? secrets : &BackendSecrets::shared())
 {
     save_ = new BackendStateSave(*secrets_, saveDelayMs, [this] { saveState(); }, this);
@@ -63,7 +63,7 @@ GraphQLClient::~GraphQLClient()
     save_->flush();
 }
 
-HttpEngine& GraphQLClient::engine() { return engine_ ? *engine_ : HttpEngine::shared(); }
+HTTPEngine& GraphQLClient::engine() { return engine_ ? *engine_ : HTTPEngine::shared(); }
 
 QString GraphQLClient::describe(GQLError)
 {
@@ -88,7 +88,7 @@ GraphQLClient::Built GraphQLClient::buildRequest(const QString& endpoint, const 
     if (resolved.isEmpty() || !url.isValid() || url.scheme().isEmpty() || !typedSchemeIsHttp(resolved))
         return ApiBuildError {ApiBuildError::Kind::badURL, resolved};
 
-    HttpRequest request;
+    HTTPEngineRequest request;
     request.method = "POST";
     request.url = url.toString(QUrl::FullyEncoded);
     request.timeout = requestTimeout;
@@ -100,7 +100,7 @@ GraphQLClient::Built GraphQLClient::buildRequest(const QString& endpoint, const 
         const QString name = vars.resolve(row.key);
         const QString value = vars.resolve(row.value);
         // A line break would end the field early and smuggle in another.
-        if (!HttpEngine::isToken(name.toUtf8()) || !HttpEngine::isFieldValue(value))
+        if (!HTTPEngine::isToken(name.toUtf8()) || !HTTPEngine::isFieldValue(value))
             return ApiBuildError {ApiBuildError::Kind::header, name};
         setHeaderField(request.headers, name, value);
     }
@@ -322,7 +322,7 @@ void GraphQLClient::setResponse(GQLResponse response)
 
 // Sending.
 
-quint64 GraphQLClient::start(HttpRequest request, std::function<void(const HttpResult&)> done)
+quint64 GraphQLClient::start(HTTPEngineRequest request, std::function<void(const HTTPResult&)> done)
 {
     // The session of this tool: cookies of its own in memory, the engine's
     // verification and http(s)-only redirects.
@@ -341,7 +341,7 @@ void GraphQLClient::send(const ApiVariables& vars)
         return;
     Built built =
         buildRequest(endpoint_, secrets_->sendable(stateScope, headers_), query_, variables_, operationName_, vars);
-    if (!std::holds_alternative<HttpRequest>(built)) {
+    if (!std::holds_alternative<HTTPEngineRequest>(built)) {
         GQLResponse failed;
         failed.error = describe(built);
         setResponse(std::move(failed));
@@ -359,7 +359,7 @@ void GraphQLClient::send(const ApiVariables& vars)
 
     // The engine gives the id only once the request is on its way.
     auto id = std::make_shared<quint64>(0);
-    *id = start(std::move(std::get<HttpRequest>(built)), [this, id, clock, entry](const HttpResult& result) {
+    *id = start(std::move(std::get<HTTPEngineRequest>(built)), [this, id, clock, entry](const HTTPResult& result) {
         finish(*id, result, double(clock.nsecsElapsed()) / 1e6, entry);
     });
     task_ = *id;
@@ -372,7 +372,7 @@ void GraphQLClient::cancel()
     setSending(false);
 }
 
-void GraphQLClient::finish(quint64 task, const HttpResult& result, double ms, GQLHistoryEntry entry)
+void GraphQLClient::finish(quint64 task, const HTTPResult& result, double ms, GQLHistoryEntry entry)
 {
     GQLResponse response;
     response.ms = ms;
@@ -411,14 +411,14 @@ void GraphQLClient::loadSchema(const ApiVariables& vars)
 {
     Built built = buildRequest(endpoint_, secrets_->sendable(stateScope, headers_), GQLSchema::introspectionQuery(),
                                QString(), QStringLiteral("IntrospectionQuery"), vars);
-    if (!std::holds_alternative<HttpRequest>(built)) {
+    if (!std::holds_alternative<HTTPEngineRequest>(built)) {
         setSchemaError(describe(built));
         return;
     }
     const quint64 load = ++schemaLoad_;
     setLoadingSchema(true);
     setSchemaError(QString());
-    start(std::move(std::get<HttpRequest>(built)), [this, load](const HttpResult& result) {
+    start(std::move(std::get<HTTPEngineRequest>(built)), [this, load](const HTTPResult& result) {
         if (load != schemaLoad_)
             return;
         if (!result.ok()) {

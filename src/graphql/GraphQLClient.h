@@ -5,7 +5,7 @@
 #include "api/ApiVariables.h"
 #include "api/BackendStateSave.h"
 #include "graphql/GQLRecords.h"
-#include "platform/HttpEngine.h"
+#include "platform/HTTPEngine.h"
 #include "platform/UserNotice.h"
 
 #include <QElapsedTimer>
@@ -35,7 +35,7 @@ struct GQLResponse {
     // Empty on success.
     QString error;
     // Sorted by name in code-unit order.
-    HttpHeaders headers;
+    HTTPHeaders headers;
 
     // The body is a JSON object whose "errors" is a non-empty array.
     bool hasGraphQLErrors() const;
@@ -55,7 +55,7 @@ class GraphQLClient : public QObject {
 public:
     enum class GQLError { badVariables };
     // A request ready for the engine, or why it cannot be made.
-    using Built = std::variant<HttpRequest, ApiBuildError, GQLError>;
+    using Built = std::variant<HTTPEngineRequest, ApiBuildError, GQLError>;
 
     static constexpr int historyLimit = 100;
     static constexpr int saveDelayMs = 600;
@@ -65,7 +65,7 @@ public:
     static inline double requestTimeout = 60;
 
     // Reads the three files. `engine` and `secrets` default to the shared ones.
-    explicit GraphQLClient(HttpEngine* engine = nullptr, BackendSecrets* secrets = nullptr, QObject* parent = nullptr);
+    explicit GraphQLClient(HTTPEngine* engine = nullptr, BackendSecrets* secrets = nullptr, QObject* parent = nullptr);
     ~GraphQLClient() override;
 
     static QString describe(GQLError error);
@@ -163,13 +163,13 @@ private:
     void setLoadingSchema(bool on);
     void setSchemaError(const QString& text);
     void setResponse(GQLResponse response);
-    quint64 start(HttpRequest request, std::function<void(const HttpResult&)> done);
-    void finish(quint64 task, const HttpResult& result, double ms, GQLHistoryEntry entry);
-    HttpEngine& engine();
+    quint64 start(HTTPEngineRequest request, std::function<void(const HTTPResult&)> done);
+    void finish(quint64 task, const HTTPResult& result, double ms, GQLHistoryEntry entry);
+    HTTPEngine& engine();
 
-    HttpEngine* engine_;
+    HTTPEngine* engine_;
     BackendSecrets* secrets_;
-    std::shared_ptr<HttpCookieJar> cookies_;
+    std::shared_ptr<HTTPCookieJar> cookies_;
 
     QString endpoint_;
     std::vector<ApiPair> headers_;

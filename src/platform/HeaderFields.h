@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/HttpEngine.h"
+#include "platform/HTTPEngine.h"
 
 namespace mirelto {
 
 // Sets a request field, replacing one of the same name in any letter case.
-inline void setHeaderField(HttpHeaders& headers, const QString& name, const QString& value)
+inline void setHeaderField(HTTPHeaders& headers, const QString& name, const QString& value)
 {
     for (auto& [n, v] : headers) {
         if (n.compare(name, Qt::CaseInsensitive) == 0) {

@@ -7,7 +7,7 @@
 #include "json/StrictJSON.h"
 #include "localisation/FeatureStrings.h"
 #include "panels/TurnCoalescer.h"
-#include "platform/HttpEngine.h"
+#include "platform/HTTPEngine.h"
 #include "json/JSONValue.h"
 #include "service/Telemetry.h"
 
@@ -48,7 +48,7 @@ bool isSubprotocolHeader(const QString& name)
 
 } // namespace
 
-RealtimeClient::RealtimeClient(HttpEngine* engine, BackendSecrets* secrets, QObject* parent)
+RealtimeClient::RealtimeClient(HTTPEngine* engine, BackendSecrets* secrets, QObject* parent)
     : QObject(parent), engine_(engine), secrets_(secrets ? secrets : &BackendSecrets::shared()),
       logLater_(new TurnCoalescer([this] { flushLog(); }, this))
 {
@@ -57,7 +57,7 @@ RealtimeClient::RealtimeClient(HttpEngine* engine, BackendSecrets* secrets, QObj
     handshakeTimer_.setSingleShot(true);
     connect(&handshakeTimer_, &QTimer::timeout, this, [this] {
         if (socket_ && state_ == State::connecting)
-            closed(HttpEngine::errorText(HttpError::timedOut));
+            closed(HTTPEngine::errorText(HTTPError::timedOut));
     });
     load();
     // Without a keyring the log says that credential headers last only this run.
@@ -83,7 +83,7 @@ RealtimeClient::~RealtimeClient()
     }
 }
 
-HttpEngine& RealtimeClient::engine() { return engine_ ? *engine_ : HttpEngine::shared(); }
+HTTPEngine& RealtimeClient::engine() { return engine_ ? *engine_ : HTTPEngine::shared(); }
 
 // Files.
 
@@ -252,14 +252,14 @@ void RealtimeClient::open()
         return;
     }
 
-    HttpHeaders headers;
+    HTTPHeaders headers;
     for (const ApiPair& row : secrets_->sendable(stateScope, headers_)) {
         if (!row.enabled || row.key.isEmpty())
             continue;
         const QString name = vars_.resolve(row.key);
         const QString value = vars_.resolve(row.value);
         // A line break would end the field early and smuggle in another.
-        if (!HttpEngine::isToken(name.toUtf8()) || !HttpEngine::isFieldValue(value)) {
+        if (!HTTPEngine::isToken(name.toUtf8()) || !HTTPEngine::isFieldValue(value)) {
             log(BL::t(L10nText::of("Invalid header: {1}", name), L10nText::of("Некорректный заголовок: {1}", name)));
             return;
         }
@@ -412,7 +412,7 @@ void RealtimeClient::openStream(const QUrl& url, std::vector<std::pair<QString, 
     if (!parser_.lastEventID().isEmpty())
         setHeaderField(headers, QStringLiteral("Last-Event-ID"), parser_.lastEventID());
 
-    HttpRequest request;
+    HTTPEngineRequest request;
     request.url = url.toString(QUrl::FullyEncoded);
     request.headers = std::move(headers);
     request.timeout = streamIdleTimeout;
@@ -422,8 +422,8 @@ void RealtimeClient::openStream(const QUrl& url, std::vector<std::pair<QString, 
 
     // The engine gives the id only once the request is on its way.
     auto id = std::make_shared<quint64>(0);
-    HttpHandlers handlers;
-    handlers.response = [this, id](const HttpResult& head) {
+    HTTPHandlers handlers;
+    handlers.response = [this, id](const HTTPResult& head) {
         QString contentType;
         for (const auto& [name, value] : head.headers)
             if (name.compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0)
@@ -431,8 +431,8 @@ void RealtimeClient::openStream(const QUrl& url, std::vector<std::pair<QString, 
         streamHead(*id, head.status, contentType);
     };
     handlers.data = [this, id](const QByteArray& bytes) { streamData(*id, bytes); };
-    handlers.finished = [this, id](const HttpResult& result) {
-        streamDone(*id, result.ok(), result.error == HttpError::cancelled, result.errorText);
+    handlers.finished = [this, id](const HTTPResult& result) {
+        streamDone(*id, result.ok(), result.error == HTTPError::cancelled, result.errorText);
     };
     *id = engine().send(std::move(request), this, std::move(handlers));
     stream_ = *id;
@@ -486,7 +486,7 @@ void RealtimeClient::streamDone(quint64 task, bool ok, bool cancelled, const QSt
     // A refused response ends by our cancel, even when its short body was
     // complete before the cancel arrived.
     if (streamRefused_) {
-        closed(HttpEngine::errorText(HttpError::cancelled));
+        closed(HTTPEngine::errorText(HTTPError::cancelled));
         return;
     }
     if (ok) {

@@ -20,7 +20,7 @@ class QWebSocket;
 namespace mirelto {
 
 class BackendSecrets;
-class HttpEngine;
+class HTTPEngine;
 class TurnCoalescer;
 
 // The realtime tool's model: one WebSocket or event-stream connection at a
@@ -46,7 +46,7 @@ public:
     static inline double streamTotalTimeout = 604800;
 
     // Reads both files. `engine` and `secrets` default to the shared ones.
-    explicit RealtimeClient(HttpEngine* engine = nullptr, BackendSecrets* secrets = nullptr, QObject* parent = nullptr);
+    explicit RealtimeClient(HTTPEngine* engine = nullptr, BackendSecrets* secrets = nullptr, QObject* parent = nullptr);
     ~RealtimeClient() override;
 
     // The connection form; every change restarts the delayed state save.
@@ -134,9 +134,9 @@ private:
     void streamData(quint64 task, const QByteArray& bytes);
     void streamDone(quint64 task, bool ok, bool cancelled, const QString& error);
 
-    HttpEngine& engine();
+    HTTPEngine& engine();
 
-    HttpEngine* engine_;
+    HTTPEngine* engine_;
     BackendSecrets* secrets_;
 
     QString url_;

@@ -1,10 +1,10 @@
 #include "service/DeviceIdentity.h"
 
 #include "service/AppInfo.h"
-#include "service/ServiceApi.h"
+#include "service/ServiceAPI.h"
 #include "localisation/L10n.h"
 #include "platform/Base64.h"
-#include "platform/HttpEngine.h"
+#include "platform/HTTPEngine.h"
 #include "platform/KeychainStore.h"
 #include "json/JSONValue.h"
 
@@ -199,12 +199,12 @@ void DeviceIdentity::fetch()
         fetchWanted_ = true;
         return;
     }
-    const QUrl url = ServiceApi::endpoint(QStringLiteral("/v1/connect/cert"));
+    const QUrl url = ServiceAPI::endpoint(QStringLiteral("/v1/connect/cert"));
     if (url.isEmpty())
         return;
     // The request names this computer, so it goes only where the account's
     // requests may go.
-    if (!ServiceApi::isSecure(url)) {
+    if (!ServiceAPI::isSecure(url)) {
         setError(L10n::tr("The server address must use HTTPS.", "Адрес сервера должен использовать HTTPS."));
         return;
     }
@@ -218,19 +218,19 @@ void DeviceIdentity::fetch()
     if (!encoded.ok)
         return;
 
-    HttpRequest request = ServiceApi::jsonPost(url, encoded.bytes, 20, maxReplyBytes);
+    HTTPEngineRequest request = ServiceAPI::jsonPost(url, encoded.bytes, 20, maxReplyBytes);
     request.followRedirects = false;
     setBusy(true);
-    HttpEngine::shared().send(std::move(request), this, [this](const HttpResult& result) { handleReply(result); });
+    HTTPEngine::shared().send(std::move(request), this, [this](const HTTPResult& result) { handleReply(result); });
 }
 
-void DeviceIdentity::handleReply(const HttpResult& result)
+void DeviceIdentity::handleReply(const HTTPResult& result)
 {
     setBusy(false);
     const QString unobtainable = L10n::tr("The connection certificate could not be obtained.",
                                           "Не удалось получить сертификат подключения.");
     // A reply too large to be a certificate is no certificate.
-    if (result.error == HttpError::tooLarge) {
+    if (result.error == HTTPError::tooLarge) {
         setError(unobtainable);
         return;
     }

@@ -16,7 +16,7 @@ class QTimer;
 
 namespace mirelto {
 
-struct HttpResult;
+struct HTTPResult;
 
 // The desktop's identity towards apps on the encrypted debug link: an Ed25519
 // signing key kept in the keyring for the life of the installation, and the
@@ -105,7 +105,7 @@ private:
     void adopt(const Loaded& loaded);
     bool due() const;
     void check();
-    void handleReply(const HttpResult& result);
+    void handleReply(const HTTPResult& result);
     void setError(const QString& text);
     void setBusy(bool on);
     QString publicKeyText() const;

@@ -1,10 +1,10 @@
 #include "service/Telemetry.h"
 
 #include "service/AppInfo.h"
-#include "service/ServiceApi.h"
+#include "service/ServiceAPI.h"
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
-#include "platform/HttpEngine.h"
+#include "platform/HTTPEngine.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -176,7 +176,7 @@ void Telemetry::flush()
 {
     if (!enabled_ || sending_ || queue_.empty())
         return;
-    const QUrl url = ServiceApi::endpoint(QStringLiteral("/v1/telemetry"), defaults_);
+    const QUrl url = ServiceAPI::endpoint(QStringLiteral("/v1/telemetry"), defaults_);
     if (url.isEmpty() || url.host().isEmpty()
         || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
         return;
@@ -202,13 +202,13 @@ void Telemetry::flush()
     }
 
     // The answer's body is never read; what a server sends is kept small.
-    HttpRequest request = ServiceApi::jsonPost(url, encoded.bytes, 20, 64 * 1024);
+    HTTPEngineRequest request = ServiceAPI::jsonPost(url, encoded.bytes, 20, 64 * 1024);
     setSending(true);
-    HttpEngine::shared().send(std::move(request), this,
-                              [this, count](const HttpResult& result) { answered(result, count); });
+    HTTPEngine::shared().send(std::move(request), this,
+                              [this, count](const HTTPResult& result) { answered(result, count); });
 }
 
-void Telemetry::answered(const HttpResult& result, qsizetype sent)
+void Telemetry::answered(const HTTPResult& result, qsizetype sent)
 {
     setSending(false);
     if (result.status != 200 && result.status != 400)

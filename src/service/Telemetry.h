@@ -15,7 +15,7 @@ class QTimer;
 namespace mirelto {
 
 class Defaults;
-struct HttpResult;
+struct HTTPResult;
 
 // Anonymous usage statistics: usage events by dotted name with a few text
 // properties, kept in a bounded queue that outlives the process and sent in
@@ -76,7 +76,7 @@ private:
     QString day() const;
     void tick();
     void saveSoon();
-    void answered(const HttpResult& result, qsizetype sent);
+    void answered(const HTTPResult& result, qsizetype sent);
     void setSending(bool on);
 
     Defaults& defaults_;

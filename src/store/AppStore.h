@@ -643,10 +643,10 @@ private:
     QUuid journalConn_;
     QString journalConnText_;
 
-    struct UuidHash {
+    struct UUIDHash {
         size_t operator()(const QUuid& id) const noexcept { return qHash(id); }
     };
-    std::unordered_map<QUuid, std::deque<LinkEvent>, UuidHash> linkQueues_;
+    std::unordered_map<QUuid, std::deque<LinkEvent>, UUIDHash> linkQueues_;
     // Connections with events waiting, in the order they get their turn.
     std::deque<QUuid> linkTurns_;
     qsizetype pendingLinkEvents_ = 0;

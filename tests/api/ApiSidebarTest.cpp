@@ -6,10 +6,10 @@
 #include "api/ApiHistoryModel.h"
 #include "api/ApiSidebarMenus.h"
 #include "api/ApiSidebarModel.h"
-#include "api/ApiSidebarRules.h"
+#include "api/ApiSidebarLogic.h"
 #include "platform/Defaults.h"
 #include "platform/FilePanels.h"
-#include "support/HttpTestServer.h"
+#include "support/HTTPTestServer.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 #include "ui/FrameClock.h"
@@ -31,8 +31,8 @@
 
 using namespace mirelto;
 using namespace mirelto::test;
-using ApiSidebarRules::Filter;
-using ApiSidebarRules::Mark;
+using ApiSidebarLogic::Filter;
+using ApiSidebarLogic::Mark;
 
 namespace {
 
@@ -132,7 +132,7 @@ protected:
 
 } // namespace
 
-TEST(ApiSidebarRules, FilterLooksAtTitleThenURLThenMethod)
+TEST(ApiSidebarLogic, FilterLooksAtTitleThenURLThenMethod)
 {
     const ApiRequest named = ApiRequest::make("Fetch profile", "GET", "https://api.test/me?x=1");
     const ApiRequest unnamed = ApiRequest::make("", "PATCH", "https://Host.test/path?q=Zed");
@@ -156,25 +156,25 @@ TEST(ApiSidebarRules, FilterLooksAtTitleThenURLThenMethod)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
-        EXPECT_EQ(ApiSidebarRules::matches(c.request, Filter(QString::fromUtf8(c.query))), c.matches);
+        EXPECT_EQ(ApiSidebarLogic::matches(c.request, Filter(QString::fromUtf8(c.query))), c.matches);
     }
 }
 
-TEST(ApiSidebarRules, FilterFoldsCaseInTheUsersLocale)
+TEST(ApiSidebarLogic, FilterFoldsCaseInTheUsersLocale)
 {
     const ApiRequest r = ApiRequest::make(QString::fromUtf8("ISTANBUL Straße ΟΔΟΣ"), "GET", "https://x.test");
-    EXPECT_TRUE(ApiSidebarRules::matches(r, Filter(QString::fromUtf8("istanbul"))));
-    EXPECT_TRUE(ApiSidebarRules::matches(r, Filter(QString::fromUtf8("STRASSE").toLower().replace("ss", "ß"))));
-    EXPECT_TRUE(ApiSidebarRules::matches(r, Filter(QString::fromUtf8("οδος")))) << "final sigma folds with sigma";
+    EXPECT_TRUE(ApiSidebarLogic::matches(r, Filter(QString::fromUtf8("istanbul"))));
+    EXPECT_TRUE(ApiSidebarLogic::matches(r, Filter(QString::fromUtf8("STRASSE").toLower().replace("ss", "ß"))));
+    EXPECT_TRUE(ApiSidebarLogic::matches(r, Filter(QString::fromUtf8("οδος")))) << "final sigma folds with sigma";
 
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-    EXPECT_TRUE(ApiSidebarRules::matches(r, Filter(QString::fromUtf8("ıstanbul")))) << "Turkish I is dotless";
-    EXPECT_FALSE(ApiSidebarRules::matches(r, Filter(QString::fromUtf8("istanbul"))));
+    EXPECT_TRUE(ApiSidebarLogic::matches(r, Filter(QString::fromUtf8("ıstanbul")))) << "Turkish I is dotless";
+    EXPECT_FALSE(ApiSidebarLogic::matches(r, Filter(QString::fromUtf8("istanbul"))));
     QLocale::setDefault(before);
 }
 
-TEST(ApiSidebarRules, MarksPillsAndTexts)
+TEST(ApiSidebarLogic, MarksPillsAndTexts)
 {
     auto response = [](int status, std::optional<QString> error, std::vector<bool> checks) {
         ApiResponse r;
@@ -184,49 +184,49 @@ TEST(ApiSidebarRules, MarksPillsAndTexts)
             r.checks.push_back(ApiCheckResult{newRecordId(), "c", ok, ""});
         return r;
     };
-    EXPECT_EQ(ApiSidebarRules::resultColor(response(201, std::nullopt, {true, true})), Theme::green());
-    EXPECT_EQ(ApiSidebarRules::resultColor(response(201, std::nullopt, {true, false})), Theme::red());
-    EXPECT_EQ(ApiSidebarRules::resultColor(response(404, std::nullopt, {})), Theme::red());
-    EXPECT_EQ(ApiSidebarRules::resultColor(response(399, std::nullopt, {})), Theme::green());
-    EXPECT_EQ(ApiSidebarRules::resultColor(response(0, "Could not connect", {})), Theme::red());
+    EXPECT_EQ(ApiSidebarLogic::resultColor(response(201, std::nullopt, {true, true})), Theme::green());
+    EXPECT_EQ(ApiSidebarLogic::resultColor(response(201, std::nullopt, {true, false})), Theme::red());
+    EXPECT_EQ(ApiSidebarLogic::resultColor(response(404, std::nullopt, {})), Theme::red());
+    EXPECT_EQ(ApiSidebarLogic::resultColor(response(399, std::nullopt, {})), Theme::green());
+    EXPECT_EQ(ApiSidebarLogic::resultColor(response(0, "Could not connect", {})), Theme::red());
 
     ApiHistoryEntry e;
     e.request = ApiRequest::make("x");
     e.status = 404;
-    EXPECT_EQ(ApiSidebarRules::statusPill(e), (ApiSidebarRules::StatusPill{"404", Theme::status(404, true)}));
+    EXPECT_EQ(ApiSidebarLogic::statusPill(e), (ApiSidebarLogic::StatusPill{"404", Theme::status(404, true)}));
     e.status.reset();
     e.error = "timed out";
-    EXPECT_EQ(ApiSidebarRules::statusPill(e), (ApiSidebarRules::StatusPill{"ERR", Theme::red()}));
+    EXPECT_EQ(ApiSidebarLogic::statusPill(e), (ApiSidebarLogic::StatusPill{"ERR", Theme::red()}));
     e.error.reset();
-    EXPECT_FALSE(ApiSidebarRules::statusPill(e));
+    EXPECT_FALSE(ApiSidebarLogic::statusPill(e));
 
-    EXPECT_EQ(ApiSidebarRules::duration(312.9), "312 ms");
-    EXPECT_EQ(ApiSidebarRules::duration(0.4), "0 ms");
-    EXPECT_EQ(ApiSidebarRules::duration(std::nan("")), "0 ms");
+    EXPECT_EQ(ApiSidebarLogic::duration(312.9), "312 ms");
+    EXPECT_EQ(ApiSidebarLogic::duration(0.4), "0 ms");
+    EXPECT_EQ(ApiSidebarLogic::duration(std::nan("")), "0 ms");
     const QDateTime at(QDate(2026, 3, 7), QTime(14, 5, 9, 800), Qt::LocalTime);
-    EXPECT_EQ(ApiSidebarRules::historyTime(at.toUTC()), "07.03 14:05:09") << "shown in local time";
+    EXPECT_EQ(ApiSidebarLogic::historyTime(at.toUTC()), "07.03 14:05:09") << "shown in local time";
 
     for (auto [method, label] : {std::pair{"DELETE", "DEL"}, {"OPTIONS", "OPT"}, {"delete", "delete"}, {"HEAD", "HEAD"}})
-        EXPECT_EQ(ApiSidebarRules::methodLabel(method), label);
+        EXPECT_EQ(ApiSidebarLogic::methodLabel(method), label);
     EXPECT_EQ(Theme::method("delete"), Theme::red());
     EXPECT_EQ(ApiClient::collectionFileName("a/b:c\\d"), "a-b-c-d.postman_collection.json");
-    EXPECT_EQ(ApiSidebarRules::storagePath("/home/u/.local/share/MirelTo/API", "/home/u"), "~/.local/share/MirelTo/API");
-    EXPECT_EQ(ApiSidebarRules::collectionTitle(""), "Untitled");
+    EXPECT_EQ(ApiSidebarLogic::storagePath("/home/u/.local/share/MirelTo/API", "/home/u"), "~/.local/share/MirelTo/API");
+    EXPECT_EQ(ApiSidebarLogic::collectionTitle(""), "Untitled");
 }
 
-TEST(ApiSidebarRules, RowTextsStayOnOneLineAndKeepBothEnds)
+TEST(ApiSidebarLogic, RowTextsStayOnOneLineAndKeepBothEnds)
 {
     const QString longTitle = "start" + QString(10000, 'x') + "end";
-    const QString shown = ApiSidebarRules::rowText(longTitle);
+    const QString shown = ApiSidebarLogic::rowText(longTitle);
     EXPECT_TRUE(shown.startsWith("start"));
     EXPECT_TRUE(shown.endsWith("end")) << "a middle cut keeps the end";
     EXPECT_LE(shown.size(), 2001);
-    const QString odd = ApiSidebarRules::rowText(QString::fromUtf8("a\nb\tc\u202Ed\u200Fe"));
+    const QString odd = ApiSidebarLogic::rowText(QString::fromUtf8("a\nb\tc\u202Ed\u200Fe"));
     EXPECT_FALSE(odd.contains('\n'));
     EXPECT_FALSE(odd.contains(QChar(0x202E))) << "no bidi override reorders the row";
     // A surrogate pair on the cut stays whole.
     const QString emoji = QString(999, 'a') + QString::fromUtf8("😀") + QString(1500, 'b');
-    const QString cut = ApiSidebarRules::rowText(emoji);
+    const QString cut = ApiSidebarLogic::rowText(emoji);
     for (qsizetype i = 0; i < cut.size(); ++i)
         EXPECT_FALSE(cut[i].isHighSurrogate() && (i + 1 == cut.size() || !cut[i + 1].isLowSurrogate())) << i;
 }
@@ -389,7 +389,7 @@ TEST_F(ApiSidebarTest, IncrementalRowsEqualFreshOnesAfterRandomChanges)
 
 TEST_F(ApiSidebarTest, MarkFollowsSendingAndTheLatestResponse)
 {
-    HttpTestServer server;
+    HTTPTestServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     std::atomic<int> served{0};
     server.setHandler([&](const ServerRequest& r) {
@@ -585,7 +585,7 @@ TEST_F(ApiSidebarTest, ExportedCollectionOpensInPostmanCollectionAndRunsInNewman
     QString why;
     const QString modules = npmModules(&why);
     ASSERT_FALSE(modules.isEmpty()) << why.toStdString();
-    HttpTestServer server;
+    HTTPTestServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     server.setHandler([](const ServerRequest&) { return ServerReply::text(200, "ok"); });
     ApiRequest post = ApiRequest::make("create", "POST", server.url("/items"));

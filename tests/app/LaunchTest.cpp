@@ -1,7 +1,7 @@
 #include "account/Account.h"
 #include "app/LaunchSequence.h"
 #include "app/SingleInstance.h"
-#include "app/UrlHandler.h"
+#include "app/URLHandler.h"
 #include "guide/GuideCenter.h"
 #include "app/Composition.h"
 #include "store/AppStore.h"
@@ -58,16 +58,16 @@ TEST(Launch, StepsRunInOrderAndOnlyTheStoreStartsOnce)
     EXPECT_FALSE(LaunchSequence::applyIcon(QStringLiteral("no-such-icon")));
 }
 
-TEST(UrlHandler, OnlyTheMireltoSchemeAsWrittenBecomesAPendingShare)
+TEST(URLHandler, OnlyTheMireltoSchemeAsWrittenBecomesAPendingShare)
 {
     Account account;
-    EXPECT_TRUE(UrlHandler::open(QStringLiteral("mirelto://share/ab12#k3y"), account));
+    EXPECT_TRUE(URLHandler::open(QStringLiteral("mirelto://share/ab12#k3y"), account));
     EXPECT_EQ(account.pendingLink(), QStringLiteral("mirelto://share/ab12#k3y"));
     EXPECT_TRUE(account.showShares());
 
     Account other;
     for (const char* url : {"MIRELTO://share/x#y", "https://share/x", "share/x", "", ":x", "mirelto"})
-        EXPECT_FALSE(UrlHandler::open(QString::fromUtf8(url), other)) << url;
+        EXPECT_FALSE(URLHandler::open(QString::fromUtf8(url), other)) << url;
     EXPECT_FALSE(other.pendingLink());
     EXPECT_FALSE(other.showShares());
 }

@@ -10,7 +10,7 @@
 #include "graphql/GraphQLPeers.h"
 #include "platform/KeychainStore.h"
 #include "json/JSONValue.h"
-#include "support/HttpTestServer.h"
+#include "support/HTTPTestServer.h"
 #include "support/KeyringDrain.h"
 #include "support/QtPrinters.h"
 #include "service/Telemetry.h"
@@ -115,8 +115,8 @@ TEST(GraphQLClient, BuildRefusesBadEndpointsVariablesAndHeaders)
     // A switched-off row with a bad value is never looked at.
     const auto built = GraphQLClient::buildRequest(QStringLiteral("{{base}}/g"), {row("X", "{{crlf}}", false)},
                                                    QStringLiteral("{ a }"), QStringLiteral("   "), {}, vars);
-    ASSERT_TRUE(std::holds_alternative<HttpRequest>(built)) << GraphQLClient::describe(built).toStdString();
-    const HttpRequest& request = std::get<HttpRequest>(built);
+    ASSERT_TRUE(std::holds_alternative<HTTPEngineRequest>(built)) << GraphQLClient::describe(built).toStdString();
+    const HTTPEngineRequest& request = std::get<HTTPEngineRequest>(built);
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.url, QStringLiteral("http://127.0.0.1:1/g"));
     EXPECT_EQ(request.timeout, 60);
@@ -186,7 +186,7 @@ TEST(GraphQLClient, TheServerReceivesTheMembersTheEditorDescribes)
         EXPECT_EQ(f.client->history().front().endpoint, c.endpoint);
         EXPECT_EQ(f.client->history().front().status, 200);
         // Response headers in code-unit order: upper case first.
-        const HttpHeaders& h = response.headers;
+        const HTTPHeaders& h = response.headers;
         EXPECT_TRUE(std::is_sorted(h.begin(), h.end(), [](auto& a, auto& b) { return a.first < b.first; }));
         const auto at = [&](const char* name) {
             return std::find_if(h.begin(), h.end(), [&](auto& p) { return p.first == QLatin1String(name); }) - h.begin();
@@ -252,7 +252,7 @@ TEST(GraphQLClient, AnswersAndFailuresBecomeResponsesAndHistory)
     f.client->setEndpoint(QStringLiteral("http://127.0.0.1:%1/graphql").arg(closedPort()));
     const GQLResponse refused = f.send();
     EXPECT_EQ(refused.status, 0);
-    EXPECT_EQ(refused.error, HttpEngine::errorText(HttpError::cannotConnect)) << refused.error.toStdString();
+    EXPECT_EQ(refused.error, HTTPEngine::errorText(HTTPError::cannotConnect)) << refused.error.toStdString();
 }
 
 TEST(GraphQLClient, QuickSendsStartOneRequestAndHistoryKeepsTheNewestHundred)
@@ -312,7 +312,7 @@ TEST(GraphQLClient, CancelThenSendShowsTheSecondRequest)
     QTest::qWait(200);
     f.client->cancel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.client->history().size() == 3; }, 30000));
-    EXPECT_EQ(f.client->response()->error, HttpEngine::errorText(HttpError::cancelled));
+    EXPECT_EQ(f.client->response()->error, HTTPEngine::errorText(HTTPError::cancelled));
     EXPECT_EQ(f.client->response()->status, 0);
 }
 
@@ -326,7 +326,7 @@ TEST(GraphQLClient, AStalledServerTimesOut)
     const GQLResponse r = f.send();
     GraphQLClient::requestTimeout = saved;
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.error, HttpEngine::errorText(HttpError::timedOut));
+    EXPECT_EQ(r.error, HTTPEngine::errorText(HTTPError::timedOut));
     EXPECT_EQ(f.client->history().front().status, 0);
 }
 
@@ -522,7 +522,7 @@ TEST(GraphQLClient, SecretHeadersGoneWithTheLastRunAreNotSentEmpty)
     for (const Case& c : {Case {"still no keyring", false}, Case {"a keyring that holds nothing", true}}) {
         SCOPED_TRACE(c.name);
         clearFiles();
-        test::HttpTestServer server;
+        test::HTTPTestServer server;
         ASSERT_TRUE(server.start()) << server.error().toStdString();
         server.route("/graphql", test::ServerReply::text(200, R"({"data":{"ok":true}})", "application/json"));
         const ApiPair auth = row("Authorization", "Bearer in-memory");

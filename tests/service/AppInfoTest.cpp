@@ -1,5 +1,5 @@
 #include "service/AppInfo.h"
-#include "service/ServiceApi.h"
+#include "service/ServiceAPI.h"
 #include "platform/Defaults.h"
 
 #include <gtest/gtest.h>
@@ -72,16 +72,16 @@ TEST(AppInfo, VersionsComeFromTheBuildAndTheDistribution)
     EXPECT_FALSE(AppInfo::osVersion().isEmpty());
 }
 
-TEST(ServiceApi, EndpointsAreTheBaseAndPathAsTextAndOnlyHttpsOrLocalHttpIsSecure)
+TEST(ServiceAPI, EndpointsAreTheBaseAndPathAsTextAndOnlyHttpsOrLocalHttpIsSecure)
 {
     Defaults defaults;
-    EXPECT_EQ(ServiceApi::endpoint("/v1/connect/cert", defaults).toString(),
-              ServiceApi::defaultBase() + "/v1/connect/cert");
-    EXPECT_TRUE(ServiceApi::defaultBase().startsWith("https://"));
+    EXPECT_EQ(ServiceAPI::endpoint("/v1/connect/cert", defaults).toString(),
+              ServiceAPI::defaultBase() + "/v1/connect/cert");
+    EXPECT_TRUE(ServiceAPI::defaultBase().startsWith("https://"));
     defaults.setString("service.api", "https://api.example.test/");
-    EXPECT_EQ(ServiceApi::endpoint("/v1/telemetry", defaults).toString(), "https://api.example.test//v1/telemetry");
+    EXPECT_EQ(ServiceAPI::endpoint("/v1/telemetry", defaults).toString(), "https://api.example.test//v1/telemetry");
     defaults.setString("service.api", "http://exa mple.test");
-    EXPECT_TRUE(ServiceApi::endpoint("/v1/telemetry", defaults).isEmpty());
+    EXPECT_TRUE(ServiceAPI::endpoint("/v1/telemetry", defaults).isEmpty());
 
     const struct {
         const char* url;
@@ -103,5 +103,5 @@ TEST(ServiceApi, EndpointsAreTheBaseAndPathAsTextAndOnlyHttpsOrLocalHttpIsSecure
         {"", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ServiceApi::isSecure(QUrl(QString::fromUtf8(c.url))), c.secure) << c.url;
+        EXPECT_EQ(ServiceAPI::isSecure(QUrl(QString::fromUtf8(c.url))), c.secure) << c.url;
 }

@@ -262,7 +262,7 @@ TEST_F(Identity, OnlyHttpsOrLocalHttpIsAskedAndATlsFailureIsReported)
     EXPECT_TRUE(quiet->error().isEmpty());
 
     // A self-signed service: the certificate check fails and nothing is held.
-    CertificateIssuer tls(HttpTestServer::Tls::on);
+    CertificateIssuer tls(HTTPTestServer::Tls::on);
     ASSERT_TRUE(tls.start());
     identity->fetch();
     ASSERT_TRUE(identity->busy());

@@ -1,6 +1,6 @@
 #include "support/TestMain.h"
 
-#include "localisation/HttpEngineTexts.h"
+#include "localisation/HTTPEngineTexts.h"
 #include "platform/Defaults.h"
 #include "performance/NativeSampler.h"
 #include "platform/KeychainStore.h"
@@ -120,7 +120,7 @@ void prepareEnvironment()
     // the Secret Service backend themselves.
     KeychainStore::setBackend(std::make_shared<MemoryKeychain>());
     // As the application does at start.
-    HttpEngineTexts::install();
+    HTTPEngineTexts::install();
 }
 
 int runAll(int argc, char** argv)

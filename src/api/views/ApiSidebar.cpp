@@ -36,7 +36,7 @@ class StoragePath : public QWidget {
 public:
     StoragePath(ApiClient& client, QWidget* parent) : QWidget(parent), client_(client)
     {
-        text_ = ApiSidebarRules::storagePath(ApiClient::folder(), QDir::homePath());
+        text_ = ApiSidebarLogic::storagePath(ApiClient::folder(), QDir::homePath());
         setToolTip(L10n::tr("Collections are saved here. Click to open.",
                             "Коллекции сохраняются здесь. Нажмите, чтобы открыть."));
         setAccessibleName(text_);

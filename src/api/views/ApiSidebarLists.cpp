@@ -83,7 +83,7 @@ void paintHeader(QPainter& p, const QRectF& rect, const ApiCollection& c)
     p.setFont(nameFont);
     p.setPen(Theme::text());
     const QString name = QFontMetricsF(nameFont).elidedText(
-        ApiSidebarRules::rowText(ApiSidebarRules::collectionTitle(c.name)), Qt::ElideMiddle, nameRect.width());
+        ApiSidebarLogic::rowText(ApiSidebarLogic::collectionTitle(c.name)), Qt::ElideMiddle, nameRect.width());
     p.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                BidiText::shown(name, p.layoutDirection()));
 }
@@ -246,7 +246,7 @@ void ApiCollectionsList::turnSpinners()
         const QRect r = visualRect(model_.index(row));
         if (r.top() > view.bottom())
             break;
-        if (model_.mark(row) == ApiSidebarRules::Mark::sending)
+        if (model_.mark(row) == ApiSidebarLogic::Mark::sending)
             viewport()->update(r);
     }
 }
@@ -281,7 +281,7 @@ std::vector<ApiMenuItem> ApiCollectionsList::menuItems(int row)
         const bool draft = r->kind == ApiSidebarModel::Kind::draft;
         return ApiSidebarMenus::request(client, share_, id, draft, [this, &client, id, draft] {
             if (const ApiRequest* req = client.findRequest(id))
-                Q_EMIT renameRequested(id, ApiSidebarRules::renameText(*req, draft), false);
+                Q_EMIT renameRequested(id, ApiSidebarLogic::renameText(*req, draft), false);
         });
     }
     case ApiSidebarModel::Kind::header:

@@ -2,7 +2,7 @@
 
 #include "db/DBKeychain.h"
 #include "db/DBSession.h"
-#include "db/DBSheetRules.h"
+#include "db/DBSheetLogic.h"
 #include "db/DBWorkspace.h"
 #include "localisation/FeatureStrings.h"
 #include "platform/KeychainStore.h"
@@ -111,7 +111,7 @@ DBConnectionSheet::DBConnectionSheet(DBWorkspace& workspace, DBConnection connec
             GlassField* f = makeField(fieldName, hint, true, false, QString::number(connection_.*member));
             f->setFixedWidth(90);
             connect(f, &QLineEdit::textEdited, this, [this, f, member](const QString& t) {
-                connection_.*member = DBSheetRules::number(t);
+                connection_.*member = DBSheetLogic::number(t);
                 const QString shown = QString::number(connection_.*member);
                 if (shown != t)
                     f->setText(shown);
@@ -125,14 +125,14 @@ DBConnectionSheet::DBConnectionSheet(DBWorkspace& workspace, DBConnection connec
         connect(host, &QLineEdit::textEdited, this, [this](const QString& t) { connection_.host = t; });
         serverRow->addWidget(labeled(BL::t("Host", "Хост"), host, server), 1);
         serverRow->addWidget(labeled(BL::t("Port", "Порт"),
-                                     numberField("port", QString::number(DBSheetRules::defaultPort(connection_.kind)),
+                                     numberField("port", QString::number(DBSheetLogic::defaultPort(connection_.kind)),
                                                  &DBConnection::port),
                                      server));
         networkColumn->addWidget(server);
 
         auto* login = new QWidget(network_);
         QHBoxLayout* loginRow = row(login, 8);
-        GlassField* user = makeField("user", DBSheetRules::userHint(connection_.kind), true, false, connection_.user);
+        GlassField* user = makeField("user", DBSheetLogic::userHint(connection_.kind), true, false, connection_.user);
         connect(user, &QLineEdit::textEdited, this, [this](const QString& t) { connection_.user = t; });
         GlassField* password = makeField("password", QStringLiteral("••••"), true, true, QString());
         connect(password, &QLineEdit::textEdited, this, [this](const QString& t) {
@@ -210,7 +210,7 @@ DBConnectionSheet::DBConnectionSheet(DBWorkspace& workspace, DBConnection connec
 
 QString DBConnectionSheet::title() const
 {
-    return DBSheetRules::title(workspace_.connections(), connection_);
+    return DBSheetLogic::title(workspace_.connections(), connection_);
 }
 
 GlassField* DBConnectionSheet::field(const char* name) const
@@ -249,7 +249,7 @@ void DBConnectionSheet::pickKind(DBKind kind)
 {
     if (kind == connection_.kind)
         return;
-    DBSheetRules::changeKind(connection_, kind);
+    DBSheetLogic::changeKind(connection_, kind);
     kinds_->setSelection(int(kind));
     field("port")->setText(QString::number(connection_.port));
     showKind();
@@ -265,8 +265,8 @@ void DBConnectionSheet::showKind()
     network_->setVisible(kind != DBKind::sqlite);
     redisRow_->setVisible(kind == DBKind::redis);
     databaseRow_->setVisible(kind == DBKind::postgres);
-    field("port")->setPlaceholderText(QString::number(DBSheetRules::defaultPort(kind)));
-    field("user")->setPlaceholderText(DBSheetRules::userHint(kind));
+    field("port")->setPlaceholderText(QString::number(DBSheetLogic::defaultPort(kind)));
+    field("user")->setPlaceholderText(DBSheetLogic::userHint(kind));
     layout()->activate();
     adjustSize();
 }

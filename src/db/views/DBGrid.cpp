@@ -155,7 +155,7 @@ DBGridModel::DBGridModel(const DBResultSet& result, QObject* parent)
     , result_(result)
     , order_(result)
     , shown_(&order_.order(std::nullopt, true))
-    , widths_(DBGridRules::widths(result))
+    , widths_(DBGridLogic::widths(result))
 {
 }
 
@@ -205,12 +205,12 @@ QVariant DBGridModel::data(const QModelIndex& index, int role) const
     if (!index.isValid())
         return {};
     const qsizetype row = rowAt(index.row());
-    const auto& cell = DBGridRules::cell(result_, row, index.column());
+    const auto& cell = DBGridLogic::cell(result_, row, index.column());
     switch (role) {
     case Qt::DisplayRole:
-        return DBGridRules::shown(cell);
+        return DBGridLogic::shown(cell);
     case Qt::ToolTipRole:
-        return DBGridRules::tooltip(cell);
+        return DBGridLogic::tooltip(cell);
     case RowRole:
         return qlonglong(row);
     case AbsentRole:
@@ -305,13 +305,13 @@ DBGrid::DBGrid(const DBResultSet& result, QWidget* parent)
     };
     const auto mono = [] { return Theme::monoFont(11); };
     if (table) {
-        add(DBGridRules::rowCount(result), ThemedLabel::secondary(), mono);
-        if (auto cut = DBGridRules::cutNote(result))
+        add(DBGridLogic::rowCount(result), ThemedLabel::secondary(), mono);
+        if (auto cut = DBGridLogic::cutNote(result))
             add(*cut, [] { return Theme::orange(); }, [] { return Theme::systemFont(11); });
     }
     if (!result.tag.isEmpty())
         add(result.tag, ThemedLabel::secondary(), mono);
-    add(DBGridRules::duration(result.ms), ThemedLabel::secondary(), mono);
+    add(DBGridLogic::duration(result.ms), ThemedLabel::secondary(), mono);
     footer->addStretch(1);
     if (table) {
         auto* button = new StyledButton(BL::t("Export", "Экспорт"), Symbols::name("square.and.arrow.up"),
@@ -344,10 +344,10 @@ QMenu* DBGrid::cellMenu(const QModelIndex& index, QWidget* parent)
     const QColor tint = Theme::text();
     menu->addAction(Symbols::icon(Symbols::name("tablecells"), tint), BL::t("Copy cell", "Скопировать ячейку"),
                     [this, row, column] {
-                        PanelClipboard::copy(DBGridRules::copyCell(DBGridRules::cell(result_, row, column)));
+                        PanelClipboard::copy(DBGridLogic::copyCell(DBGridLogic::cell(result_, row, column)));
                     });
     menu->addAction(Symbols::icon(Symbols::name("tablecells"), tint), BL::t("Copy row", "Скопировать строку"),
-                    [this, row] { PanelClipboard::copy(DBGridRules::copyRow(result_, row)); });
+                    [this, row] { PanelClipboard::copy(DBGridLogic::copyRow(result_, row)); });
     menu->addAction(Symbols::icon(Symbols::name("curlybraces"), tint),
                     BL::t("Copy row as JSON", "Скопировать строку как JSON"),
                     [this, row] { PanelClipboard::copy(result_.rowJSON(row)); });

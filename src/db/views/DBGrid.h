@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/DBGridRules.h"
+#include "db/DBGridLogic.h"
 
 #include <QAbstractTableModel>
 #include <QWidget>

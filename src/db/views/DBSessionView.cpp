@@ -1,6 +1,6 @@
 #include "db/views/DBSessionView.h"
 
-#include "db/DBGridRules.h"
+#include "db/DBGridLogic.h"
 #include "db/DBSession.h"
 #include "db/DBWorkspace.h"
 #include "db/views/DBErrorText.h"
@@ -230,7 +230,7 @@ void DBSessionView::showControls()
     spinner_->setVisible(session_.running());
     const bool timed = !session_.running() && session_.lastMs() > 0;
     duration_->setVisible(timed);
-    duration_->setText(timed ? DBGridRules::duration(session_.lastMs()) : QString());
+    duration_->setText(timed ? DBGridLogic::duration(session_.lastMs()) : QString());
 }
 
 void DBSessionView::showResults()

@@ -1,7 +1,7 @@
 #include "graphql/views/GQLExplorerView.h"
 
 #include "graphql/GQLExplorerModel.h"
-#include "graphql/GQLPageRules.h"
+#include "graphql/GQLPageLogic.h"
 #include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -91,8 +91,8 @@ void GQLExplorerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     }
     case Kind::type: {
         const QString kindText = index.data(GQLExplorerModel::TypeKindRole).toString();
-        const QString tag = GQLPageRules::kindTag(kindText);
-        const QColor color = GQLPageRules::kindColor(kindText);
+        const QString tag = GQLPageLogic::kindTag(kindText);
+        const QColor color = GQLPageLogic::kindColor(kindText);
         const QFont tagFont = Theme::monoFont(10, QFont::DemiBold);
         const double tagWidth = QFontMetricsF(tagFont).horizontalAdvance(tag) + 10;
         const QRectF plate(r.left(), r.center().y() - 8, tagWidth, 16);

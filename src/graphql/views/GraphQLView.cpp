@@ -3,7 +3,7 @@
 #include "api/ApiClient.h"
 #include "api/BackendFiles.h"
 #include "graphql/GQLExplorerModel.h"
-#include "graphql/GQLPageRules.h"
+#include "graphql/GQLPageLogic.h"
 #include "graphql/GQLSchema.h"
 #include "graphql/GraphQLClient.h"
 #include "graphql/views/GQLExplorerView.h"
@@ -93,7 +93,7 @@ QWidget* savedRow(const GQLSavedQuery& query, QWidget* parent)
     column->setSpacing(2);
     auto* name = new ThemedLabel(query.name, ThemedLabel::primary(), [] { return Theme::systemFont(12.5, QFont::Medium); },
                                  parent);
-    auto* text = new ThemedLabel(GQLPageRules::oneLine(query.query).left(300), ThemedLabel::secondary(),
+    auto* text = new ThemedLabel(GQLPageLogic::oneLine(query.query).left(300), ThemedLabel::secondary(),
                                  [] { return Theme::monoFont(10.5); }, parent);
     column->addWidget(name);
     column->addWidget(text);
@@ -114,7 +114,7 @@ QWidget* historyRow(const GQLHistoryEntry& entry, QWidget* parent)
     line->addWidget(status);
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
-    column->addWidget(new ThemedLabel(GQLPageRules::historyTitle(entry), ThemedLabel::primary(),
+    column->addWidget(new ThemedLabel(GQLPageLogic::historyTitle(entry), ThemedLabel::primary(),
                                       [] { return Theme::systemFont(12); }, parent));
     column->addWidget(new ThemedLabel(GraphQLView::historyLine(dateText(entry.date), entry.ms), ThemedLabel::secondary(),
                                       [] { return Theme::systemFont(10.5); }, parent));
@@ -243,7 +243,7 @@ GraphQLView::~GraphQLView() = default;
 
 QString GraphQLView::historyLine(const QString& date, double ms)
 {
-    return date + QStringLiteral(" · ") + GQLPageRules::milliseconds(ms) + QStringLiteral(" ms");
+    return date + QStringLiteral(" · ") + GQLPageLogic::milliseconds(ms) + QStringLiteral(" ms");
 }
 
 // Building.
@@ -570,7 +570,7 @@ void GraphQLView::loadSchema() { client_.loadSchema(api_.environmentVariables())
 
 void GraphQLView::openSaveSheet()
 {
-    state_.saveName = GQLPageRules::suggestedSaveName(client_.operationName(), client_.query());
+    state_.saveName = GQLPageLogic::suggestedSaveName(client_.operationName(), client_.query());
     saveField_->setText(state_.saveName);
     state_.showSave = true;
     sheet_->open();
@@ -579,7 +579,7 @@ void GraphQLView::openSaveSheet()
 
 void GraphQLView::saveFromSheet()
 {
-    client_.saveCurrent(GQLPageRules::saveName(state_.saveName));
+    client_.saveCurrent(GQLPageLogic::saveName(state_.saveName));
     sheet_->accept();
     setLeftTab(1);
 }
@@ -619,7 +619,7 @@ void GraphQLView::refreshButtons()
 
 void GraphQLView::refreshHeaders()
 {
-    const int n = GQLPageRules::headersCount(client_.headers());
+    const int n = GQLPageLogic::headersCount(client_.headers());
     headersButton_->setText(n == 0 ? BL::t("Headers", "Заголовки")
                                    : BL::t(L10nText::of("Headers · {1}", n), L10nText::of("Заголовки · {1}", n)));
 }
@@ -685,7 +685,7 @@ void GraphQLView::refreshResponse()
     if (summary) {
         status_->setText(QString::number(response->status));
         colour(status_, Theme::status(response->status, response->status == 0));
-        meta_->setText(GQLPageRules::milliseconds(response->ms) + QStringLiteral(" ms · ") + ByteSize::format(response->size));
+        meta_->setText(GQLPageLogic::milliseconds(response->ms) + QStringLiteral(" ms · ") + ByteSize::format(response->size));
         colour(meta_, Theme::secondaryText());
     }
     if (client_.sending()) {

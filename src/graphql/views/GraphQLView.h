@@ -1,6 +1,6 @@
 #pragma once
 
-#include "graphql/GQLPageRules.h"
+#include "graphql/GQLPageLogic.h"
 #include "api/views/HeadersPopover.h"
 
 #include <QWidget>

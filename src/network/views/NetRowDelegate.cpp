@@ -293,7 +293,7 @@ QColor NetRowDelegate::selectionBarColor()
     return Theme::settings().accentHex() == 0x29B8CC ? Theme::rgb(0x5FF0FF) : Theme::accent();
 }
 
-NetRowDelegate::UrlSplit NetRowDelegate::splitURL(double host, double path, double room, double minHost)
+NetRowDelegate::URLSplit NetRowDelegate::splitURL(double host, double path, double room, double minHost)
 {
     room = std::max(0.0, room);
     if (host + path <= room)
@@ -450,7 +450,7 @@ void NetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     // The path tells requests apart: the host gives way first.
     const double hostFull = texts.host.isEmpty() ? 0 : advance(fonts.regularRaw, fm, texts.host);
     const double pathFull = advance(fonts.regularRaw, fm, texts.path);
-    const UrlSplit split = splitURL(hostFull, pathFull, textWidth, 5 * fm.averageCharWidth());
+    const URLSplit split = splitURL(hostFull, pathFull, textWidth, 5 * fm.averageCharWidth());
     double tx = urlCell.left();
     if (split.host > 0)
         tx += drawLine(p, fonts.regular, fonts.regularRaw, fm, QRectF(tx, top, split.host, h), texts.host, secondary,

@@ -3,7 +3,7 @@
 #include "ui/views/ToolHeader.h"
 #include "localisation/L10n.h"
 #include "network/RequestTableModel.h"
-#include "network/views/HarExportPanel.h"
+#include "network/views/HARExportPanel.h"
 #include "network/views/InspectorHandle.h"
 #include "network/views/NetFilterBar.h"
 #include "network/views/NetHeaderRow.h"

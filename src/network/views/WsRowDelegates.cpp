@@ -63,7 +63,7 @@ void WsConnectionDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
         p->setPen(Theme::text());
         p->drawText(QRect(x, option.rect.top(), right - x, option.rect.height()),
                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                    BidiText::shown(index.data(WsConnectionsModel::UrlRole).toString(), p->layoutDirection()));
+                    BidiText::shown(index.data(WsConnectionsModel::URLRole).toString(), p->layoutDirection()));
         p->restore();
         return;
     }
@@ -75,7 +75,7 @@ void WsConnectionDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     p->setFont(mono);
     p->setPen(Theme::text());
     p->drawText(QRect(x, top, width, fm.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                BidiText::shown(fm.elidedText(index.data(WsConnectionsModel::UrlRole).toString(), Qt::ElideRight, width),
+                BidiText::shown(fm.elidedText(index.data(WsConnectionsModel::URLRole).toString(), Qt::ElideRight, width),
                                 
                                 p->layoutDirection()));
     const QFont caption = captionFont();

@@ -1,10 +1,10 @@
 #include "realtime/views/RealtimeView.h"
 
 #include "api/ApiClient.h"
-#include "graphql/GQLPageRules.h"
+#include "graphql/GQLPageLogic.h"
 #include "realtime/RealtimeClient.h"
 #include "realtime/RealtimeLogModel.h"
-#include "realtime/RealtimePageRules.h"
+#include "realtime/RealtimePageLogic.h"
 #include "api/views/HeadersPopover.h"
 #include "ui/views/NameSheet.h"
 #include "realtime/views/RealtimeRowDelegate.h"
@@ -159,7 +159,7 @@ QWidget* RealtimeView::buildToolbar()
             [this](const QVariant& v) { client_.setProto(RealtimeProtocol(v.toInt())); });
     row->addWidget(protoPills_);
 
-    address_ = new GlassField(RealtimePageRules::placeholder(client_.proto()), true, false, bar);
+    address_ = new GlassField(RealtimePageLogic::placeholder(client_.proto()), true, false, bar);
     connect(address_, &QLineEdit::textEdited, &client_, &RealtimeClient::setUrl);
     // Return toggles even on a blank address: the client says why it refuses.
     connect(address_, &QLineEdit::returnPressed, this, &RealtimeView::toggleConnection);
@@ -314,7 +314,7 @@ void RealtimeView::fillSnippetsMenu(QMenu* menu)
         QMenu* remove = menu->addMenu(ApplicationTheme::menuIcon(Symbols::name("trash")), BL::t("Delete", "Удалить"));
         for (const RealtimeSnippet& s : snippets)
             connect(remove->addAction(s.name), &QAction::triggered, this, [this, id = s.id] {
-                client_.setSnippets(RealtimePageRules::withoutSnippet(client_.snippets(), id));
+                client_.setSnippets(RealtimePageLogic::withoutSnippet(client_.snippets(), id));
             });
     }
 }
@@ -434,7 +434,7 @@ void RealtimeView::saveSnippet()
 {
     RealtimeSnippet snippet;
     snippet.id = newRecordId();
-    snippet.name = RealtimePageRules::snippetName(snippetName_, client_.draft());
+    snippet.name = RealtimePageLogic::snippetName(snippetName_, client_.draft());
     snippet.text = client_.draft();
     std::vector<RealtimeSnippet> list = client_.snippets();
     list.push_back(std::move(snippet));
@@ -476,7 +476,7 @@ void RealtimeView::refreshForm()
 {
     if (address_->text() != client_.url())
         address_->setText(client_.url());
-    address_->setPlaceholderText(RealtimePageRules::placeholder(client_.proto()));
+    address_->setPlaceholderText(RealtimePageLogic::placeholder(client_.proto()));
     protoPills_->setSelection(int(client_.proto()));
     if (autoReconnect_->isChecked() != client_.autoReconnect())
         autoReconnect_->setChecked(client_.autoReconnect());
@@ -491,17 +491,17 @@ void RealtimeView::refreshState()
     const RealtimeClient::State state = client_.state();
     const bool disconnected = state == RealtimeClient::State::disconnected;
     protoPills_->setEnabled(disconnected);
-    statusDot_->setColor(RealtimePageRules::stateColor(state));
-    statusText_->setText(RealtimePageRules::stateText(state));
+    statusDot_->setColor(RealtimePageLogic::stateColor(state));
+    statusText_->setText(RealtimePageLogic::stateText(state));
     connectButton_->setText(disconnected ? BL::t("Connect", "Подключить") : BL::t("Disconnect", "Отключить"));
     connectButton_->setIcon(disconnected ? QStringLiteral("bolt.fill") : QStringLiteral("bolt.slash"));
-    connectButton_->setEnabled(RealtimePageRules::canConnect(client_.url()));
+    connectButton_->setEnabled(RealtimePageLogic::canConnect(client_.url()));
     sendButton_->setEnabled(state == RealtimeClient::State::connected && !client_.draft().isEmpty());
 }
 
 void RealtimeView::refreshHeaders()
 {
-    const int n = GQLPageRules::headersCount(client_.headers());
+    const int n = GQLPageLogic::headersCount(client_.headers());
     headersButton_->setText(n == 0 ? BL::t("Headers", "Заголовки")
                                    : BL::t(L10nText::of("Headers · {1}", n), L10nText::of("Заголовки · {1}", n)));
 }

@@ -17,7 +17,7 @@
 #include "platform/Defaults.h"
 #include "platform/FilePanels.h"
 #include "platform/KeychainStore.h"
-#include "support/HttpTestServer.h"
+#include "support/HTTPTestServer.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
@@ -400,7 +400,7 @@ TEST_F(ApiClientViewTest, ExportFailuresShowTheirNoticeAndACancelShowsNothing)
 
 TEST_F(ApiClientViewTest, TheRunSheetFollowsTheRun)
 {
-    HttpTestServer server;
+    HTTPTestServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     server.route("/ok", ServerReply::text(200, "ok"));
     writeWorkspace({{collectionOf("Run", {namedRequest("a", server.url("/ok"))})}, {}, std::nullopt});

@@ -12,7 +12,7 @@
 #include "app/views/MainWindow.h"
 #include "app/Composition.h"
 #include "store/AppStore.h"
-#include "support/HttpTestServer.h"
+#include "support/HTTPTestServer.h"
 #include "support/TestSupport.h"
 #include "support/TurnMeter.h"
 
@@ -31,7 +31,7 @@ namespace {
 void BM_RunSheetBesideNewman(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    HttpTestServer server;
+    HTTPTestServer server;
     if (!server.start()) {
         state.SkipWithError("no server");
         return;

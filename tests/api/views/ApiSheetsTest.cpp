@@ -3,7 +3,7 @@
 // newman), a collection run against the loopback server, and the clipboard.
 
 #include "api/ApiClient.h"
-#include "api/ApiSheetRules.h"
+#include "api/ApiSheetLogic.h"
 #include "api/views/ApiCurlSheet.h"
 #include "api/views/ApiEnvironmentsSheet.h"
 #include "api/views/ApiPairsEditor.h"
@@ -11,7 +11,7 @@
 #include "api/views/ApiTestDataMenu.h"
 #include "api/views/RunStatusIcon.h"
 #include "platform/FilePanels.h"
-#include "support/HttpTestServer.h"
+#include "support/HTTPTestServer.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
@@ -161,7 +161,7 @@ TEST_F(ApiSheetsTest, EnvironmentsSheetListsEditsAndDeletes)
     sheet.nameField()->selectAll();
     QTest::keyClick(sheet.nameField(), Qt::Key_Delete);
     EXPECT_EQ(client->environments()[0].name, "");
-    EXPECT_EQ(ApiSheetRules::listTitle(sheet.entries()[0].title), "Untitled");
+    EXPECT_EQ(ApiSheetLogic::listTitle(sheet.entries()[0].title), "Untitled");
     EXPECT_TRUE(sheet.nameField()->text().isEmpty());
 
     sheet.makeActiveButton()->click();
@@ -240,7 +240,7 @@ TEST_F(ApiSheetsTest, NewmanReceivesTheVariablesOfAnExportedEnvironment)
     QString why;
     const QString modules = npmModules(&why);
     ASSERT_FALSE(modules.isEmpty()) << why.toStdString();
-    HttpTestServer server;
+    HTTPTestServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     server.setHandler([](const ServerRequest&) { return ServerReply::text(200, "ok"); });
     QTemporaryDir dir;
@@ -318,7 +318,7 @@ protected:
     }
     const ApiRun::Item& item(int i) const { return client->run()->items[size_t(i)]; }
 
-    HttpTestServer server;
+    HTTPTestServer server;
 };
 
 TEST_F(ApiRunSheetTest, RowsFollowTheRunAndCloseClearsIt)

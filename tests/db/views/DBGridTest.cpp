@@ -126,7 +126,7 @@ TEST_F(DBGridTest, ShortLongAndOddRowsShowAndCopyAsTheyAre)
     EXPECT_EQ(m->index(0, 0).data(Qt::ToolTipRole).toString(), "x\ny");
     EXPECT_EQ(m->index(0, 2).data().toString(), "NULL");
     EXPECT_EQ(m->index(1, 1).data(Qt::ToolTipRole).toString(), "NULL");
-    EXPECT_EQ(m->index(2, 0).data().toString().size(), DBGridRules::paintedChars);
+    EXPECT_EQ(m->index(2, 0).data().toString().size(), DBGridLogic::paintedChars);
     EXPECT_EQ(m->widths(), (std::vector<int> {440, 60, 60}));
     EXPECT_GE(grid.table()->horizontalHeader()->sectionSize(0), 441);
 

@@ -141,7 +141,7 @@ TEST_F(DBSessionViewTest, ASQLiteSessionRunsTabsAndSelectionsEndToEnd)
     ASSERT_EQ(s->results().size(), 3u);
     ASSERT_TRUE(view.pills());
     EXPECT_EQ(view.pills()->items().size(), 3u);
-    EXPECT_EQ(view.duration()->text(), DBGridRules::duration(s->lastMs()));
+    EXPECT_EQ(view.duration()->text(), DBGridLogic::duration(s->lastMs()));
     EXPECT_TRUE(view.duration()->isVisible());
 
     for (const char* theme : {"midnight", "daylight"}) {

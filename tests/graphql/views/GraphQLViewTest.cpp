@@ -235,7 +235,7 @@ TEST_F(GraphQLViewTest, ResponsesErrorsAndCancelShowInTheResponsePane)
     EXPECT_EQ(view.sendButton()->text(), "Send");
     ASSERT_TRUE(QTest::qWaitFor([&] { return client->history().size() == 2; }, 30000));
     EXPECT_EQ(view.responseShown(), view.responseError()->parentWidget());
-    EXPECT_EQ(view.responseError()->text(), HttpEngine::errorText(HttpError::cancelled));
+    EXPECT_EQ(view.responseError()->text(), HTTPEngine::errorText(HTTPError::cancelled));
     EXPECT_FALSE(view.responseStatus()->isVisible()) << "an error shows no status";
     EXPECT_FALSE(view.errorsTag()->isVisible());
 

@@ -608,7 +608,7 @@ TEST(NetRowParts, BarsStayVisibleAndBadgesReadTheirAction)
     for (const Split& c : {Split{100, 80, 200, 100, 80}, Split{100, 80, 180, 100, 80}, Split{100, 80, 150, 70, 80},
                            Split{100, 80, 120, 40, 80}, Split{100, 80, 110, 0, 110}, Split{100, 200, 150, 0, 150},
                            Split{30, 80, 105, 0, 105}, Split{0, 80, 50, 0, 50}, Split{100, 80, -5, 0, 0}}) {
-        const NetRowDelegate::UrlSplit got = NetRowDelegate::splitURL(c.host, c.path, c.room, 40);
+        const NetRowDelegate::URLSplit got = NetRowDelegate::splitURL(c.host, c.path, c.room, 40);
         EXPECT_DOUBLE_EQ(got.host, c.shownHost) << c.host << " " << c.path << " in " << c.room;
         EXPECT_DOUBLE_EQ(got.path, c.shownPath) << c.host << " " << c.path << " in " << c.room;
     }

@@ -8,7 +8,7 @@
 #include "api/BackendSecrets.h"
 #include "realtime/RealtimeClient.h"
 #include "realtime/RealtimeLogModel.h"
-#include "realtime/RealtimePageRules.h"
+#include "realtime/RealtimePageLogic.h"
 #include "realtime/RealtimePeer.h"
 #include "api/views/HeadersPopover.h"
 #include "realtime/views/RealtimeView.h"
@@ -159,24 +159,24 @@ TEST(RealtimeLogModel, FiltersByDirectionAndTextButNotEventId)
     EXPECT_EQ(model.index(5).data(RealtimeLogModel::SizeRole).toLongLong(), qint64(10 << 20));
 }
 
-TEST(RealtimePageRules, SnippetNamesStatesAndDeletes)
+TEST(RealtimePageLogic, SnippetNamesStatesAndDeletes)
 {
-    EXPECT_EQ(RealtimePageRules::snippetName(QStringLiteral(" \tping\t "), QStringLiteral("x")), QStringLiteral("ping"));
-    EXPECT_EQ(RealtimePageRules::snippetName(QStringLiteral("  "), QStringLiteral("abcdefghijklmnopqrstuvwxyz1234")),
+    EXPECT_EQ(RealtimePageLogic::snippetName(QStringLiteral(" \tping\t "), QStringLiteral("x")), QStringLiteral("ping"));
+    EXPECT_EQ(RealtimePageLogic::snippetName(QStringLiteral("  "), QStringLiteral("abcdefghijklmnopqrstuvwxyz1234")),
               QStringLiteral("abcdefghijklmnopqrstuvwx"));
     // User-perceived characters: a flag and an accented letter count one each.
     const QString flags = QString::fromUtf8("🇫🇷e\u0301") + QString(30, u'z');
-    EXPECT_EQ(RealtimePageRules::snippetName(QString(), flags), QString::fromUtf8("🇫🇷e\u0301") + QString(22, u'z'));
-    EXPECT_EQ(RealtimePageRules::snippetName(QString(), QStringLiteral("short")), QStringLiteral("short"));
+    EXPECT_EQ(RealtimePageLogic::snippetName(QString(), flags), QString::fromUtf8("🇫🇷e\u0301") + QString(22, u'z'));
+    EXPECT_EQ(RealtimePageLogic::snippetName(QString(), QStringLiteral("short")), QStringLiteral("short"));
 
-    EXPECT_EQ(RealtimePageRules::stateText(State::disconnected), QStringLiteral("Offline"));
-    EXPECT_EQ(RealtimePageRules::stateText(State::connecting), QStringLiteral("Connecting"));
-    EXPECT_EQ(RealtimePageRules::stateText(State::connected), QStringLiteral("Connected"));
-    EXPECT_FALSE(RealtimePageRules::canConnect(QStringLiteral(" \t ")));
-    EXPECT_TRUE(RealtimePageRules::canConnect(QStringLiteral("\n")));
+    EXPECT_EQ(RealtimePageLogic::stateText(State::disconnected), QStringLiteral("Offline"));
+    EXPECT_EQ(RealtimePageLogic::stateText(State::connecting), QStringLiteral("Connecting"));
+    EXPECT_EQ(RealtimePageLogic::stateText(State::connected), QStringLiteral("Connected"));
+    EXPECT_FALSE(RealtimePageLogic::canConnect(QStringLiteral(" \t ")));
+    EXPECT_TRUE(RealtimePageLogic::canConnect(QStringLiteral("\n")));
 
     const std::vector<RealtimeSnippet> list = {{"A", "one", "1"}, {"B", "two", "2"}, {"A", "three", "3"}, {"C", "four", "4"}};
-    const auto left = RealtimePageRules::withoutSnippet(list, QStringLiteral("A"));
+    const auto left = RealtimePageLogic::withoutSnippet(list, QStringLiteral("A"));
     ASSERT_EQ(left.size(), 2u);
     EXPECT_EQ(left[0].name, QStringLiteral("two"));
     EXPECT_EQ(left[1].name, QStringLiteral("four"));
@@ -279,7 +279,7 @@ TEST_F(RealtimeViewTest, EventStreamShowsTagsAndNoComposer)
     view.protocolPills()->setSelection(int(RealtimeProtocol::sse));
     EXPECT_EQ(client->proto(), RealtimeProtocol::sse);
     EXPECT_FALSE(view.composer()->isVisible());
-    EXPECT_EQ(view.addressField()->placeholderText(), RealtimePageRules::placeholder(RealtimeProtocol::sse));
+    EXPECT_EQ(view.addressField()->placeholderText(), RealtimePageLogic::placeholder(RealtimeProtocol::sse));
     client->setUrl(peer.sse(QStringLiteral("/events")));
     view.toggleConnection();
     ASSERT_TRUE(waitLast(QStringLiteral("Connection closed")));

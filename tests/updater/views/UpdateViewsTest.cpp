@@ -2,7 +2,7 @@
 #include "guide/views/FeaturesView.h"
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
-#include "support/HttpTestServer.h"
+#include "support/HTTPTestServer.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
@@ -101,7 +101,7 @@ protected:
 
     Defaults themeDefaults;
     std::unique_ptr<AppearanceSettings> settings;
-    HttpTestServer server;
+    HTTPTestServer server;
     Defaults defaults;
     QTemporaryDir dir;
     std::unique_ptr<Updater> updater;
