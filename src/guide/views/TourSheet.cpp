@@ -229,6 +229,11 @@ void TourSheet::finish()
         accept();
 }
 
+void TourSheet::reject()
+{
+    finish();
+}
+
 void TourSheet::rebuild()
 {
     const std::vector<TourPage> pages = Tour::pages();
@@ -397,7 +402,9 @@ void TourPresenter::follow()
     } else if (!guide_.showTour() && sheet_) {
         TourSheet* sheet = sheet_;
         sheet_ = nullptr;
-        sheet->close();
+        // Closed without a close event, which would skip the tour: a close
+        // asked for elsewhere stores nothing.
+        sheet->done(QDialog::Rejected);
     }
 }
 
