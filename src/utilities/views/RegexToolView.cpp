@@ -117,14 +117,16 @@ void RegexToolView::refresh()
     const QString pattern = pattern_->text();
     const bool ignoreCase = ignoreCase_->isChecked();
     const bool multiline = multiline_->isChecked();
+    const int budget = budgetMs_;
     // A long text or a slow pattern would hold the UI thread.
     if (text.size() > workerLimit) {
-        job_.run([pattern, text, ignoreCase, multiline] { return RegexTool::matches(pattern, text, ignoreCase, multiline); },
-                 [this, text](RegexResult result) { showResult(text, result); });
+        job_.run([pattern, text, ignoreCase, multiline, budget] {
+            return RegexTool::matches(pattern, text, ignoreCase, multiline, budget);
+        }, [this, text](RegexResult result) { showResult(text, result); });
         return;
     }
     job_.cancel();
-    showResult(text, RegexTool::matches(pattern, text, ignoreCase, multiline));
+    showResult(text, RegexTool::matches(pattern, text, ignoreCase, multiline, budget));
 }
 
 void RegexToolView::showResult(const QString& text, const RegexResult& result)

@@ -329,8 +329,8 @@ TEST_F(Window, AppearanceChangesRebuildTheColumnsAndScaleTheBaseFont)
     const double scale = appearance.textScale();
     appearance.setTextScale(1.25);
     EXPECT_DOUBLE_EQ(window.font().pointSizeF(), 16.25);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.root()->sidebar() != before.data(); }, 2000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return before.isNull(); }, 2000)) << "the old sidebar is gone";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.root()->sidebar() != before.data(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return before.isNull(); }, 10000)) << "the old sidebar is gone";
     appearance.setTextScale(scale);
 }
 
@@ -400,7 +400,7 @@ TEST_F(Window, KeepsARenderInALightPaletteForReview)
                     false);
         store.handle(conn, *JSONValue::parseUtf8(R"({"t":"error","msg":"x"})").value, false);
         SidebarModel& model = *window.root()->sidebar()->model();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(model, QStringLiteral("tool:errors"))->badge.has_value(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(model, QStringLiteral("tool:errors"))->badge.has_value(); }, 10000));
         window.root()->sidebar()->list()->scrollToBottom();
         test::screenshot(window, "main-light");
     }

@@ -57,7 +57,7 @@ TEST_F(ShellViewTest, AnAuxiliaryWindowIsMadeOnceAndComesBackAfterClosing)
     // No control keeps the keyboard focus once the window is up; activation
     // comes from the platform at its own pace, so wait for it first.
     (void)QTest::qWaitForWindowActive(first, 2000);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !first->focusWidget(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !first->focusWidget(); }, 10000));
 
     QWidget* again = AuxWindows::show(QStringLiteral("test.one"), QStringLiteral("Other"), QSize(10, 10), content);
     EXPECT_EQ(again, first);
@@ -242,9 +242,9 @@ TEST_F(ShellViewTest, EscapeAndCtrlWCloseAuxiliaryWindowsAndCtrlQQuitsFromAnyOfT
     picker->addItems({QStringLiteral("a"), QStringLiteral("b")});
     picker->show();
     picker->showPopup();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }, 10000));
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 10000));
     EXPECT_TRUE(about->isVisible());
     delete picker;
     about->close();

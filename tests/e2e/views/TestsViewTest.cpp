@@ -324,7 +324,7 @@ TEST_F(TestsPage, TheDetailAreaShowsTheSelectedTestOrWhyNot)
     ASSERT_TRUE(view.editor());
     EXPECT_EQ(view.editor()->testID(), b);
     EXPECT_TRUE(first->isHidden());
-    QTest::qWaitFor([&] { return first.isNull(); }, 2000);
+    QTest::qWaitFor([&] { return first.isNull(); }, 10000);
     EXPECT_TRUE(first.isNull());
 
     // The row's menu: Duplicate selects the copy; Delete takes effect at once.

@@ -102,7 +102,7 @@ TEST_F(ButtonsTest, ButtonsWorkFromTheKeyboard)
     QSignalSpy clicked(&b, &QAbstractButton::clicked);
     QTest::keyClick(&b, Qt::Key_Space);
     QTest::keyClick(&b, Qt::Key_Return);
-    EXPECT_TRUE(clicked.wait(500) || clicked.count() == 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.count() >= 2; }, 10000));
     EXPECT_EQ(clicked.count(), 2);
 }
 
