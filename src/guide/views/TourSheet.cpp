@@ -229,11 +229,6 @@ void TourSheet::finish()
         accept();
 }
 
-void TourSheet::reject()
-{
-    finish();
-}
-
 void TourSheet::rebuild()
 {
     const std::vector<TourPage> pages = Tour::pages();
@@ -402,9 +397,7 @@ void TourPresenter::follow()
     } else if (!guide_.showTour() && sheet_) {
         TourSheet* sheet = sheet_;
         sheet_ = nullptr;
-        // Closed without a close event, which would skip the tour: a close
-        // asked for elsewhere stores nothing.
-        sheet->done(QDialog::Rejected);
+        sheet->close();
     }
 }
 

@@ -60,9 +60,6 @@ public:
     void setIndex(int index);
     // Stores the tour as done and closes it.
     void finish();
-    // Escape, Ctrl+W and the window's close box skip the tour as "Skip"
-    // does, so it does not come back at the next launch.
-    void reject() override;
 
     QAbstractButton* skipButton() const { return skip_; }
     StyledButton* backButton() const { return back_; }

@@ -4,7 +4,6 @@
 #include "guide/GuideCenter.h"
 #include "guide/views/TourArt.h"
 #include "guide/views/TourPointRow.h"
-#include "app/views/SheetKeys.h"
 #include "guide/views/TourSheet.h"
 #include "mcp/McpService.h"
 #include "ui/ReduceMotion.h"
@@ -195,12 +194,11 @@ TEST_F(TourSheetTest, PresenterShowsTheSheetWhileAskedAndClosingOtherwiseStoresN
     ASSERT_NE(presenter.sheet(), nullptr);
     EXPECT_TRUE(presenter.sheet()->isVisible());
     presenter.sheet()->setIndex(3);
-    // Closed elsewhere, it stores nothing.
-    QPointer<TourSheet> first = presenter.sheet();
-    guide.setShowTour(false);
+    // Escape closes without finishing.
+    QTest::keyClick(presenter.sheet(), Qt::Key_Escape);
     EXPECT_EQ(presenter.sheet(), nullptr);
+    EXPECT_FALSE(guide.showTour());
     EXPECT_FALSE(store.boolean(QStringLiteral("guide.tourDone")).has_value());
-    QTRY_VERIFY_WITH_TIMEOUT(first.isNull(), 5000);
 
     // Asked again, it opens anew on the welcome page; Skip finishes.
     guide.setShowTour(true);
@@ -213,40 +211,6 @@ TEST_F(TourSheetTest, PresenterShowsTheSheetWhileAskedAndClosingOtherwiseStoresN
     EXPECT_EQ(presenter.sheet(), nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(open.isNull(), 5000);
     EXPECT_TRUE(tools.empty());
-}
-
-// Dismissing the sheet by key or by its close box skips the tour as "Skip"
-// does, so it does not come back at every launch.
-TEST_F(TourSheetTest, EscapeCtrlWAndTheCloseBoxSkipTheTour)
-{
-    SheetKeys::install();
-    struct Case {
-        const char* name;
-        std::function<void(TourSheet&)> close;
-    };
-    const std::vector<Case> cases = {
-        {"Escape", [](TourSheet& s) { QTest::keyClick(&s, Qt::Key_Escape); }},
-        {"Ctrl+W", [](TourSheet& s) { QTest::keyClick(&s, Qt::Key_W, Qt::ControlModifier); }},
-        {"close box", [](TourSheet& s) { s.close(); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QWidget window;
-        window.resize(900, 800);
-        window.show();
-        Defaults defaults;
-        GuideCenter center;
-        TourPresenter presenter(center, defaults, [](Tool) {}, {}, &window);
-        center.setShowTour(true);
-        QPointer<TourSheet> open = presenter.sheet();
-        ASSERT_TRUE(open);
-        open->setIndex(2);
-        c.close(*open);
-        EXPECT_EQ(defaults.boolean(QStringLiteral("guide.tourDone")), true);
-        EXPECT_FALSE(center.showTour());
-        EXPECT_EQ(presenter.sheet(), nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(open.isNull(), 5000);
-    }
 }
 
 TEST_F(TourSheetTest, PictureFollowsThePaletteAndBobsUnlessMotionIsReduced)
