@@ -4,13 +4,22 @@
 
 #include "backend/RealtimeLogModel.h"
 #include "backend/RealtimeRecords.h"
+#include "app/SidebarModel.h"
+#include "app/views/SidebarDelegate.h"
 #include "backend/views/RealtimeRowDelegate.h"
+#include "network/NetRule.h"
+#include "network/WsFramesModel.h"
+#include "network/views/RuleRowDelegate.h"
+#include "network/views/WsRowDelegates.h"
 #include "panels/AnalyticsModel.h"
 #include "panels/ErrorsModel.h"
 #include "panels/LogsModel.h"
+#include "panels/NavigationModel.h"
 #include "panels/views/AnalyticsRowDelegate.h"
 #include "panels/views/ErrorRowDelegate.h"
 #include "panels/views/LogRowDelegate.h"
+#include "panels/views/NavigationRows.h"
+#include "panels/views/PanelLists.h"
 #include "ui/Theme.h"
 #include "../../ui/views/ViewFixture.h"
 
@@ -19,6 +28,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QStandardItemModel>
+#include <QUuid>
 
 #include <functional>
 
@@ -34,6 +44,8 @@ struct Row {
     std::map<int, QVariant> data;
     // The colour only the row's leading part is painted in.
     std::function<QColor()> leading;
+    // The part in that colour ends the row instead.
+    bool trailing = false;
 };
 
 QImage paintRow(const Row& row, Qt::LayoutDirection direction, QSize size)
@@ -121,6 +133,33 @@ TEST_F(RowDelegatesMirrorTest, RowsLaidOutByDelegatesMirrorRightToLeft)
           {AnalyticsModel::NameRole, QStringLiteral("checkout_started")},
           {AnalyticsModel::ParamsTextRole, QStringLiteral("items: 3")}},
          [] { return AnalyticsRowDelegate::providerColor(0); }},
+        {"websocket frames",
+         [](QListView* v) { return new WsFrameDelegate(v); },
+         {{WsFramesModel::IdRole, QUuid::createUuid()},
+          {WsFramesModel::OutgoingRole, true},
+          {WsFramesModel::DateRole, at},
+          {WsFramesModel::SizeRole, 2048.0},
+          {WsFramesModel::PreviewRole, QStringLiteral("{\"cart\":3}")}},
+         [] { return Theme::text(); }},
+        {"sidebar",
+         [](QListView* v) { return new SidebarDelegate(v); },
+         {{SidebarModel::KindRole, int(SidebarItem::Kind::tool)},
+          {Qt::DisplayRole, QStringLiteral("Network")},
+          {SidebarModel::IconRole, QStringLiteral("network")},
+          {SidebarModel::BadgeRole, 12},
+          {SidebarModel::AlertRole, true}},
+         [] { return Theme::red(); },
+         true},
+        {"navigation routes",
+         [](QListView* v) { return new RouteRowDelegate(v); },
+         {{Qt::DisplayRole, QStringLiteral("/checkout/cart")},
+          {NavRoutesModel::DepthRole, 0},
+          {NavRoutesModel::FocusedRole, true}},
+         [] { return Theme::accent(); }},
+        {"panel table cells",
+         [](QListView* v) { return new PanelLists::CellDelegate([](const QModelIndex&) { return Theme::red(); }, v); },
+         {{Qt::DisplayRole, QStringLiteral("1.2 KB")}},
+         [] { return Theme::red(); }},
     };
     const QSize size(900, 44);
     for (const Row& row : rows) {
@@ -131,14 +170,43 @@ TEST_F(RowDelegatesMirrorTest, RowsLaidOutByDelegatesMirrorRightToLeft)
             ltr.save(dir + QStringLiteral("/row-ltr-%1.png").arg(QString::fromLatin1(row.name).replace(u' ', u'-')));
         const auto [a, b] = span(ltr, color);
         ASSERT_GE(a, 0) << "nothing painted in the leading part's colour";
-        ASSERT_LT(b, size.width() / 2) << "the leading part starts the row left to right";
+        if (row.trailing)
+            ASSERT_GT(a, size.width() / 2) << "the part ends the row left to right";
+        else
+            ASSERT_LT(b, size.width() / 2) << "the leading part starts the row left to right";
         const QImage rtl = paintRow(row, Qt::RightToLeft, size);
         if (const QString dir = qEnvironmentVariable("MIRELTO_SCREENSHOTS"); !dir.isEmpty())
             rtl.save(dir + QStringLiteral("/row-rtl-%1.png").arg(QString::fromLatin1(row.name).replace(u' ', u'-')));
         const auto [c, d] = span(rtl, color);
         ASSERT_GE(c, 0);
-        EXPECT_GT(c, size.width() / 2) << "the leading part lies at the right";
+        if (row.trailing)
+            EXPECT_LT(d, size.width() / 2) << "the part lies at the left";
+        else
+            EXPECT_GT(c, size.width() / 2) << "the leading part lies at the right";
         EXPECT_NEAR(c, size.width() - 1 - b, 3);
         EXPECT_NEAR(d, size.width() - 1 - a, 3);
     }
+}
+
+TEST_F(RowDelegatesMirrorTest, RuleRowPartsMirrorRightToLeft)
+{
+    NetRule rule;
+    rule.name = QStringLiteral("Checkout");
+    rule.url = QStringLiteral("/v1/checkout");
+    const QRectF item(0, 0, 900, RuleRowDelegate::rowHeight);
+    const RuleRowDelegate::Parts ltr = RuleRowDelegate::parts(item, rule, Qt::LeftToRight);
+    const RuleRowDelegate::Parts rtl = RuleRowDelegate::parts(item, rule, Qt::RightToLeft);
+    const std::pair<const char*, QRectF RuleRowDelegate::Parts::*> parts[] = {
+        {"toggle", &RuleRowDelegate::Parts::toggle}, {"badge", &RuleRowDelegate::Parts::badge},
+        {"method", &RuleRowDelegate::Parts::method}, {"title", &RuleRowDelegate::Parts::title},
+        {"summary", &RuleRowDelegate::Parts::summary}, {"edit", &RuleRowDelegate::Parts::edit},
+        {"handle", &RuleRowDelegate::Parts::handle},
+    };
+    for (const auto& [name, part] : parts) {
+        SCOPED_TRACE(name);
+        EXPECT_DOUBLE_EQ((rtl.*part).left(), item.width() - (ltr.*part).right());
+        EXPECT_DOUBLE_EQ((rtl.*part).width(), (ltr.*part).width());
+        EXPECT_DOUBLE_EQ((rtl.*part).top(), (ltr.*part).top());
+    }
+    EXPECT_GT(rtl.toggle.left(), rtl.edit.right()) << "the switch leads the row, at the right";
 }
