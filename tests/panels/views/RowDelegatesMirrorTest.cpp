@@ -8,7 +8,10 @@
 #include "app/views/SidebarDelegate.h"
 #include "backend/views/RealtimeRowDelegate.h"
 #include "network/NetRule.h"
+#include "network/RequestTableModel.h"
 #include "network/WsFramesModel.h"
+#include "network/views/NetHeaderRow.h"
+#include "network/views/NetRowDelegate.h"
 #include "network/views/RuleRowDelegate.h"
 #include "network/views/WsRowDelegates.h"
 #include "panels/AnalyticsModel.h"
@@ -75,12 +78,12 @@ QImage paintRow(const Row& row, Qt::LayoutDirection direction, QSize size)
     return image;
 }
 
-// The columns where a pixel has (nearly) the colour.
-std::pair<int, int> span(const QImage& image, const QColor& color)
+// The columns where a pixel has (nearly) the colour, between `from` and `to`.
+std::pair<int, int> span(const QImage& image, const QColor& color, int from = 0, int to = -1)
 {
     int first = -1;
     int last = -1;
-    for (int x = 0; x < image.width(); ++x) {
+    for (int x = std::max(0, from); x < (to < 0 ? image.width() : std::min(to, image.width())); ++x) {
         for (int y = 0; y < image.height(); ++y) {
             const QColor c = image.pixelColor(x, y);
             if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) +
@@ -95,12 +98,40 @@ std::pair<int, int> span(const QImage& image, const QColor& color)
     return {first, last};
 }
 
+// One captured request, the only row of a request table.
+struct OneRequest {
+    CappedList<NetEntry> list{4};
+    std::unique_ptr<RequestTableModel> model;
+
+    OneRequest(const QString& method, const QString& url, bool failed)
+    {
+        NetEntry e;
+        e.id = QStringLiteral("phone:1");
+        e.method = method;
+        e.url = url;
+        e.started = QDateTime(QDate(2026, 3, 1), QTime(12, 30, 5, 250));
+        e.status = failed ? std::optional<qint64>() : std::optional<qint64>(200);
+        if (failed)
+            e.error = QStringLiteral("timed out");
+        e.durationMs = 2400;
+        e.size = 2 * 1024 * 1024;
+        e.done = true;
+        list.append(e);
+        model = std::make_unique<RequestTableModel>(list, [](const QUuid&) { return true; });
+    }
+};
+
 } // namespace
 
 TEST_F(RowDelegatesMirrorTest, RowsLaidOutByDelegatesMirrorRightToLeft)
 {
     const QDateTime at(QDate(2026, 3, 1), QTime(12, 30, 5, 250));
+    const OneRequest deletion(QStringLiteral("DELETE"), QStringLiteral("https://api.shop.example/v1/cart"), false);
     const std::vector<Row> rows = {
+        {"network requests",
+         [&](QListView* v) { return new NetRowDelegate(*deletion.model, v); },
+         {},
+         [] { return Theme::method(QStringLiteral("DELETE")); }},
         {"realtime log",
          [](QListView* v) { return new RealtimeRowDelegate(v); },
          {{RealtimeLogModel::DirectionRole, int(RealtimeDirection::incoming)},
@@ -209,4 +240,43 @@ TEST_F(RowDelegatesMirrorTest, RuleRowPartsMirrorRightToLeft)
         EXPECT_DOUBLE_EQ((rtl.*part).top(), (ltr.*part).top());
     }
     EXPECT_GT(rtl.toggle.left(), rtl.edit.right()) << "the switch leads the row, at the right";
+}
+
+TEST_F(RowDelegatesMirrorTest, RequestRowsStayInLineWithTheirHeaderRightToLeft)
+{
+    OneRequest failed(QStringLiteral("GET"), QStringLiteral("https://api.shop.example/v1/checkout"), true);
+    ASSERT_EQ(failed.model->rowCount(), 1);
+    const QSize size(900, 44);
+    const Row row{"network request", [&](QListView* v) { return new NetRowDelegate(*failed.model, v); }, {},
+                  [] { return Theme::red(); }};
+    NetHeaderRow header(*failed.model);
+    header.resize(size.width(), NetHeaderRow::kHeight);
+    header.setLayoutWidth(size.width() - 2 * NetRowDelegate::inset);
+    header.setLayoutDirection(Qt::RightToLeft);
+    const QRectF urlCell = header.cellRect(NetColumn::url);
+    const QImage rtl = paintRow(row, Qt::RightToLeft, size);
+    if (const QString dir = qEnvironmentVariable("MIRELTO_SCREENSHOTS"); !dir.isEmpty())
+        rtl.save(dir + QStringLiteral("/row-rtl-network-failed.png"));
+    // The time leads the row at the right, in the header's time column.
+    const auto [t0, t1] = span(rtl, Theme::red(), int(header.cellRect(NetColumn::started).left()));
+    ASSERT_GE(t0, 0);
+    EXPECT_GT(t0, urlCell.right()) << "the time lies right of the URL";
+    EXPECT_LE(t1, header.cellRect(NetColumn::started).right() + 1);
+    const auto [m0, m1] = span(rtl, Theme::method(QStringLiteral("GET")));
+    ASSERT_GE(m0, 0);
+    EXPECT_GE(m0, header.cellRect(NetColumn::method).left() - 1) << "the method keeps to its column";
+    EXPECT_LE(m1, header.cellRect(NetColumn::method).right() + 1);
+    // The host and then the path, left to right, at the cell's leading end.
+    const auto [h0, h1] = span(rtl, Theme::secondaryText(), int(urlCell.left()), int(urlCell.right()) + 1);
+    const auto [p0, p1] = span(rtl, Theme::red(), int(urlCell.left()), int(urlCell.right()) + 1);
+    ASSERT_GE(h0, 0) << "the host shows";
+    ASSERT_GE(p0, 0) << "the path shows";
+    EXPECT_LT(h1, p0) << "the host stays before the path";
+    EXPECT_NEAR(p1, urlCell.right(), 4) << "the path ends at the cell's right end";
+    for (NetColumn c : NetColumns::allCases) {
+        header.setLayoutDirection(Qt::LeftToRight);
+        const QRectF ltrCell = header.cellRect(c);
+        header.setLayoutDirection(Qt::RightToLeft);
+        EXPECT_DOUBLE_EQ(header.cellRect(c).left(), size.width() - ltrCell.right()) << int(c);
+    }
 }
