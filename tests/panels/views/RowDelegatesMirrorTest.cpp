@@ -2,6 +2,8 @@
 // leading part moves to the right end, in the mirrored place of where it
 // stands left to right.
 
+#include "account/ShareLists.h"
+#include "account/views/ShareRowDelegate.h"
 #include "backend/RealtimeLogModel.h"
 #include "backend/RealtimeRecords.h"
 #include "app/SidebarModel.h"
@@ -11,6 +13,7 @@
 #include "network/RequestTableModel.h"
 #include "network/WsFramesModel.h"
 #include "network/views/NetHeaderRow.h"
+#include "network/views/FindResults.h"
 #include "network/views/NetRowDelegate.h"
 #include "network/views/RuleRowDelegate.h"
 #include "network/views/WsRowDelegates.h"
@@ -127,7 +130,21 @@ TEST_F(RowDelegatesMirrorTest, RowsLaidOutByDelegatesMirrorRightToLeft)
 {
     const QDateTime at(QDate(2026, 3, 1), QTime(12, 30, 5, 250));
     const OneRequest deletion(QStringLiteral("DELETE"), QStringLiteral("https://api.shop.example/v1/cart"), false);
+    FindResults find;
+    // No value beside the path: the value is drawn in a colour near the path's.
+    find.setHits({{1, QStringLiteral("$.cart.items[0].sku"), QString()}});
     const std::vector<Row> rows = {
+        {"find results",
+         [&](QListView*) { return find.list()->itemDelegate(); },
+         {},
+         [] { return Theme::secondaryText(); }},
+        {"shares",
+         [](QListView* v) { return new ShareRowDelegate(v); },
+         {{ShareListModel::SymbolRole, QStringLiteral("link")},
+          {Qt::DisplayRole, QStringLiteral("Checkout flow")},
+          {ShareListModel::DetailRole, QStringLiteral("From anna@example.com")},
+          {ShareListModel::OpenableRole, true}},
+         [] { return Theme::accent(); }},
         {"network requests",
          [&](QListView* v) { return new NetRowDelegate(*deletion.model, v); },
          {},
