@@ -9,6 +9,10 @@
 #include "app/SidebarModel.h"
 #include "app/views/SidebarDelegate.h"
 #include "backend/views/RealtimeRowDelegate.h"
+#include "e2e/StepStatus.h"
+#include "e2e/TestCenter.h"
+#include "e2e/TestListModel.h"
+#include "e2e/views/TestListView.h"
 #include "network/NetRule.h"
 #include "network/RequestTableModel.h"
 #include "network/WsFramesModel.h"
@@ -133,7 +137,16 @@ TEST_F(RowDelegatesMirrorTest, RowsLaidOutByDelegatesMirrorRightToLeft)
     FindResults find;
     // No value beside the path: the value is drawn in a colour near the path's.
     find.setHits({{1, QStringLiteral("$.cart.items[0].sku"), QString()}});
+    TestCenter center;
+    TestListView tests(center);
     const std::vector<Row> rows = {
+        {"end-to-end tests",
+         [&](QListView*) { return tests.list()->itemDelegate(); },
+         {{TestListModel::StatusRole, int(StepStatus::passed)},
+          {Qt::DisplayRole, QStringLiteral("Checkout")},
+          {TestListModel::StepLineRole, QStringLiteral("4 steps")},
+          {TestListModel::DurationRole, QStringLiteral("2.40 s")}},
+         [] { return Theme::green(); }},
         {"find results",
          [&](QListView*) { return find.list()->itemDelegate(); },
          {},
