@@ -3,6 +3,7 @@
 #include "api/views/ApiPairsEditor.h"
 #include "localisation/FeatureStrings.h"
 #include "ui/views/PaneHeader.h"
+#include "ui/views/PopupPlace.h"
 
 #include <QVBoxLayout>
 
@@ -25,7 +26,7 @@ HeadersPopover::HeadersPopover(ApiBinding<std::vector<ApiPair>> headers, std::fu
 
 void HeadersPopover::showBelow(QWidget* anchor)
 {
-    move(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
+    move(PopupPlace::below(*anchor, size(), 4));
     show();
 }
 

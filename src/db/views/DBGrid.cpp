@@ -12,6 +12,7 @@
 #include "ui/views/InsetBox.h"
 #include "ui/views/StyledButton.h"
 #include "ui/views/ThemedLabel.h"
+#include "ui/views/PopupPlace.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -319,7 +320,7 @@ DBGrid::DBGrid(const DBResultSet& result, QWidget* parent)
         connect(button, &QAbstractButton::clicked, this, [this, button] {
             QMenu* menu = exportMenu(this);
             menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+            menu->popup(PopupPlace::below(*button, menu->sizeHint()));
         });
         footer->addWidget(button);
     }

@@ -1,5 +1,6 @@
 #include "db/views/DBView.h"
 
+#include "db/DBKeychain.h"
 #include "db/DBSession.h"
 #include "db/DBWorkspace.h"
 #include "ui/views/BackendEmpty.h"
@@ -9,9 +10,11 @@
 #include "db/views/DBSessionView.h"
 #include "db/views/DBTreePane.h"
 #include "localisation/FeatureStrings.h"
+#include "platform/KeychainStore.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
+#include "ui/views/EmptyState.h"
 #include "ui/views/GlassDivider.h"
 #include "ui/views/GlassTabs.h"
 #include "ui/views/NoticeList.h"
@@ -172,6 +175,17 @@ QWidget* DBView::buildMain()
                                     "PostgreSQL, SQLite и Redis. Пароли хранятся в системной связке ключей."),
                               QStringLiteral("databases"), {create, open}, main);
     mainColumn_->addWidget(empty_, 1);
+    // The keyring may block (D-Bus, an unlock prompt): the hint changes when it answers.
+    KeychainStore::runAsync<bool>(
+        empty_, [] { return KeychainStore(DBKeychain::service).all().ok; },
+        [this](bool reachable) {
+            if (!reachable)
+                empty_->state()->hintLabel()->setText(
+                    BL::t("PostgreSQL, SQLite and Redis. The system keyring is not available, so passwords are kept "
+                          "only until MirelTo quits.",
+                          "PostgreSQL, SQLite и Redis. Системная связка ключей недоступна, поэтому пароли хранятся "
+                          "только до выхода из MirelTo."));
+        });
     return main;
 }
 

@@ -15,6 +15,7 @@
 #include "ui/views/GlassPaint.h"
 #include "ui/views/StyledButton.h"
 #include "ui/views/ThemedLabel.h"
+#include "ui/views/PopupPlace.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -80,7 +81,7 @@ RulesView::RulesView(AppStore& store, ShareDrafts& drafts, QWidget* parent)
     add_->setFixedWidth(190);
     connect(add_, &QAbstractButton::clicked, this, [this] {
         addMenu_->setMinimumWidth(add_->width());
-        addMenu_->popup(add_->mapToGlobal(QPoint(0, add_->height() + 2)));
+        addMenu_->popup(PopupPlace::below(*add_, addMenu_->sizeHint().expandedTo(addMenu_->minimumSize()), 2));
     });
     header->addWidget(add_);
     column->addLayout(header);

@@ -66,12 +66,18 @@ public:
         QRectF path;
         QRectF value;
     };
-    static Parts parts(const QRectF& r, const QString& path)
+    static Parts parts(const QRectF& r, const QString& path, Qt::LayoutDirection direction)
     {
         const QFontMetricsF fm(Theme::monoFont(12));
         const double pw = std::min(fm.horizontalAdvance(LineText::plain(path, 400)), r.width() * 0.45);
-        return {QRectF(r.left() + 8, r.top() + 4, pw, r.height() - 8),
-                QRectF(r.left() + 16 + pw, r.top() + 4, std::max(0.0, r.width() - pw - 24), r.height() - 8)};
+        Parts at{QRectF(r.left() + 8, r.top() + 4, pw, r.height() - 8),
+                 QRectF(r.left() + 16 + pw, r.top() + 4, std::max(0.0, r.width() - pw - 24), r.height() - 8)};
+        // Laid out left to right, then mirrored: the path leads at the right.
+        if (direction == Qt::RightToLeft) {
+            for (QRectF* part : {&at.path, &at.value})
+                *part = QRectF(r.left() + r.right() - part->right(), part->top(), part->width(), part->height());
+        }
+        return at;
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -86,7 +92,7 @@ public:
         const QFont font = Theme::monoFont(12);
         const QFontMetricsF fm(font);
         p.setFont(font);
-        const Parts at = parts(option.rect, hit.path);
+        const Parts at = parts(option.rect, hit.path, option.direction);
         p.setPen(Theme::secondaryText());
         p.drawText(at.path, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                    BidiText::shown(fm.elidedText(LineText::plain(hit.path, 400), Qt::ElideMiddle, at.path.width()),

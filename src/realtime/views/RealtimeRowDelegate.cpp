@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QListView>
 #include <QPainter>
+#include <QStyle>
 
 #include <cmath>
 
@@ -65,10 +66,12 @@ void RealtimeRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const bool system = direction == RealtimeDirection::system;
     const int middle = r.top() + r.height() / 2;
     int x = r.left() + inset;
+    // Laid out left to right, then mirrored in a right-to-left layout.
+    const auto place = [&](const QRect& logical) { return QStyle::visualRect(option.direction, r, logical); };
 
     const QFont arrowFont = Theme::systemFont(11, QFont::DemiBold);
     const int arrowSize = QFontMetrics(arrowFont).ascent();
-    p->drawPixmap(QRect(x + (arrowWidth - arrowSize) / 2, middle - arrowSize / 2, arrowSize, arrowSize),
+    p->drawPixmap(place(QRect(x + (arrowWidth - arrowSize) / 2, middle - arrowSize / 2, arrowSize, arrowSize)),
                   Symbols::pixmap(RealtimeArrow::icon(direction), arrowSize, RealtimeArrow::color(direction),
                                   view_->devicePixelRatioF()));
     x += arrowWidth + gap;
@@ -79,7 +82,7 @@ void RealtimeRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         timeWidth_ = timeMetrics.horizontalAdvance(QStringLiteral("00:00:00.000"));
     p->setFont(timeFont);
     p->setPen(Theme::secondaryText());
-    p->drawText(QRect(x, r.top(), timeWidth_, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    p->drawText(place(QRect(x, r.top(), timeWidth_, r.height())), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                 BidiText::shown(RealtimeLogModel::timeText(index.data(RealtimeLogModel::TimeRole).toLongLong()),
                                 p->layoutDirection()));
     x += timeWidth_ + gap;
@@ -89,7 +92,7 @@ void RealtimeRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         const QFont tagFont = Theme::monoFont(10, QFont::DemiBold);
         const QString shown = QFontMetrics(tagFont).elidedText(event, Qt::ElideRight, 160);
         const int width = int(std::ceil(QFontMetricsF(tagFont).horizontalAdvance(shown) + 10));
-        const QRectF tag(x, middle - 8, width, 16);
+        const QRectF tag(place(QRect(x, middle - 8, width, 16)));
         const QColor purple = Theme::purple();
         GlassPaint::fill(*p, tag, 4, GlassPaint::alpha(purple, 0.12));
         p->setFont(tagFont);
@@ -106,7 +109,7 @@ void RealtimeRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         const int width = QFontMetrics(sizeFont).horizontalAdvance(size);
         p->setFont(sizeFont);
         p->setPen(Theme::secondaryText());
-        p->drawText(QRect(right - width, r.top(), width, r.height()), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+        p->drawText(place(QRect(right - width, r.top(), width, r.height())), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
                     BidiText::shown(size, p->layoutDirection()));
         right -= width + 6;
     }
@@ -117,7 +120,7 @@ void RealtimeRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const QRect textRect(x, r.top(), std::max(0, right - x), r.height());
     p->setFont(textFont);
     p->setPen(system ? Theme::secondaryText() : Theme::text());
-    p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    p->drawText(place(textRect), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                 BidiText::shown(textMetrics.elidedText(index.data(RealtimeLogModel::RowTextRole).toString(), Qt::ElideRight,
                                        textRect.width()), p->layoutDirection()));
     p->restore();

@@ -13,6 +13,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QToolTip>
 
 #include <cmath>
@@ -63,7 +64,14 @@ QRect ShareRowDelegate::textButton(const QRect& row, const QString& title) const
     return QRect(0, row.center().y() - buttonHeight / 2 + 1, width, buttonHeight);
 }
 
-QRect ShareRowDelegate::buttonRect(const QRect& row, const QModelIndex& index, Button which) const
+QRect ShareRowDelegate::buttonRect(const QRect& row, const QModelIndex& index, Button which,
+                                   Qt::LayoutDirection direction) const
+{
+    // Laid out left to right, then mirrored in a right-to-left layout.
+    return QStyle::visualRect(direction, row, logicalButton(row, index, which));
+}
+
+QRect ShareRowDelegate::logicalButton(const QRect& row, const QModelIndex& index, Button which) const
 {
     const int right = row.right() - padX;
     if (received(index)) {
@@ -106,17 +114,19 @@ void ShareRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         p.setOpacity(0.5);
 
     const QString symbol = index.data(ShareListModel::SymbolRole).toString();
-    const QRectF iconBox(row.left() + padX, row.center().y() - 8, iconWidth, 16);
-    GlassPaint::symbol(p, QRectF(iconBox.center().x() - 8, iconBox.top(), 16, 16), symbol, 13, Theme::accent());
+    const QRect iconBox(row.left() + padX, row.center().y() - 8, iconWidth, 16);
+    auto placed = [&](const QRect& r) { return QStyle::visualRect(option.direction, row, r); };
+    GlassPaint::symbol(p, QRectF(placed(QRect(iconBox.center().x() - 8 + 1, iconBox.top(), 16, 16))), symbol, 13,
+                       Theme::accent());
 
     // The texts end before the first button.
     int textRight = row.right() - padX;
     for (Button b : {Button::open, Button::dismiss, Button::revoke}) {
-        const QRect r = buttonRect(row, index, b);
+        const QRect r = logicalButton(row, index, b);
         if (!r.isEmpty())
             textRight = std::min(textRight, r.left() - gap);
     }
-    const int textLeft = int(iconBox.right()) + gap;
+    const int textLeft = iconBox.left() + iconWidth + gap;
     const int width = std::max(0, textRight - textLeft);
     const QFont titleFont = Theme::systemFont(13, index.data(ShareListModel::UnreadRole).toBool() ? QFont::DemiBold
                                                                                                    : QFont::Normal);
@@ -127,19 +137,19 @@ void ShareRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const int top = row.center().y() - block / 2 + 1;
     p.setFont(titleFont);
     p.setPen(Theme::text());
-    p.drawText(QRect(textLeft, top, width, tm.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    p.drawText(placed(QRect(textLeft, top, width, tm.height())), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                BidiText::shown(tm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width),
                                p.layoutDirection()));
     p.setFont(detailFont);
     p.setPen(Theme::secondaryText());
-    p.drawText(QRect(textLeft, top + tm.height() + 2, width, dm.height()),
+    p.drawText(placed(QRect(textLeft, top + tm.height() + 2, width, dm.height())),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                BidiText::shown(dm.elidedText(index.data(ShareListModel::DetailRole).toString(), Qt::ElideRight, width),
                                p.layoutDirection()));
 
     const auto m = ButtonLook::metrics(buttonStyle());
     for (Button b : {Button::open, Button::revoke}) {
-        const QRect r = buttonRect(row, index, b);
+        const QRect r = buttonRect(row, index, b, option.direction);
         if (r.isEmpty())
             continue;
         p.save();
@@ -151,7 +161,7 @@ void ShareRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         p.drawText(r, Qt::AlignCenter, BidiText::shown(buttonTitle(b), p.layoutDirection()));
         p.restore();
     }
-    const QRect trash = buttonRect(row, index, Button::dismiss);
+    const QRect trash = buttonRect(row, index, Button::dismiss, option.direction);
     if (!trash.isEmpty())
         GlassPaint::symbol(p, QRectF(trash.center().x() - 7, trash.center().y() - 7, 14, 14), Symbols::name("trash"),
                            12, Theme::secondaryText());
@@ -171,7 +181,7 @@ bool ShareRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QSt
     if (mouse->button() != Qt::LeftButton)
         return false;
     for (Button b : {Button::open, Button::dismiss, Button::revoke}) {
-        const QRect r = buttonRect(option.rect, index, b);
+        const QRect r = buttonRect(option.rect, index, b, option.direction);
         if (!r.isEmpty() && r.contains(mouse->position().toPoint())) {
             if (enabled(index, b))
                 Q_EMIT pressed(b, index.data(ShareListModel::IdRole).toString());
@@ -184,7 +194,7 @@ bool ShareRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QSt
 bool ShareRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                                  const QModelIndex& index)
 {
-    if (event->type() == QEvent::ToolTip && buttonRect(option.rect, index, Button::dismiss).contains(event->pos())) {
+    if (event->type() == QEvent::ToolTip && buttonRect(option.rect, index, Button::dismiss, option.direction).contains(event->pos())) {
         QToolTip::showText(event->globalPos(), L10n::tr("Remove from the list", "Убрать из списка"), view);
         return true;
     }

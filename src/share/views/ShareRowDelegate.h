@@ -19,7 +19,8 @@ public:
     bool working() const { return working_; }
 
     // Where a row's button is, or an empty rectangle when the row has none.
-    QRect buttonRect(const QRect& row, const QModelIndex& index, Button which) const;
+    QRect buttonRect(const QRect& row, const QModelIndex& index, Button which,
+                     Qt::LayoutDirection direction = Qt::LeftToRight) const;
     bool enabled(const QModelIndex& index, Button which) const;
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -36,6 +37,7 @@ Q_SIGNALS:
 
 private:
     QRect textButton(const QRect& row, const QString& title) const;
+    QRect logicalButton(const QRect& row, const QModelIndex& index, Button which) const;
 
     bool working_ = false;
 };

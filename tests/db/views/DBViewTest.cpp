@@ -708,6 +708,36 @@ TEST_F(DBViewTest, TheSheetSaysWhereThePasswordIsKept)
     keyring->setFailure(QString());
 }
 
+TEST_F(DBViewTest, TheEmptyPageSaysWhereThePasswordsAreKept)
+{
+    struct Case {
+        const char* name;
+        bool keyring;
+        const char* hint;
+    };
+    const std::vector<Case> cases = {
+        {"a keyring", true, "PostgreSQL, SQLite and Redis. Passwords are kept in the system keyring."},
+        {"no keyring", false,
+         "PostgreSQL, SQLite and Redis. The system keyring is not available, so passwords are kept only until "
+         "MirelTo quits."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        keyring->setFailure(c.keyring ? QString() : QStringLiteral("no Secret Service on the bus"));
+        DBWorkspace ws(fake());
+        DBView view(ws);
+        view.resize(1100, 700);
+        view.show();
+        drainKeyring();
+        QCoreApplication::processEvents();
+        auto* empty = view.findChild<BackendEmpty*>();
+        ASSERT_TRUE(empty);
+        EXPECT_EQ(empty->state()->hintLabel()->text(), QString::fromUtf8(c.hint));
+        test::screenshot(view, QStringLiteral("db-empty-%1").arg(QString::fromLatin1(c.name).replace(u' ', u'-')));
+    }
+    keyring->setFailure(QString());
+}
+
 // Without a Secret Service the password the sheet tested still opens the
 // connection: it is held for this run, the page says so, and no file has it.
 TEST_F(DBViewTest, WithoutASecretServiceTheSavedPasswordConnectsUntilQuit)

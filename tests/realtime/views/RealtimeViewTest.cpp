@@ -306,6 +306,30 @@ TEST_F(RealtimeViewTest, EventStreamShowsTagsAndNoComposer)
     }
 }
 
+// The headers popover hangs from its button's leading edge: the left one,
+// or the right one in a right-to-left layout.
+TEST_F(RealtimeViewTest, TheHeadersPopoverHangsFromTheButtonsLeadingEdge)
+{
+    RealtimeView& view = open();
+    for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        view.setLayoutDirection(direction);
+        QCoreApplication::processEvents();
+        view.headersButton()->click();
+        ASSERT_TRUE(view.showHeaders());
+        const QRect button(view.headersButton()->mapToGlobal(QPoint(0, 0)), view.headersButton()->size());
+        // Within the few points a window frame may add.
+        const QRect popover(view.headersPopover()->pos(), view.headersPopover()->size());
+        EXPECT_GT(popover.top(), button.bottom());
+        if (direction == Qt::RightToLeft)
+            EXPECT_NEAR(popover.right(), button.right(), 3);
+        else
+            EXPECT_NEAR(popover.left(), button.left(), 3);
+        view.setShowHeaders(false);
+    }
+    view.setLayoutDirection(Qt::LeftToRight);
+}
+
 TEST_F(RealtimeViewTest, ToolbarSnippetsAndHeadersFollowTheClient)
 {
     RealtimeView& view = open();
