@@ -1,12 +1,14 @@
 #include "account/Account.h"
-#include "account/AppInfo.h"
+#include "service/AppInfo.h"
+#include "app/Composition.h"
 #include "app/CommandLine.h"
 #include "app/SingleInstance.h"
-#include "app/UrlHandler.h"
+#include "app/URLHandler.h"
 #include "app/views/AuxWindows.h"
 #include "app/views/DesktopSetup.h"
 #include "app/views/MainWindow.h"
 #include "guide/GuideCenter.h"
+#include "localisation/HTTPEngineTexts.h"
 #include "mcp/McpBridge.h"
 #include "platform/views/DialogFilePanels.h"
 #include "store/AppStore.h"
@@ -19,6 +21,9 @@
 
 int main(int argc, char* argv[])
 {
+    // The bridge sends requests too, and shows their failures.
+    mirelto::HTTPEngineTexts::install();
+
     // The bridge mode must not need a display, so it is decided before any
     // QApplication exists.
     if (mirelto::CommandLine::wantsBridge(argc, argv))
@@ -49,8 +54,9 @@ int main(int argc, char* argv[])
     // The core asks for files through this seam; here it is Qt's dialogs.
     mirelto::FilePanels::setShared(std::make_shared<mirelto::DialogFilePanels>());
 
-    // The one capture store, for the life of the process.
-    mirelto::AppStore store;
+    // The one capture store and what it works with, for the life of the process.
+    const std::unique_ptr<mirelto::AppStore> composed = mirelto::composeStore();
+    mirelto::AppStore& store = *composed;
     mirelto::MenuCommands commands;
     commands.quit = [] { QApplication::quit(); };
     commands.about = [] { mirelto::AuxWindows::showAbout(); };
@@ -67,12 +73,12 @@ int main(int argc, char* argv[])
     QObject::connect(&instance, &mirelto::SingleInstance::received, &window, [&window, &store](const QString& message) {
         if (mirelto::SessionFilePanel::openHanded(&window, store, message))
             window.bringForward();
-        else if (!mirelto::UrlHandler::open(message, mirelto::Account::shared()))
+        else if (!mirelto::URLHandler::open(message, mirelto::Account::shared()))
             window.bringForward();
     });
 
     window.show();
     if (!handed.isEmpty() && !mirelto::SessionFilePanel::openHanded(&window, store, handed))
-        mirelto::UrlHandler::open(handed, mirelto::Account::shared());
+        mirelto::URLHandler::open(handed, mirelto::Account::shared());
     return app.exec();
 }

@@ -1,14 +1,13 @@
 #include "account/Account.h"
 
 #include "account/AccountJSON.h"
-#include "account/AppInfo.h"
-#include "account/ShareCrypto.h"
-#include "account/ServiceApi.h"
+#include "service/AppInfo.h"
+#include "service/ServiceAPI.h"
 #include "localisation/L10n.h"
 #include "platform/Background.h"
 #include "platform/Base64.h"
 #include "platform/Defaults.h"
-#include "platform/HttpEngine.h"
+#include "platform/HTTPEngine.h"
 #include "platform/KeychainStore.h"
 
 #include <QCoreApplication>
@@ -262,7 +261,7 @@ Task<JSONValue> Account::call(QString method, QString path, std::optional<JSONVa
     if (body) {
         JSONWriteResult written = body->write({});
         if (!written.ok)
-            throw TransportError(HttpError::invalidRequest,
+            throw TransportError(HTTPError::invalidRequest,
                                  L10n::tr("The request could not be written as JSON.",
                                           "Запрос не удалось записать как JSON."));
         bytes = std::move(written.bytes);
@@ -273,13 +272,13 @@ Task<JSONValue> Account::call(QString method, QString path, std::optional<JSONVa
 Task<JSONValue> Account::callWritten(QString method, QString path, std::optional<QByteArray> body, bool auth)
 {
     co_await ready();
-    const QString prefix = ServiceApi::base(defaults()) + QStringLiteral("/v1/account");
+    const QString prefix = ServiceAPI::base(defaults()) + QStringLiteral("/v1/account");
     const QUrl url(prefix + path, QUrl::StrictMode);
-    if (!ServiceApi::isSecure(url))
+    if (!ServiceAPI::isSecure(url))
         throw AccountError(QStringLiteral("insecure"),
                            L10n::tr("The server address must use HTTPS.", "Адрес сервера должен использовать HTTPS."));
 
-    HttpRequest request;
+    HTTPEngineRequest request;
     request.method = method.toLatin1();
     // The path is ours and already encoded; QUrl would decode "%2E" in it.
     const QUrl head(prefix, QUrl::StrictMode);
@@ -298,7 +297,7 @@ Task<JSONValue> Account::callWritten(QString method, QString path, std::optional
     request.reuseConnection = false;
     request.maxBodyBytes = maxReplyBytes;
 
-    const HttpResult result = co_await HttpEngine::shared().request(std::move(request));
+    const HTTPResult result = co_await HTTPEngine::shared().request(std::move(request));
     if (!result.ok())
         throw TransportError(result.error, result.errorText);
 
@@ -374,8 +373,6 @@ QString Account::describe(std::exception_ptr failure)
     } catch (const AccountError& e) {
         return e.message;
     } catch (const TransportError& e) {
-        return e.message;
-    } catch (const ShareCryptoError& e) {
         return e.message;
     } catch (const std::exception& e) {
         return QString::fromLocal8Bit(e.what());
@@ -625,14 +622,6 @@ void Account::setShowShares(bool on)
         return;
     showShares_ = on;
     Q_EMIT showSharesChanged();
-}
-
-void Account::setDraft(std::optional<ShareDraft> draft)
-{
-    if (draft_ == draft)
-        return;
-    draft_ = std::move(draft);
-    Q_EMIT draftChanged();
 }
 
 void Account::setBusy(bool on)

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "account/AccountRecords.h"
-#include "account/ShareItem.h"
 #include "platform/Crypto.h"
 #include "platform/Task.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QObject>
 #include <QString>
@@ -61,9 +60,6 @@ public:
     void setPendingLink(std::optional<QString> link);
     bool showShares() const { return showShares_; }
     void setShowShares(bool on);
-    // An item waiting to be shared; setting one asks for the compose sheet.
-    const std::optional<ShareDraft>& draft() const { return draft_; }
-    void setDraft(std::optional<ShareDraft> draft);
 
     // Stored state the views read.
     const QString& token() const { return token_; }
@@ -72,6 +68,10 @@ public:
     // or while it cannot be.
     QString encPublicKey() const;
     QString signPublicKey() const;
+    // Copies of the private keys, for sealing and opening shares off the main
+    // thread; none until the keyring was read or while it cannot be.
+    std::optional<Crypto::Ed25519PrivateKey> signingKey() const { return signKey_; }
+    std::optional<Crypto::X25519PrivateKey> encryptionKey() const { return encKey_; }
 
     bool signedIn() const { return user_.has_value() && !token_.isEmpty(); }
     // Whether the keyring read has ended.
@@ -102,7 +102,7 @@ public:
     // The task reports its own outcome.
     void detach(Task<void> task) { tasks_.spawn(std::move(task)); }
     // A failure as the user is shown it: an AccountError's or a
-    // TransportError's message, the cipher's own text, else a general one.
+    // TransportError's message, else a general one.
     static QString describe(std::exception_ptr failure);
     // Turns a completed sign-in reply into a session.
     Task<void> adopt(JSONValue reply);
@@ -116,25 +116,14 @@ public:
     // whose request fails stays as it was, and nothing is reported.
     Task<void> loadShares();
 
-    // The share operations. lookup(), share() and open() throw to the view
-    // that awaits them; revoke() and dismiss() run through run().
+    // The share operations of the lists. lookup() throws to the view that
+    // awaits it; revoke() and dismiss() run through run().
     struct Recipient {
         QString email;
         QString name;
         std::vector<AccountDeviceKey> keys;
     };
     Task<Recipient> lookup(QString email);
-    struct ShareResult {
-        QString id;
-        // Link mode only.
-        std::optional<QString> link;
-        QDateTime expires;
-    };
-    // Refuses, before anything is sealed or sent, an item that no receiver
-    // could read: a payload past the size limit, too many requests or rules.
-    Task<ShareResult> share(ShareItem item, std::vector<AccountDeviceKey> recipients, bool link,
-                            qint64 expiresIn, std::optional<qint64> maxViews, bool requireLogin);
-    Task<OpenedShare> open(QString id, std::optional<QByteArray> key);
     void revoke(const QString& id);
     void dismiss(const QString& id);
 
@@ -208,7 +197,6 @@ Q_SIGNALS:
     void pendingChallengeChanged();
     void pendingLinkChanged();
     void showSharesChanged();
-    void draftChanged();
     void loadedChanged();
 
 private:
@@ -261,7 +249,6 @@ private:
     PendingFlow pendingFlow_ = PendingFlow::none;
     QString pendingChallenge_;
     std::optional<QString> pendingLink_;
-    std::optional<ShareDraft> draft_;
     bool showShares_ = false;
 
     QString token_;

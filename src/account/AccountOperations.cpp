@@ -1,7 +1,7 @@
 #include "account/Account.h"
 
 #include "account/AccountJSON.h"
-#include "account/EmailCheck.h"
+#include "service/EmailCheck.h"
 #include "localisation/L10n.h"
 
 #include <QUrl>

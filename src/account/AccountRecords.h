@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HttpEngine.h"
+#include "platform/HTTPEngine.h"
 
 #include <QDateTime>
 #include <QString>
@@ -105,10 +105,10 @@ struct AccountError : std::exception {
 // The request never got an answer from the service: no network, a time-out,
 // a TLS failure, a reply too large.
 struct TransportError : std::exception {
-    HttpError error = HttpError::other;
+    HTTPError error = HTTPError::other;
     QString message;
 
-    TransportError(HttpError e, QString m) : error(e), message(std::move(m)) {}
+    TransportError(HTTPError e, QString m) : error(e), message(std::move(m)) {}
     const char* what() const noexcept override { return "transport error"; }
 };
 

@@ -1,6 +1,6 @@
 #include "api/ApiBuilder.h"
 
-#include "api/ApiText.h"
+#include "platform/PlainText.h"
 #include "api/ApiURL.h"
 #include "api/TestData.h"
 #include "localisation/L10n.h"
@@ -236,7 +236,7 @@ std::vector<std::pair<QString, QString>> wireHeaders(const std::vector<std::pair
     return out;
 }
 
-std::variant<HttpRequest, ApiBuildError> urlRequest(const ApiRequest& request, const ApiVariables& vars,
+std::variant<HTTPEngineRequest, ApiBuildError> urlRequest(const ApiRequest& request, const ApiVariables& vars,
                                                     double timeout)
 {
     const ApiPrepared p = prepare(request, vars);
@@ -245,15 +245,15 @@ std::variant<HttpRequest, ApiBuildError> urlRequest(const ApiRequest& request, c
         return ApiBuildError {ApiBuildError::Kind::badURL, p.url};
     // libcurl sends what it is given; a line break from a captured server
     // value would otherwise add header lines or a second request.
-    if (!HttpEngine::isToken(p.method.toUtf8()))
+    if (!HTTPEngine::isToken(p.method.toUtf8()))
         return ApiBuildError {ApiBuildError::Kind::method, p.method};
 
-    HttpRequest out;
+    HTTPEngineRequest out;
     out.method = p.method.toUtf8();
     out.url = *url;
     out.timeout = timeout;
     for (const auto& [name, value] : p.headers)
-        if (!HttpEngine::isToken(name.toUtf8()) || !HttpEngine::isFieldValue(name) || !HttpEngine::isFieldValue(value))
+        if (!HTTPEngine::isToken(name.toUtf8()) || !HTTPEngine::isFieldValue(name) || !HTTPEngine::isFieldValue(value))
             return ApiBuildError {ApiBuildError::Kind::header, name};
     out.headers = wireHeaders(p.headers);
 

@@ -2,7 +2,7 @@
 
 #include "api/ApiRequest.h"
 #include "api/ApiVariables.h"
-#include "platform/HttpEngine.h"
+#include "platform/HTTPEngine.h"
 
 #include <QByteArray>
 #include <QString>
@@ -49,7 +49,7 @@ ApiPrepared prepare(const ApiRequest& request, const ApiVariables& vars);
 // The request as the HTTP engine sends it (method, URL, headers with a
 // repeated name joined into one, body, timeout in seconds), multipart bodies
 // included; or the first reason it cannot be sent.
-std::variant<HttpRequest, ApiBuildError> urlRequest(const ApiRequest& request, const ApiVariables& vars,
+std::variant<HTTPEngineRequest, ApiBuildError> urlRequest(const ApiRequest& request, const ApiVariables& vars,
                                                     double timeout);
 
 // The headers as they go on the wire: a repeated name (in any case) becomes

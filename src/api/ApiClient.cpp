@@ -688,20 +688,20 @@ void ApiClient::open(const NetEntry& entry)
 
 // MARK: Transport
 
-HttpEngine& ApiClient::engine()
+HTTPEngine& ApiClient::engine()
 {
     if (!engine_)
-        engine_ = &HttpEngine::shared();
+        engine_ = &HTTPEngine::shared();
     return *engine_;
 }
 
-void ApiClient::setEngine(HttpEngine* engine)
+void ApiClient::setEngine(HTTPEngine* engine)
 {
     engine_ = engine;
     cookies_.reset();
 }
 
-quint64 ApiClient::startTask(HttpRequest request, std::function<void(const HttpResult&)> done)
+quint64 ApiClient::startTask(HTTPEngineRequest request, std::function<void(const HTTPResult&)> done)
 {
     delegate_.configure(request);
     request.maxBodyBytes = maxResponseBytes;
@@ -719,7 +719,7 @@ std::optional<quint64> ApiClient::task(const QString& id) const
     return it == tasks_.end() ? std::nullopt : std::optional<quint64>(it->second);
 }
 
-std::optional<ApiTiming> ApiClient::timing(const std::optional<HttpMetrics>& metrics)
+std::optional<ApiTiming> ApiClient::timing(const std::optional<HTTPMetrics>& metrics)
 {
     if (!metrics)
         return std::nullopt;
@@ -728,7 +728,7 @@ std::optional<ApiTiming> ApiClient::timing(const std::optional<HttpMetrics>& met
             return std::nullopt;
         return std::max(0.0, *b - *a);
     };
-    const HttpMetrics& m = *metrics;
+    const HTTPMetrics& m = *metrics;
     ApiTiming t;
     t.dns = span(m.domainLookupStart, m.domainLookupEnd);
     t.tls = span(m.secureConnectionStart, m.secureConnectionEnd);

@@ -8,7 +8,7 @@
 #include "api/ApiSessionDelegate.h"
 #include "api/ApiTiming.h"
 #include "api/ApiVariables.h"
-#include "platform/HttpEngine.h"
+#include "platform/HTTPEngine.h"
 #include "platform/UserNotice.h"
 
 #include <QObject>
@@ -182,19 +182,19 @@ public:
     // Puts one request on the wire with the delegate's settings as they are
     // now, the response cap and the client's cookies (in memory for the run,
     // shared by all of its requests). The result comes on the main thread.
-    quint64 startTask(HttpRequest request, std::function<void(const HttpResult&)> done);
+    quint64 startTask(HTTPEngineRequest request, std::function<void(const HTTPResult&)> done);
     void cancelTask(quint64 task);
     // The engine's task in flight for a request id; none when it is not
     // being sent. Cancelling it is how a send is stopped.
     std::optional<quint64> task(const QString& id) const;
 
     // The engine to send through; the shared one unless a test sets another.
-    void setEngine(HttpEngine* engine);
+    void setEngine(HTTPEngine* engine);
     // The quiet time before a save; tests lengthen it.
     void setSaveDelay(int ms) { saveTimer_.setInterval(ms); }
 
     // The phase durations of a request's last transaction; none without metrics.
-    static std::optional<ApiTiming> timing(const std::optional<HttpMetrics>& metrics);
+    static std::optional<ApiTiming> timing(const std::optional<HTTPMetrics>& metrics);
 
 Q_SIGNALS:
     void collectionsChanged();
@@ -220,7 +220,7 @@ Q_SIGNALS:
     void saved();
 
 private:
-    HttpEngine& engine();
+    HTTPEngine& engine();
     void load();
     void removeNotice(const UserNotice& notice);
     // The request as sent: lost secret fields left out.
@@ -237,7 +237,7 @@ private:
     void selectFirstRequest();
     void applySecrets();
     void sendNow(const QString& id, Completion completion);
-    void finish(const QString& id, quint64 task, ApiRequest sent, HttpResult result, Completion completion);
+    void finish(const QString& id, quint64 task, ApiRequest sent, HTTPResult result, Completion completion);
     void publish(const QString& id, quint64 task, const ApiRequest& sent, ApiResponse response,
                  const std::vector<std::pair<QString, QString>>& captured, const Completion& completion);
     // Writes captured values into the variables the request resolves with.
@@ -264,8 +264,8 @@ private:
     bool verifySSL_ = true;
 
     ApiSessionDelegate delegate_;
-    HttpEngine* engine_ = nullptr;
-    std::shared_ptr<HttpCookieJar> cookies_;
+    HTTPEngine* engine_ = nullptr;
+    std::shared_ptr<HTTPCookieJar> cookies_;
 
     bool loading_ = false;
     QTimer saveTimer_;

@@ -8,7 +8,7 @@
 #include "platform/FilePanels.h"
 #include "platform/Files.h"
 #include "platform/SerialQueue.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 #include <QCollator>
 #include <QFileInfo>
@@ -72,7 +72,7 @@ void ApiClient::sendNow(const QString& id, Completion completion)
     if (!found)
         return;
     const ApiRequest request = *found;
-    std::variant<HttpRequest, ApiBuildError> built = ApiBuilder::urlRequest(sendable(request), variables(id), timeout_);
+    std::variant<HTTPEngineRequest, ApiBuildError> built = ApiBuilder::urlRequest(sendable(request), variables(id), timeout_);
     if (const ApiBuildError* error = std::get_if<ApiBuildError>(&built)) {
         ApiResponse response;
         response.error = error->description();
@@ -85,13 +85,13 @@ void ApiClient::sendNow(const QString& id, Completion completion)
 
     if (auto it = tasks_.find(id); it != tasks_.end())
         cancelTask(it->second);
-    HttpRequest http = std::move(std::get<HttpRequest>(built));
+    HTTPEngineRequest http = std::move(std::get<HTTPEngineRequest>(built));
     const QString url = http.url;
     // The id is known only once the engine has it; the handler runs later.
     auto task = std::make_shared<quint64>(0);
     *task = startTask(std::move(http),
-                      [this, id, task, request, url, completion = std::move(completion)](const HttpResult& r) mutable {
-                          HttpResult result = r;
+                      [this, id, task, request, url, completion = std::move(completion)](const HTTPResult& r) mutable {
+                          HTTPResult result = r;
                           if (result.url.isEmpty())
                               result.url = url;
                           finish(id, *task, std::move(request), std::move(result), std::move(completion));
@@ -101,7 +101,7 @@ void ApiClient::sendNow(const QString& id, Completion completion)
     Telemetry::shared().track(QStringLiteral("api.send"), JSONValue::object({{QStringLiteral("method"), request.method}}));
 }
 
-void ApiClient::finish(const QString& id, quint64 task, ApiRequest sent, HttpResult result, Completion completion)
+void ApiClient::finish(const QString& id, quint64 task, ApiRequest sent, HTTPResult result, Completion completion)
 {
     ApiResponse response;
     response.data = std::move(result.body);
@@ -113,7 +113,7 @@ void ApiClient::finish(const QString& id, quint64 task, ApiRequest sent, HttpRes
         response.headers = std::move(result.headers);
         sortHeaders(response.headers);
     }
-    if (result.error == HttpError::cancelled)
+    if (result.error == HTTPError::cancelled)
         response.error = L10n::tr("Cancelled", "Отменено");
     else if (!result.ok())
         response.error = result.errorText;

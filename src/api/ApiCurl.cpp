@@ -1,7 +1,7 @@
 #include "api/ApiCurl.h"
 
 #include "api/ApiBuilder.h"
-#include "api/ApiText.h"
+#include "platform/PlainText.h"
 #include "api/ApiURL.h"
 
 #include <QTextBoundaryFinder>

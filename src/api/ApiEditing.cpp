@@ -1,6 +1,6 @@
 #include "api/ApiEditing.h"
 
-#include "api/ApiText.h"
+#include "platform/PlainText.h"
 #include "api/ApiVariables.h"
 #include "ui/Pretty.h"
 

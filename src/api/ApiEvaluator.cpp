@@ -1,6 +1,6 @@
 #include "api/ApiEvaluator.h"
 
-#include "api/ApiText.h"
+#include "platform/PlainText.h"
 #include "api/ApiValidator.h"
 #include "api/JSONPath.h"
 #include "api/JSONPathLookup.h"

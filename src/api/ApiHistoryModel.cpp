@@ -14,7 +14,7 @@ void ApiHistoryModel::setQuery(const QString& query)
 {
     if (query == filter_.query())
         return;
-    filter_ = ApiSidebarRules::Filter(query);
+    filter_ = ApiSidebarLogic::Filter(query);
     rebuild();
 }
 
@@ -24,7 +24,7 @@ void ApiHistoryModel::rebuild()
     std::vector<Row> next;
     next.reserve(history.size());
     for (size_t i = 0; i < history.size(); ++i) {
-        if (ApiSidebarRules::matches(history[i].request, filter_))
+        if (ApiSidebarLogic::matches(history[i].request, filter_))
             next.push_back({history[i].id, int(i)});
     }
     replaceRows(rows_, std::move(next), [](const Row& a, const Row& b) { return a.id == b.id; });

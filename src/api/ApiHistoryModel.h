@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/ApiSidebarRules.h"
+#include "api/ApiSidebarLogic.h"
 
 #include "api/ApiListRows.h"
 
@@ -35,7 +35,7 @@ private:
     void rebuild();
 
     ApiClient& client_;
-    ApiSidebarRules::Filter filter_;
+    ApiSidebarLogic::Filter filter_;
     std::vector<Row> rows_;
 };
 

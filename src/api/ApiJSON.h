@@ -2,7 +2,7 @@
 
 #include "api/ApiRecords.h"
 #include "api/RawEnum.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QString>
 

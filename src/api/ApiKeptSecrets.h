@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/ApiRecords.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QString>
 

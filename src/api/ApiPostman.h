@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/ApiCollection.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "api/ApiRequest.h"
 
 #include "api/ApiJSON.h"
-#include "api/ApiText.h"
+#include "platform/PlainText.h"
 #include "api/ApiURL.h"
 #include "localisation/L10n.h"
 

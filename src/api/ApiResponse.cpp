@@ -1,6 +1,6 @@
 #include "api/ApiResponse.h"
 
-#include "api/ApiText.h"
+#include "platform/PlainText.h"
 
 #include <algorithm>
 #include <map>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/ApiResponse.h"
-#include "e2e/StepStatus.h"
+#include "api/StepStatus.h"
 
 #include <QDateTime>
 

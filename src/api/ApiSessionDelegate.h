@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HttpEngine.h"
+#include "platform/HTTPEngine.h"
 
 #include <atomic>
 
@@ -14,7 +14,7 @@ public:
     std::atomic<bool> followRedirects {true};
     std::atomic<bool> verifySSL {true};
 
-    void configure(HttpRequest& request) const
+    void configure(HTTPEngineRequest& request) const
     {
         request.followRedirects = followRedirects.load();
         request.verifyTls = verifySSL.load();

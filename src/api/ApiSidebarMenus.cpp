@@ -1,11 +1,10 @@
 #include "api/ApiSidebarMenus.h"
 
-#include "account/Account.h"
 #include "api/ApiClient.h"
 #include "api/ApiCurl.h"
-#include "api/ApiSidebarRules.h"
+#include "api/ApiSidebarLogic.h"
 #include "localisation/L10n.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 
 namespace mirelto::ApiSidebarMenus {
 
@@ -24,7 +23,7 @@ ApiMenuItem item(QString title, const char* icon, std::function<void()> action)
 // as on its header.
 QString menuName(const QString& name)
 {
-    return ApiSidebarRules::rowText(ApiSidebarRules::collectionTitle(name));
+    return ApiSidebarLogic::rowText(ApiSidebarLogic::collectionTitle(name));
 }
 
 const ApiCollection* findCollection(const ApiClient& client, const QString& id)
@@ -59,7 +58,7 @@ void copyCurl(ApiClient& client, const QString& requestId)
         PanelClipboard::copy(ApiCurl::exportCommand(*r, client.variables(requestId)));
 }
 
-std::vector<ApiMenuItem> request(ApiClient& client, Account& account, const QString& requestId, bool draft,
+std::vector<ApiMenuItem> request(ApiClient& client, ApiShareAction share, const QString& requestId, bool draft,
                                  std::function<void()> rename)
 {
     ApiClient* c = &client;
@@ -94,7 +93,7 @@ std::vector<ApiMenuItem> request(ApiClient& client, Account& account, const QStr
                             guarded([c, requestId] { c->duplicate(requestId); })));
         if (client.collections().size() >= 2) {
             ApiMenuItem move = item(L10n::tr("Move to", "Переместить в"), "folder", {});
-            for (const ApiCollection* col : ApiSidebarRules::moveTargets(client.collections(), requestId)) {
+            for (const ApiCollection* col : ApiSidebarLogic::moveTargets(client.collections(), requestId)) {
                 const QString cid = col->id;
                 move.submenu.push_back(
                     item(menuName(col->name), "", guarded([c, requestId, cid] { c->move(requestId, cid); })));
@@ -105,10 +104,9 @@ std::vector<ApiMenuItem> request(ApiClient& client, Account& account, const QStr
     menu.push_back(item(L10n::tr("Rename…", "Переименовать…"), "pencil", guarded(std::move(rename))));
     menu.push_back(
         item(L10n::tr("Copy as cURL", "Копировать как cURL"), "terminal", guarded([c, requestId] { copyCurl(*c, requestId); })));
-    Account* a = &account;
-    menu.push_back(item(L10n::tr("Share securely…", "Поделиться защищённо…"), "lock.shield", [still, a] {
-        if (const ApiRequest* r = still())
-            a->setDraft(ShareDraft{QUuid::createUuid(), ShareItem(*r)});
+    menu.push_back(item(L10n::tr("Share securely…", "Поделиться защищённо…"), "lock.shield", [still, share] {
+        if (const ApiRequest* r = still(); r && share)
+            share(*r);
     }));
     menu.push_back(ApiMenuItem::divider());
     ApiMenuItem del = item(draft ? L10n::tr("Discard", "Отменить") : L10n::tr("Delete", "Удалить"), "trash",
@@ -118,7 +116,7 @@ std::vector<ApiMenuItem> request(ApiClient& client, Account& account, const QStr
     return menu;
 }
 
-std::vector<ApiMenuItem> collection(ApiClient& client, Account& account, const QString& collectionId,
+std::vector<ApiMenuItem> collection(ApiClient& client, ApiShareAction share, const QString& collectionId,
                                     std::function<void()> rename)
 {
     ApiClient* c = &client;
@@ -140,10 +138,9 @@ std::vector<ApiMenuItem> collection(ApiClient& client, Account& account, const Q
     menu.push_back(item(L10n::tr("Rename…", "Переименовать…"), "pencil", guarded(std::move(rename))));
     menu.push_back(item(L10n::tr("Export to Postman…", "Экспорт в Postman…"), "square.and.arrow.up",
                         guarded([c, collectionId] { c->exportCollection(collectionId); })));
-    Account* a = &account;
-    menu.push_back(item(L10n::tr("Share securely…", "Поделиться защищённо…"), "lock.shield", [c, a, collectionId] {
-        if (const ApiCollection* now = findCollection(*c, collectionId))
-            a->setDraft(ShareDraft{QUuid::createUuid(), ShareItem(*now)});
+    menu.push_back(item(L10n::tr("Share securely…", "Поделиться защищённо…"), "lock.shield", [c, share, collectionId] {
+        if (const ApiCollection* now = findCollection(*c, collectionId); now && share)
+            share(*now);
     }));
     menu.push_back(ApiMenuItem::divider());
     ApiMenuItem del = item(L10n::tr("Delete", "Удалить"), "trash",

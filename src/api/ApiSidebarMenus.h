@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/ApiSharing.h"
+
 #include <QString>
 
 #include <functional>
@@ -7,7 +9,6 @@
 
 namespace mirelto {
 
-class Account;
 class ApiClient;
 
 // One entry of a context menu, apart from any widget: a titled action with
@@ -35,9 +36,10 @@ struct ApiMenuItem {
 // since been saved (or the reverse), is left alone.
 namespace ApiSidebarMenus {
 
-std::vector<ApiMenuItem> request(ApiClient& client, Account& account, const QString& requestId, bool draft,
+// "Share securely…" hands the item to `share`.
+std::vector<ApiMenuItem> request(ApiClient& client, ApiShareAction share, const QString& requestId, bool draft,
                                  std::function<void()> rename);
-std::vector<ApiMenuItem> collection(ApiClient& client, Account& account, const QString& collectionId,
+std::vector<ApiMenuItem> collection(ApiClient& client, ApiShareAction share, const QString& collectionId,
                                     std::function<void()> rename);
 std::vector<ApiMenuItem> history(ApiClient& client, const QString& entryId);
 

@@ -6,8 +6,8 @@
 
 namespace mirelto {
 
-using ApiSidebarRules::Filter;
-using ApiSidebarRules::Mark;
+using ApiSidebarLogic::Filter;
+using ApiSidebarLogic::Mark;
 
 namespace {
 
@@ -36,9 +36,9 @@ bool ApiSidebarModel::Texts::passes(const Filter& filter)
     if (filter.empty())
         return true;
     if (!folded) {
-        foldedTitle = ApiSidebarRules::fold(title);
-        foldedUrl = ApiSidebarRules::fold(url);
-        foldedMethod = ApiSidebarRules::fold(method);
+        foldedTitle = ApiSidebarLogic::fold(title);
+        foldedUrl = ApiSidebarLogic::fold(url);
+        foldedMethod = ApiSidebarLogic::fold(method);
         folded = true;
     }
     return filter.inFolded(foldedTitle) || filter.inFolded(foldedUrl) || filter.inFolded(foldedMethod);
@@ -49,7 +49,7 @@ bool ApiSidebarModel::Section::namePasses(const Filter& filter)
     if (filter.empty())
         return true;
     if (!folded) {
-        foldedName = ApiSidebarRules::fold(name);
+        foldedName = ApiSidebarLogic::fold(name);
         folded = true;
     }
     return filter.inFolded(foldedName);
@@ -66,7 +66,7 @@ ApiSidebarModel::ApiSidebarModel(ApiClient& client, QObject* parent)
     applyRows({});
     selected_ = client_.selected();
     for (const auto& [id, response] : client_.responses())
-        marks_.insert(id, ApiSidebarRules::mark(client_, id));
+        marks_.insert(id, ApiSidebarLogic::mark(client_, id));
     for (const QString& id : client_.sending())
         marks_.insert(id, Mark::sending);
     connect(&client_, &ApiClient::collectionsChanged, this, &ApiSidebarModel::collectionsChanged);
@@ -236,7 +236,7 @@ bool ApiSidebarModel::refilter(std::vector<Dirty>* only, bool narrower)
         return now;
     };
     auto showSection = [&](Section& s) {
-        const bool now = ApiSidebarRules::sectionShown(s.anyMatch, s.namePasses(filter_), filter_);
+        const bool now = ApiSidebarLogic::sectionShown(s.anyMatch, s.namePasses(filter_), filter_);
         changed |= now != s.shown;
         s.shown = now;
     };
@@ -299,7 +299,7 @@ void ApiSidebarModel::applyRows(const std::vector<Dirty>& dirty)
             continue;
         s.row = int(next.size());
         next.push_back({Kind::header, s.key, int(si), -1});
-        if (!ApiSidebarRules::rowsShown(s.open, filter_))
+        if (!ApiSidebarLogic::rowsShown(s.open, filter_))
             continue;
         if (s.requests.empty()) {
             next.push_back({Kind::addRequest, s.key, int(si), -1});
@@ -405,7 +405,7 @@ void ApiSidebarModel::repaintMarks()
 {
     const QSet<QString> dirty = std::exchange(markDirty_, {});
     for (const QString& id : dirty) {
-        const Mark now = ApiSidebarRules::mark(client_, id);
+        const Mark now = ApiSidebarLogic::mark(client_, id);
         const auto it = marks_.constFind(id);
         const Mark before = it == marks_.cend() ? Mark::none : *it;
         if (now == before)
@@ -509,7 +509,7 @@ Mark ApiSidebarModel::mark(int i) const
     const Row* r = row(i);
     if (!r || (r->kind != Kind::request && r->kind != Kind::draft))
         return Mark::none;
-    return ApiSidebarRules::mark(client_, id(i));
+    return ApiSidebarLogic::mark(client_, id(i));
 }
 
 int ApiSidebarModel::find(Kind kind, const QString& id) const
@@ -533,7 +533,7 @@ QVariant ApiSidebarModel::data(const QModelIndex& index, int role) const
         case Kind::request: return title(index.row());
         case Kind::header: {
             const ApiCollection* c = collection(index.row());
-            return c ? ApiSidebarRules::collectionTitle(c->name) : QVariant();
+            return c ? ApiSidebarLogic::collectionTitle(c->name) : QVariant();
         }
         case Kind::addRequest: return L10n::tr("Add request", "Добавить запрос");
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/ApiSidebarRules.h"
+#include "api/ApiSidebarLogic.h"
 
 #include "api/ApiListRows.h"
 #include <QHash>
@@ -55,7 +55,7 @@ public:
     const ApiCollection* collection(int row) const;
     // The shown title of a draft or request row.
     QString title(int row) const;
-    ApiSidebarRules::Mark mark(int row) const;
+    ApiSidebarLogic::Mark mark(int row) const;
     // The first row of that kind and id; -1 when none shows.
     int find(Kind kind, const QString& id) const;
 
@@ -70,7 +70,7 @@ private:
         quint64 key = 0;
         void take(const ApiRequest& r);
         bool same(const ApiRequest& r) const { return id == r.id && name == r.name && method == r.method && url == r.url; }
-        bool passes(const ApiSidebarRules::Filter& filter);
+        bool passes(const ApiSidebarLogic::Filter& filter);
     };
     struct Section {
         QString id, name;
@@ -83,7 +83,7 @@ private:
         int row = -1;
         quint64 key = 0;
         std::vector<Texts> requests;
-        bool namePasses(const ApiSidebarRules::Filter& filter);
+        bool namePasses(const ApiSidebarLogic::Filter& filter);
     };
     // A request (or the header, request -1) whose look changed; section -1
     // is the draft.
@@ -113,7 +113,7 @@ private:
     const QMultiHash<QString, int>& requestRows();
 
     ApiClient& client_;
-    ApiSidebarRules::Filter filter_;
+    ApiSidebarLogic::Filter filter_;
     std::vector<Section> sections_;
     std::optional<Texts> draft_;
     std::vector<Row> rows_;
@@ -121,7 +121,7 @@ private:
     quint64 seenSerial_ = 0;
     quint64 nextKey_ = 0;
     // The last mark painted per request id that had one.
-    QHash<QString, ApiSidebarRules::Mark> marks_;
+    QHash<QString, ApiSidebarLogic::Mark> marks_;
     // Requests whose mark may have changed since the last frame.
     QSet<QString> markDirty_;
     FrameUpdate* marksFrame_;

@@ -1,8 +1,8 @@
 #include "api/ApiValidator.h"
 
-#include "account/EmailCheck.h"
-#include "account/PasswordStrength.h"
-#include "api/ApiText.h"
+#include "service/EmailCheck.h"
+#include "service/PasswordStrength.h"
+#include "platform/PlainText.h"
 #include "api/TestData.h"
 #include "localisation/L10n.h"
 #include "platform/Base64.h"

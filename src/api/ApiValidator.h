@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/RawEnum.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QRegularExpression>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "api/JSONPath.h"
 
-#include "api/ApiText.h"
+#include "platform/PlainText.h"
 #include "localisation/L10n.h"
 #include "platform/Decimal.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/CheckOp.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QString>
 #include <QStringList>

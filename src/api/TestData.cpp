@@ -1,7 +1,7 @@
 #include "api/TestData.h"
 
 #include "api/ApiHistoryEntry.h"
-#include "api/ApiText.h"
+#include "platform/PlainText.h"
 #include "platform/Crypto.h"
 #include "platform/Decimal.h"
 

@@ -1,12 +1,12 @@
 #include "app/LaunchSequence.h"
 
 #include "account/Account.h"
-#include "account/DeviceIdentity.h"
+#include "service/DeviceIdentity.h"
 #include "guide/GuideCenter.h"
 #include "store/AppStore.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/BundledImages.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 #include "updater/Updater.h"
 
 #include <QGuiApplication>

@@ -5,7 +5,7 @@
 #include "platform/Defaults.h"
 #include "store/AppStore.h"
 #include "ui/Symbols.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 #include <QTimer>
 

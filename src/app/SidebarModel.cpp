@@ -1,7 +1,7 @@
 #include "app/SidebarModel.h"
 
 #include "backend/Backend.h"
-#include "backend/RealtimeClient.h"
+#include "realtime/RealtimeClient.h"
 #include "e2e/TestCenter.h"
 
 #include "localisation/FeatureStrings.h"

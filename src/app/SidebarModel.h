@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Page.h"
+#include "navigation/Page.h"
 
 #include <QAbstractListModel>
 #include <QSet>

@@ -1,8 +1,8 @@
 #include "backend/Backend.h"
 
-#include "backend/DBWorkspace.h"
-#include "backend/GraphQLClient.h"
-#include "backend/RealtimeClient.h"
+#include "db/DBWorkspace.h"
+#include "graphql/GraphQLClient.h"
+#include "realtime/RealtimeClient.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -2,7 +2,7 @@
 
 #include "api/CheckOp.h"
 #include "api/RawEnum.h"
-#include "guide/IdleHint.h"
+#include "ui/IdleHint.h"
 
 #include <QString>
 

@@ -2,10 +2,11 @@
 
 #include "e2e/E2ETest.h"
 #include "e2e/TestRun.h"
-#include "network/NetRule.h"
+#include "rules/NetRule.h"
 #include "platform/Task.h"
-#include "store/JSONValue.h"
-#include "store/LinkMessage.h"
+#include "json/JSONValue.h"
+#include "link/LinkMessage.h"
+#include "store/CaptureRecorder.h"
 
 #include <QObject>
 #include <QPointer>
@@ -29,7 +30,7 @@ class AppStore;
 // records tests that drive connected apps. The capture store owns it and
 // feeds it every message of a registered app before the store itself
 // changes. Everything happens on the main thread.
-class TestCenter : public QObject {
+class TestCenter : public QObject, public CaptureRecorder {
     Q_OBJECT
 public:
     // Reads the saved tests at once.
@@ -187,15 +188,15 @@ public:
 
     // Every message of a registered app except "hello", live only. The
     // message's tree is made when first asked for: most kinds need none here.
-    void receive(const QUuid& device, const QString& kind, const LinkMessage& message);
+    void receive(const QUuid& device, const QString& kind, const LinkMessage& message) override;
     // The same with the message's tree at hand.
     void receive(const QUuid& device, const QString& kind, const JSONValue& message);
     // A command the user ran, after it was handed to the link.
-    void noteCommand(const QString& name, const QString& arg);
+    void noteCommand(const QString& name, const QString& arg) override;
     // A deep link the user opened, after it was handed to the link.
-    void noteDeepLink(const QString& url);
+    void noteDeepLink(const QString& url) override;
     // The rule list changed from `before` to `after`.
-    void noteRules(const std::vector<NetRule>& before, const std::vector<NetRule>& after);
+    void noteRules(const std::vector<NetRule>& before, const std::vector<NetRule>& after) override;
 
 Q_SIGNALS:
     void testsChanged();

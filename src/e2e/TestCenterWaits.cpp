@@ -6,7 +6,7 @@
 
 #include "api/JSONPath.h"
 #include "localisation/L10n.h"
-#include "network/UrlPattern.h"
+#include "rules/UrlPattern.h"
 #include "store/AppStore.h"
 
 #include <algorithm>

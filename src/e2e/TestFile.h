@@ -1,7 +1,7 @@
 #pragma once
 
 #include "e2e/E2ETest.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

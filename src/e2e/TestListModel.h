@@ -1,6 +1,6 @@
 #pragma once
 
-#include "e2e/StepStatus.h"
+#include "api/StepStatus.h"
 
 #include <QAbstractListModel>
 #include <QPointer>

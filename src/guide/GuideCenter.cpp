@@ -1,8 +1,8 @@
 #include "guide/GuideCenter.h"
 
 #include "platform/Defaults.h"
-#include "store/JSONValue.h"
-#include "updater/Telemetry.h"
+#include "json/JSONValue.h"
+#include "service/Telemetry.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Tool.h"
-#include "guide/IdleHint.h"
+#include "navigation/Tool.h"
+#include "ui/IdleHint.h"
 
 #include <QString>
 #include <QStringList>

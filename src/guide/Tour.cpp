@@ -3,10 +3,24 @@
 #include "guide/GuideCenter.h"
 #include "guide/Links.h"
 #include "localisation/L10n.h"
-#include "mcp/McpService.h"
 #include "platform/Defaults.h"
 
 namespace mirelto::Tour {
+
+namespace {
+
+std::function<QString()>& mcpAddress()
+{
+    static std::function<QString()> address;
+    return address;
+}
+
+} // namespace
+
+void setMcpAddress(std::function<QString()> address)
+{
+    mcpAddress() = std::move(address);
+}
 
 QString claudeLine(const QString& url)
 {
@@ -27,7 +41,7 @@ std::vector<TourPage> pages()
 
 std::vector<TourPage> pages(const QString& lang)
 {
-    const QString url = McpService::shared().url();
+    const QString url = mcpAddress() ? mcpAddress()() : QString();
     std::vector<TourPage> list;
 
     list.push_back({0, QStringLiteral("waiting"), L10n::tr(lang, "Welcome to MirelTo", "Добро пожаловать в MirelTo"),

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "app/Tool.h"
+#include "navigation/Tool.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -47,6 +48,11 @@ namespace Tour {
 std::vector<TourPage> pages();
 // The same in a given interface language.
 std::vector<TourPage> pages(const QString& lang);
+
+// Where the agent lines point, asked at each build of the pages. The MCP
+// service lives above this folder: the application hands this in before its
+// first window; until then the lines name no address.
+void setMcpAddress(std::function<QString()> address);
 
 // The agent set-up lines for an MCP endpoint address.
 QString claudeLine(const QString& url);

@@ -3,7 +3,7 @@
 #include "link/Bonjour.h"
 #include "link/LinkDecoder.h"
 #include "link/WebSocketFramer.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -79,7 +79,7 @@ qsizetype connectionLimit()
     return qsizetype(std::clamp<qint64>(soft - reservedFiles, 16, mostConnections));
 }
 
-struct UuidHash {
+struct UUIDHash {
     size_t operator()(const QUuid& id) const noexcept { return qHash(id); }
 };
 
@@ -156,7 +156,7 @@ private:
     LinkBudget& shared_;
     QPointer<QTcpServer> listener_;
     std::unique_ptr<Bonjour> bonjour_;
-    std::unordered_map<QUuid, Connection, UuidHash> connections_;
+    std::unordered_map<QUuid, Connection, UUIDHash> connections_;
     // Connections not upgraded yet, oldest first.
     std::deque<QUuid> upgrading_;
     qsizetype maxConnections_ = connectionLimit();

@@ -1,7 +1,7 @@
 #include "link/LinkConnection.h"
 
-#include "account/DeviceIdentity.h"
-#include "store/JSONTape.h"
+#include "service/DeviceIdentity.h"
+#include "json/JSONTape.h"
 
 #include <mutex>
 

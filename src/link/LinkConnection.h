@@ -3,7 +3,7 @@
 #include "link/LinkEvent.h"
 #include "link/SecureChannel.h"
 #include "link/WebSocketFramer.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -10,7 +10,7 @@ namespace mirelto::detail {
 
 namespace {
 
-struct UuidHash {
+struct UUIDHash {
     size_t operator()(const QUuid& id) const noexcept { return qHash(id); }
 };
 
@@ -45,7 +45,7 @@ private:
     qsizetype maxMessageSize_;
     LinkBudget& budget_;
     Hooks hooks_;
-    std::unordered_map<QUuid, Connection, UuidHash> connections_;
+    std::unordered_map<QUuid, Connection, UUIDHash> connections_;
     // The events and output of this turn, handed on together once it is over.
     LinkBatch batch_;
     std::vector<LinkOutput> output_;

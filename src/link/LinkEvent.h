@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/JSONValue.h"
-#include "store/LinkMessage.h"
+#include "json/JSONValue.h"
+#include "link/LinkMessage.h"
 
 #include <QByteArrayView>
 #include <QString>

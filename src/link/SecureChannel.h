@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Crypto.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -2,7 +2,7 @@
 
 #include "localisation/L10nStrings.h"
 #include "platform/Defaults.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QHash>
 #include <QLocale>

@@ -1,8 +1,8 @@
 #include "mcp/McpBridge.h"
 
 #include "platform/Defaults.h"
-#include "platform/HttpEngine.h"
-#include "store/JSONValue.h"
+#include "platform/HTTPEngine.h"
+#include "json/JSONValue.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -261,7 +261,7 @@ int run(int argc, char** argv)
                     reader.done();
                     return;
                 }
-                HttpRequest request;
+                HTTPEngineRequest request;
                 request.method = "POST";
                 request.url = settings.url();
                 request.headers = {{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + settings.token},
@@ -270,7 +270,7 @@ int run(int argc, char** argv)
                 request.timeout = requestSeconds;
                 request.totalTimeout = requestSeconds;
                 request.followRedirects = false;
-                HttpEngine::shared().send(request, context, [&, line](const HttpResult& result) {
+                HTTPEngine::shared().send(request, context, [&, line](const HTTPResult& result) {
                     const std::optional<QByteArray> body =
                         result.ok() ? std::optional<QByteArray>(result.body) : std::nullopt;
                     if (const std::optional<QByteArray> out = answer(line, settings, body, result.errorText))

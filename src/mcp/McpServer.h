@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mcp/HTTPRequest.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QString>
 

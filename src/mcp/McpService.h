@@ -2,7 +2,7 @@
 
 #include "mcp/McpServer.h"
 #include "store/EventRecords.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "api/ApiClient.h"
 #include "localisation/L10n.h"
-#include "network/HeaderText.h"
+#include "platform/HeaderText.h"
 #include "store/AppStore.h"
 #include "ui/LargeText.h"
 #include "ui/Pretty.h"

@@ -123,7 +123,7 @@ QVariant WsConnectionsModel::data(const QModelIndex& index, int role) const
         return {};
     const WsConnection* c = connection(index.row());
     if (!c) {
-        if (role == Qt::DisplayRole || role == UrlRole)
+        if (role == Qt::DisplayRole || role == URLRole)
             return L10n::tr("All connections", "Все соединения");
         if (role == IdRole)
             return QString();
@@ -131,7 +131,7 @@ QVariant WsConnectionsModel::data(const QModelIndex& index, int role) const
     }
     switch (role) {
     case Qt::DisplayRole:
-    case UrlRole:
+    case URLRole:
         return shownUrl(c->url);
     case IdRole:
         return c->id;

@@ -24,7 +24,7 @@ public:
     enum Role {
         // The connection's id; empty for "All connections".
         IdRole = Qt::UserRole + 1,
-        UrlRole,
+        URLRole,
         DetailRole,
         StateRole,
     };

@@ -2,7 +2,7 @@
 
 #include "panels/FeedFilterModel.h"
 #include "store/EventRecords.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QString>
 #include <QStringList>

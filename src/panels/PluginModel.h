@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/EventRecords.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "panels/PushModel.h"
 
-#include "api/ApiText.h"
+#include "platform/PlainText.h"
 #include "localisation/L10n.h"
 #include "panels/FocusWatch.h"
 #include "panels/SystemPush.h"

@@ -2,7 +2,7 @@
 
 #include "localisation/L10n.h"
 #include "panels/FocusWatch.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "store/AppStore.h"
 #include "ui/Pretty.h"
 

@@ -1,6 +1,6 @@
 #include "panels/SystemPush.h"
 
-#include "api/ApiText.h"
+#include "platform/PlainText.h"
 #include "localisation/FeatureStrings.h"
 #include "localisation/L10n.h"
 #include "store/EventRecords.h"

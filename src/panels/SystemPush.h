@@ -1,6 +1,7 @@
 #pragma once
 
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
+#include "store/SystemPushSender.h"
 
 #include <QSet>
 #include <QString>
@@ -21,13 +22,7 @@ struct Device;
 // emulator. Every operation blocks on its tools, so none runs on the UI thread.
 namespace SystemPush {
 
-struct Outcome {
-    bool ok = false;
-    QString text;
-    // "<device> · <app>", empty when no target was resolved.
-    QString target;
-    bool operator==(const Outcome&) const = default;
-};
+using Outcome = SystemPushOutcome;
 
 struct SimulatorApp {
     QString udid;

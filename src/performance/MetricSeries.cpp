@@ -1,6 +1,6 @@
 #include "performance/MetricSeries.h"
 
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "ui/Pretty.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/DeviceSampler.h"
 #include "store/EventRecords.h"
 
 #include <QDateTime>
@@ -22,17 +23,9 @@ class SerialQueue;
 // and emulators through adb, processes of this computer through /proc. Work
 // runs in order on its own serial thread "mirelto.sampler", which alone
 // touches the caches.
-class NativeSampler : public QObject {
+class NativeSampler : public QObject, public DeviceSampler {
     Q_OBJECT
 public:
-    struct Result {
-        std::optional<double> cpu;
-        std::optional<double> ramMB;
-        std::optional<double> uiFps;
-        std::optional<double> janky;
-        std::optional<double> threads;
-        QString note;
-    };
     using Target = std::function<void(std::optional<QString> adb, std::optional<QString> serial,
                                       std::optional<QString> package)>;
 
@@ -42,9 +35,9 @@ public:
     ~NativeSampler() override;
 
     // One sample of the device; the answer comes on this object's thread.
-    void sample(const Device& device, std::function<void(Result)> completion);
+    void sample(const Device& device, std::function<void(Result)> completion) override;
     // The next sample of the device starts its counters afresh.
-    void reset(const QUuid& device);
+    void reset(const QUuid& device) override;
     // The adb path, serial and foreground package of an Android device; the
     // answer comes on the sampler's thread.
     void androidTarget(const Device& device, Target completion);

@@ -1,7 +1,7 @@
 #include "platform/Defaults.h"
 
 #include "platform/Files.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,15 +1,10 @@
 #include "store/AppStore.h"
 
-#include "account/DeviceIdentity.h"
-#include "api/ApiClient.h"
-#include "e2e/TestCenter.h"
 #include "link/DebugServer.h"
 #include "localisation/L10n.h"
-#include "mcp/McpService.h"
-#include "performance/NativeSampler.h"
 #include "store/IntakeDigest.h"
 #include "store/Wire.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 #include <QPointer>
 
@@ -24,14 +19,11 @@ std::optional<QString> helloText(const JSONValue& message, QStringView key)
 
 } // namespace
 
-AppStore::AppStore(quint16 port, QObject* parent)
+AppStore::AppStore(std::unique_ptr<DebugServer> server, quint16 port, QObject* parent)
     : QObject(parent)
     , port_(port)
     , rules_(loadRules(&rulesNotice_))
-    , tests_(new TestCenter(this))
-    , api_(new ApiClient(this))
-    , server_(std::make_unique<DebugServer>())
-    , sampler_(new NativeSampler(this))
+    , server_(std::move(server))
 {
     // The journal holds each message's text, shared with nobody for long.
     journal_.setByteBudget(journalBytes, [](const JournalEntry& e) { return qint64(e.text.size()); });
@@ -56,8 +48,8 @@ void AppStore::start()
     if (started_)
         return;
     started_ = true;
-    McpService::shared().attach(this);
-    tests_->setStore(this);
+    if (startHook_)
+        startHook_();
 
     QPointer<AppStore> self(this);
     // Decoding and the reading that needs no store state happen on the link
@@ -68,6 +60,13 @@ void AppStore::start()
             self->takeLinkBatch(std::move(batch));
     };
     server_->start(port_);
+}
+
+void AppStore::setViewParts(TestCenter* tests, ApiClient* api, NativeSampler* sampler)
+{
+    tests_ = tests;
+    api_ = api;
+    sampler_ = sampler;
 }
 
 std::optional<QString> AppStore::nameIfGiven(const JSONValue* value)
@@ -367,7 +366,8 @@ void AppStore::handshakeFailed(bool broken)
                                   "Приложение пыталось подключиться с повреждённым защищённым рукопожатием."));
         return;
     }
-    DeviceIdentity::shared().fetch();
+    if (identityFetch_)
+        identityFetch_();
     setConnectNotice(L10n::tr("An app is waiting for a secure connection, but MirelTo has no connection certificate "
                               "yet. Connect to the internet once so MirelTo can get it.",
                               "Приложение ждёт защищённое подключение, но у MirelTo ещё нет сертификата "

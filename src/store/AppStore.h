@@ -1,16 +1,19 @@
 #pragma once
 
-#include "app/AppMode.h"
+#include "navigation/AppMode.h"
 #include "link/LinkEvent.h"
-#include "network/NetRule.h"
+#include "rules/NetRule.h"
 #include "store/CappedList.h"
+#include "store/CaptureRecorder.h"
+#include "store/DeviceSampler.h"
 #include "store/EventRecords.h"
 #include "store/JournalEntry.h"
-#include "store/JSONValue.h"
-#include "store/LinkMessage.h"
+#include "json/JSONValue.h"
+#include "link/LinkMessage.h"
 #include "store/PushSamples.h"
 #include "store/RecentMap.h"
 #include "store/SessionInfo.h"
+#include "store/SystemPushSender.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -34,9 +37,6 @@ class ApiClient;
 class DebugServer;
 class JSONTapeValue;
 class NativeSampler;
-namespace SystemPush {
-struct Outcome;
-}
 class TestCenter;
 
 // The one capture store of the application: the registry of connected apps,
@@ -102,14 +102,19 @@ public:
     using CachePreviews = RecentMap<QString, CachePreview>;
     using DbResults = RecentMap<QString, DbResult>;
 
-    // Creates the store, its test centre, API client, link server and native
-    // sampler, and loads the saved rules. Starts nothing. `port` is the link
-    // port; tests pass a free one.
-    explicit AppStore(quint16 port = defaultPort, QObject* parent = nullptr);
+    // Creates the store around the link server it is handed and loads the
+    // saved rules. Starts nothing. `port` is the link port; tests pass a free
+    // one. What else the store talks to is built and handed in by the
+    // application (app/Application).
+    AppStore(std::unique_ptr<DebugServer> server, quint16 port = defaultPort, QObject* parent = nullptr);
     ~AppStore() override;
 
-    // Wires the link server to the store and starts it; runs once.
+    // Runs the start hook, wires the link server to the store and starts it;
+    // runs once.
     void start();
+    // Runs at start, before the link server starts: the application attaches
+    // what needs a started store there.
+    void setStartHook(std::function<void()> hook) { startHook_ = std::move(hook); }
     bool started() const { return started_; }
     quint16 port() const { return port_; }
 
@@ -208,10 +213,21 @@ public:
     std::optional<QString> revealRequest() const { return revealRequest_; }
     void setRevealRequest(std::optional<QString> id);
 
+    // What the views reach through the store; built, owned and handed in by
+    // the application, and only passed on here.
     TestCenter* tests() const { return tests_; }
     ApiClient* api() const { return api_; }
     DebugServer* server() const { return server_.get(); }
     NativeSampler* sampler() const { return sampler_; }
+    void setViewParts(TestCenter* tests, ApiClient* api, NativeSampler* sampler);
+
+    // What the store itself calls: the test recorder, the device sampler, the
+    // system push sender, and the fetch of the connection certificate when an
+    // app waits for a secure link without one. Each may be absent.
+    void setRecorder(CaptureRecorder* recorder) { recorder_ = recorder; }
+    void setDeviceSampler(DeviceSampler* sampler) { deviceSampler_ = sampler; }
+    void setSystemPushSender(SystemPushSender sender) { systemPush_ = std::move(sender); }
+    void setIdentityFetch(std::function<void()> fetch) { identityFetch_ = std::move(fetch); }
 
     // Registry maps: live connection → device, and device → the one
     // connection that currently speaks for it.
@@ -317,7 +333,7 @@ public:
     // A real notification through the focus app's simulator or emulator. The
     // completion runs exactly once, on this thread; every outcome past the
     // early refusals is also written to the logs.
-    void sendSystemPush(const QString& payload, std::function<void(const SystemPush::Outcome&)> completion);
+    void sendSystemPush(const QString& payload, std::function<void(const SystemPushOutcome&)> completion);
     void repeatRequest(const QUuid& device, const QString& method, const QString& url,
                        const std::map<QString, QString>& headers, const QString& body);
     void setStorage(const QString& storage, const QString& key, const QString& value);
@@ -583,10 +599,15 @@ private:
     std::vector<NetRule> testRules_;
     std::optional<QString> revealRequest_;
 
-    TestCenter* tests_;
-    ApiClient* api_;
+    TestCenter* tests_ = nullptr;
+    ApiClient* api_ = nullptr;
     std::unique_ptr<DebugServer> server_;
-    NativeSampler* sampler_;
+    NativeSampler* sampler_ = nullptr;
+    CaptureRecorder* recorder_ = nullptr;
+    DeviceSampler* deviceSampler_ = nullptr;
+    SystemPushSender systemPush_;
+    std::function<void()> identityFetch_;
+    std::function<void()> startHook_;
 
     QHash<QUuid, QUuid> connToDevice_;
     QHash<QUuid, QUuid> deviceToConn_;
@@ -622,10 +643,10 @@ private:
     QUuid journalConn_;
     QString journalConnText_;
 
-    struct UuidHash {
+    struct UUIDHash {
         size_t operator()(const QUuid& id) const noexcept { return qHash(id); }
     };
-    std::unordered_map<QUuid, std::deque<LinkEvent>, UuidHash> linkQueues_;
+    std::unordered_map<QUuid, std::deque<LinkEvent>, UUIDHash> linkQueues_;
     // Connections with events waiting, in the order they get their turn.
     std::deque<QUuid> linkTurns_;
     qsizetype pendingLinkEvents_ = 0;

@@ -1,9 +1,8 @@
 #include "store/AppStore.h"
 
-#include "e2e/TestCenter.h"
 #include "link/DebugServer.h"
 #include "localisation/L10n.h"
-#include "network/HeaderText.h"
+#include "platform/HeaderText.h"
 
 namespace mirelto {
 
@@ -53,8 +52,8 @@ bool AppStore::run(const QString& name, const QString& arg)
     const bool sent = send(JSONValue::object({{QStringLiteral("t"), QStringLiteral("run")},
                                               {QStringLiteral("name"), name},
                                               {QStringLiteral("arg"), arg}}));
-    if (sent)
-        tests_->noteCommand(name, arg);
+    if (sent && recorder_)
+        recorder_->noteCommand(name, arg);
     return sent;
 }
 
@@ -62,8 +61,8 @@ void AppStore::openDeepLink(const QString& url)
 {
     const bool sent =
         send(JSONValue::object({{QStringLiteral("t"), QStringLiteral("deeplink")}, {QStringLiteral("url"), url}}));
-    if (sent)
-        tests_->noteDeepLink(url);
+    if (sent && recorder_)
+        recorder_->noteDeepLink(url);
 }
 
 void AppStore::repeatRequest(const QUuid& device, const QString& method, const QString& url,

@@ -1,8 +1,7 @@
 #include "store/AppStore.h"
 
-#include "e2e/TestCenter.h"
 #include "store/IntakeDigest.h"
-#include "store/JSONTape.h"
+#include "json/JSONTape.h"
 #include "store/Wire.h"
 
 #include <chrono>
@@ -230,8 +229,8 @@ void AppStore::take(const QUuid& conn, const LinkMessage& message, bool secure, 
     if (dev == connToDevice_.constEnd())
         return;
     const QUuid device = *dev;
-    if (!replaying_)
-        tests_->receive(device, d.kind, message);
+    if (!replaying_ && recorder_)
+        recorder_->receive(device, d.kind, message);
     if (!d.entry)
         return;
     if (d.entry->droppedWhilePaused && paused_)

@@ -1,9 +1,9 @@
 #include "store/AppStore.h"
 
-#include "network/HeaderText.h"
+#include "platform/HeaderText.h"
 #include "store/DisplayHelpers.h"
 #include "store/IntakeDigest.h"
-#include "store/JSONTape.h"
+#include "json/JSONTape.h"
 #include "store/Wire.h"
 #include "ui/Pretty.h"
 

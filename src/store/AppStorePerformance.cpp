@@ -1,7 +1,6 @@
 #include "store/AppStore.h"
 
 #include "localisation/L10n.h"
-#include "performance/NativeSampler.h"
 #include "store/IntakeReading.h"
 
 #include <QPointer>
@@ -123,7 +122,8 @@ void AppStore::startPerf()
         perfNote_.clear();
         Q_EMIT perfNoteChanged();
     }
-    sampler_->reset(focus->id);
+    if (deviceSampler_)
+        deviceSampler_->reset(focus->id);
     send(JSONValue::object({{QStringLiteral("t"), QStringLiteral("perf.start")}}), focus->id);
     if (!perfTimer_) {
         perfTimer_ = new QTimer(this);
@@ -144,14 +144,14 @@ void AppStore::stopPerf()
 
 void AppStore::sampleNative()
 {
-    if (sampling_ || !perfDevice_ || nativeInApp_.count(*perfDevice_))
+    if (sampling_ || !deviceSampler_ || !perfDevice_ || nativeInApp_.count(*perfDevice_))
         return;
     const QUuid id = *perfDevice_;
     const auto it = std::find_if(devices_.begin(), devices_.end(), [&](const Device& d) { return d.id == id; });
     if (it == devices_.end() || !it->connected || it->sdk == u"web" || it->platform.toLower() == u"web")
         return;
     sampling_ = true;
-    sampler_->sample(*it, [store = QPointer<AppStore>(this), id](const NativeSampler::Result& result) {
+    deviceSampler_->sample(*it, [store = QPointer<AppStore>(this), id](const DeviceSampler::Result& result) {
         if (!store)
             return;
         store->sampling_ = false;

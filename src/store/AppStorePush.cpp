@@ -2,12 +2,9 @@
 
 #include "localisation/FeatureStrings.h"
 #include "localisation/L10n.h"
-#include "panels/SystemPush.h"
-#include "performance/NativeSampler.h"
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThreadPool>
 
 namespace mirelto {
 
@@ -20,7 +17,7 @@ std::optional<QString> AppStore::sendPush(const QString& payload)
     return std::nullopt;
 }
 
-void AppStore::sendSystemPush(const QString& payload, std::function<void(const SystemPush::Outcome&)> completion)
+void AppStore::sendSystemPush(const QString& payload, std::function<void(const SystemPushOutcome&)> completion)
 {
     const std::optional<JSONValue> parsed = JSONValue::parse(payload);
     if (!parsed || !parsed->isObject()) {
@@ -33,7 +30,7 @@ void AppStore::sendSystemPush(const QString& payload, std::function<void(const S
         return;
     }
     const QString platform = device->platform.toLower();
-    if (platform != u"ios" && platform != u"android") {
+    if ((platform != u"ios" && platform != u"android") || !systemPush_) {
         completion({false,
                     PL::t("A system push works for the iOS Simulator and Android emulators.",
                           "Системный пуш работает для симулятора iOS и эмуляторов Android."),
@@ -42,7 +39,7 @@ void AppStore::sendSystemPush(const QString& payload, std::function<void(const S
     }
     // Back on this thread: the log line first, then the caller.
     QPointer<AppStore> self(this);
-    auto finish = [self, id = device->id, completion = std::move(completion)](SystemPush::Outcome outcome) {
+    auto finish = [self, id = device->id, completion = std::move(completion)](SystemPushOutcome outcome) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, id, completion, outcome] {
@@ -59,18 +56,7 @@ void AppStore::sendSystemPush(const QString& payload, std::function<void(const S
             },
             Qt::QueuedConnection);
     };
-    if (platform == u"ios") {
-        QThreadPool::globalInstance()->start([device = *device, payload = *parsed, finish] {
-            finish(SystemPush::sendIOS(device, payload, SystemPush::currentTools()));
-        });
-    } else {
-        // Android pushes and samples take turns on the sampler's thread.
-        sampler_->androidTarget(*device, [payload = *parsed, finish](std::optional<QString> adb,
-                                                                      std::optional<QString> serial,
-                                                                      std::optional<QString> package) {
-            finish(SystemPush::sendAndroid(adb, serial, package, payload, SystemPush::currentTools().limitMs));
-        });
-    }
+    systemPush_(*device, *parsed, std::move(finish));
 }
 
 } // namespace mirelto

@@ -1,11 +1,10 @@
 #include "store/AppStore.h"
 
-#include "store/JSONTape.h"
+#include "json/JSONTape.h"
 
-#include "e2e/TestCenter.h"
 #include "link/DebugServer.h"
 #include "localisation/L10n.h"
-#include "network/HeaderText.h"
+#include "platform/HeaderText.h"
 #include "platform/Defaults.h"
 #include "platform/Files.h"
 #include "ui/Pretty.h"
@@ -105,7 +104,8 @@ void AppStore::setRules(std::vector<NetRule> rules)
     Q_EMIT rulesChanged();
     saveRules(rules_);
     broadcastRules();
-    tests_->noteRules(before, rules_);
+    if (recorder_)
+        recorder_->noteRules(before, rules_);
 }
 
 void AppStore::addRule(const NetRule& rule)

@@ -1,6 +1,6 @@
 #include "store/DisplayHelpers.h"
 
-#include "network/HeaderText.h"
+#include "platform/HeaderText.h"
 #include "store/EventRecords.h"
 
 #include <QRegularExpression>

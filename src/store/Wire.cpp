@@ -1,6 +1,6 @@
 #include "store/Wire.h"
 
-#include "store/JSONTape.h"
+#include "json/JSONTape.h"
 
 #include <cmath>
 

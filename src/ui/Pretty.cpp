@@ -1,6 +1,6 @@
 #include "ui/Pretty.h"
 
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Theme.h"
 
@@ -33,7 +33,7 @@ QString toQtPattern(const QString& pattern)
 
 // A growing UTF-16 buffer written through a pointer: the re-indent writes
 // a few characters at a time, too often for QString::append's checks.
-class Utf16Out {
+class UTF16Out {
 public:
     void reserve(qsizetype n)
     {
@@ -502,7 +502,7 @@ private:
 
     const char16_t* p_;
     const char16_t* end_;
-    Utf16Out out_;
+    UTF16Out out_;
     std::u16string scratch_;
     std::vector<quint32> order_;
     QString keys_;

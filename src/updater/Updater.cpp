@@ -1,11 +1,11 @@
 #include "updater/Updater.h"
 
-#include "account/AppInfo.h"
-#include "account/ServiceApi.h"
+#include "service/AppInfo.h"
+#include "service/ServiceAPI.h"
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
-#include "platform/HttpEngine.h"
-#include "store/JSONValue.h"
+#include "platform/HTTPEngine.h"
+#include "json/JSONValue.h"
 
 #include <QFile>
 #include <QPointer>
@@ -224,17 +224,17 @@ void Updater::check(bool manual)
     setError(QString());
     setUpToDate(false);
 
-    HttpRequest request;
+    HTTPEngineRequest request;
     request.url = feedURL();
     request.timeout = feedTimeout_;
     request.totalTimeout = feedTimeout_;
     request.maxBodyBytes = feedLimit;
     request.reuseConnection = false;
-    HttpEngine::shared().send(std::move(request), this,
-                              [this, manual](const HttpResult& result) { checked(result, manual); });
+    HTTPEngine::shared().send(std::move(request), this,
+                              [this, manual](const HTTPResult& result) { checked(result, manual); });
 }
 
-void Updater::checked(const HttpResult& result, bool manual)
+void Updater::checked(const HTTPResult& result, bool manual)
 {
     setChecking(false);
     setLastCheck(now());
@@ -323,17 +323,17 @@ QString Updater::joinNotes(const QByteArray& body)
 void Updater::fetchNotes(const QString& version, const std::optional<QString>& since,
                          std::function<void(QString)> done)
 {
-    const QUrl url = notesAddress(ServiceApi::base(defaults_), lang_.isEmpty() ? L10n::lang() : lang_, version, since);
+    const QUrl url = notesAddress(ServiceAPI::base(defaults_), lang_.isEmpty() ? L10n::lang() : lang_, version, since);
     if (url.isEmpty()) {
         done(QString());
         return;
     }
-    HttpRequest request;
+    HTTPEngineRequest request;
     request.url = url.toString(QUrl::FullyEncoded);
     request.timeout = notesTimeout_;
     request.totalTimeout = notesTimeout_;
     request.maxBodyBytes = notesLimit;
-    HttpEngine::shared().send(std::move(request), this, [done = std::move(done)](const HttpResult& result) {
+    HTTPEngine::shared().send(std::move(request), this, [done = std::move(done)](const HTTPResult& result) {
         // The status is not looked at: a body of the form is shown whatever it says.
         done(result.ok() ? joinNotes(result.body) : QString());
     });

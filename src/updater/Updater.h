@@ -17,7 +17,7 @@ class QTimer;
 namespace mirelto {
 
 class Defaults;
-struct HttpResult;
+struct HTTPResult;
 
 // The newest release as the update feed names it.
 struct UpdateInfo {
@@ -157,7 +157,7 @@ Q_SIGNALS:
 
 private:
     QDateTime now() const;
-    void checked(const HttpResult& result, bool manual);
+    void checked(const HTTPResult& result, bool manual);
     void setChecking(bool on);
     void setAvailable(std::optional<UpdateInfo> info);
     void setUpToDate(bool on);
@@ -168,7 +168,7 @@ private:
     void setTotal(qint64 bytes);
     void setStage(const QString& text);
     void receivedChunk(int attempt, const QByteArray& chunk);
-    void downloaded(int attempt, const HttpResult& result);
+    void downloaded(int attempt, const HTTPResult& result);
 
     Defaults& defaults_;
     QString current_;

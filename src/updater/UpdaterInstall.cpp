@@ -5,8 +5,8 @@
 #include "localisation/L10n.h"
 #include "platform/Base64.h"
 #include "platform/Defaults.h"
-#include "platform/HttpEngine.h"
-#include "store/JSONValue.h"
+#include "platform/HTTPEngine.h"
+#include "json/JSONValue.h"
 #include "updater/UpdateInstall.h"
 
 #include <QCoreApplication>
@@ -96,11 +96,11 @@ void Updater::install()
         return;
     }
 
-    HttpRequest request;
+    HTTPEngineRequest request;
     request.url = update.url.toString(QUrl::FullyEncoded);
     request.maxBodyBytes = downloadLimit;
-    HttpHandlers handlers;
-    handlers.response = [this, attempt](const HttpResult& head) {
+    HTTPHandlers handlers;
+    handlers.response = [this, attempt](const HTTPResult& head) {
         if (attempt != attempt_ || !downloading_)
             return;
         for (const auto& [name, value] : head.headers)
@@ -109,8 +109,8 @@ void Updater::install()
                     setTotal(length);
     };
     handlers.data = [this, attempt](const QByteArray& chunk) { receivedChunk(attempt, chunk); };
-    handlers.finished = [this, attempt](const HttpResult& result) { downloaded(attempt, result); };
-    download_ = HttpEngine::shared().send(std::move(request), this, std::move(handlers));
+    handlers.finished = [this, attempt](const HTTPResult& result) { downloaded(attempt, result); };
+    download_ = HTTPEngine::shared().send(std::move(request), this, std::move(handlers));
 }
 
 void Updater::receivedChunk(int attempt, const QByteArray& chunk)
@@ -135,7 +135,7 @@ void Updater::receivedChunk(int attempt, const QByteArray& chunk)
     }
 }
 
-void Updater::downloaded(int attempt, const HttpResult& result)
+void Updater::downloaded(int attempt, const HTTPResult& result)
 {
     if (attempt != attempt_ || !downloading_)
         return;
@@ -196,7 +196,7 @@ void Updater::fail(const QString& message)
 {
     if (download_) {
         const quint64 id = std::exchange(download_, 0);
-        HttpEngine::shared().cancel(id);
+        HTTPEngine::shared().cancel(id);
     }
     archive_.reset();
     if (!staging_.isEmpty()) {

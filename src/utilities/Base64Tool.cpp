@@ -1,9 +1,9 @@
 #include "utilities/Base64Tool.h"
 
-#include "backend/HexBytes.h"
+#include "platform/HexBytes.h"
 #include "localisation/FeatureStrings.h"
 #include "platform/Base64.h"
-#include "utilities/Utf8.h"
+#include "utilities/UTF8.h"
 
 namespace mirelto::Base64Tool {
 
@@ -38,7 +38,7 @@ UtilityResult output(const QString& input, bool decoding, bool urlSafe, const QS
     const auto bytes = decode(input, urlSafe);
     if (!bytes)
         return {BL::t(lang, "Not valid Base64", "Некорректный Base64"), true};
-    if (auto text = Utf8::strict(*bytes))
+    if (auto text = UTF8::strict(*bytes))
         return {*text, false};
     const QString head = BL::t(lang, L10nText::of("Binary data, {1} bytes: ", bytes->size()),
                                L10nText::of("Бинарные данные, {1} байт: ", bytes->size()));

@@ -1,7 +1,7 @@
 #include "utilities/URLCoding.h"
 
 #include "localisation/FeatureStrings.h"
-#include "utilities/Utf8.h"
+#include "utilities/UTF8.h"
 
 namespace mirelto::URLCoding {
 
@@ -80,7 +80,7 @@ std::optional<QString> decode(QStringView text)
             bytes.append(c);
         }
     }
-    return Utf8::strict(bytes);
+    return UTF8::strict(bytes);
 }
 
 KeyValueList queryItems(QStringView text)

@@ -3,7 +3,7 @@
 #include "localisation/FeatureStrings.h"
 #include "platform/Defaults.h"
 #include "ui/Symbols.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 namespace mirelto::UtilityKinds {
 

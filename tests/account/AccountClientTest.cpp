@@ -287,13 +287,13 @@ TEST_F(AccountClient, TransportFailuresAreThrownOnAndChangeNothingStored)
     const struct {
         const char* name;
         ServerReply reply;
-        HttpError error;
+        HTTPError error;
         const char* message; // empty: not checked
     } cases[] = {
-        {"17 MiB", big, HttpError::tooLarge, "The response is larger than 16 MB."},
-        {"endless", endless, HttpError::tooLarge, "The response is larger than 16 MB."},
-        {"never answers", silent, HttpError::timedOut, ""},
-        {"cut off", reset, HttpError::connectionLost, ""},
+        {"17 MiB", big, HTTPError::tooLarge, "The response is larger than 16 MB."},
+        {"endless", endless, HTTPError::tooLarge, "The response is larger than 16 MB."},
+        {"never answers", silent, HTTPError::timedOut, ""},
+        {"cut off", reset, HTTPError::connectionLost, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,14 +321,14 @@ TEST_F(AccountClient, TransportFailuresAreThrownOnAndChangeNothingStored)
 TEST(AccountTls, AServerWithAnUntrustedCertificateFailsTheRequest)
 {
     L10n::setLanguageForTesting(QStringLiteral("en"));
-    ServiceFake fake(HttpTestServer::Tls::on);
+    ServiceFake fake(HTTPTestServer::Tls::on);
     ASSERT_TRUE(fake.start());
     Account account;
     const auto done = awaitTask(account.call("POST", "/login", JSONValue::object({{"password", "secret"}}), false));
     ASSERT_TRUE(done.ended);
     const auto error = done.errorAs<TransportError>();
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->error, HttpError::certificateUntrusted) << error->message.toStdString();
+    EXPECT_EQ(error->error, HTTPError::certificateUntrusted) << error->message.toStdString();
     EXPECT_TRUE(fake.requests().empty());
 }
 

@@ -5,8 +5,8 @@
 #include "api/ApiBuilder.h"
 #include "localisation/L10n.h"
 
-#include "support/HttpFetch.h"
-#include "support/HttpTestServer.h"
+#include "support/HTTPFetch.h"
+#include "support/HTTPTestServer.h"
 #include "support/TestSupport.h"
 
 #include "support/QtPrinters.h"
@@ -31,14 +31,14 @@ ApiRequest requestTo(const char* url, const char* method = "GET")
     return ApiRequest::make({}, QString::fromUtf8(method), QString::fromUtf8(url));
 }
 
-HttpRequest built(const ApiRequest& r, const ApiVariables& vars = {})
+HTTPEngineRequest built(const ApiRequest& r, const ApiVariables& vars = {})
 {
     auto result = ApiBuilder::urlRequest(r, vars, 30);
     if (const auto* error = std::get_if<ApiBuildError>(&result)) {
         ADD_FAILURE() << error->description().toStdString();
         return {};
     }
-    return std::get<HttpRequest>(result);
+    return std::get<HTTPEngineRequest>(result);
 }
 
 std::optional<ApiBuildError> buildError(const ApiRequest& r, const ApiVariables& vars = {})
@@ -176,7 +176,7 @@ TEST(ApiBuilder, BuildsTheExactHeadersAndBody)
         SCOPED_TRACE(c.name);
         ApiRequest r = requestTo("http://{{host}}/v1");
         c.setUp(r);
-        const HttpRequest h = built(r, vars);
+        const HTTPEngineRequest h = built(r, vars);
         EXPECT_EQ(h.url, c.url);
         EXPECT_EQ(h.headers, c.headers);
         EXPECT_EQ(h.body, c.body);
@@ -313,7 +313,7 @@ TEST(ApiBuilder, MultipartBodiesReadBackIntoTheSameParts)
               ApiPair::make("a\"b\r\nContent-Type: evil", "forged?"),
               ApiPair::make("table", dataFile, true, true),
               ApiPair::make("empty", "")};
-    const HttpRequest h = built(r, vars);
+    const HTTPEngineRequest h = built(r, vars);
     ASSERT_EQ(h.headers.size(), 1u);
     EXPECT_EQ(h.headers[0].first, "Content-Type");
     const QString contentType = h.headers[0].second;
@@ -347,7 +347,7 @@ TEST(ApiBuilder, MultipartBodiesReadBackIntoTheSameParts)
     // The user's own Content-Type is kept; the body still has its boundary.
     r.headers = {ApiPair::make("Content-Type", "multipart/form-data")};
     r.form = {ApiPair::make("q", "1")};
-    const HttpRequest own = built(r, vars);
+    const HTTPEngineRequest own = built(r, vars);
     EXPECT_EQ(own.headers, (Headers {{"Content-Type", "multipart/form-data"}}));
     EXPECT_TRUE(own.body->startsWith("------MirelTo"));
 
@@ -355,7 +355,7 @@ TEST(ApiBuilder, MultipartBodiesReadBackIntoTheSameParts)
     r.headers.clear();
     r.form.clear();
     r.method = "GET";
-    const HttpRequest none = built(r, vars);
+    const HTTPEngineRequest none = built(r, vars);
     const QString closing = none.headers[0].second.mid(none.headers[0].second.indexOf(u'=') + 1);
     EXPECT_EQ(*none.body, ("--" + closing + "--\r\n").toLatin1());
 }
@@ -376,10 +376,10 @@ TEST(ApiBuilder, FileTypesByExtension)
 
 TEST(ApiBuilder, TheServerGetsWhatWasBuilt)
 {
-    test::HttpTestServer server;
+    test::HTTPTestServer server;
     ASSERT_TRUE(server.start());
     server.setHandler([](const test::ServerRequest&) { return test::ServerReply::text(200, "ok"); });
-    HttpEngine engine;
+    HTTPEngine engine;
     ApiVariables vars;
     vars.values = {{"base", server.url(QString()).toUtf8()}, {"id", "42"}};
 
@@ -402,7 +402,7 @@ TEST(ApiBuilder, TheServerGetsWhatWasBuilt)
     r.bodyKind = ApiBodyKind::multipart;
     r.form = {ApiPair::make("n", "v")};
     r.headers.clear();
-    const HttpRequest multipart = built(r, vars);
+    const HTTPEngineRequest multipart = built(r, vars);
     ASSERT_TRUE(test::fetch(engine, multipart).ok());
     ASSERT_TRUE(server.waitForRequests(2));
     EXPECT_EQ(server.requests().back().body, *multipart.body);

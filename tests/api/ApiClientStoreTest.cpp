@@ -5,7 +5,7 @@
 
 #include "platform/Defaults.h"
 #include "store/EventRecords.h"
-#include "support/HttpTestServer.h"
+#include "support/HTTPTestServer.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -401,18 +401,18 @@ TEST(ApiClientStore, SettingsComeFromTheDefaultsStore)
 
 TEST(ApiClientStore, TurningRedirectsOffReachesTheRunningSession)
 {
-    HttpTestServer server;
+    HTTPTestServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     server.route("/hop", ServerReply::redirect(302, "/end"));
     server.route("/end", ServerReply::text(200, "end"));
     auto client = readyClient();
     const auto fetch = [&] {
-        std::optional<HttpResult> result;
-        HttpRequest r;
+        std::optional<HTTPResult> result;
+        HTTPEngineRequest r;
         r.url = server.url("/hop");
-        client->startTask(r, [&](const HttpResult& got) { result = got; });
+        client->startTask(r, [&](const HTTPResult& got) { result = got; });
         EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 20000));
-        return result.value_or(HttpResult {}).status;
+        return result.value_or(HTTPResult {}).status;
     };
     EXPECT_EQ(fetch(), 200);
     client->setFollowRedirects(false);

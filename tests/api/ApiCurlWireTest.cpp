@@ -8,8 +8,8 @@
 #include "api/ApiCurl.h"
 
 #include "api/ApiWireSupport.h"
-#include "support/HttpFetch.h"
-#include "support/HttpTestServer.h"
+#include "support/HTTPFetch.h"
+#include "support/HTTPTestServer.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -128,19 +128,19 @@ TEST(ApiCurlWire, TheRealCurlSendsWhatTheEngineSends)
     write(dir.filePath("page.HTML"), "<p>hi</p>");
     write(dir.filePath("blob"), QByteArray("\0\1\2\xff", 4));
 
-    test::HttpTestServer server;
+    test::HTTPTestServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     server.setHandler([](const test::ServerRequest&) { return test::ServerReply::text(204, {}); });
     ApiVariables vars;
     vars.values = {{"port", QString::number(server.port())}, {"token", "t0k'en"}};
-    HttpEngine engine;
+    HTTPEngine engine;
 
     for (const WireCase& c : cases(dir.path())) {
         SCOPED_TRACE(c.name);
         const auto built = ApiBuilder::urlRequest(c.request, vars, 30);
-        ASSERT_TRUE(std::holds_alternative<HttpRequest>(built))
+        ASSERT_TRUE(std::holds_alternative<HTTPEngineRequest>(built))
             << std::get<ApiBuildError>(built).description().toStdString();
-        const HttpRequest sent = std::get<HttpRequest>(built);
+        const HTTPEngineRequest sent = std::get<HTTPEngineRequest>(built);
         const size_t before = server.requests().size();
         ASSERT_TRUE(test::fetch(engine, sent).ok());
 

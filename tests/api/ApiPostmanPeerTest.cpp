@@ -1,12 +1,12 @@
 // The Postman export and import against the real peers: newman runs every
 // exported collection with its exported environment against the loopback
-// server, which must see what HttpEngine sends for the same requests; and
+// server, which must see what HTTPEngine sends for the same requests; and
 // postman-collection builds files that import as they should.
 
 #include "api/ApiBuilder.h"
 #include "api/ApiPostman.h"
 
-#include "support/HttpTestServer.h"
+#include "support/HTTPTestServer.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -99,18 +99,18 @@ std::vector<Part> parts(const QByteArray& body, const QByteArray& contentType)
 }
 
 std::vector<ServerRequest> sentByEngine(const std::vector<ApiRequest>& requests, const ApiVariables& vars,
-                                        HttpTestServer& server)
+                                        HTTPTestServer& server)
 {
-    HttpEngine engine;
+    HTTPEngine engine;
     QObject context;
     const size_t before = server.requests().size();
     for (const ApiRequest& r : requests) {
         auto built = ApiBuilder::urlRequest(r, vars, 30);
-        EXPECT_TRUE(std::holds_alternative<HttpRequest>(built)) << r.name.toStdString();
-        if (!std::holds_alternative<HttpRequest>(built))
+        EXPECT_TRUE(std::holds_alternative<HTTPEngineRequest>(built)) << r.name.toStdString();
+        if (!std::holds_alternative<HTTPEngineRequest>(built))
             continue;
         bool done = false;
-        engine.send(std::get<HttpRequest>(built), &context, [&](const HttpResult&) { done = true; });
+        engine.send(std::get<HTTPEngineRequest>(built), &context, [&](const HTTPResult&) { done = true; });
         EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
     }
     const std::vector<ServerRequest> all = server.requests();
@@ -123,7 +123,7 @@ TEST(ApiPostmanPeer, NewmanRunsTheExportAndSendsWhatTheEngineSends)
 {
     const QString modules = modulesOrSkip();
     ASSERT_FALSE(modules.isEmpty());
-    HttpTestServer server;
+    HTTPTestServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     server.setHandler([](const ServerRequest&) { return ServerReply::text(200, "ok"); });
     QTemporaryDir dir;

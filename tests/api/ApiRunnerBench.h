@@ -4,8 +4,8 @@
 // server, each with a status check, and newman running the same requests.
 
 #include "api/ApiCollection.h"
-#include "store/JSONValue.h"
-#include "support/HttpTestServer.h"
+#include "json/JSONValue.h"
+#include "support/HTTPTestServer.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -29,7 +29,7 @@ inline ApiCheck statusIs200()
 }
 
 // `count` GETs of benchPath(), each checking for status 200.
-inline ApiCollection benchCollection(const HttpTestServer& server, int count)
+inline ApiCollection benchCollection(const HTTPTestServer& server, int count)
 {
     ApiCollection c = ApiCollection::make(QStringLiteral("bench"));
     for (int i = 0; i < count; ++i) {
@@ -41,7 +41,7 @@ inline ApiCollection benchCollection(const HttpTestServer& server, int count)
 }
 
 // The same requests as a Postman collection, the check as a test script.
-inline QByteArray postmanCollection(const HttpTestServer& server, int count)
+inline QByteArray postmanCollection(const HTTPTestServer& server, int count)
 {
     JSONArray items;
     for (int i = 0; i < count; ++i) {
@@ -63,7 +63,7 @@ inline QByteArray postmanCollection(const HttpTestServer& server, int count)
 
 // Requests per second of `newman run` over `count` requests by its own clock
 // (start-up excluded), or a negative number with the reason.
-inline double newmanRate(const HttpTestServer& server, int count, QString* why)
+inline double newmanRate(const HTTPTestServer& server, int count, QString* why)
 {
     const QString modules = npmModules(why);
     if (modules.isEmpty())

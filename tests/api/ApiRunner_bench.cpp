@@ -5,8 +5,8 @@
 
 #include "api/ApiClient.h"
 #include "api/ApiRunnerBench.h"
-#include "store/JSONValue.h"
-#include "support/HttpTestServer.h"
+#include "json/JSONValue.h"
+#include "support/HTTPTestServer.h"
 #include "support/TestSupport.h"
 #include "support/TurnMeter.h"
 
@@ -33,7 +33,7 @@ std::unique_ptr<ApiClient> readyClient()
 
 void BM_RunnerBesideNewman(benchmark::State& state)
 {
-    HttpTestServer server;
+    HTTPTestServer server;
     if (!server.start()) {
         state.SkipWithError("no server");
         return;
@@ -70,7 +70,7 @@ BENCHMARK(BM_RunnerBesideNewman)->UseRealTime()->Unit(benchmark::kMillisecond)->
 
 void BM_TenMegabyteJsonChecked(benchmark::State& state)
 {
-    HttpTestServer server;
+    HTTPTestServer server;
     if (!server.start()) {
         state.SkipWithError("no server");
         return;

@@ -5,10 +5,10 @@
 
 #include "platform/FilePanels.h"
 #include "platform/KeychainStore.h"
-#include "support/HttpTestServer.h"
+#include "support/HTTPTestServer.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ using namespace mirelto::test;
 namespace {
 
 struct Fixture {
-    HttpTestServer server;
+    HTTPTestServer server;
     std::unique_ptr<ApiClient> client;
 
     Fixture()
@@ -287,7 +287,7 @@ TEST(ApiSend, SecretsGoneWithTheLastRunAreNotSentEmpty)
         SCOPED_TRACE(c.name);
         QDir(ApiClient::folder()).removeRecursively();
         KeychainStore::setBackend(failing());
-        HttpTestServer server;
+        HTTPTestServer server;
         ASSERT_TRUE(server.start()) << server.error().toStdString();
         server.route("/r", ServerReply::text(200, "ok"));
 

@@ -3,14 +3,13 @@
 // the send-state marks, and what every menu item does (or does not do once
 // its request is gone).
 
-#include "account/Account.h"
 #include "api/ApiHistoryModel.h"
 #include "api/ApiSidebarMenus.h"
 #include "api/ApiSidebarModel.h"
-#include "api/ApiSidebarRules.h"
+#include "api/ApiSidebarLogic.h"
 #include "platform/Defaults.h"
 #include "platform/FilePanels.h"
-#include "support/HttpTestServer.h"
+#include "support/HTTPTestServer.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 #include "ui/FrameClock.h"
@@ -32,8 +31,8 @@
 
 using namespace mirelto;
 using namespace mirelto::test;
-using ApiSidebarRules::Filter;
-using ApiSidebarRules::Mark;
+using ApiSidebarLogic::Filter;
+using ApiSidebarLogic::Mark;
 
 namespace {
 
@@ -126,13 +125,14 @@ protected:
 
     std::unique_ptr<ApiClient> client;
     std::shared_ptr<SavePanels> panels = std::make_shared<SavePanels>();
-    Defaults accountDefaults;
-    Account account{accountDefaults};
+    // What "Share securely…" handed over, if anything.
+    std::optional<ApiShareable> shared;
+    ApiShareAction share = [this](ApiShareable item) { shared = std::move(item); };
 };
 
 } // namespace
 
-TEST(ApiSidebarRules, FilterLooksAtTitleThenURLThenMethod)
+TEST(ApiSidebarLogic, FilterLooksAtTitleThenURLThenMethod)
 {
     const ApiRequest named = ApiRequest::make("Fetch profile", "GET", "https://api.test/me?x=1");
     const ApiRequest unnamed = ApiRequest::make("", "PATCH", "https://Host.test/path?q=Zed");
@@ -156,25 +156,25 @@ TEST(ApiSidebarRules, FilterLooksAtTitleThenURLThenMethod)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
-        EXPECT_EQ(ApiSidebarRules::matches(c.request, Filter(QString::fromUtf8(c.query))), c.matches);
+        EXPECT_EQ(ApiSidebarLogic::matches(c.request, Filter(QString::fromUtf8(c.query))), c.matches);
     }
 }
 
-TEST(ApiSidebarRules, FilterFoldsCaseInTheUsersLocale)
+TEST(ApiSidebarLogic, FilterFoldsCaseInTheUsersLocale)
 {
     const ApiRequest r = ApiRequest::make(QString::fromUtf8("ISTANBUL Straße ΟΔΟΣ"), "GET", "https://x.test");
-    EXPECT_TRUE(ApiSidebarRules::matches(r, Filter(QString::fromUtf8("istanbul"))));
-    EXPECT_TRUE(ApiSidebarRules::matches(r, Filter(QString::fromUtf8("STRASSE").toLower().replace("ss", "ß"))));
-    EXPECT_TRUE(ApiSidebarRules::matches(r, Filter(QString::fromUtf8("οδος")))) << "final sigma folds with sigma";
+    EXPECT_TRUE(ApiSidebarLogic::matches(r, Filter(QString::fromUtf8("istanbul"))));
+    EXPECT_TRUE(ApiSidebarLogic::matches(r, Filter(QString::fromUtf8("STRASSE").toLower().replace("ss", "ß"))));
+    EXPECT_TRUE(ApiSidebarLogic::matches(r, Filter(QString::fromUtf8("οδος")))) << "final sigma folds with sigma";
 
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-    EXPECT_TRUE(ApiSidebarRules::matches(r, Filter(QString::fromUtf8("ıstanbul")))) << "Turkish I is dotless";
-    EXPECT_FALSE(ApiSidebarRules::matches(r, Filter(QString::fromUtf8("istanbul"))));
+    EXPECT_TRUE(ApiSidebarLogic::matches(r, Filter(QString::fromUtf8("ıstanbul")))) << "Turkish I is dotless";
+    EXPECT_FALSE(ApiSidebarLogic::matches(r, Filter(QString::fromUtf8("istanbul"))));
     QLocale::setDefault(before);
 }
 
-TEST(ApiSidebarRules, MarksPillsAndTexts)
+TEST(ApiSidebarLogic, MarksPillsAndTexts)
 {
     auto response = [](int status, std::optional<QString> error, std::vector<bool> checks) {
         ApiResponse r;
@@ -184,49 +184,49 @@ TEST(ApiSidebarRules, MarksPillsAndTexts)
             r.checks.push_back(ApiCheckResult{newRecordId(), "c", ok, ""});
         return r;
     };
-    EXPECT_EQ(ApiSidebarRules::resultColor(response(201, std::nullopt, {true, true})), Theme::green());
-    EXPECT_EQ(ApiSidebarRules::resultColor(response(201, std::nullopt, {true, false})), Theme::red());
-    EXPECT_EQ(ApiSidebarRules::resultColor(response(404, std::nullopt, {})), Theme::red());
-    EXPECT_EQ(ApiSidebarRules::resultColor(response(399, std::nullopt, {})), Theme::green());
-    EXPECT_EQ(ApiSidebarRules::resultColor(response(0, "Could not connect", {})), Theme::red());
+    EXPECT_EQ(ApiSidebarLogic::resultColor(response(201, std::nullopt, {true, true})), Theme::green());
+    EXPECT_EQ(ApiSidebarLogic::resultColor(response(201, std::nullopt, {true, false})), Theme::red());
+    EXPECT_EQ(ApiSidebarLogic::resultColor(response(404, std::nullopt, {})), Theme::red());
+    EXPECT_EQ(ApiSidebarLogic::resultColor(response(399, std::nullopt, {})), Theme::green());
+    EXPECT_EQ(ApiSidebarLogic::resultColor(response(0, "Could not connect", {})), Theme::red());
 
     ApiHistoryEntry e;
     e.request = ApiRequest::make("x");
     e.status = 404;
-    EXPECT_EQ(ApiSidebarRules::statusPill(e), (ApiSidebarRules::StatusPill{"404", Theme::status(404, true)}));
+    EXPECT_EQ(ApiSidebarLogic::statusPill(e), (ApiSidebarLogic::StatusPill{"404", Theme::status(404, true)}));
     e.status.reset();
     e.error = "timed out";
-    EXPECT_EQ(ApiSidebarRules::statusPill(e), (ApiSidebarRules::StatusPill{"ERR", Theme::red()}));
+    EXPECT_EQ(ApiSidebarLogic::statusPill(e), (ApiSidebarLogic::StatusPill{"ERR", Theme::red()}));
     e.error.reset();
-    EXPECT_FALSE(ApiSidebarRules::statusPill(e));
+    EXPECT_FALSE(ApiSidebarLogic::statusPill(e));
 
-    EXPECT_EQ(ApiSidebarRules::duration(312.9), "312 ms");
-    EXPECT_EQ(ApiSidebarRules::duration(0.4), "0 ms");
-    EXPECT_EQ(ApiSidebarRules::duration(std::nan("")), "0 ms");
+    EXPECT_EQ(ApiSidebarLogic::duration(312.9), "312 ms");
+    EXPECT_EQ(ApiSidebarLogic::duration(0.4), "0 ms");
+    EXPECT_EQ(ApiSidebarLogic::duration(std::nan("")), "0 ms");
     const QDateTime at(QDate(2026, 3, 7), QTime(14, 5, 9, 800), Qt::LocalTime);
-    EXPECT_EQ(ApiSidebarRules::historyTime(at.toUTC()), "07.03 14:05:09") << "shown in local time";
+    EXPECT_EQ(ApiSidebarLogic::historyTime(at.toUTC()), "07.03 14:05:09") << "shown in local time";
 
     for (auto [method, label] : {std::pair{"DELETE", "DEL"}, {"OPTIONS", "OPT"}, {"delete", "delete"}, {"HEAD", "HEAD"}})
-        EXPECT_EQ(ApiSidebarRules::methodLabel(method), label);
+        EXPECT_EQ(ApiSidebarLogic::methodLabel(method), label);
     EXPECT_EQ(Theme::method("delete"), Theme::red());
     EXPECT_EQ(ApiClient::collectionFileName("a/b:c\\d"), "a-b-c-d.postman_collection.json");
-    EXPECT_EQ(ApiSidebarRules::storagePath("/home/u/.local/share/MirelTo/API", "/home/u"), "~/.local/share/MirelTo/API");
-    EXPECT_EQ(ApiSidebarRules::collectionTitle(""), "Untitled");
+    EXPECT_EQ(ApiSidebarLogic::storagePath("/home/u/.local/share/MirelTo/API", "/home/u"), "~/.local/share/MirelTo/API");
+    EXPECT_EQ(ApiSidebarLogic::collectionTitle(""), "Untitled");
 }
 
-TEST(ApiSidebarRules, RowTextsStayOnOneLineAndKeepBothEnds)
+TEST(ApiSidebarLogic, RowTextsStayOnOneLineAndKeepBothEnds)
 {
     const QString longTitle = "start" + QString(10000, 'x') + "end";
-    const QString shown = ApiSidebarRules::rowText(longTitle);
+    const QString shown = ApiSidebarLogic::rowText(longTitle);
     EXPECT_TRUE(shown.startsWith("start"));
     EXPECT_TRUE(shown.endsWith("end")) << "a middle cut keeps the end";
     EXPECT_LE(shown.size(), 2001);
-    const QString odd = ApiSidebarRules::rowText(QString::fromUtf8("a\nb\tc\u202Ed\u200Fe"));
+    const QString odd = ApiSidebarLogic::rowText(QString::fromUtf8("a\nb\tc\u202Ed\u200Fe"));
     EXPECT_FALSE(odd.contains('\n'));
     EXPECT_FALSE(odd.contains(QChar(0x202E))) << "no bidi override reorders the row";
     // A surrogate pair on the cut stays whole.
     const QString emoji = QString(999, 'a') + QString::fromUtf8("😀") + QString(1500, 'b');
-    const QString cut = ApiSidebarRules::rowText(emoji);
+    const QString cut = ApiSidebarLogic::rowText(emoji);
     for (qsizetype i = 0; i < cut.size(); ++i)
         EXPECT_FALSE(cut[i].isHighSurrogate() && (i + 1 == cut.size() || !cut[i + 1].isLowSurrogate())) << i;
 }
@@ -389,7 +389,7 @@ TEST_F(ApiSidebarTest, IncrementalRowsEqualFreshOnesAfterRandomChanges)
 
 TEST_F(ApiSidebarTest, MarkFollowsSendingAndTheLatestResponse)
 {
-    HttpTestServer server;
+    HTTPTestServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     std::atomic<int> served{0};
     server.setHandler([&](const ServerRequest& r) {
@@ -434,46 +434,45 @@ TEST_F(ApiSidebarTest, RequestMenusInEachCase)
     const QString save = "Save to", move = "Move to";
     client->openDraft(ApiRequest::make("d"));
     const QString draftId = client->draft()->id;
-    EXPECT_EQ(titles(ApiSidebarMenus::request(*client, account, draftId, true, {})),
+    EXPECT_EQ(titles(ApiSidebarMenus::request(*client, share, draftId, true, {})),
               QStringList({"Send", "Save to [New collection]", "Rename…", "Copy as cURL", "Share securely…", "-",
                            "Discard"}));
     // "New collection" saves the draft into a new "My requests".
-    itemNamed(ApiSidebarMenus::request(*client, account, draftId, true, {}), save).submenu[0].action();
+    itemNamed(ApiSidebarMenus::request(*client, share, draftId, true, {}), save).submenu[0].action();
     ASSERT_EQ(client->collections().size(), 1u);
     EXPECT_EQ(client->collections()[0].name, "My requests");
     EXPECT_FALSE(client->draft());
 
     const QString one = client->collections()[0].requests[0].id;
-    EXPECT_EQ(titles(ApiSidebarMenus::request(*client, account, one, false, {})),
+    EXPECT_EQ(titles(ApiSidebarMenus::request(*client, share, one, false, {})),
               QStringList({"Send", "Duplicate", "Rename…", "Copy as cURL", "Share securely…", "-", "Delete"}))
         << "no Move to with one collection";
     client->newCollection("B");
     client->newCollection("");
-    EXPECT_EQ(titles(ApiSidebarMenus::request(*client, account, one, false, {})),
+    EXPECT_EQ(titles(ApiSidebarMenus::request(*client, share, one, false, {})),
               QStringList({"Send", "Duplicate", "Move to [B, Untitled]", "Rename…", "Copy as cURL", "Share securely…",
                            "-", "Delete"}))
         << "never the request's own collection";
     client->openDraft(ApiRequest::make("d2"));
-    EXPECT_EQ(titles(ApiSidebarMenus::request(*client, account, client->draft()->id, true, {})).at(1),
+    EXPECT_EQ(titles(ApiSidebarMenus::request(*client, share, client->draft()->id, true, {})).at(1),
               "Save to [My requests, B, Untitled]");
 
     // Moving and deleting act at once.
-    itemNamed(ApiSidebarMenus::request(*client, account, one, false, {}), move).submenu[0].action();
+    itemNamed(ApiSidebarMenus::request(*client, share, one, false, {}), move).submenu[0].action();
     EXPECT_EQ(client->collectionID(one), client->collections()[1].id);
-    itemNamed(ApiSidebarMenus::request(*client, account, one, false, {}), "Delete").action();
+    itemNamed(ApiSidebarMenus::request(*client, share, one, false, {}), "Delete").action();
     EXPECT_FALSE(client->findRequest(one));
 
     // Sharing takes the request's value at the moment of the click.
     client->newRequest(client->collections()[1].id);
     const QString fresh = *client->selected();
-    const auto menu = ApiSidebarMenus::request(*client, account, fresh, false, {});
+    const auto menu = ApiSidebarMenus::request(*client, share, fresh, false, {});
     ApiRequest renamed = *client->request(fresh);
     renamed.name = "renamed after the menu opened";
     client->update(renamed);
     itemNamed(menu, "Share securely…").action();
-    ASSERT_TRUE(account.draft() && account.draft()->item.request());
-    EXPECT_EQ(*account.draft()->item.request(), renamed);
-    EXPECT_EQ(account.draft()->item.kind(), ShareKind::request);
+    ASSERT_TRUE(shared && std::holds_alternative<ApiRequest>(*shared));
+    EXPECT_EQ(std::get<ApiRequest>(*shared), renamed);
 }
 
 TEST_F(ApiSidebarTest, AVanishedIdMakesEveryItemDoNothing)
@@ -484,9 +483,9 @@ TEST_F(ApiSidebarTest, AVanishedIdMakesEveryItemDoNothing)
     const QString victim = client->collections()[0].requests[0].id;
     const QString collectionId = client->collections()[1].id;
     int renames = 0;
-    const auto draftMenu = ApiSidebarMenus::request(*client, account, draftId, true, [&] { ++renames; });
-    const auto requestMenu = ApiSidebarMenus::request(*client, account, victim, false, [&] { ++renames; });
-    const auto collectionMenu = ApiSidebarMenus::collection(*client, account, collectionId, [&] { ++renames; });
+    const auto draftMenu = ApiSidebarMenus::request(*client, share, draftId, true, [&] { ++renames; });
+    const auto requestMenu = ApiSidebarMenus::request(*client, share, victim, false, [&] { ++renames; });
+    const auto collectionMenu = ApiSidebarMenus::collection(*client, share, collectionId, [&] { ++renames; });
 
     // The draft is saved (its id lives on as a saved request), the request
     // and the collection are deleted, all after their menus opened.
@@ -506,7 +505,7 @@ TEST_F(ApiSidebarTest, AVanishedIdMakesEveryItemDoNothing)
     EXPECT_EQ(client->collections(), before);
     EXPECT_TRUE(client->sending().isEmpty());
     EXPECT_FALSE(client->run());
-    EXPECT_FALSE(account.draft());
+    EXPECT_FALSE(shared);
     EXPECT_EQ(renames, 0);
     EXPECT_TRUE(panels->proposed.isEmpty());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
@@ -516,17 +515,17 @@ TEST_F(ApiSidebarTest, CollectionMenuAndHistory)
 {
     fixture();
     const QString empty = client->collections()[1].id;
-    EXPECT_EQ(titles(ApiSidebarMenus::collection(*client, account, empty, {})),
+    EXPECT_EQ(titles(ApiSidebarMenus::collection(*client, share, empty, {})),
               QStringList({"New request", "Run collection (off)", "-", "Rename…", "Export to Postman…",
                            "Share securely…", "-", "Delete"}));
-    const auto users = ApiSidebarMenus::collection(*client, account, client->collections()[0].id, {});
+    const auto users = ApiSidebarMenus::collection(*client, share, client->collections()[0].id, {});
     EXPECT_TRUE(itemNamed(users, "Run collection").enabled);
     itemNamed(users, "Share securely…").action();
-    ASSERT_TRUE(account.draft() && account.draft()->item.collection());
-    EXPECT_EQ(*account.draft()->item.collection(), client->collections()[0]);
+    ASSERT_TRUE(shared && std::holds_alternative<ApiCollection>(*shared));
+    EXPECT_EQ(std::get<ApiCollection>(*shared), client->collections()[0]);
     itemNamed(users, "Export to Postman…").action();
     EXPECT_EQ(panels->proposed, QStringList({"Users.postman_collection.json"}));
-    itemNamed(ApiSidebarMenus::collection(*client, account, empty, {}), "Delete").action();
+    itemNamed(ApiSidebarMenus::collection(*client, share, empty, {}), "Delete").action();
     EXPECT_EQ(client->collections().size(), 2u);
 
     ApiHistoryEntry sent;
@@ -586,7 +585,7 @@ TEST_F(ApiSidebarTest, ExportedCollectionOpensInPostmanCollectionAndRunsInNewman
     QString why;
     const QString modules = npmModules(&why);
     ASSERT_FALSE(modules.isEmpty()) << why.toStdString();
-    HttpTestServer server;
+    HTTPTestServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     server.setHandler([](const ServerRequest&) { return ServerReply::text(200, "ok"); });
     ApiRequest post = ApiRequest::make("create", "POST", server.url("/items"));
@@ -600,7 +599,7 @@ TEST_F(ApiSidebarTest, ExportedCollectionOpensInPostmanCollectionAndRunsInNewman
 
     QTemporaryDir dir;
     panels->answer = dir.filePath("export.json");
-    itemNamed(ApiSidebarMenus::collection(*client, account, c.id, {}), "Export to Postman…").action();
+    itemNamed(ApiSidebarMenus::collection(*client, share, c.id, {}), "Export to Postman…").action();
     EXPECT_EQ(panels->proposed, QStringList({"a-b-c-d.postman_collection.json"}));
     ASSERT_TRUE(QFile::exists(panels->answer));
 

@@ -6,7 +6,7 @@
 #include "api/ApiClient.h"
 #include "api/ApiFiles.h"
 #include "platform/FeatureFiles.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "api/ApiClient.h"
 
-#include "support/HttpFetch.h"
-#include "support/HttpTestServer.h"
+#include "support/HTTPFetch.h"
+#include "support/HTTPTestServer.h"
 
 #include "support/QtPrinters.h"
 
@@ -18,18 +18,18 @@ using namespace mirelto::test;
 
 namespace {
 
-HttpResult runTask(ApiClient& client, HttpRequest request)
+HTTPResult runTask(ApiClient& client, HTTPEngineRequest request)
 {
-    std::optional<HttpResult> result;
-    client.startTask(std::move(request), [&](const HttpResult& r) { result = r; });
+    std::optional<HTTPResult> result;
+    client.startTask(std::move(request), [&](const HTTPResult& r) { result = r; });
     if (!QTest::qWaitFor([&] { return result.has_value(); }, 30000))
         ADD_FAILURE() << "the request did not finish";
-    return result.value_or(HttpResult {});
+    return result.value_or(HTTPResult {});
 }
 
 TEST(ApiTiming, PhasesFromTheLastTransaction)
 {
-    HttpMetrics fresh;
+    HTTPMetrics fresh;
     fresh.domainLookupStart = 0;
     fresh.domainLookupEnd = 2;
     fresh.connectStart = 2;
@@ -41,7 +41,7 @@ TEST(ApiTiming, PhasesFromTheLastTransaction)
     fresh.responseStart = 31;
     fresh.responseEnd = 40;
 
-    HttpMetrics kept;
+    HTTPMetrics kept;
     kept.reusedConnection = true;
     kept.requestStart = 0.1;
     kept.requestEnd = 0.3;
@@ -49,14 +49,14 @@ TEST(ApiTiming, PhasesFromTheLastTransaction)
     kept.responseEnd = 6;
 
     // Clocks that disagree give a negative span, which counts as none.
-    HttpMetrics skewed = kept;
+    HTTPMetrics skewed = kept;
     skewed.requestEnd = 6;
     skewed.connectStart = 0;
     skewed.connectEnd = 1;
     skewed.secureConnectionStart = 0;
     skewed.secureConnectionEnd = 3;
 
-    HttpMetrics unanswered;
+    HTTPMetrics unanswered;
     unanswered.domainLookupStart = 0;
     unanswered.domainLookupEnd = 1;
     unanswered.connectStart = 1;
@@ -66,7 +66,7 @@ TEST(ApiTiming, PhasesFromTheLastTransaction)
 
     struct Case {
         const char* name;
-        std::optional<HttpMetrics> metrics;
+        std::optional<HTTPMetrics> metrics;
         std::optional<ApiTiming> timing;
     };
     const std::vector<Case> cases = {
@@ -96,16 +96,16 @@ TEST(ApiTiming, PhasesFromTheLastTransaction)
 
 TEST(ApiTransport, KeptConnectionsHaveOnlySendWaitAndDownloadAndHttpsAddsTls)
 {
-    for (const HttpTestServer::Tls tls : {HttpTestServer::Tls::off, HttpTestServer::Tls::on}) {
-        HttpTestServer server(tls);
+    for (const HTTPTestServer::Tls tls : {HTTPTestServer::Tls::off, HTTPTestServer::Tls::on}) {
+        HTTPTestServer server(tls);
         ASSERT_TRUE(server.start()) << server.error().toStdString();
         server.route("/", ServerReply::text(200, "ok"));
-        HttpEngine engine;
+        HTTPEngine engine;
         ApiClient client;
         client.setEngine(&engine);
         client.delegate().verifySSL = false;
 
-        const HttpResult first = runTask(client, get(server.url("/")));
+        const HTTPResult first = runTask(client, get(server.url("/")));
         ASSERT_TRUE(first.ok()) << first.errorText.toStdString();
         const std::optional<ApiTiming> a = ApiClient::timing(first.metrics);
         ASSERT_TRUE(a);
@@ -121,7 +121,7 @@ TEST(ApiTransport, KeptConnectionsHaveOnlySendWaitAndDownloadAndHttpsAddsTls)
 
 TEST(ApiTransport, SettingsApplyFromTheNextRequestAndCookiesLastTheRun)
 {
-    HttpTestServer server;
+    HTTPTestServer server;
     ASSERT_TRUE(server.start());
     ServerReply slow = ServerReply::redirect(302, "/target");
     slow.delayMs = 300;
@@ -132,12 +132,12 @@ TEST(ApiTransport, SettingsApplyFromTheNextRequestAndCookiesLastTheRun)
             reply.headers.push_back({"Set-Cookie", "session=s1; Path=/"});
         return reply;
     });
-    HttpEngine engine;
+    HTTPEngine engine;
     ApiClient client;
     client.setEngine(&engine);
 
-    std::optional<HttpResult> inFlight;
-    client.startTask(get(server.url("/slow")), [&](const HttpResult& r) { inFlight = r; });
+    std::optional<HTTPResult> inFlight;
+    client.startTask(get(server.url("/slow")), [&](const HTTPResult& r) { inFlight = r; });
     ASSERT_TRUE(server.waitForRequests(1));
     client.delegate().followRedirects = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return inFlight.has_value(); }, 10000));

@@ -3,7 +3,7 @@
 // Comparing two requests as a server read them: the engine's and the real
 // curl's.
 
-#include "support/HttpTestServer.h"
+#include "support/HTTPTestServer.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/AppStore.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QUuid>
 

@@ -1,8 +1,9 @@
 #include "account/Account.h"
 #include "app/LaunchSequence.h"
 #include "app/SingleInstance.h"
-#include "app/UrlHandler.h"
+#include "app/URLHandler.h"
 #include "guide/GuideCenter.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/TestSupport.h"
 #include "ui/AppearanceSettings.h"
@@ -33,7 +34,8 @@ using namespace mirelto;
 TEST(Launch, StepsRunInOrderAndOnlyTheStoreStartsOnce)
 {
     const quint16 port = test::freePort();
-    AppStore store(port);
+    std::unique_ptr<AppStore> owned = composeStore(port);
+    AppStore& store = *owned;
     Account account;
     GuideCenter guide;
     int activations = 0;
@@ -56,16 +58,16 @@ TEST(Launch, StepsRunInOrderAndOnlyTheStoreStartsOnce)
     EXPECT_FALSE(LaunchSequence::applyIcon(QStringLiteral("no-such-icon")));
 }
 
-TEST(UrlHandler, OnlyTheMireltoSchemeAsWrittenBecomesAPendingShare)
+TEST(URLHandler, OnlyTheMireltoSchemeAsWrittenBecomesAPendingShare)
 {
     Account account;
-    EXPECT_TRUE(UrlHandler::open(QStringLiteral("mirelto://share/ab12#k3y"), account));
+    EXPECT_TRUE(URLHandler::open(QStringLiteral("mirelto://share/ab12#k3y"), account));
     EXPECT_EQ(account.pendingLink(), QStringLiteral("mirelto://share/ab12#k3y"));
     EXPECT_TRUE(account.showShares());
 
     Account other;
     for (const char* url : {"MIRELTO://share/x#y", "https://share/x", "share/x", "", ":x", "mirelto"})
-        EXPECT_FALSE(UrlHandler::open(QString::fromUtf8(url), other)) << url;
+        EXPECT_FALSE(URLHandler::open(QString::fromUtf8(url), other)) << url;
     EXPECT_FALSE(other.pendingLink());
     EXPECT_FALSE(other.showShares());
 }

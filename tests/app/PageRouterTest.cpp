@@ -1,3 +1,4 @@
+#include "app/Composition.h"
 #include "AppTestSupport.h"
 
 #include "app/PageRouter.h"
@@ -5,7 +6,7 @@
 #include "guide/GuideCenter.h"
 #include "platform/Defaults.h"
 #include "support/TestSupport.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -15,7 +16,8 @@ using namespace mirelto;
 namespace {
 
 struct Router : ::testing::Test {
-    AppStore store{test::freePort()};
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     GuideCenter guide;
     Defaults defaults;
     std::unique_ptr<PageRouter> router;

@@ -1,3 +1,4 @@
+#include "app/Composition.h"
 #include "AppTestSupport.h"
 
 #include "app/SidebarModel.h"
@@ -12,7 +13,8 @@ using namespace mirelto;
 namespace {
 
 struct Sidebar : ::testing::Test {
-    AppStore store{test::freePort()};
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     SidebarModel model{store};
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
 

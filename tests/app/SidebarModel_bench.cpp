@@ -3,6 +3,7 @@
 // turn while messages stream in; prints the time of one refresh.
 
 #include "app/SidebarModel.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
@@ -22,7 +23,8 @@ JSONValue json(const QByteArray& text)
 
 void BM_SidebarRefreshAtCap(benchmark::State& state)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     std::vector<QUuid> conns;
     for (int d = 0; d < 4; ++d) {
         conns.push_back(QUuid::createUuid());

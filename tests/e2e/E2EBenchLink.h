@@ -3,6 +3,7 @@
 // The benchmarks' link: a started store on a free loopback port and Python
 // playing app "a" on it, hello said.
 
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/StorePeer.h"
 #include "support/StoreTestSupport.h"
@@ -16,7 +17,8 @@ namespace mirelto::test {
 
 struct E2EBenchLink {
     quint16 port = freePort();
-    AppStore store{port};
+    std::unique_ptr<AppStore> owned = composeStore(port);
+    AppStore& store = *owned;
     std::unique_ptr<StorePeer> peer;
     QString error;
 

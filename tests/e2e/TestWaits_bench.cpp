@@ -3,6 +3,7 @@
 // and the round trip of a tap that an app on the real link answers at once.
 
 #include "e2e/TestCenter.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/RawLinkApp.h"
 #include "support/TestSupport.h"
@@ -31,7 +32,8 @@ namespace {
 
 void BM_RequestWaitCheckAgainstFullLists(benchmark::State& state)
 {
-    AppStore store(0);
+    std::unique_ptr<AppStore> owned = composeStore(0);
+    AppStore& store = *owned;
     const QUuid conn = QUuid::createUuid();
     store.handle(conn, JSONValue::object({{"t", "hello"}, {"app", "Shop"}, {"platform", "ios"}, {"device", "A"}}), false);
     for (int i = 0; i < 1500; ++i)
@@ -67,7 +69,8 @@ BENCHMARK(BM_RequestWaitCheckAgainstFullLists)->Unit(benchmark::kMicrosecond);
 // One check of a result wait over a full list of answers to other names.
 void BM_ResultWaitCheckAgainstFullList(benchmark::State& state)
 {
-    AppStore store(0);
+    std::unique_ptr<AppStore> owned = composeStore(0);
+    AppStore& store = *owned;
     const QUuid conn = QUuid::createUuid();
     store.handle(conn, JSONValue::object({{"t", "hello"}, {"app", "Shop"}, {"platform", "ios"}, {"device", "A"}}), false);
     for (int i = 0; i < int(TestCenter::maxResults); ++i)
@@ -154,7 +157,8 @@ private:
 // the app's answer filed, the waiting step woken. Reports the median.
 void BM_TapRoundTrip(benchmark::State& state)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     store.start();
     if (!runUntil([&] { return store.serverOK(); }, 10000)) {
         state.SkipWithError("the link did not start");

@@ -18,10 +18,10 @@ set(fuzz_src ${PROJECT_SOURCE_DIR}/src)
 # The core's include folders and definitions as the main build has them. The
 # system folder stays out: before the compiler's own, it would hide the C
 # headers that libstdc++ reaches with #include_next.
-set(fuzz_includes "$<FILTER:$<TARGET_PROPERTY:mirelto_core,INCLUDE_DIRECTORIES>,EXCLUDE,^/usr/include/?$>")
+set(fuzz_includes "$<FILTER:$<TARGET_PROPERTY:${MIRELTO_TOP_CORE},INCLUDE_DIRECTORIES>,EXCLUDE,^/usr/include/?$>")
 set(fuzz_preprocessor
   "-I$<JOIN:${fuzz_includes},$<SEMICOLON>-I>" -I${PROJECT_SOURCE_DIR}/tests
-  "-D$<JOIN:$<TARGET_PROPERTY:mirelto_core,COMPILE_DEFINITIONS>,$<SEMICOLON>-D>")
+  "-D$<JOIN:$<TARGET_PROPERTY:${MIRELTO_TOP_CORE},COMPILE_DEFINITIONS>,$<SEMICOLON>-D>")
 set(fuzz_sanitizers -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
 set(fuzz_compile -std=c++20 -g -O1 -fPIC ${fuzz_sanitizers})
 

@@ -3,7 +3,7 @@
 #include "guide/GuideCenter.h"
 #include "guide/ToolGuides.h"
 #include "platform/Defaults.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>

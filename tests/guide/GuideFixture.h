@@ -2,7 +2,7 @@
 
 #include "guide/GuideCenter.h"
 #include "platform/Defaults.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 #include <QStringList>
 

@@ -3,7 +3,6 @@
 #include "guide/GuideCenter.h"
 #include "guide/Tour.h"
 #include "localisation/L10n.h"
-#include "mcp/McpService.h"
 #include "platform/Defaults.h"
 
 #include "support/QtPrinters.h"
@@ -69,20 +68,19 @@ TEST_F(TourTest, SixPagesWithTheirPicturesButtonsAndPoints)
 
 TEST_F(TourTest, AgentLinesFollowThePortAndTheLanguageAtEachRead)
 {
-    McpService& mcp = McpService::shared();
-    const int old = mcp.port();
-    mcp.setPort(9911);
+    int port = 9911;
+    Tour::setMcpAddress([&] { return QStringLiteral("http://127.0.0.1:%1/mcp").arg(port); });
     auto last = Tour::pages().back();
     EXPECT_EQ(last.points[1].code,
               QStringList{QStringLiteral(
                   "claude mcp add --transport http mirelto http://127.0.0.1:9911/mcp --header \"Authorization: Bearer <token>\"")});
     EXPECT_EQ(last.points[2].code, (QStringList{"\"mirelto\": {", "  \"url\": \"http://127.0.0.1:9911/mcp\",",
                                                 "  \"headers\": { \"Authorization\": \"Bearer <token>\" }", "}"}));
-    mcp.setPort(9922);
+    port = 9922;
     last = Tour::pages().back();
     EXPECT_TRUE(last.points[1].code[0].contains(QStringLiteral("127.0.0.1:9922/mcp ")));
     EXPECT_TRUE(last.points[2].code[1].contains(QStringLiteral("127.0.0.1:9922/mcp\"")));
-    mcp.setPort(old);
+    Tour::setMcpAddress({});
 
     // Russian texts; the fixed ones stay as they are.
     const auto english = Tour::pages(QStringLiteral("en"));

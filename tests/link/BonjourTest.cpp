@@ -3,7 +3,7 @@
 
 #include "link/Bonjour.h"
 #include "link/DebugServer.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "LinkPeer.h"
 
-#include "account/DeviceIdentity.h"
+#include "service/DeviceIdentity.h"
 #include "link/DebugServer.h"
 #include "platform/Base64.h"
 #include "support/TestSupport.h"

@@ -7,6 +7,7 @@
 //   bench_link --benchmark_filter=BM_Probe
 
 #include "app/SidebarModel.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/RawLinkApp.h"
 #include "support/TestSupport.h"
@@ -119,7 +120,8 @@ private:
 // The store listening, an ordinary app asking, and a main loop that runs
 // until the probe's thread ends, timing its longest turn.
 struct Harness {
-    AppStore store{test::freePort()};
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     SidebarModel sidebar{store};
     std::unique_ptr<OrdinaryApp> ordinary;
     double longestTurnMs = 0;

@@ -3,10 +3,11 @@
 
 #include "LinkPeer.h"
 
-#include "account/DeviceIdentity.h"
+#include "service/DeviceIdentity.h"
 #include "localisation/L10n.h"
 #include "platform/Base64.h"
 #include "platform/KeychainStore.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/CertificateIssuer.h"
 #include "support/TestSupport.h"
@@ -32,7 +33,8 @@ void handshakeWithIssuedCertificate()
     const QString publicKey = CertificateIssuer::body(issuer.requests().front()).value(u"publicKey").toString();
 
     const quint16 port = freePort();
-    AppStore store(port);
+    std::unique_ptr<AppStore> owned = composeStore(port);
+    AppStore& store = *owned;
     store.start();
     ASSERT_TRUE(waitFor([&] { return store.serverOK(); }));
     const QString told = QString::fromLatin1(Base64::decode(publicKey.toLatin1()).value_or(QByteArray()).toHex());
@@ -67,7 +69,8 @@ TEST(IdentityHandshake, ASecInitWithoutCertificateGetsNoReplyAndAsksOnce)
     ASSERT_TRUE(issuer.start());
     issuer.hold();
     const quint16 port = freePort();
-    AppStore store(port);
+    std::unique_ptr<AppStore> owned = composeStore(port);
+    AppStore& store = *owned;
     store.start();
     ASSERT_TRUE(waitFor([&] { return store.serverOK(); }));
 

@@ -13,6 +13,7 @@
 //
 //   bench_link --benchmark_filter=BM_StoreFlood/8/25000
 
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/RawLinkApp.h"
 #include "support/TestSupport.h"
@@ -132,7 +133,8 @@ void BM_StoreFlood(benchmark::State& state)
     double longestTurnCpuMs = 0;
     for (auto _ : state) {
         resetPeakRss();
-        AppStore store(test::freePort());
+        std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+        AppStore& store = *owned;
         store.start();
         {
             QEventLoop wait;

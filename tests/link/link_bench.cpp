@@ -1,12 +1,12 @@
 // Seal/open throughput of the encrypted channel and messages per second
 // through the debug link server with several concurrent clients.
 
-#include "account/DeviceIdentity.h"
+#include "service/DeviceIdentity.h"
 #include "link/DebugServer.h"
 #include "link/SecureChannel.h"
 #include "platform/Base64.h"
 #include "platform/Crypto.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,7 @@
 #include "mcp/McpService.h"
 
 #include "platform/Defaults.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/StoreTestSupport.h"
 #include "support/TestSupport.h"
@@ -90,7 +91,8 @@ TEST(McpServiceLifecycle, AttachedWhileOffItStartsNoThread)
 {
     Defaults d;
     McpService s(d);
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     s.attach(&store);
     EXPECT_FALSE(s.server().threadStarted());
     EXPECT_FALSE(s.running());
@@ -102,7 +104,8 @@ TEST(McpServiceLifecycle, StartsOnAttachClampsThePortAndReportsErrorsOnlyWhileEn
     d.setBool(QStringLiteral("mcp.enabled"), true);
     d.setNumber(QStringLiteral("mcp.port"), -5);
     McpService s(d);
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     s.attach(&store);
     EXPECT_EQ(s.server().port(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !s.error().isEmpty(); }, 10000));
@@ -135,7 +138,8 @@ TEST(McpServiceLifecycle, APortInUseShowsTheListenersErrorWhileEnabled)
     d.setBool(QStringLiteral("mcp.enabled"), true);
     d.setNumber(QStringLiteral("mcp.port"), taken.serverPort());
     McpService s(d);
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     s.attach(&store);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !s.error().isEmpty(); }, 10000));
     EXPECT_FALSE(s.running());

@@ -2,8 +2,9 @@
 
 #include "mcp/McpService.h"
 #include "platform/Defaults.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "support/TestSupport.h"
 
 #include <QTest>
@@ -75,7 +76,7 @@ struct McpEndpoint : ::testing::Test {
         defaults.setNumber(QStringLiteral("mcp.port"), port);
         service = std::make_unique<McpService>(defaults);
         if (!attachTo) {
-            store = std::make_unique<AppStore>(freePort());
+            store = composeStore(freePort());
             attachTo = store.get();
         }
         service->attach(attachTo);

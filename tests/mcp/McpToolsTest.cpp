@@ -1,6 +1,7 @@
 #include "mcp/McpService.h"
 
 #include "platform/Defaults.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/StoreTestSupport.h"
 #include "support/TestSupport.h"
@@ -16,7 +17,8 @@ namespace {
 struct Tools : ::testing::Test {
     Defaults defaults;
     McpService service {defaults};
-    AppStore store {test::freePort()};
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     QUuid phoneConn = QUuid::createUuid();
     QUuid webConn = QUuid::createUuid();
     QUuid phone;

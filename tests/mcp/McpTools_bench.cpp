@@ -6,6 +6,7 @@
 
 #include "mcp/McpService.h"
 #include "platform/Defaults.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/BenchMain.h"
 #include "support/TestSupport.h"
@@ -23,7 +24,8 @@ namespace {
 struct Bench {
     Defaults defaults;
     McpService service {defaults};
-    AppStore store {test::freePort()};
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     QUuid conn = QUuid::createUuid();
     QUuid device;
 

@@ -1,9 +1,9 @@
 #include "support/JSONText.h"
 
-#include "network/HarExport.h"
+#include "network/HARExport.h"
 
 #include "localisation/L10n.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,13 +37,13 @@ JSONValue exportedEntry(const NetEntry& e)
     return parse(HARExport::make({e})).value(u"log").value(u"entries").at(0);
 }
 
-TEST(HarExport, EmptyCaptureIsAValidLogWithoutEntries)
+TEST(HARExport, EmptyCaptureIsAValidLogWithoutEntries)
 {
     const QByteArray bytes = HARExport::make({});
     EXPECT_EQ(parse(bytes), json(R"({"log":{"version":"1.2","creator":{"name":"Mirelto","version":"0.2"},"entries":[]}})"));
 }
 
-TEST(HarExport, CompleteEntryHasEveryMemberInItsPlace)
+TEST(HARExport, CompleteEntryHasEveryMemberInItsPlace)
 {
     NetEntry e = entry(QStringLiteral("https://api.x.dev/v1/items?q=a%20b#top"));
     e.method = QStringLiteral("POST");
@@ -81,7 +81,7 @@ TEST(HarExport, CompleteEntryHasEveryMemberInItsPlace)
     EXPECT_EQ(exportedEntry(e), want);
 }
 
-TEST(HarExport, WritesPrettySortedJsonWithEscapedSlashes)
+TEST(HARExport, WritesPrettySortedJsonWithEscapedSlashes)
 {
     const QByteArray bytes = HARExport::make({entry(QStringLiteral("https://x.dev/a"))});
     EXPECT_TRUE(bytes.contains("https:\\/\\/x.dev\\/a")) << bytes.constData();
@@ -91,7 +91,7 @@ TEST(HarExport, WritesPrettySortedJsonWithEscapedSlashes)
     EXPECT_LT(bytes.indexOf("\"response\""), bytes.indexOf("\"startedDateTime\""));
 }
 
-TEST(HarExport, FallBacksForWhatTheCaptureLacks)
+TEST(HARExport, FallBacksForWhatTheCaptureLacks)
 {
     struct Case {
         const char* name;
@@ -147,13 +147,13 @@ TEST(HarExport, FallBacksForWhatTheCaptureLacks)
     }
 }
 
-TEST(HarExport, DefaultFileNameDropsTheFraction)
+TEST(HARExport, DefaultFileNameDropsTheFraction)
 {
     EXPECT_EQ(HARExport::fileName(QDateTime::fromMSecsSinceEpoch(1735689600900, Qt::UTC)),
               QStringLiteral("mirelto-1735689600.har"));
 }
 
-TEST(HarExport, WriteReplacesTheFileWholeAndReportsFailure)
+TEST(HARExport, WriteReplacesTheFileWholeAndReportsFailure)
 {
     L10n::setLanguageForTesting(QStringLiteral("en"));
     QTemporaryDir dir;
@@ -179,7 +179,7 @@ TEST(HarExport, WriteReplacesTheFileWholeAndReportsFailure)
     EXPECT_FALSE(r.error.isEmpty());
 }
 
-TEST(HarExport, TextsUtf8CannotCarryAreReportedNotDroppedSilently)
+TEST(HARExport, TextsUtf8CannotCarryAreReportedNotDroppedSilently)
 {
     L10n::setLanguageForTesting(QStringLiteral("en"));
     NetEntry e = entry(QStringLiteral("https://x.dev/a"));

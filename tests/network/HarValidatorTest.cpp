@@ -1,6 +1,6 @@
 #include "support/JSONText.h"
 
-#include "network/HarExport.h"
+#include "network/HARExport.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -33,7 +33,7 @@ QString allBytes()
     return s;
 }
 
-TEST(HarValidatorPeer, ExportedCaptureIsAValidArchiveThatReadsBackUnchanged)
+TEST(HARValidatorPeer, ExportedCaptureIsAValidArchiveThatReadsBackUnchanged)
 {
     QString why;
     const QString modules = test::npmModules(&why);

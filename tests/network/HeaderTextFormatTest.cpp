@@ -1,4 +1,4 @@
-#include "network/HeaderText.h"
+#include "platform/HeaderText.h"
 
 #include <gtest/gtest.h>
 

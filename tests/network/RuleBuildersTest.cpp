@@ -1,6 +1,7 @@
 #include "support/JSONText.h"
 
 #include "platform/Defaults.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 
 #include <QSignalSpy>
@@ -88,7 +89,8 @@ TEST(RuleBuilders, BreakpointRuleStopsBothWaysOnTheCapturedMethodAndUrl)
 TEST(RuleBuilders, AddRuleAppendsAsOneChange)
 {
     Defaults::standard().remove(QStringLiteral("mirelto.rules"));
-    AppStore store;
+    std::unique_ptr<AppStore> owned = composeStore();
+    AppStore& store = *owned;
     QSignalSpy changed(&store, &AppStore::rulesChanged);
     const NetRule first = AppStore::breakpointRule(captured());
     const NetRule second = NetRule::make();

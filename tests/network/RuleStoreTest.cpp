@@ -2,6 +2,7 @@
 
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 
 #include <QDir>
@@ -75,7 +76,8 @@ TEST_F(RuleStore, TheNextChangeSavesWhatWasKeptPlusTheChange)
     const QByteArray broken = QByteArray(goodRule).replace(R"("status":200)", R"("status":"200")");
     const QByteArray stored = "[" + goodRule + "," + broken + "]";
     Defaults::standard().setData(QStringLiteral("mirelto.rules"), stored);
-    AppStore store;
+    std::unique_ptr<AppStore> owned = composeStore();
+    AppStore& store = *owned;
     ASSERT_EQ(store.rules().size(), 1u);
     EXPECT_EQ(store.rules()[0].id, u"R1");
     ASSERT_EQ(asideFiles().size(), 1);
@@ -104,7 +106,7 @@ TEST_F(RuleStore, ReadableOrMissingRulesSetNothingAside)
     Defaults::standard().setData(QStringLiteral("mirelto.rules"), "[]");
     EXPECT_TRUE(AppStore::loadRules().empty());
     EXPECT_TRUE(asideFiles().isEmpty());
-    EXPECT_TRUE(AppStore().rulesNotice().isEmpty());
+    EXPECT_TRUE(composeStore()->rulesNotice().isEmpty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/TestSupport.h"
 
@@ -100,7 +101,7 @@ struct RulesLink : ::testing::Test {
     {
         L10n::setLanguageForTesting(QStringLiteral("en"));
         Defaults::standard().remove(QStringLiteral("mirelto.rules"));
-        store = std::make_unique<AppStore>(port);
+        store = composeStore(port);
         store->start();
         ASSERT_TRUE(QTest::qWaitFor([&] { return store->serverOK(); }, 10000))
             << "link server not listening: " << store->serverError().toStdString();

@@ -1,6 +1,7 @@
 #include "localisation/L10n.h"
 #include "network/RulesListModel.h"
 #include "platform/Defaults.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "ui/WholeNumber.h"
 
@@ -86,7 +87,8 @@ TEST(RulesListModel, EachActionIsOneAssignmentOfTheList)
 {
     L10n::setLanguageForTesting(QStringLiteral("en"));
     Defaults::standard().remove(QStringLiteral("mirelto.rules"));
-    AppStore store(AppStore::defaultPort);
+    std::unique_ptr<AppStore> owned = composeStore(AppStore::defaultPort);
+    AppStore& store = *owned;
     std::vector<NetRule> five;
     for (int i = 0; i < 5; ++i) {
         NetRule r = NetRule::make();

@@ -135,7 +135,7 @@ QStringList urls(const WsConnectionsModel& model)
 {
     QStringList out;
     for (int r = 0; r < model.rowCount(); ++r)
-        out << model.index(r).data(WsConnectionsModel::UrlRole).toString();
+        out << model.index(r).data(WsConnectionsModel::URLRole).toString();
     return out;
 }
 

@@ -1,3 +1,4 @@
+#include "app/Composition.h"
 #include "panels/CommandListModel.h"
 #include "panels/CommandsModel.h"
 
@@ -21,7 +22,8 @@ QStringList names(const CommandListModel& m)
 
 TEST(CommandsModel, ListsTheFocusedAppsOwnCommands)
 {
-    AppStore store;
+    std::unique_ptr<AppStore> owned = composeStore();
+    AppStore& store = *owned;
     Defaults defaults;
     CommandsModel m(store, defaults);
     EXPECT_FALSE(m.hasFocus());
@@ -41,7 +43,8 @@ TEST(CommandsModel, ListsTheFocusedAppsOwnCommands)
 
 TEST(CommandsModel, OpenedLinksAreTrimmedRememberedNewestFirstAndCapped)
 {
-    AppStore store;
+    std::unique_ptr<AppStore> owned = composeStore();
+    AppStore& store = *owned;
     Defaults defaults;
     {
         CommandsModel m(store, defaults);

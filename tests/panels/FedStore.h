@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Composition.h"
 #include "localisation/L10n.h"
 #include "support/StoreTestSupport.h"
 #include "support/TestSupport.h"
@@ -9,7 +10,8 @@ namespace mirelto::test {
 // A store fed directly, without a link: what the pages read of it. Sending
 // reaches no app.
 struct FedStore : ::testing::Test {
-    AppStore store{freePort()};
+    std::unique_ptr<AppStore> owned = composeStore(freePort());
+    AppStore& store = *owned;
     QUuid conn = QUuid::createUuid();
 
     void SetUp() override

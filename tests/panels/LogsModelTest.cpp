@@ -1,3 +1,4 @@
+#include "app/Composition.h"
 #include "panels/LogsModel.h"
 
 #include "support/StoreTestSupport.h"
@@ -117,7 +118,8 @@ TEST(LogsModel, FollowsAppendsAndDropsOfAnyBatchSize)
 
 TEST(LogsModel, ScopeChangesRefilterOncePerTurn)
 {
-    AppStore store;
+    std::unique_ptr<AppStore> owned = composeStore();
+    AppStore& store = *owned;
     const QUuid a = QUuid::createUuid();
     const QUuid b = QUuid::createUuid();
     store.handle(a, msg(R"({"t":"hello","app":"A","platform":"ios"})"), false);

@@ -11,6 +11,7 @@
 #include "panels/NavigationModel.h"
 #include "panels/PluginModel.h"
 #include "panels/StorageModel.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
@@ -188,7 +189,8 @@ void BM_AnalyticsKeystroke3000(benchmark::State& state)
 BENCHMARK(BM_AnalyticsKeystroke3000)->Unit(benchmark::kMillisecond);
 
 struct PluginStore {
-    AppStore store{test::freePort()};
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     std::vector<QUuid> conns;
     qint64 ts = 1700000000000;
 
@@ -249,7 +251,8 @@ BENCHMARK(BM_PluginKeystroke9000)->Unit(benchmark::kMillisecond);
 // three levels open: the work of one event-loop turn while the app patches.
 void BM_StatePatchOf10MBStore(benchmark::State& state)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     const QUuid conn = QUuid::createUuid();
     store.handle(conn, JSONValue::object({{"t", "hello"}, {"app", "A"}, {"platform", "ios"}}), false);
     store.handle(conn, JSONValue::object({{"t", "state"}, {"name", "redux"}, {"value", tenMegabytes()}}), false);
@@ -302,7 +305,8 @@ BENCHMARK(BM_ActionFirstScreenWith10MBOld)->Unit(benchmark::kMillisecond);
 // key or value, alternating between two queries so each pass does work.
 void BM_StorageKeystroke100k(benchmark::State& state)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     const QUuid conn = QUuid::createUuid();
     store.handle(conn, JSONValue::object({{"t", "hello"}, {"app", "A"}, {"platform", "ios"}}), false);
     JSONObject items;
@@ -324,7 +328,8 @@ BENCHMARK(BM_StorageKeystroke100k)->Unit(benchmark::kMillisecond);
 // into the page's rows, and the rows of a first screen written.
 void BM_NavSnapshot10k(benchmark::State& state)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     const QUuid conn = QUuid::createUuid();
     store.handle(conn, JSONValue::object({{"t", "hello"}, {"app", "A"}, {"platform", "ios"}}), false);
     const QUuid device = store.connToDevice().value(conn);
@@ -391,7 +396,8 @@ BENCHMARK(BM_ResultGrid100kBy20)->Unit(benchmark::kMillisecond);
 // sorted by name in file-name order.
 void BM_CacheFilterSort100k(benchmark::State& state)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     const QUuid conn = QUuid::createUuid();
     store.handle(conn, JSONValue::object({{"t", "hello"}, {"app", "A"}, {"platform", "ios"}}), false);
     static const char* kinds[] = {"image", "data", "video", "code", "other"};

@@ -1,3 +1,4 @@
+#include "app/Composition.h"
 #include "panels/PluginModel.h"
 
 #include "support/StoreTestSupport.h"
@@ -18,7 +19,8 @@ JSONValue scalar(const char* json)
 }
 
 struct Plugins : ::testing::Test {
-    AppStore store;
+    std::unique_ptr<AppStore> owned = composeStore();
+    AppStore& store = *owned;
     QUuid a = QUuid::createUuid();
     QUuid b = QUuid::createUuid();
 

@@ -1,10 +1,10 @@
 // Sequential keep-alive GETs through the HTTP engine on loopback (requests/s),
 // and the longest main-loop turn while 50 requests stall and others run.
 
-#include "platform/HttpEngine.h"
+#include "platform/HTTPEngine.h"
 
-#include "support/HttpFetch.h"
-#include "support/HttpTestServer.h"
+#include "support/HTTPFetch.h"
+#include "support/HTTPTestServer.h"
 #include "support/TestMain.h"
 #include "support/TurnMeter.h"
 
@@ -19,16 +19,16 @@ namespace {
 
 void BM_SequentialKeepAliveGets(benchmark::State& state)
 {
-    HttpTestServer server;
+    HTTPTestServer server;
     if (!server.start()) {
         state.SkipWithError("no server");
         return;
     }
     server.route("/", ServerReply::text(200, "ok"));
-    HttpEngine engine;
-    const HttpRequest request = get(server.url("/"));
+    HTTPEngine engine;
+    const HTTPEngineRequest request = get(server.url("/"));
     for (auto _ : state) {
-        const HttpResult r = fetch(engine, request);
+        const HTTPResult r = fetch(engine, request);
         if (!r.ok()) {
             state.SkipWithError("request failed");
             break;
@@ -41,7 +41,7 @@ BENCHMARK(BM_SequentialKeepAliveGets)->UseRealTime()->Unit(benchmark::kMicroseco
 
 void BM_MainLoopTurnWhileFiftyStall(benchmark::State& state)
 {
-    HttpTestServer server;
+    HTTPTestServer server;
     if (!server.start()) {
         state.SkipWithError("no server");
         return;
@@ -50,21 +50,21 @@ void BM_MainLoopTurnWhileFiftyStall(benchmark::State& state)
     stall.silent = true;
     server.route("/stall", stall);
     server.route("/", ServerReply::text(200, QByteArray(4096, 'x')));
-    HttpEngine engine;
+    HTTPEngine engine;
     QObject context;
     std::vector<quint64> stalled;
     for (int i = 0; i < 50; ++i)
-        stalled.push_back(engine.send(get(server.url("/stall")), &context, [](const HttpResult&) { }));
+        stalled.push_back(engine.send(get(server.url("/stall")), &context, [](const HTTPResult&) { }));
     server.waitForRequests(50);
 
     TurnMeter turns;
     turns.start();
-    const HttpRequest request = get(server.url("/"));
+    const HTTPEngineRequest request = get(server.url("/"));
     for (auto _ : state) {
         // Ten at once, so deliveries pile up as they would on a busy page.
         int done = 0;
         for (int i = 0; i < 10; ++i)
-            engine.send(request, &context, [&](const HttpResult&) { ++done; });
+            engine.send(request, &context, [&](const HTTPResult&) { ++done; });
         while (done < 10)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }

@@ -1,10 +1,10 @@
 // Coroutines on the main thread: values, exceptions, the order of resumption,
 // and what happens to work abandoned with its scope.
 
-#include "platform/HttpEngine.h"
+#include "platform/HTTPEngine.h"
 #include "platform/Task.h"
 
-#include "support/HttpTestServer.h"
+#include "support/HTTPTestServer.h"
 
 #include <gtest/gtest.h>
 
@@ -90,23 +90,23 @@ TEST(Task, OverlappingTasksResumeInTheOrderTheirWaitsEnd)
 
 TEST(Task, AnAbandonedTaskIsDestroyedUnresumedAndItsRequestCancelled)
 {
-    HttpTestServer server;
+    HTTPTestServer server;
     ASSERT_TRUE(server.start());
     server.route("/held", [] {
         ServerReply reply;
         reply.silent = true;
         return reply;
     }());
-    HttpEngine engine;
+    HTTPEngine engine;
     bool gone = false;
     bool resumed = false;
     bool doneCalled = false;
     {
         TaskScope scope;
         scope.spawn(
-            [](HttpEngine& engine, QString url, bool& gone, bool& resumed) -> Task<void> {
+            [](HTTPEngine& engine, QString url, bool& gone, bool& resumed) -> Task<void> {
                 Sentinel sentinel{&gone};
-                HttpRequest request;
+                HTTPEngineRequest request;
                 request.url = url;
                 co_await engine.request(request);
                 resumed = true;

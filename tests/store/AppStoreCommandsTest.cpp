@@ -1,3 +1,4 @@
+#include "app/Composition.h"
 #include "support/StoreTestSupport.h"
 
 #include "e2e/TestCenter.h"
@@ -11,7 +12,8 @@ using mirelto::test::msg;
 namespace {
 
 struct Commands : ::testing::Test {
-    AppStore store;
+    std::unique_ptr<AppStore> owned = composeStore();
+    AppStore& store = *owned;
 
     void SetUp() override { L10n::setLanguageForTesting(QStringLiteral("en")); }
 

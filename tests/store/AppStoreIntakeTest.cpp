@@ -1,3 +1,4 @@
+#include "app/Composition.h"
 #include "support/StoreTestSupport.h"
 
 #include "e2e/TestCenter.h"
@@ -10,7 +11,8 @@ using mirelto::test::msg;
 namespace {
 
 struct Intake : ::testing::Test {
-    AppStore store;
+    std::unique_ptr<AppStore> owned = composeStore();
+    AppStore& store = *owned;
     QUuid conn = QUuid::createUuid();
     QUuid device;
 

@@ -1,11 +1,11 @@
 #include "support/StoreLink.h"
 #include "support/StoreTestSupport.h"
 
-#include "account/DeviceIdentity.h"
+#include "service/DeviceIdentity.h"
 #include "e2e/TestCenter.h"
 #include "localisation/L10n.h"
 #include "support/TestSupport.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,8 +1,9 @@
+#include "app/Composition.h"
 #include "support/StoreTestSupport.h"
 
 #include "e2e/TestCenter.h"
 #include "localisation/L10n.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 #include <QSignalSpy>
 
@@ -17,7 +18,8 @@ const QString plainWarning = QStringLiteral(
     "working in a future version.");
 
 struct Store : ::testing::Test {
-    AppStore store;
+    std::unique_ptr<AppStore> owned = composeStore();
+    AppStore& store = *owned;
 
     QUuid hello(const QUuid& conn, const char* json, bool secure = false)
     {
@@ -39,7 +41,8 @@ TEST_F(Store, KeyJoinsAppPlatformDeviceAndOnlyANonEmptyTab)
         {R"({"t":"hello"})", "App||"},
     };
     for (const Case& c : cases) {
-        AppStore s;
+        std::unique_ptr<AppStore> sOwned = composeStore();
+        AppStore& s = *sOwned;
         s.handle(QUuid::createUuid(), msg(c.hello), false);
         ASSERT_EQ(s.devices().size(), 1u) << c.hello;
         EXPECT_EQ(s.devices()[0].key, QString::fromUtf8(c.key)) << c.hello;

@@ -1,3 +1,4 @@
+#include "app/Composition.h"
 #include "support/StoreTestSupport.h"
 
 #include <QSignalSpy>
@@ -9,7 +10,8 @@ namespace {
 
 // Devices [A (web), B (native, disconnected), C (native, connected)].
 struct Scope : ::testing::Test {
-    AppStore store;
+    std::unique_ptr<AppStore> owned = composeStore();
+    AppStore& store = *owned;
     QUuid a, b, c;
 
     QUuid add(const char* json, bool keepConnected = true)
@@ -45,7 +47,8 @@ struct Scope : ::testing::Test {
 
 TEST(ScopeEmpty, NoDevicesNoFocusNoMatches)
 {
-    AppStore store;
+    std::unique_ptr<AppStore> owned = composeStore();
+    AppStore& store = *owned;
     EXPECT_TRUE(store.scopedDevices().empty());
     EXPECT_TRUE(store.visiblePlugins().empty());
     EXPECT_FALSE(store.focusDevice().has_value());

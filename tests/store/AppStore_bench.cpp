@@ -5,6 +5,7 @@
 // peak memory once every list is at its cap.
 
 #include "e2e/TestCenter.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/TestMain.h"
 #include "support/TestSupport.h"
@@ -165,7 +166,8 @@ void BM_LinkIntake(benchmark::State& state)
     double cpu = 0;
     qint64 messages = 0;
     for (auto _ : state) {
-        AppStore store(test::freePort());
+        std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+        AppStore& store = *owned;
         store.start();
         if (!QTest::qWaitFor([&] { return store.serverOK(); }, 10000)) {
             state.SkipWithError("link server did not start");
@@ -202,7 +204,8 @@ void BM_ListsAtCap(benchmark::State& state)
 {
     const double rssBefore = peakRssMB();
     for (auto _ : state) {
-        AppStore store;
+        std::unique_ptr<AppStore> owned = composeStore();
+        AppStore& store = *owned;
         const QUuid conn = QUuid::createUuid();
         auto take = [&](JSONValue m) { store.handle(conn, m, true); };
         take(JSONValue::object({{"t", "hello"}, {"app", "Bench"}}));

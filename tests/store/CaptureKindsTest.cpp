@@ -1,3 +1,4 @@
+#include "app/Composition.h"
 #include "support/StoreTestSupport.h"
 
 #include "localisation/L10n.h"
@@ -14,7 +15,8 @@ namespace {
 // The store fed directly, one app registered; the link itself is exercised
 // by the peer tests.
 struct Kinds : ::testing::Test {
-    AppStore store;
+    std::unique_ptr<AppStore> owned = composeStore();
+    AppStore& store = *owned;
     QUuid conn = QUuid::createUuid();
     QUuid device;
 

@@ -3,7 +3,7 @@
 
 #include "store/EventRecords.h"
 
-#include "support/HttpTestServer.h"
+#include "support/HTTPTestServer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ TEST(CurlCommand, TheRealCurlSendsTheRequestByteForByte)
         { "DELETE", {}, "!x" },
     };
     for (const auto& c : cases) {
-        test::HttpTestServer server;
+        test::HTTPTestServer server;
         ASSERT_TRUE(server.start());
         server.setHandler([](const test::ServerRequest&) { return test::ServerReply::text(204, {}); });
         NetEntry e;

@@ -44,7 +44,7 @@ TEST(NetEntryDisplay, DurationText)
     }
 }
 
-TEST(NetEntryDisplay, UrlTexts)
+TEST(NetEntryDisplay, URLTexts)
 {
     const struct {
         const char* url;

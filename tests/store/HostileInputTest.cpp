@@ -3,6 +3,7 @@
 // what the store writes. Each case checks that the bound held and that an
 // ordinary app is still registered and taken in afterwards.
 
+#include "app/Composition.h"
 #include "support/StoreTestSupport.h"
 
 #include "platform/Defaults.h"
@@ -39,7 +40,8 @@ void expectOrdinaryAppTakenIn(AppStore& store)
 
 TEST(HostileInput, AppsAndTheirPartsAreBoundedPerDeviceAndInTotal)
 {
-    AppStore store;
+    std::unique_ptr<AppStore> owned = composeStore();
+    AppStore& store = *owned;
     const QUuid conn = QUuid::createUuid();
     // New device keys in a loop on one connection.
     for (int i = 0; i < int(AppStore::devicesKept) + 300; ++i)
@@ -71,7 +73,8 @@ TEST(HostileInput, AppsAndTheirPartsAreBoundedPerDeviceAndInTotal)
 
 TEST(HostileInput, TheJournalAndRequestsKeepToTheirByteBudgets)
 {
-    AppStore store;
+    std::unique_ptr<AppStore> owned = composeStore();
+    AppStore& store = *owned;
     const QUuid conn = QUuid::createUuid();
     store.handle(conn, msg(R"({"t":"hello","app":"Big"})"), true);
     const QString body(1 << 20, u'b');
@@ -107,7 +110,8 @@ TEST(HostileInput, OversizedFilesAreRefusedAndWhatIsWrittenIsPrivate)
 
     // A session file larger than any journal: refused before it is read,
     // the store untouched.
-    AppStore store;
+    std::unique_ptr<AppStore> owned = composeStore();
+    AppStore& store = *owned;
     const QUuid conn = QUuid::createUuid();
     store.handle(conn, msg(R"({"t":"hello","app":"Live"})"), true);
     const QString huge = dir.filePath("huge.mirelto");
@@ -145,7 +149,8 @@ TEST(HostileInput, ASessionOfHellosOpensWithItsDevicesBounded)
     const QByteArray file =
         JSONValue::object({{"format", "mirelto-session"}, {"messages", JSONValue(std::move(messages))}}).toCompactJson();
 
-    AppStore store;
+    std::unique_ptr<AppStore> owned = composeStore();
+    AppStore& store = *owned;
     const std::optional<QString> error = store.loadSession(file, QStringLiteral("hellos.mirelto"));
     ASSERT_FALSE(error) << error->toStdString();
     EXPECT_LE(qsizetype(store.devices().size()), AppStore::devicesKept);

@@ -4,6 +4,7 @@
 // another app's messages.
 
 #include "link/DebugServer.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/RawLinkApp.h"
 #include "support/TestSupport.h"
@@ -56,7 +57,8 @@ TEST(LinkFlood, InFlightBytesStayWithinTheBudgetAndEveryMessageArrivesInOrder)
 {
     constexpr qint64 budget = 64 * 1024;
     constexpr int floodCount = 40000;
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     store.server()->setInFlightBudget(budget);
     store.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.serverOK(); }, 10000)) << store.serverError().toStdString();
@@ -153,7 +155,8 @@ TEST(LinkFlood, AnAppThatLeavesRightAfterItsFloodHasEveryMessageTakenIn)
 {
     constexpr qint64 budget = 64 * 1024;
     constexpr int floodCount = 20000;
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     store.server()->setInFlightBudget(budget);
     store.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.serverOK(); }, 10000)) << store.serverError().toStdString();
@@ -198,7 +201,8 @@ TEST(LinkFlood, AnAppThatLeavesRightAfterItsFloodHasEveryMessageTakenIn)
 TEST(LinkFlood, MessagesLargerThanTheBudgetArriveAndCutOffOnesGiveTheirBytesBack)
 {
     constexpr qint64 budget = 64 * 1024;
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     store.server()->setInFlightBudget(budget);
     store.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.serverOK(); }, 10000)) << store.serverError().toStdString();

@@ -1,6 +1,6 @@
 #include "performance/NativeSampler.h"
 #include "store/AppStore.h"
-#include "app/AppMode.h"
+#include "navigation/AppMode.h"
 
 #include "support/StoreLink.h"
 

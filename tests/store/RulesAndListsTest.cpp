@@ -1,6 +1,7 @@
+#include "app/Composition.h"
 #include "support/StoreTestSupport.h"
 
-#include "network/HeaderText.h"
+#include "platform/HeaderText.h"
 #include "platform/Defaults.h"
 
 #include <QSignalSpy>
@@ -46,14 +47,16 @@ TEST(Rules, SavedListKeepsEveryRuleThatDecodes)
 TEST(Rules, SettingRulesSavesThemAndTestRulesGoFirst)
 {
     Defaults::standard().remove(QStringLiteral("mirelto.rules"));
-    AppStore store;
+    std::unique_ptr<AppStore> owned = composeStore();
+    AppStore& store = *owned;
     EXPECT_TRUE(store.rules().empty());
     NetRule mine = NetRule::make();
     mine.enabled = false;
     mine.headers = QStringLiteral("X-A: 1\nbroken line\nX-A: 2\n: empty");
     store.setRules({mine});
     EXPECT_EQ(AppStore::loadRules(), store.rules());
-    AppStore reloaded;
+    std::unique_ptr<AppStore> reloadedOwned = composeStore();
+    AppStore& reloaded = *reloadedOwned;
     EXPECT_EQ(reloaded.rules(), store.rules());
 
     NetRule test = NetRule::make();

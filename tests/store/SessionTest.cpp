@@ -1,3 +1,4 @@
+#include "app/Composition.h"
 #include "support/StoreTestSupport.h"
 
 #include "localisation/L10n.h"
@@ -38,7 +39,8 @@ const Device* deviceByApp(const AppStore& store, const QString& app)
 }
 
 struct Session : ::testing::Test {
-    AppStore store;
+    std::unique_ptr<AppStore> owned = composeStore();
+    AppStore& store = *owned;
 
     void SetUp() override { L10n::setLanguageForTesting(QStringLiteral("en")); }
 
@@ -213,7 +215,8 @@ TEST_F(Session, SlicedOpeningChecksTheFileBeforeTouchingTheStore)
 TEST(SessionTexts, Russian)
 {
     L10n::setLanguageForTesting(QStringLiteral("ru"));
-    AppStore store;
+    std::unique_ptr<AppStore> owned = composeStore();
+    AppStore& store = *owned;
     EXPECT_EQ(store.loadSession("[]", QStringLiteral("x")), u"Файл не JSON");
     EXPECT_EQ(store.loadSession("{}", QStringLiteral("x")), u"Это не файл сессии MirelTo");
     EXPECT_FALSE(SessionFile::open(store, fixture("array.mirelto")));
@@ -397,7 +400,8 @@ QByteArray manyLines(int count)
 TEST_F(Session, SlicedOpeningEndsAsTheWholeOneDoes)
 {
     const QByteArray file = manyLines(4000);
-    AppStore whole;
+    std::unique_ptr<AppStore> wholeOwned = composeStore();
+    AppStore& whole = *wholeOwned;
     ASSERT_FALSE(whole.loadSession(file, QStringLiteral("big.mirelto")));
 
     std::vector<std::pair<qsizetype, qsizetype>> progress;

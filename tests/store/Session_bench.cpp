@@ -4,6 +4,7 @@
 // and write it to disk, and the time to open it, which replays every message
 // through the intake on the calling thread.
 
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "store/SessionFile.h"
 
@@ -33,7 +34,7 @@ JSONValue body(int items)
 // A store whose journal is full, filled through the same calls as live links.
 std::unique_ptr<AppStore> fullStore()
 {
-    auto store = std::make_unique<AppStore>(quint16(0));
+    auto store = composeStore(quint16(0));
     const QString requestBody = QString::fromUtf8(body(5).toCompactJson());
     const QString responseBody = QString::fromUtf8(body(20).toCompactJson());
     std::vector<QUuid> conns;
@@ -110,7 +111,8 @@ void BM_OpenSession(benchmark::State& state)
             return;
         }
     }
-    AppStore store(0);
+    std::unique_ptr<AppStore> owned = composeStore(0);
+    AppStore& store = *owned;
     double longest = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
@@ -146,7 +148,8 @@ void BM_OpenSessionInSlices(benchmark::State& state)
             return;
         }
     }
-    AppStore store(0);
+    std::unique_ptr<AppStore> owned = composeStore(0);
+    AppStore& store = *owned;
     double longest = 0;
     double longestCpu = 0;
     double first = 0;

@@ -25,7 +25,7 @@ inline qint64 daysFromNow(double days)
 // request.
 class CertificateIssuer : public ServiceFake {
 public:
-    explicit CertificateIssuer(HttpTestServer::Tls tls = HttpTestServer::Tls::off) : ServiceFake(tls)
+    explicit CertificateIssuer(HTTPTestServer::Tls tls = HTTPTestServer::Tls::off) : ServiceFake(tls)
     {
         setDefault([this](const ServerRequest& request) {
             const QString cert = certificate(body(request).value(u"publicKey").toString(), daysFromNow(90));

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/Defaults.h"
-#include "store/JSONValue.h"
-#include "support/HttpTestServer.h"
+#include "json/JSONValue.h"
+#include "support/HTTPTestServer.h"
 
 #include <QString>
 #include <QTest>
@@ -19,7 +19,7 @@ namespace mirelto::test {
 // the default answer, and can hold requests unanswered until release().
 class ServiceFake {
 public:
-    explicit ServiceFake(HttpTestServer::Tls tls = HttpTestServer::Tls::off) : server_(tls)
+    explicit ServiceFake(HTTPTestServer::Tls tls = HTTPTestServer::Tls::off) : server_(tls)
     {
         server_.setHandler([this](const ServerRequest& request) { return answer(request); });
     }
@@ -67,7 +67,7 @@ public:
     {
         return QTest::qWaitFor([&] { return server_.requests().size() >= count; }, 30000);
     }
-    HttpTestServer& server() { return server_; }
+    HTTPTestServer& server() { return server_; }
 
     static JSONValue body(const ServerRequest& request)
     {
@@ -99,7 +99,7 @@ private:
         return ServerReply::text(200, "{}", "application/json");
     }
 
-    HttpTestServer server_;
+    HTTPTestServer server_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<ServerReply> queued_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QByteArray>
 #include <QString>

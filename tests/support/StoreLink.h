@@ -1,9 +1,10 @@
 #pragma once
 
+#include "app/Composition.h"
 #include "support/StorePeer.h"
 #include "support/StoreTestSupport.h"
 
-#include "account/DeviceIdentity.h"
+#include "service/DeviceIdentity.h"
 #include "localisation/L10n.h"
 #include "support/TestSupport.h"
 
@@ -25,7 +26,7 @@ struct StoreLink : ::testing::Test {
     void SetUp() override
     {
         L10n::setLanguageForTesting(QStringLiteral("en"));
-        store = std::make_unique<AppStore>(port);
+        store = composeStore(port);
         store->start();
         ASSERT_TRUE(QTest::qWaitFor([&] { return store->serverOK(); }, 10000))
             << "link server not listening: " << store->serverError().toStdString();

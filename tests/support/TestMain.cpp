@@ -1,5 +1,6 @@
 #include "support/TestMain.h"
 
+#include "localisation/HTTPEngineTexts.h"
 #include "platform/Defaults.h"
 #include "performance/NativeSampler.h"
 #include "platform/KeychainStore.h"
@@ -118,6 +119,8 @@ void prepareEnvironment()
     // Tests that want a real keyring start a PrivateSecretService and install
     // the Secret Service backend themselves.
     KeychainStore::setBackend(std::make_shared<MemoryKeychain>());
+    // As the application does at start.
+    HTTPEngineTexts::install();
 }
 
 int runAll(int argc, char** argv)

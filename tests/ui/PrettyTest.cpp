@@ -3,7 +3,7 @@
 
 #include "ui/ByteSize.h"
 #include "ui/Exporter.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "ui/Pretty.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 
 // Included by the fuzz harness too, which is built without the test support.
 
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 #include <QString>
 

@@ -3,8 +3,8 @@
 
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
-#include "store/JSONValue.h"
-#include "support/HttpTestServer.h"
+#include "json/JSONValue.h"
+#include "support/HTTPTestServer.h"
 #include "support/QtPrinters.h"
 #include "support/TestSupport.h"
 #include "support/UpdateArchive.h"
@@ -167,7 +167,7 @@ protected:
     QString root;
     QString app;
     std::map<QString, QByteArray> before;
-    HttpTestServer server;
+    HTTPTestServer server;
     Defaults defaults;
     QProcess sleeper;
     int quits = 0;

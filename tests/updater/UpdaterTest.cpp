@@ -2,7 +2,7 @@
 
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
-#include "support/HttpTestServer.h"
+#include "support/HTTPTestServer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +68,7 @@ protected:
         return out;
     }
 
-    HttpTestServer server;
+    HTTPTestServer server;
     Defaults defaults;
     QDateTime clock = QDateTime(QDate(2026, 5, 1), QTime(12, 0), Qt::UTC);
 };

@@ -1,6 +1,6 @@
 #include "UtilityPeers.h"
 
-#include "backend/HexBytes.h"
+#include "platform/HexBytes.h"
 #include "platform/Crypto.h"
 #include "utilities/Base64Tool.h"
 #include "utilities/URLCoding.h"

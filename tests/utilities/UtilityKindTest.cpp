@@ -2,7 +2,7 @@
 
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 #include <gtest/gtest.h>
 

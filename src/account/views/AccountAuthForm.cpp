@@ -1,7 +1,7 @@
 #include "account/views/AccountAuthForm.h"
 
 #include "account/Account.h"
-#include "account/EmailCheck.h"
+#include "service/EmailCheck.h"
 #include "account/views/AccountMessages.h"
 #include "account/views/CodeField.h"
 #include "account/views/NewPasswordFields.h"

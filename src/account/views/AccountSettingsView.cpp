@@ -1,7 +1,7 @@
 #include "account/views/AccountSettingsView.h"
 
 #include "account/AccountDates.h"
-#include "account/ShareCrypto.h"
+#include "account/KeyFingerprint.h"
 #include "account/views/AccountAuthForm.h"
 #include "account/views/AccountMessages.h"
 #include "account/views/AccountViewParts.h"
@@ -459,7 +459,7 @@ void AccountSettingsView::refresh()
 
     const bool busy = account_.busy();
     const bool twoFactor = user->twoFactor;
-    fingerprint_->setText(ShareCrypto::fingerprint(account_.encPublicKey(), account_.signPublicKey()));
+    fingerprint_->setText(keyFingerprint(account_.encPublicKey(), account_.signPublicKey()));
     signOut_->setEnabled(!busy);
 
     twoFactorStatus_->setText(twoFactor ? L10n::tr("On. A code from your authenticator app is required to sign in "
@@ -555,7 +555,7 @@ void AccountSettingsView::refreshDevices()
             connect(remove, &QAbstractButton::clicked, this, [this, id] { account_.revokeDevice(id); });
             content = remove;
         }
-        devices_->addRow(listRow(title, ShareCrypto::fingerprint(key.encKey, key.signKey), content, devices_), true);
+        devices_->addRow(listRow(title, keyFingerprint(key.encKey, key.signKey), content, devices_), true);
     }
 }
 

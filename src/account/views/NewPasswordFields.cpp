@@ -1,6 +1,6 @@
 #include "account/views/NewPasswordFields.h"
 
-#include "account/PasswordStrength.h"
+#include "service/PasswordStrength.h"
 #include "account/views/PasswordStrengthBar.h"
 #include "api/TestData.h"
 #include "localisation/L10n.h"

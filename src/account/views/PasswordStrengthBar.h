@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/PasswordStrength.h"
+#include "service/PasswordStrength.h"
 
 #include <QWidget>
 

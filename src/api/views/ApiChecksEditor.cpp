@@ -1,9 +1,9 @@
 #include "api/views/ApiChecksEditor.h"
 
-#include "api/ApiChecksRules.h"
+#include "api/ApiChecksLogic.h"
 #include "api/views/ApiTextWell.h"
 #include "localisation/L10n.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -120,7 +120,7 @@ ApiChecksEditor::ApiChecksEditor(ApiBinding<ApiRequest> request, QWidget* parent
     presets_->setPopupMode(QToolButton::InstantPopup);
     presets_->setAutoRaise(true);
     auto* menu = new QMenu(presets_);
-    const auto& table = ApiChecksRules::presets();
+    const auto& table = ApiChecksLogic::presets();
     for (int i = 0; i < int(table.size()); ++i) {
         if (table[size_t(i)].dividerBefore)
             menu->addSeparator();
@@ -191,7 +191,7 @@ const std::optional<JSONValue>& ApiChecksEditor::lastBody()
     if (!bodyRead_) {
         bodyRead_ = true;
         body_ = std::make_shared<std::optional<JSONValue>>(
-            ApiChecksRules::parsedBody(response_ ? &*response_ : nullptr));
+            ApiChecksLogic::parsedBody(response_ ? &*response_ : nullptr));
     }
     return *body_;
 }
@@ -205,12 +205,12 @@ void ApiChecksEditor::add(const ApiCheck& check)
 
 void ApiChecksEditor::addPreset(int index)
 {
-    const auto& table = ApiChecksRules::presets();
+    const auto& table = ApiChecksLogic::presets();
     if (index < 0 || index >= int(table.size()))
         return;
-    const ApiChecksRules::Preset& preset = table[size_t(index)];
+    const ApiChecksLogic::Preset& preset = table[size_t(index)];
     static const std::optional<JSONValue> none;
-    add(ApiChecksRules::presetCheck(preset, preset.kind == ApiCheckKind::schema ? lastBody() : none));
+    add(ApiChecksLogic::presetCheck(preset, preset.kind == ApiCheckKind::schema ? lastBody() : none));
 }
 
 void ApiChecksEditor::addCapture()
@@ -318,14 +318,14 @@ ApiChecksEditor::CheckRow* ApiChecksEditor::makeCheckRow(const QString& id)
     connect(r->validator, &QComboBox::activated, this, [this, id, r](int index) {
         const auto validator = ApiValidator(r->validator->itemData(index).toInt());
         editCheck(id, [validator](ApiCheck& c) {
-            c.value = ApiChecksRules::writeValidator(validator, ApiChecksRules::readValidator(c.value).pattern);
+            c.value = ApiChecksLogic::writeValidator(validator, ApiChecksLogic::readValidator(c.value).pattern);
         });
     });
     line->addWidget(r->validator);
 
     r->pattern = new ApiTextWell(QStringLiteral("^[A-Z]{2}\\d+$"), 26, false, r->widget);
     connect(r->pattern, &QLineEdit::textEdited, this, [this, id](const QString& text) {
-        editCheck(id, [&](ApiCheck& c) { c.value = ApiChecksRules::writePattern(text); });
+        editCheck(id, [&](ApiCheck& c) { c.value = ApiChecksLogic::writePattern(text); });
     });
     line->addWidget(r->pattern, 2);
 
@@ -378,7 +378,7 @@ ApiChecksEditor::CheckRow* ApiChecksEditor::makeCheckRow(const QString& id)
         const std::optional<JSONValue>& body = lastBody();
         if (!body)
             return;
-        const QString text = ApiChecksRules::inferredSchemaText(*body);
+        const QString text = ApiChecksLogic::inferredSchemaText(*body);
         editCheck(id, [&](ApiCheck& c) { c.value = text; });
     });
     status->addWidget(r->fromLast);
@@ -433,16 +433,16 @@ ApiChecksEditor::CaptureRow* ApiChecksEditor::makeCaptureRow(const QString& id)
 
 void ApiChecksEditor::showCheck(CheckRow& r, const ApiCheck& check)
 {
-    using ApiChecksRules::Tail;
+    using ApiChecksLogic::Tail;
     r.enabled->setChecked(check.enabled);
     setCombo(r.kind, r.kind->findData(int(check.kind)));
     const bool path = apiCheckKindNeedsPath(check.kind);
     r.path->setVisible(path);
     if (path) {
-        r.path->setPlaceholderText(ApiChecksRules::pathHint(check.kind));
+        r.path->setPlaceholderText(ApiChecksLogic::pathHint(check.kind));
         r.path->showText(check.path);
     }
-    const Tail tail = ApiChecksRules::tail(check);
+    const Tail tail = ApiChecksLogic::tail(check);
     const bool withOp = tail == Tail::operatorAndValue || tail == Tail::operatorOnly;
     r.op->setVisible(withOp);
     if (withOp)
@@ -455,7 +455,7 @@ void ApiChecksEditor::showCheck(CheckRow& r, const ApiCheck& check)
     }
     const bool validator = tail == Tail::validator;
     r.validator->setVisible(validator);
-    const ApiChecksRules::ValidatorChoice choice = ApiChecksRules::readValidator(check.value);
+    const ApiChecksLogic::ValidatorChoice choice = ApiChecksLogic::readValidator(check.value);
     if (validator)
         setCombo(r.validator, r.validator->findData(int(choice.validator)));
     const bool pattern = validator && choice.validator == ApiValidator::regex;
@@ -468,7 +468,7 @@ void ApiChecksEditor::showCheck(CheckRow& r, const ApiCheck& check)
     r.schemaBox->setVisible(schema);
     if (schema) {
         showPlain(r.schema, check.value);
-        const bool reads = ApiChecksRules::schemaReads(check.value);
+        const bool reads = ApiChecksLogic::schemaReads(check.value);
         if (reads) {
             r.schemaStatus->setText(L10n::tr("Supported: type, required, properties, items, enum, const, "
                                              "min/maxLength, pattern, format, minimum, maximum, min/maxItems, "

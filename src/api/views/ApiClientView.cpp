@@ -1,7 +1,5 @@
 #include "api/views/ApiClientView.h"
 
-#include "account/Account.h"
-#include "account/views/ApiSharesButton.h"
 #include "api/ApiClient.h"
 #include "api/views/ApiCurlSheet.h"
 #include "api/views/ApiEnvironmentsSheet.h"
@@ -9,7 +7,7 @@
 #include "api/views/ApiRunSheet.h"
 #include "api/views/ApiSidebar.h"
 #include "api/views/ApiTestDataMenu.h"
-#include "backend/views/BackendEmpty.h"
+#include "ui/views/BackendEmpty.h"
 #include "localisation/L10n.h"
 #include "platform/FilePanels.h"
 #include "ui/AppearanceSettings.h"
@@ -88,8 +86,8 @@ const QList<int>& ApiClientView::timeouts()
     return choices;
 }
 
-ApiClientView::ApiClientView(ApiClient& client, Account& account, QWidget* parent)
-    : QWidget(parent), client_(client), account_(account)
+ApiClientView::ApiClientView(ApiClient& client, ApiShareAction share, QWidget* sharesButton, QWidget* parent)
+    : QWidget(parent), client_(client), share_(std::move(share)), shares_(sharesButton)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -105,7 +103,7 @@ ApiClientView::ApiClientView(ApiClient& client, Account& account, QWidget* paren
 
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
-    sidebar_ = new ApiSidebar(client_, account_, this);
+    sidebar_ = new ApiSidebar(client_, share_, this);
     sidebar_->setFixedWidth(ApiSidebar::sidebarWidth);
     row->addWidget(sidebar_);
     row->addWidget(new HalfDivider(this));
@@ -170,8 +168,8 @@ QWidget* ApiClientView::makeToolbar()
 
     testData_ = new ApiTestDataMenu(client_, bar);
     row->addWidget(testData_);
-    shares_ = new ApiSharesButton(account_, bar);
-    row->addWidget(shares_);
+    if (shares_)
+        row->addWidget(shares_);
 
     environmentPlate_ = new GlassControl(10, false, bar);
     environment_ = menuOnPlate(environmentPlate_, true);
@@ -313,7 +311,7 @@ void ApiClientView::showEnvironments()
 {
     if (environments_)
         return;
-    environments_ = new ApiEnvironmentsSheet(client_, account_, this);
+    environments_ = new ApiEnvironmentsSheet(client_, share_, this);
     environments_->setAttribute(Qt::WA_DeleteOnClose);
     environments_->open();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/ApiSharing.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -13,13 +15,11 @@ class QToolButton;
 
 namespace mirelto {
 
-class Account;
 class ApiClient;
 class ApiCurlSheet;
 class ApiEnvironmentsSheet;
 class ApiRequestEditor;
 class ApiRunSheet;
-class ApiSharesButton;
 class ApiSidebar;
 class ApiTestDataMenu;
 class BackendEmpty;
@@ -31,10 +31,12 @@ class StyledButton;
 // The HTTP API client: the toolbar, the sidebar, and the editor of the
 // selected request or the empty state; and its three sheets. It keeps no
 // copy of the store; its own state is whether two sheets are shown.
+// "Share securely…" hands the item to `share`; `sharesButton`, the caller's
+// (or none), sits in the toolbar after the test-data menu.
 class ApiClientView : public QWidget {
     Q_OBJECT
 public:
-    ApiClientView(ApiClient& client, Account& account, QWidget* parent = nullptr);
+    ApiClientView(ApiClient& client, ApiShareAction share, QWidget* sharesButton, QWidget* parent = nullptr);
     ~ApiClientView() override;
 
     static constexpr int minimumWidth = 960;
@@ -59,7 +61,7 @@ public:
     StyledButton* newRequestButton() const { return newRequest_; }
     NoticeList* noticeLabel() const { return notice_; }
     ApiTestDataMenu* testDataMenu() const { return testData_; }
-    ApiSharesButton* sharesButton() const { return shares_; }
+    QWidget* sharesButton() const { return shares_; }
     QToolButton* environmentButton() const { return environment_; }
     GlassControl* environmentPlate() const { return environmentPlate_; }
     StyledButton* environmentsButton() const { return environmentsButton_; }
@@ -78,12 +80,12 @@ private:
     void followRun();
 
     ApiClient& client_;
-    Account& account_;
+    ApiShareAction share_;
     StyledButton* newRequest_;
     QMenu* importMenu_;
     NoticeList* notice_;
     ApiTestDataMenu* testData_;
-    ApiSharesButton* shares_;
+    QWidget* shares_;
     GlassControl* environmentPlate_;
     QToolButton* environment_;
     QMenu* environmentMenu_;

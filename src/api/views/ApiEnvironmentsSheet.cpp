@@ -1,9 +1,8 @@
 #include "api/views/ApiEnvironmentsSheet.h"
 
-#include "account/Account.h"
 #include "api/ApiBinding.h"
 #include "api/ApiClient.h"
-#include "api/ApiSheetRules.h"
+#include "api/ApiSheetLogic.h"
 #include "api/views/ApiPairsEditor.h"
 #include "api/views/ApiSidebarLists.h"
 #include "localisation/Capitals.h"
@@ -92,7 +91,7 @@ protected:
             p.setPen(Theme::text());
             const QRect text(8 + 16 + 8, r.top(), width() - 8 - 16 - 8 - 8, h);
             p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                       BidiText::shown(fm.elidedText(ApiSheetRules::listTitle(e.title), Qt::ElideRight, text.width()),
+                       BidiText::shown(fm.elidedText(ApiSheetLogic::listTitle(e.title), Qt::ElideRight, text.width()),
                                        p.layoutDirection()));
         }
     }
@@ -107,7 +106,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override
     {
         const ApiEnvironmentsSheet::Entry* e = at(event->pos().y());
-        if (e && !ApiSheetRules::collectionOf(e->key) && menu)
+        if (e && !ApiSheetLogic::collectionOf(e->key) && menu)
             menu(e->key, event->globalPos());
     }
 
@@ -140,8 +139,8 @@ private:
 
 } // namespace detail
 
-ApiEnvironmentsSheet::ApiEnvironmentsSheet(ApiClient& client, Account& account, QWidget* parent)
-    : QDialog(parent), client_(client), account_(account)
+ApiEnvironmentsSheet::ApiEnvironmentsSheet(ApiClient& client, ApiShareAction share, QWidget* parent)
+    : QDialog(parent), client_(client), share_(std::move(share))
 {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(L10n::tr("Environments", "Окружения"));
@@ -215,7 +214,7 @@ ApiEnvironmentsSheet::ApiEnvironmentsSheet(ApiClient& client, Account& account, 
     connect(&client_, &ApiClient::environmentsChanged, this, &ApiEnvironmentsSheet::refresh);
     connect(&client_, &ApiClient::activeEnvironmentChanged, this, &ApiEnvironmentsSheet::refresh);
     connect(&client_, &ApiClient::collectionsChanged, this, &ApiEnvironmentsSheet::refresh);
-    selection_ = ApiSheetRules::initialSelection(client_);
+    selection_ = ApiSheetLogic::initialSelection(client_);
     refresh();
 }
 
@@ -235,7 +234,7 @@ void ApiEnvironmentsSheet::select(const std::optional<QString>& key)
 
 void ApiEnvironmentsSheet::addEnvironment()
 {
-    const ApiEnvironment e = ApiSheetRules::newEnvironment();
+    const ApiEnvironment e = ApiSheetLogic::newEnvironment();
     std::vector<ApiEnvironment> all = client_.environments();
     all.push_back(e);
     client_.setEnvironments(std::move(all));
@@ -245,8 +244,8 @@ void ApiEnvironmentsSheet::addEnvironment()
 void ApiEnvironmentsSheet::fillMenu(QMenu& menu, const QString& environmentId)
 {
     QPointer<ApiEnvironmentsSheet> self(this);
-    const std::vector<ApiMenuItem> items = ApiSheetRules::environmentMenu(
-        client_, account_, environmentId,
+    const std::vector<ApiMenuItem> items = ApiSheetLogic::environmentMenu(
+        client_, share_, environmentId,
         [self] {
             if (self)
                 self->accept();
@@ -268,14 +267,14 @@ void ApiEnvironmentsSheet::refresh()
     if (!client_.collections().empty()) {
         entries.push_back({QString(), L10n::tr("Collection variables", "Переменные коллекций"), QString(), true});
         for (const ApiCollection& c : client_.collections())
-            entries.push_back({ApiSheetRules::collectionKey(c.id), c.name, QStringLiteral("folder"), false});
+            entries.push_back({ApiSheetLogic::collectionKey(c.id), c.name, QStringLiteral("folder"), false});
     }
     list_->selected = selection_;
     list_->setEntries(std::move(entries));
 
     bool found = false;
     if (selection_) {
-        if (const std::optional<QString> collection = ApiSheetRules::collectionOf(*selection_)) {
+        if (const std::optional<QString> collection = ApiSheetLogic::collectionOf(*selection_)) {
             for (const ApiCollection& c : client_.collections())
                 found = found || c.id == *collection;
         } else {
@@ -311,7 +310,7 @@ void ApiEnvironmentsSheet::rebuildPane()
     auto* column = new QVBoxLayout(pane_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    const std::optional<QString> collection = selection_ ? ApiSheetRules::collectionOf(*selection_) : std::nullopt;
+    const std::optional<QString> collection = selection_ ? ApiSheetLogic::collectionOf(*selection_) : std::nullopt;
     ApiClient* client = &client_;
     QPointer<ApiClient> store(client);
     auto observe = [store](QObject* context, std::function<void()> slot) {
@@ -334,10 +333,10 @@ void ApiEnvironmentsSheet::rebuildPane()
         column->addWidget(title);
         ApiBinding<std::vector<ApiPair>> vars;
         const QString id = *collection;
-        vars.read = [store, id] { return store ? ApiSheetRules::collectionVariables(*store, id) : std::vector<ApiPair> {}; };
+        vars.read = [store, id] { return store ? ApiSheetLogic::collectionVariables(*store, id) : std::vector<ApiPair> {}; };
         vars.write = [store, id](const std::vector<ApiPair>& v) {
             if (store)
-                ApiSheetRules::setCollectionVariables(*store, id, v);
+                ApiSheetLogic::setCollectionVariables(*store, id, v);
         };
         vars.observe = observe;
         pairs_ = new ApiPairsEditor(vars, L10n::tr("Variable", "Переменная"), L10n::tr("Value", "Значение"), false, pane_);
@@ -353,7 +352,7 @@ void ApiEnvironmentsSheet::rebuildPane()
         GlassField::applyPalette(*name_);
         connect(name_, &QLineEdit::textEdited, this, [store, id](const QString& text) {
             if (store)
-                ApiSheetRules::renameEnvironment(*store, id, text);
+                ApiSheetLogic::renameEnvironment(*store, id, text);
         });
         header->addWidget(name_, 1);
         active_ = new QLabel(pane_);
@@ -365,16 +364,16 @@ void ApiEnvironmentsSheet::rebuildPane()
         header->addWidget(active_);
         makeActive_ = new StyledButton(L10n::tr("Make active", "Сделать активным"), QString(), GlassButtonStyle {26}, pane_);
         connect(makeActive_, &QAbstractButton::clicked, this, [store, id] {
-            if (store && !ApiSheetRules::environmentName(*store, id).isNull())
+            if (store && !ApiSheetLogic::environmentName(*store, id).isNull())
                 store->setActiveEnvironment(id);
         });
         header->addWidget(makeActive_);
         column->addLayout(header);
         ApiBinding<std::vector<ApiPair>> vars;
-        vars.read = [store, id] { return store ? ApiSheetRules::environmentVariables(*store, id) : std::vector<ApiPair> {}; };
+        vars.read = [store, id] { return store ? ApiSheetLogic::environmentVariables(*store, id) : std::vector<ApiPair> {}; };
         vars.write = [store, id](const std::vector<ApiPair>& v) {
             if (store)
-                ApiSheetRules::setEnvironmentVariables(*store, id, v);
+                ApiSheetLogic::setEnvironmentVariables(*store, id, v);
         };
         vars.observe = observe;
         pairs_ = new ApiPairsEditor(vars, L10n::tr("Variable", "Переменная"), L10n::tr("Value", "Значение"), false, pane_);
@@ -396,13 +395,13 @@ void ApiEnvironmentsSheet::rebuildPane()
 void ApiEnvironmentsSheet::refreshPane()
 {
     if (paneTitle_ && selection_) {
-        if (const std::optional<QString> collection = ApiSheetRules::collectionOf(*selection_))
+        if (const std::optional<QString> collection = ApiSheetLogic::collectionOf(*selection_))
             for (const ApiCollection& c : client_.collections())
                 if (c.id == *collection && paneTitle_->text() != c.name)
                     paneTitle_->setText(c.name);
     }
     if (name_ && selection_) {
-        const QString name = ApiSheetRules::environmentName(client_, *selection_);
+        const QString name = ApiSheetLogic::environmentName(client_, *selection_);
         if (name_->text() != name)
             name_->setText(name);
         const bool active = client_.activeEnvironment() == *selection_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/ApiSharing.h"
+
 #include <QDialog>
 
 #include <optional>
@@ -11,7 +13,6 @@ class QScrollArea;
 
 namespace mirelto {
 
-class Account;
 class ApiClient;
 class ApiPairsEditor;
 class StyledButton;
@@ -28,7 +29,7 @@ class ApiEnvironmentList;
 class ApiEnvironmentsSheet : public QDialog {
     Q_OBJECT
 public:
-    ApiEnvironmentsSheet(ApiClient& client, Account& account, QWidget* parent = nullptr);
+    ApiEnvironmentsSheet(ApiClient& client, ApiShareAction share, QWidget* parent = nullptr);
     ~ApiEnvironmentsSheet() override;
 
     // An environment's id, "collection:" and a collection's id, or none.
@@ -64,7 +65,7 @@ private:
     void refreshPane();
 
     ApiClient& client_;
-    Account& account_;
+    ApiShareAction share_;
     std::optional<QString> selection_;
     // What the pane was made for: the key, and whether it named an entry.
     std::optional<QString> paneKey_;

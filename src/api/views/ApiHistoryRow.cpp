@@ -1,6 +1,6 @@
 #include "api/views/ApiHistoryRow.h"
 
-#include "api/ApiSidebarRules.h"
+#include "api/ApiSidebarLogic.h"
 #include "api/views/ApiMethodTag.h"
 #include "ui/BidiText.h"
 #include "ui/Theme.h"
@@ -59,7 +59,7 @@ Parts parts(const QRectF& rect, const ApiHistoryEntry& entry)
     const double line1 = firstLine();
     p.tag = QRectF(left, top, tagWidth, line1);
     double titleRight = right;
-    if (const auto pill = ApiSidebarRules::statusPill(entry)) {
+    if (const auto pill = ApiSidebarLogic::statusPill(entry)) {
         const QSizeF size = Pill::size(pill->text, std::nullopt);
         p.pill = QRectF(right - size.width(), top + (line1 - size.height()) / 2, size.width(), size.height());
         titleRight = p.pill.left() - spacing - 4 - spacing;
@@ -70,7 +70,7 @@ Parts parts(const QRectF& rect, const ApiHistoryEntry& entry)
     p.title = QRectF(titleLeft, top, std::max(0.0, titleRight - titleLeft), line1);
     const double top2 = top + line1 + lineGap;
     const QFontMetricsF fm(detailFont());
-    const double dw = fm.horizontalAdvance(ApiSidebarRules::duration(entry.ms));
+    const double dw = fm.horizontalAdvance(ApiSidebarLogic::duration(entry.ms));
     p.duration = QRectF(right - dw, top2, dw, secondLine());
     const double timeLeft = left + tagWidth + spacing;
     p.time = QRectF(timeLeft, top2, std::max(0.0, p.duration.left() - spacing - timeLeft), secondLine());
@@ -87,19 +87,19 @@ void paint(QPainter& painter, const QRectF& rect, const ApiHistoryEntry& entry, 
     const QFont font = titleFont();
     painter.setFont(font);
     painter.setPen(Theme::text());
-    const QString title = QFontMetricsF(font).elidedText(ApiSidebarRules::rowText(entry.request.title()),
+    const QString title = QFontMetricsF(font).elidedText(ApiSidebarLogic::rowText(entry.request.title()),
                                                          Qt::ElideMiddle, at.title.width());
     painter.drawText(at.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      BidiText::shown(title, painter.layoutDirection()));
-    if (const auto pill = ApiSidebarRules::statusPill(entry))
+    if (const auto pill = ApiSidebarLogic::statusPill(entry))
         Pill::paint(painter, at.pill, pill->text, pill->color);
 
     painter.setFont(detailFont());
     painter.setPen(Theme::secondaryText());
     painter.drawText(at.time, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     BidiText::shown(ApiSidebarRules::historyTime(entry.date), painter.layoutDirection()));
+                     BidiText::shown(ApiSidebarLogic::historyTime(entry.date), painter.layoutDirection()));
     painter.drawText(at.duration, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                     BidiText::shown(ApiSidebarRules::duration(entry.ms), painter.layoutDirection()));
+                     BidiText::shown(ApiSidebarLogic::duration(entry.ms), painter.layoutDirection()));
     painter.restore();
 }
 

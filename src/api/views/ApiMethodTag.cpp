@@ -1,6 +1,6 @@
 #include "api/views/ApiMethodTag.h"
 
-#include "api/ApiSidebarRules.h"
+#include "api/ApiSidebarLogic.h"
 #include "ui/BidiText.h"
 #include "ui/Theme.h"
 
@@ -15,13 +15,13 @@ ApiMethodTag::ApiMethodTag(const QString& method, double width, QWidget* parent)
     : QWidget(parent), method_(method), width_(width)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(ApiSidebarRules::methodLabel(method));
+    setAccessibleName(ApiSidebarLogic::methodLabel(method));
 }
 
 void ApiMethodTag::setMethod(const QString& method)
 {
     method_ = method;
-    setAccessibleName(ApiSidebarRules::methodLabel(method));
+    setAccessibleName(ApiSidebarLogic::methodLabel(method));
     update();
 }
 
@@ -48,7 +48,7 @@ void ApiMethodTag::paint(QPainter& painter, const QRectF& rect, const QString& m
     painter.setClipRect(rect);
     // A method is a token; anything else an app or a file put there is
     // still drawn on one line.
-    const QString label = ApiSidebarRules::rowText(ApiSidebarRules::methodLabel(method));
+    const QString label = ApiSidebarLogic::rowText(ApiSidebarLogic::methodLabel(method));
     const QString shown = QFontMetricsF(painter.font()).elidedText(label, Qt::ElideRight, rect.width());
     painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      BidiText::shown(shown, painter.layoutDirection()));

@@ -2,7 +2,7 @@
 
 #include "api/ApiBinding.h"
 #include "api/ApiClient.h"
-#include "api/ApiEditorRules.h"
+#include "api/ApiEditorLogic.h"
 #include "api/ApiKeptSecrets.h"
 #include "api/views/ApiAuthEditor.h"
 #include "api/views/ApiBodyEditor.h"
@@ -10,7 +10,7 @@
 #include "api/views/ApiPairsEditor.h"
 #include "api/views/ApiResponseView.h"
 #include "localisation/L10n.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -303,7 +303,7 @@ QWidget* ApiRequestEditor::makeURLBar()
     method_->setAutoRaise(true);
     method_->setFixedHeight(32);
     auto* methods = new QMenu(method_);
-    for (const QString& m : ApiEditorRules::methods()) {
+    for (const QString& m : ApiEditorLogic::methods()) {
         methods->addAction(m, this, [this, m] {
             std::optional<ApiRequest> r = client_.request(requestId_);
             if (!r || r->method == m)
@@ -322,7 +322,7 @@ QWidget* ApiRequestEditor::makeURLBar()
     url->setFixedHeight(32);
     url->setTextMargins(10, 0, 10, 0);
     url->setPlaceholderText(L10n::tr("Enter URL or paste a cURL command", "Введите URL или вставьте команду cURL"));
-    url->entered = [this](const QString& text) { ApiEditorRules::enterURL(client_, requestId_, text); };
+    url->entered = [this](const QString& text) { ApiEditorLogic::enterURL(client_, requestId_, text); };
     connect(url, &QLineEdit::returnPressed, this, &ApiRequestEditor::send);
     url_ = url;
     address->addWidget(url_, 1);
@@ -368,7 +368,7 @@ QWidget* ApiRequestEditor::makeRequestPane()
     auto* strip = new QWidget(pane);
     auto* stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(14, 2, 14, 0);
-    tabs_ = new GlassTabs(ApiEditorRules::tabTitles(ApiRequest {}), 0, strip);
+    tabs_ = new GlassTabs(ApiEditorLogic::tabTitles(ApiRequest {}), 0, strip);
     stripRow->addWidget(tabs_);
     column->addWidget(strip);
     column->addWidget(new GlassDivider(pane));
@@ -500,13 +500,13 @@ void ApiRequestEditor::cancel()
 void ApiRequestEditor::copyCurl()
 {
     // A request that is gone gives nothing to copy, so nothing says "Copied".
-    const std::optional<QString> text = ApiEditorRules::curlText(client_, requestId_);
+    const std::optional<QString> text = ApiEditorLogic::curlText(client_, requestId_);
     if (!text)
         return;
     PanelClipboard::copy(*text);
     showCopied(true);
     QPointer<ApiRequestEditor> self(this);
-    schedule_(ApiEditorRules::copiedMs, [self] {
+    schedule_(ApiEditorLogic::copiedMs, [self] {
         if (self)
             self->showCopied(false);
     });
@@ -535,7 +535,7 @@ void ApiRequestEditor::refresh()
         url_->setText(r.url);
     sendButton_->setEnabled(!removeEdgeBlanks(r.url).isEmpty());
     saveHost_->setVisible(client_.isDraft(requestId_));
-    tabs_->setItems(ApiEditorRules::tabTitles(r));
+    tabs_->setItems(ApiEditorLogic::tabTitles(r));
     refreshPreview();
 }
 
@@ -550,8 +550,8 @@ void ApiRequestEditor::refreshPreview()
 {
     const std::optional<ApiRequest> found = client_.request(requestId_);
     const QString url = found ? found->url : QString();
-    const ApiEditorRules::Preview preview = ApiEditorRules::preview(url, client_.variables(requestId_));
-    using Form = ApiEditorRules::Preview::Form;
+    const ApiEditorLogic::Preview preview = ApiEditorLogic::preview(url, client_.variables(requestId_));
+    using Form = ApiEditorLogic::Preview::Form;
     preview_->setVisible(preview.form != Form::none);
     if (preview.form == Form::none) {
         previewFull_.clear();
@@ -559,7 +559,7 @@ void ApiRequestEditor::refreshPreview()
     }
     const bool warning = preview.form == Form::warning;
     const QColor ink = warning ? Theme::orange() : Theme::secondaryText();
-    previewFull_ = warning ? ApiEditorRules::missingText(preview.missing) : preview.resolved;
+    previewFull_ = warning ? ApiEditorLogic::missingText(preview.missing) : preview.resolved;
     previewIcon_->setPixmap(Symbols::pixmap(warning ? QStringLiteral("exclamationmark.triangle")
                                                     : QStringLiteral("arrow.turn.down.right"),
                                             11, ink, devicePixelRatioF()));

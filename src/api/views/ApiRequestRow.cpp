@@ -55,8 +55,8 @@ Parts parts(const QRectF& rect, const Look& look)
         p.unsaved = QRectF(right - w, rect.top(), w, rect.height());
         right -= w + spacing;
     }
-    if (look.mark != ApiSidebarRules::Mark::none) {
-        const double side = look.mark == ApiSidebarRules::Mark::sending ? spinner : circle;
+    if (look.mark != ApiSidebarLogic::Mark::none) {
+        const double side = look.mark == ApiSidebarLogic::Mark::sending ? spinner : circle;
         p.mark = QRectF(right - side, cy - side / 2, side, side);
         right -= side + spacing;
     }
@@ -76,19 +76,19 @@ void paint(QPainter& painter, const QRectF& rect, const Look& look)
     const QFont font = titleFont(look.selected, look.draft);
     painter.setFont(font);
     painter.setPen(Theme::text());
-    const QString title = QFontMetricsF(font).elidedText(ApiSidebarRules::rowText(look.title), Qt::ElideMiddle,
+    const QString title = QFontMetricsF(font).elidedText(ApiSidebarLogic::rowText(look.title), Qt::ElideMiddle,
                                                          at.title.width());
     painter.drawText(at.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      BidiText::shown(title, painter.layoutDirection()));
 
     switch (look.mark) {
-    case ApiSidebarRules::Mark::none: break;
-    case ApiSidebarRules::Mark::sending: Spinner::paint(painter, at.mark, look.spinnerStep); break;
-    case ApiSidebarRules::Mark::passed:
-    case ApiSidebarRules::Mark::failed:
+    case ApiSidebarLogic::Mark::none: break;
+    case ApiSidebarLogic::Mark::sending: Spinner::paint(painter, at.mark, look.spinnerStep); break;
+    case ApiSidebarLogic::Mark::passed:
+    case ApiSidebarLogic::Mark::failed:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(look.mark == ApiSidebarRules::Mark::failed ? Theme::red() : Theme::green());
+        painter.setBrush(look.mark == ApiSidebarLogic::Mark::failed ? Theme::red() : Theme::green());
         painter.drawEllipse(at.mark);
         break;
     }

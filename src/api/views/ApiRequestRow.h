@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/ApiSidebarRules.h"
+#include "api/ApiSidebarLogic.h"
 
 #include <QColor>
 #include <QFont>
@@ -25,7 +25,7 @@ struct Look {
     bool indent = false;
     bool selected = false;
     bool hover = false;
-    ApiSidebarRules::Mark mark = ApiSidebarRules::Mark::none;
+    ApiSidebarLogic::Mark mark = ApiSidebarLogic::Mark::none;
     int spinnerStep = 0;
 };
 

@@ -1,11 +1,11 @@
 #include "api/views/ApiResponseParts.h"
 
-#include "api/ApiResponseRules.h"
-#include "api/ApiSidebarRules.h"
+#include "api/ApiResponseLogic.h"
+#include "api/ApiSidebarLogic.h"
 #include "api/views/ApiSidebarLists.h"
-#include "e2e/views/RunStatusIcon.h"
+#include "api/views/RunStatusIcon.h"
 #include "localisation/L10n.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "ui/BidiText.h"
 #include "ui/Theme.h"
 #include "ui/views/EmptyState.h"
@@ -136,7 +136,7 @@ ApiChecksList::ApiChecksList(const std::vector<ApiCheckResult>& checks, QWidget*
         line->addWidget(new RunStatusIcon(c.ok ? StepStatus::passed : StepStatus::failed, 12, row), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* title = monoLabel(ApiSidebarRules::rowText(c.title), 12, ThemedLabel::primary(), row);
+        auto* title = monoLabel(ApiSidebarLogic::rowText(c.title), 12, ThemedLabel::primary(), row);
         texts->addWidget(title);
         if (!c.ok) {
             auto* got = monoLabel(L10n::tr("got ", "получено ") + c.actual, 11, ThemedLabel::secondary(), row);
@@ -170,7 +170,7 @@ double rowHeight()
 ApiTimingChart::ApiTimingChart(const ApiResponse& response, QWidget* parent)
     : QWidget(parent), ms_(response.ms), timed_(response.timing.has_value())
 {
-    for (const ApiResponseRules::TimingRow& row : ApiResponseRules::timingRows(response)) {
+    for (const ApiResponseLogic::TimingRow& row : ApiResponseLogic::timingRows(response)) {
         rows_.push_back({row.label, row.value});
         colors_.push_back(row.color);
     }
@@ -193,13 +193,13 @@ QRectF ApiTimingChart::rowRect(int row) const
 std::vector<ApiTimingChart::Bar> ApiTimingChart::bars() const
 {
     std::vector<Bar> out;
-    const double total = ApiResponseRules::scale(ms_);
+    const double total = ApiResponseLogic::scale(ms_);
     for (size_t i = 0; i < rows_.size(); ++i) {
         const QRectF r = rowRect(int(i));
         const double x = r.left() + labelWidth + spacing;
         const double w = std::max(0.0, r.width() - labelWidth - valueWidth - 2 * spacing);
         const QRectF track(x, r.center().y() - barHeight / 2, w, barHeight);
-        const double fill = ApiResponseRules::barWidth(rows_[i].second, total, w);
+        const double fill = ApiResponseLogic::barWidth(rows_[i].second, total, w);
         out.push_back({track, QRectF(track.topLeft(), QSizeF(std::min(fill, w), barHeight))});
     }
     return out;
@@ -228,7 +228,7 @@ void ApiTimingChart::paintEvent(QPaintEvent*)
         p.setFont(valueFont);
         p.setPen(Theme::text());
         p.drawText(QRectF(r.right() - valueWidth, r.top(), valueWidth, r.height()), Qt::AlignRight | Qt::AlignVCenter,
-                   BidiText::shown(ApiResponseRules::timingValue(rows_[i].second), p.layoutDirection()));
+                   BidiText::shown(ApiResponseLogic::timingValue(rows_[i].second), p.layoutDirection()));
     }
     // The divider, then the total: the duration itself, not the scale.
     const double dividerY = rowRect(5).bottom() + rowGap + 2;

@@ -4,7 +4,7 @@
 #include "api/views/ApiResponseParts.h"
 #include "api/views/ApiTextWell.h"
 #include "localisation/L10n.h"
-#include "network/views/BodyView.h"
+#include "panels/views/BodyView.h"
 #include "ui/BidiText.h"
 #include "ui/Pretty.h"
 #include "ui/Theme.h"
@@ -32,7 +32,7 @@
 
 namespace mirelto {
 
-using ApiResponseRules::Pane;
+using ApiResponseLogic::Pane;
 
 namespace {
 
@@ -267,7 +267,7 @@ ApiResponseView::~ApiResponseView() = default;
 
 void ApiResponseView::follow()
 {
-    const Pane next = ApiResponseRules::pane(client_, requestId_);
+    const Pane next = ApiResponseLogic::pane(client_, requestId_);
     if (next == Pane::sending) {
         pane_ = next;
         panes_->setCurrentWidget(sendingPane_);
@@ -317,20 +317,20 @@ void ApiResponseView::makeSummary(const ApiResponse& r)
     pill_ = r.error ? new Pill(QStringLiteral("ERR"), Theme::red(), std::nullopt, summary_)
                     : new Pill(r.statusText(), Theme::status(r.status, false), std::nullopt, summary_);
     row->addWidget(pill_);
-    duration_ = label(ApiResponseRules::duration(r.ms), [] { return Theme::monoFont(11); }, ThemedLabel::secondary(),
+    duration_ = label(ApiResponseLogic::duration(r.ms), [] { return Theme::monoFont(11); }, ThemedLabel::secondary(),
                       summary_);
     row->addWidget(duration_);
     size_ = label(Pretty::bytes(r.data.size()), [] { return Theme::monoFont(11); }, ThemedLabel::secondary(), summary_);
     row->addWidget(size_);
-    if (const std::optional<QString> checks = ApiResponseRules::checksLabel(r)) {
-        const bool failed = ApiResponseRules::anyCheckFailed(r);
+    if (const std::optional<QString> checks = ApiResponseLogic::checksLabel(r)) {
+        const bool failed = ApiResponseLogic::anyCheckFailed(r);
         checksButton_ = new ChecksButton(*checks, failed ? QStringLiteral("xmark.octagon.fill")
                                                          : QStringLiteral("checkmark.circle.fill"),
                                          failed ? Theme::red() : Theme::green(), summary_);
         connect(checksButton_, &QAbstractButton::clicked, this, [this] { setTab(2); });
         row->addWidget(checksButton_);
     }
-    if (const std::optional<QString> saved = ApiResponseRules::capturedText(r)) {
+    if (const std::optional<QString> saved = ApiResponseLogic::capturedText(r)) {
         captured_ = label(*saved, [] { return Theme::monoFont(10.5); }, [] { return ApiTextWell::accentInk(); },
                           summary_);
         row->addWidget(captured_);
@@ -349,7 +349,7 @@ void ApiResponseView::makeSummary(const ApiResponse& r)
 void ApiResponseView::makeTabs(const ApiResponse& r)
 {
     clear(tabStrip_->layout());
-    tabs_ = new GlassTabs(ApiResponseRules::tabTitles(r), std::min(tab_, 3), tabStrip_);
+    tabs_ = new GlassTabs(ApiResponseLogic::tabTitles(r), std::min(tab_, 3), tabStrip_);
     tabStrip_->layout()->addWidget(tabs_);
     connect(tabs_, &GlassTabs::selectionChanged, this, [this](int index) { setTab(index); });
     headersMade_ = checksMade_ = timingMade_ = false;
@@ -388,13 +388,13 @@ void ApiResponseView::prepareBody(const ApiResponse& response)
 {
     bodyPrepared_ = false;
     const quint64 generation = ++generation_;
-    if (response.data.size() <= ApiResponseRules::inlineBytes) {
-        showBody(ApiResponseRules::prepare(response));
+    if (response.data.size() <= ApiResponseLogic::inlineBytes) {
+        showBody(ApiResponseLogic::prepare(response));
         return;
     }
     QPointer<ApiResponseView> self(this);
     QThreadPool::globalInstance()->start([self, generation, response] {
-        auto body = std::make_shared<ApiResponseRules::Body>(ApiResponseRules::prepare(response));
+        auto body = std::make_shared<ApiResponseLogic::Body>(ApiResponseLogic::prepare(response));
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, generation, body] {
@@ -407,21 +407,21 @@ void ApiResponseView::prepareBody(const ApiResponse& response)
     });
 }
 
-void ApiResponseView::showBody(const ApiResponseRules::Body& body)
+void ApiResponseView::showBody(const ApiResponseLogic::Body& body)
 {
     switch (body.kind) {
-    case ApiResponseRules::Body::Kind::image: {
+    case ApiResponseLogic::Body::Kind::image: {
         const QPixmap pm = QPixmap::fromImage(body.image);
         const int w = std::min(pm.width(), 900);
         image_->setPixmap(w < pm.width() ? pm.scaledToWidth(w, Qt::SmoothTransformation) : pm);
         bodyPages_->setCurrentWidget(imageScroll_);
         break;
     }
-    case ApiResponseRules::Body::Kind::binary:
-        binaryText_->setText(ApiResponseRules::binaryText(shown_ ? shown_->mime() : QString()));
+    case ApiResponseLogic::Body::Kind::binary:
+        binaryText_->setText(ApiResponseLogic::binaryText(shown_ ? shown_->mime() : QString()));
         bodyPages_->setCurrentWidget(binaryPane_);
         break;
-    case ApiResponseRules::Body::Kind::text:
+    case ApiResponseLogic::Body::Kind::text:
         // Each response starts the viewer afresh.
         bodyView_->reset(body.text, body.utf8);
         bodyPages_->setCurrentWidget(bodyView_);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/ApiResponse.h"
-#include "api/ApiResponseRules.h"
+#include "api/ApiResponseLogic.h"
 
 #include <QWidget>
 
@@ -32,7 +32,7 @@ public:
     ~ApiResponseView() override;
 
     const QString& requestId() const { return requestId_; }
-    ApiResponseRules::Pane pane() const { return pane_; }
+    ApiResponseLogic::Pane pane() const { return pane_; }
     // 0 Body, 1 Headers, 2 Checks, 3 Timing.
     int tab() const { return tab_; }
     void setTab(int tab);
@@ -72,12 +72,12 @@ private:
     void makeSummary(const ApiResponse& response);
     void makeTabs(const ApiResponse& response);
     void prepareBody(const ApiResponse& response);
-    void showBody(const ApiResponseRules::Body& body);
+    void showBody(const ApiResponseLogic::Body& body);
     void fillTab(int tab);
 
     ApiClient& client_;
     QString requestId_;
-    ApiResponseRules::Pane pane_ = ApiResponseRules::Pane::none;
+    ApiResponseLogic::Pane pane_ = ApiResponseLogic::Pane::none;
     int tab_ = 0;
     // The response on show (its body bytes shared with the store's).
     std::optional<ApiResponse> shown_;

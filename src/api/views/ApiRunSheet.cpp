@@ -1,9 +1,9 @@
 #include "api/views/ApiRunSheet.h"
 
 #include "api/ApiClient.h"
-#include "api/ApiSheetRules.h"
+#include "api/ApiSheetLogic.h"
 #include "api/views/ApiMethodTag.h"
-#include "e2e/views/RunStatusIcon.h"
+#include "api/views/RunStatusIcon.h"
 #include "localisation/L10n.h"
 #include "ui/Symbols.h"
 #include "ui/FrameClock.h"
@@ -255,7 +255,7 @@ void ApiRunSheet::refresh()
     if (run->id != runId_) {
         dropRows();
         runId_ = run->id;
-        title_->setText(ApiSheetRules::runTitle(*run));
+        title_->setText(ApiSheetLogic::runTitle(*run));
     }
     shownFinished_ = run->finished;
     passed_->setText(QString::number(run->passed()));
@@ -324,7 +324,7 @@ void ApiRunSheet::showItem(Row& r, const ApiRun::Item& item)
         r.method->setMethod(item.method);
     if (r.name->text() != item.name)
         r.name->setText(item.name);
-    const int code = ApiSheetRules::showsCode(item) ? item.code : 0;
+    const int code = ApiSheetLogic::showsCode(item) ? item.code : 0;
     if (code != r.codeShown) {
         r.codeShown = code;
         delete r.code;
@@ -335,14 +335,14 @@ void ApiRunSheet::showItem(Row& r, const ApiRun::Item& item)
             static_cast<QHBoxLayout*>(r.widget->layout()->itemAt(0)->layout())->insertWidget(3, r.code);
         }
     }
-    const bool duration = ApiSheetRules::showsDuration(item);
+    const bool duration = ApiSheetLogic::showsDuration(item);
     r.duration->setVisible(duration);
     if (duration)
-        r.duration->setText(ApiSheetRules::durationText(item.ms));
+        r.duration->setText(ApiSheetLogic::durationText(item.ms));
     r.error->setVisible(item.error.has_value());
     if (item.error)
         r.error->setText(*item.error);
-    const QStringList lines = ApiSheetRules::failedCheckLines(item);
+    const QStringList lines = ApiSheetLogic::failedCheckLines(item);
     r.checks->setVisible(!lines.isEmpty());
     r.checks->setText(lines.join(QLatin1Char('\n')));
     r.shown = item;

@@ -36,7 +36,7 @@ class StoragePath : public QWidget {
 public:
     StoragePath(ApiClient& client, QWidget* parent) : QWidget(parent), client_(client)
     {
-        text_ = ApiSidebarRules::storagePath(ApiClient::folder(), QDir::homePath());
+        text_ = ApiSidebarLogic::storagePath(ApiClient::folder(), QDir::homePath());
         setToolTip(L10n::tr("Collections are saved here. Click to open.",
                             "Коллекции сохраняются здесь. Нажмите, чтобы открыть."));
         setAccessibleName(text_);
@@ -92,10 +92,10 @@ QHBoxLayout* bottomBar(QWidget* page, int spacing)
 
 } // namespace
 
-ApiSidebar::ApiSidebar(ApiClient& client, Account& account, QWidget* parent)
+ApiSidebar::ApiSidebar(ApiClient& client, ApiShareAction share, QWidget* parent)
     : QWidget(parent),
       client_(client),
-      account_(account),
+      share_(std::move(share)),
       collections_(new ApiSidebarModel(client, this)),
       history_(new ApiHistoryModel(client, this))
 {
@@ -141,7 +141,7 @@ QWidget* ApiSidebar::makeCollectionsPage()
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    collectionsList_ = new ApiCollectionsList(*collections_, account_, page);
+    collectionsList_ = new ApiCollectionsList(*collections_, share_, page);
     layout->addWidget(collectionsList_, 1);
     layout->addWidget(new GlassDivider(page));
     auto* bar = bottomBar(page, 6);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/ApiSharing.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -9,7 +11,6 @@ class QStackedWidget;
 
 namespace mirelto {
 
-class Account;
 class ApiClient;
 class ApiCollectionsList;
 class ApiHistoryList;
@@ -30,7 +31,7 @@ class ApiSidebar : public QWidget {
 public:
     static constexpr int sidebarWidth = 270;
 
-    ApiSidebar(ApiClient& client, Account& account, QWidget* parent = nullptr);
+    ApiSidebar(ApiClient& client, ApiShareAction share, QWidget* parent = nullptr);
     ~ApiSidebar() override;
 
     // 0 shows the collections, any other value the history.
@@ -71,7 +72,7 @@ private:
     void closeRename();
 
     ApiClient& client_;
-    Account& account_;
+    ApiShareAction share_;
     ApiSidebarModel* collections_;
     ApiHistoryModel* history_;
     int mode_ = 0;

@@ -83,7 +83,7 @@ void paintHeader(QPainter& p, const QRectF& rect, const ApiCollection& c)
     p.setFont(nameFont);
     p.setPen(Theme::text());
     const QString name = QFontMetricsF(nameFont).elidedText(
-        ApiSidebarRules::rowText(ApiSidebarRules::collectionTitle(c.name)), Qt::ElideMiddle, nameRect.width());
+        ApiSidebarLogic::rowText(ApiSidebarLogic::collectionTitle(c.name)), Qt::ElideMiddle, nameRect.width());
     p.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                BidiText::shown(name, p.layoutDirection()));
 }
@@ -212,8 +212,8 @@ void fillMenu(QMenu& menu, const std::vector<ApiMenuItem>& items)
 
 // MARK: Collections
 
-ApiCollectionsList::ApiCollectionsList(ApiSidebarModel& model, Account& account, QWidget* parent)
-    : QListView(parent), model_(model), account_(account), spinner_(new QTimer(this))
+ApiCollectionsList::ApiCollectionsList(ApiSidebarModel& model, ApiShareAction share, QWidget* parent)
+    : QListView(parent), model_(model), share_(std::move(share)), spinner_(new QTimer(this))
 {
     setModel(&model_);
     setItemDelegate(new CollectionsDelegate(model_, this));
@@ -246,7 +246,7 @@ void ApiCollectionsList::turnSpinners()
         const QRect r = visualRect(model_.index(row));
         if (r.top() > view.bottom())
             break;
-        if (model_.mark(row) == ApiSidebarRules::Mark::sending)
+        if (model_.mark(row) == ApiSidebarLogic::Mark::sending)
             viewport()->update(r);
     }
 }
@@ -279,13 +279,13 @@ std::vector<ApiMenuItem> ApiCollectionsList::menuItems(int row)
     case ApiSidebarModel::Kind::draft:
     case ApiSidebarModel::Kind::request: {
         const bool draft = r->kind == ApiSidebarModel::Kind::draft;
-        return ApiSidebarMenus::request(client, account_, id, draft, [this, &client, id, draft] {
+        return ApiSidebarMenus::request(client, share_, id, draft, [this, &client, id, draft] {
             if (const ApiRequest* req = client.findRequest(id))
-                Q_EMIT renameRequested(id, ApiSidebarRules::renameText(*req, draft), false);
+                Q_EMIT renameRequested(id, ApiSidebarLogic::renameText(*req, draft), false);
         });
     }
     case ApiSidebarModel::Kind::header:
-        return ApiSidebarMenus::collection(client, account_, id, [this, &client, id] {
+        return ApiSidebarMenus::collection(client, share_, id, [this, &client, id] {
             for (const ApiCollection& c : client.collections()) {
                 if (c.id == id)
                     return Q_EMIT renameRequested(id, c.name, true);

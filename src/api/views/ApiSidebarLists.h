@@ -9,7 +9,6 @@ class QTimer;
 
 namespace mirelto {
 
-class Account;
 class ApiHistoryModel;
 class ApiSidebarModel;
 
@@ -20,7 +19,7 @@ class ApiSidebarModel;
 class ApiCollectionsList : public QListView {
     Q_OBJECT
 public:
-    ApiCollectionsList(ApiSidebarModel& model, Account& account, QWidget* parent = nullptr);
+    ApiCollectionsList(ApiSidebarModel& model, ApiShareAction share, QWidget* parent = nullptr);
 
     ApiSidebarModel& sidebarModel() const { return model_; }
     // The context menu of a row (empty for "Add request" rows).
@@ -42,7 +41,7 @@ private:
     void turnSpinners();
 
     ApiSidebarModel& model_;
-    Account& account_;
+    ApiShareAction share_;
     QTimer* spinner_;
 };
 

@@ -1,9 +1,9 @@
 #include "api/views/ApiTestDataMenu.h"
 
 #include "api/ApiClient.h"
-#include "api/ApiSheetRules.h"
+#include "api/ApiSheetLogic.h"
 #include "localisation/L10n.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "ui/views/ApplicationTheme.h"
 
 #include <QMenu>
@@ -21,12 +21,12 @@ ApiTestDataMenu::ApiTestDataMenu(ApiClient& client, QWidget* parent)
     const auto& table = TestData::generators();
     const QString lang = L10n::lang();
     for (int i = 0; i < int(table.size()); ++i) {
-        QString title = ApiSheetRules::variableTitle(table[size_t(i)], lang);
+        QString title = ApiSheetLogic::variableTitle(table[size_t(i)], lang);
         title.replace(QLatin1Char('&'), QStringLiteral("&&"));
         m->addAction(title, this, [this, i] { copyVariable(i); });
     }
     m->addSection(L10n::tr("Copy a value now", "Копировать значение сейчас"));
-    const std::vector<ApiSheetRules::ValueButton> buttons = ApiSheetRules::valueButtons();
+    const std::vector<ApiSheetLogic::ValueButton> buttons = ApiSheetLogic::valueButtons();
     for (int i = 0; i < int(buttons.size()); ++i)
         m->addAction(ApplicationTheme::menuIcon(buttons[size_t(i)].icon), buttons[size_t(i)].title, this,
                      [this, i] { copyValue(i); });
@@ -35,7 +35,7 @@ ApiTestDataMenu::ApiTestDataMenu(ApiClient& client, QWidget* parent)
 void ApiTestDataMenu::copy(const QString& text)
 {
     PanelClipboard::copy(text);
-    client_.setNotice(ApiSheetRules::copyNotice(text));
+    client_.setNotice(ApiSheetLogic::copyNotice(text));
 }
 
 void ApiTestDataMenu::copyVariable(int index)
@@ -43,13 +43,13 @@ void ApiTestDataMenu::copyVariable(int index)
     const auto& table = TestData::generators();
     if (index < 0 || index >= int(table.size()))
         return;
-    PanelClipboard::copy(ApiSheetRules::placeholder(table[size_t(index)]));
-    client_.setNotice(ApiSheetRules::variableNotice(table[size_t(index)].name));
+    PanelClipboard::copy(ApiSheetLogic::placeholder(table[size_t(index)]));
+    client_.setNotice(ApiSheetLogic::variableNotice(table[size_t(index)].name));
 }
 
 void ApiTestDataMenu::copyValue(int index)
 {
-    const std::vector<ApiSheetRules::ValueButton> buttons = ApiSheetRules::valueButtons();
+    const std::vector<ApiSheetLogic::ValueButton> buttons = ApiSheetLogic::valueButtons();
     if (index < 0 || index >= int(buttons.size()))
         return;
     copy(buttons[size_t(index)].make());

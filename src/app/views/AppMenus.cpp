@@ -2,7 +2,7 @@
 
 #include "guide/Links.h"
 #include "localisation/L10n.h"
-#include "network/views/HarExportPanel.h"
+#include "network/views/HARExportPanel.h"
 #include "store/AppStore.h"
 #include "ui/Symbols.h"
 #include "ui/views/ApplicationTheme.h"

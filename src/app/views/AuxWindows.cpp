@@ -1,8 +1,9 @@
 #include "app/views/AuxWindows.h"
 
-#include "app/views/WindowDragArea.h"
+#include "ui/views/WindowDragArea.h"
 #include "guide/views/AboutView.h"
 #include "guide/views/FeaturesView.h"
+#include "app/views/MainWindow.h"
 #include "updater/Updater.h"
 #include "localisation/L10n.h"
 #include "ui/views/GlassBackdrop.h"
@@ -154,7 +155,15 @@ QWidget* showAbout()
 {
     const QString title = L10n::tr("About MirelTo", "О MirelTo");
     return show(QStringLiteral("about"), title, QSize(680, 340),
-                [] { return new AboutView(Updater::shared()); });
+                [] {
+                    AboutActions actions;
+                    actions.showFeatures = [] { showFeatures(); };
+                    actions.showMainWindow = [] {
+                        if (MainWindow* main = MainWindow::current())
+                            main->bringForward();
+                    };
+                    return new AboutView(Updater::shared(), std::move(actions));
+                });
 }
 
 QWidget* showFeatures()

@@ -2,10 +2,14 @@
 
 #include "app/views/FocusRingSuppressor.h"
 #include "app/views/SheetKeys.h"
+#include "guide/Tour.h"
+#include "guide/views/IllustrationView.h"
 #include "localisation/L10n.h"
+#include "mcp/McpService.h"
 #include "ui/BundledImages.h"
 #include "ui/views/ApplicationTheme.h"
 #include "ui/views/DialogStacking.h"
+#include "ui/views/EmptyState.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -38,6 +42,13 @@ void apply()
     FocusRingSuppressor::install();
     SheetKeys::install();
     DialogStacking::install();
+    wire();
+}
+
+void wire()
+{
+    EmptyState::setPictureMaker(&IllustrationView::forEmptyState);
+    Tour::setMcpAddress([] { return McpService::shared().url(); });
 }
 
 } // namespace mirelto::DesktopSetup

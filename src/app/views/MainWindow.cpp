@@ -1,8 +1,9 @@
 #include "app/views/MainWindow.h"
 
 #include "account/Account.h"
-#include "account/views/ShareComposeSheet.h"
-#include "account/views/SharesSheet.h"
+#include "share/views/ShareComposeSheet.h"
+#include "share/views/SharesSheet.h"
+#include "share/ShareDrafts.h"
 #include "app/LaunchSequence.h"
 #include "app/PageRouter.h"
 #include "app/views/RootView.h"
@@ -16,7 +17,7 @@
 #include "ui/AppearanceSettings.h"
 #include "ui/FrameClock.h"
 #include "ui/Theme.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 #include "updater/Updater.h"
 #include "updater/views/UpdateSheets.h"
 
@@ -107,7 +108,7 @@ MainWindow::MainWindow(AppStore& store, MenuCommands commands, QWidget* parent)
             QApplication::alert(self, 1500);
     });
     new BreakpointPresenter(store_, this);
-    new ShareComposePresenter(Account::shared(), this);
+    new ShareComposePresenter(Account::shared(), ShareDrafts::shared(), this);
     new SharesPresenter(store_, Account::shared(), this);
     new UpdatePresenter(Updater::shared(), this);
     new TourPresenter(

@@ -4,7 +4,7 @@
 #include "app/views/ConnectHelpView.h"
 #include "app/views/GlobalActions.h"
 #include "app/views/SidebarView.h"
-#include "app/views/ToolHeader.h"
+#include "ui/views/ToolHeader.h"
 #include "app/views/ToolPage.h"
 #include "app/views/WebConnectHelpView.h"
 #include "backend/views/BackendToolView.h"
@@ -190,7 +190,7 @@ void RootView::buildDetail()
     if (detail.kind == PageDetail::Kind::network) {
         // The network page draws its own header.
         page_ = nullptr;
-        pad->addWidget(new NetworkView(store_, commands_, detail_));
+        pad->addWidget(new NetworkView(store_, new GlobalActions(store_, commands_), detail_));
         row_->addWidget(detail_, 1);
         if (isVisible())
             detail_->show();

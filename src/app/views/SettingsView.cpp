@@ -13,7 +13,7 @@
 #include "ui/Theme.h"
 #include "ui/views/AppearanceSettingsView.h"
 #include "ui/views/GlassDivider.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 #include "updater/Updater.h"
 #include "updater/views/UpdatesSettingsView.h"
 

@@ -14,6 +14,7 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QToolTip>
 
 namespace mirelto {
@@ -35,6 +36,15 @@ QColor withAlpha(QColor c, double alpha)
 
 constexpr int rowHeight = 30;
 constexpr int padX = 9;
+
+// Rows are laid out left to right, then mirrored in a right-to-left layout.
+QRectF mirrored(const QRectF& logical, const QRectF& row, Qt::LayoutDirection direction)
+{
+    if (direction != Qt::RightToLeft)
+        return logical;
+    return {2 * row.left() + row.width() - logical.left() - logical.width(), logical.top(), logical.width(),
+            logical.height()};
+}
 
 void drawSymbol(QPainter& p, const QString& name, const QRectF& frame, int size, const QColor& tint)
 {
@@ -153,8 +163,9 @@ void SidebarDelegate::paintNavigation(QPainter& p, const QRect& full, const QMod
     const bool selected = index.data(SidebarModel::SelectedRole).toBool();
     SelectionPlate::paint(p, r, selected, hover, 8);
 
+    const Qt::LayoutDirection direction = p.layoutDirection();
     const QRectF iconFrame(r.x() + padX, r.y(), 20, r.height());
-    drawSymbol(p, index.data(SidebarModel::IconRole).toString(), iconFrame, 15,
+    drawSymbol(p, index.data(SidebarModel::IconRole).toString(), mirrored(iconFrame, r, direction), 15,
                selected ? Glass::selectedIcon() : Theme::secondaryText());
 
     const QVariant badge = index.data(SidebarModel::BadgeRole);
@@ -162,7 +173,7 @@ void SidebarDelegate::paintNavigation(QPainter& p, const QRect& full, const QMod
         const QString text = badge.toString();
         const bool alert = index.data(SidebarModel::AlertRole).toBool();
         const QFont font = Theme::monoFont(10, QFont::DemiBold);
-        const QRectF pill = badgeRect(full, index);
+        const QRectF pill = mirrored(badgeRect(full, index), r, direction);
         const qreal h = pill.height();
         QColor fill;
         QColor ink;
@@ -187,7 +198,7 @@ void SidebarDelegate::paintNavigation(QPainter& p, const QRect& full, const QMod
     p.setFont(titleFont(selected));
     p.setPen(selected ? Theme::text() : withAlpha(Theme::text(), 0.85));
     const QRectF titleRect = navigationTitleRect(full, index);
-    p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(mirrored(titleRect, r, direction), Qt::AlignLeft | Qt::AlignVCenter,
                BidiText::shown(p.fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
                                           int(titleRect.width())), p.layoutDirection()));
 }
@@ -206,19 +217,21 @@ void SidebarDelegate::paintDevice(QPainter& p, const QRect& full, const QModelIn
         p.setOpacity(0.5);
     SelectionPlate::paint(p, r, index.data(SidebarModel::SelectedRole).toBool(), hover, 10);
 
+    const Qt::LayoutDirection direction = p.layoutDirection();
     const QRectF iconFrame(r.x() + padX, r.y(), 20, r.height());
-    drawSymbol(p, index.data(SidebarModel::IconRole).toString(), iconFrame, 16, Theme::secondaryText());
+    drawSymbol(p, index.data(SidebarModel::IconRole).toString(), mirrored(iconFrame, r, direction), 16,
+               Theme::secondaryText());
 
     // Status dot, then the open lock of a link without encryption.
     const qreal dot = 7;
     const QRectF dotRect(r.right() - padX - dot, r.center().y() - dot / 2, dot, dot);
     p.setPen(Qt::NoPen);
     p.setBrush(index.data(SidebarModel::ConnectedRole).toBool() ? Theme::green() : withAlpha(Theme::gray(), 0.6));
-    p.drawEllipse(dotRect);
+    p.drawEllipse(mirrored(dotRect, r, direction));
     qreal right = dotRect.left() - 10;
     if (!index.data(SidebarModel::SecureRole).toBool()) {
         const QRect lock = lockRect(full);
-        drawSymbol(p, Symbols::name("lock.open"), lock, 11, Theme::orange());
+        drawSymbol(p, Symbols::name("lock.open"), mirrored(lock, r, direction), 11, Theme::orange());
         right = lock.left() - 4;
     }
 
@@ -232,13 +245,13 @@ void SidebarDelegate::paintDevice(QPainter& p, const QRect& full, const QModelIn
     qreal y = r.center().y() - block / 2;
     p.setFont(deviceTitleFont());
     p.setPen(Theme::text());
-    p.drawText(QRectF(left, y, width, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(mirrored(QRectF(left, y, width, tm.height()), r, direction), Qt::AlignLeft | Qt::AlignVCenter,
                BidiText::shown(tm.elidedText(title, Qt::ElideRight, width), p.layoutDirection()));
     if (!detail.isEmpty()) {
         y += tm.height() + 1;
         p.setFont(deviceDetailFont());
         p.setPen(Theme::secondaryText());
-        p.drawText(QRectF(left, y, width, dm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(mirrored(QRectF(left, y, width, dm.height()), r, direction), Qt::AlignLeft | Qt::AlignVCenter,
                    BidiText::shown(dm.elidedText(detail, Qt::ElideRight, width), p.layoutDirection()));
     }
 }
@@ -264,7 +277,9 @@ bool SidebarDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, cons
         return true;
     }
     if (event && index.isValid() && kindOf(index) == Kind::device && !index.data(SidebarModel::SecureRole).toBool()
-        && lockRect(option.rect).adjusted(-3, -3, 3, 3).contains(event->pos())) {
+        && QStyle::visualRect(option.direction, option.rect, lockRect(option.rect))
+               .adjusted(-3, -3, 3, 3)
+               .contains(event->pos())) {
         QToolTip::showText(event->globalPos(),
                            L10n::tr("Old SDK without encryption. Update the MirelTo SDK in this app.",
                                     "Старый SDK без шифрования. Обновите MirelTo SDK в этом приложении."),

@@ -1,6 +1,6 @@
 #include "app/views/ToolPage.h"
 
-#include "app/views/ToolHeader.h"
+#include "ui/views/ToolHeader.h"
 #include "ui/views/GlassCard.h"
 
 #include <QVBoxLayout>

@@ -1,15 +1,17 @@
 #include "backend/views/BackendToolView.h"
 
 #include "account/Account.h"
+#include "share/views/ApiSharesButton.h"
 #include "api/views/ApiClientView.h"
 #include "backend/Backend.h"
-#include "backend/BackendFiles.h"
-#include "backend/DBModels.h"
-#include "backend/GQLRecords.h"
-#include "backend/RealtimeRecords.h"
-#include "backend/views/DBView.h"
-#include "backend/views/GraphQLView.h"
-#include "backend/views/RealtimeView.h"
+#include "api/BackendFiles.h"
+#include "db/DBModels.h"
+#include "graphql/GQLRecords.h"
+#include "realtime/RealtimeRecords.h"
+#include "db/views/DBView.h"
+#include "graphql/views/GraphQLView.h"
+#include "realtime/views/RealtimeView.h"
+#include "share/ShareDrafts.h"
 #include "guide/views/ToolGuideFrame.h"
 #include "store/AppStore.h"
 #include "utilities/views/UtilitiesView.h"
@@ -30,7 +32,8 @@ BackendToolView::BackendToolView(BackendTool tool, AppStore& store, QWidget* par
     switch (tool) {
     case BackendTool::http:
         if (store.api())
-            page_ = new ApiClientView(*store.api(), Account::shared(), this);
+            page_ = new ApiClientView(*store.api(), ShareDrafts::shared().apiAction(),
+                                      new ApiSharesButton(Account::shared()), this);
         break;
     case BackendTool::graphql:
         if (store.api())

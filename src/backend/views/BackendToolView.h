@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/BackendTool.h"
+#include "navigation/BackendTool.h"
 
 #include <QWidget>
 

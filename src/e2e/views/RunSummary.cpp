@@ -1,7 +1,7 @@
 #include "e2e/views/RunSummary.h"
 
 #include "e2e/E2ETest.h"
-#include "e2e/views/RunStatusIcon.h"
+#include "api/views/RunStatusIcon.h"
 #include "localisation/L10n.h"
 #include "ui/Theme.h"
 

@@ -9,6 +9,7 @@
 #include "ui/views/GlassField.h"
 #include "ui/views/ThemedLabel.h"
 #include "ui/views/WholeNumberField.h"
+#include "ui/views/PopupPlace.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -178,7 +179,7 @@ QToolButton* StepEditor::listMenu(const QString& name, const QString& tooltip,
     button->setIcon(Symbols::icon(Symbols::name("list.bullet"), Theme::secondaryText()));
     connect(button, &QToolButton::clicked, this, [button, make = std::move(make)] {
         const std::unique_ptr<QMenu> menu = make();
-        menu->exec(button->mapToGlobal(QPoint(0, button->height())));
+        menu->exec(PopupPlace::below(*button, menu->sizeHint()));
     });
     return button;
 }

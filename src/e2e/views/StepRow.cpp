@@ -1,7 +1,7 @@
 #include "e2e/views/StepRow.h"
 
 #include "e2e/TestCenter.h"
-#include "e2e/views/RunStatusIcon.h"
+#include "api/views/RunStatusIcon.h"
 #include "e2e/views/StepEditor.h"
 #include "e2e/views/StepReport.h"
 #include "localisation/L10n.h"

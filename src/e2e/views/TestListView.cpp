@@ -2,9 +2,9 @@
 
 #include "e2e/TestCenter.h"
 #include "e2e/TestListModel.h"
-#include "e2e/views/RunStatusIcon.h"
+#include "api/views/RunStatusIcon.h"
 #include "localisation/L10n.h"
-#include "network/views/RowMenuList.h"
+#include "panels/views/RowMenuList.h"
 #include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -76,8 +76,14 @@ public:
         SelectionPlate::paint(*p, row, selected, option.state.testFlag(QStyle::State_MouseOver), 10);
 
         const QRectF inner = row.adjusted(padX, padY, -padX, -padY);
+        // Laid out left to right, then mirrored in a right-to-left layout.
+        auto placed = [&](const QRectF& r) {
+            return option.direction == Qt::RightToLeft
+                ? QRectF(row.left() + row.right() - r.right(), r.top(), r.width(), r.height())
+                : r;
+        };
         const double iconSide = iconSize + 4;
-        RunStatusIcon::paint(*p, QRectF(inner.left(), inner.center().y() - iconSide / 2, iconSide, iconSide),
+        RunStatusIcon::paint(*p, placed(QRectF(inner.left(), inner.center().y() - iconSide / 2, iconSide, iconSide)),
                              StepStatus(index.data(TestListModel::StatusRole).toInt()), iconSize,
                              p->device() ? p->device()->devicePixelRatioF() : 1.0);
 
@@ -89,7 +95,7 @@ public:
             const double w = QFontMetricsF(font).horizontalAdvance(text);
             p->setFont(font);
             p->setPen(Theme::secondaryText());
-            p->drawText(QRectF(right - w, inner.top(), w, inner.height()), Qt::AlignVCenter | Qt::AlignRight,
+            p->drawText(placed(QRectF(right - w, inner.top(), w, inner.height())), Qt::AlignVCenter | Qt::AlignHCenter,
                         BidiText::shown(text, p->layoutDirection()));
             right -= w + 4;
         }
@@ -104,11 +110,11 @@ public:
         const QString shown = index.data(Qt::DisplayRole).toString().left(nameRoom);
         p->setFont(name);
         p->setPen(Theme::text());
-        p->drawText(QRectF(left, top, room, nameH), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+        p->drawText(placed(QRectF(left, top, room, nameH)), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                     BidiText::shown(QFontMetricsF(name).elidedText(shown, Qt::ElideRight, room), p->layoutDirection()));
         p->setFont(steps);
         p->setPen(draft ? Theme::orange() : Theme::secondaryText());
-        p->drawText(QRectF(left, top + nameH + 1, room, stepH), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+        p->drawText(placed(QRectF(left, top + nameH + 1, room, stepH)), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                     BidiText::shown(QFontMetricsF(steps).elidedText(index.data(TestListModel::StepLineRole).toString(),
                                                     Qt::ElideRight, room), p->layoutDirection()));
         p->restore();

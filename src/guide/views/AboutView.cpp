@@ -1,6 +1,5 @@
 #include "guide/views/AboutView.h"
 
-#include "app/views/AuxWindows.h"
 #include "guide/Links.h"
 #include "localisation/L10n.h"
 #include "ui/BidiText.h"
@@ -130,7 +129,8 @@ bool AboutView::open(const QString& address)
     return QDesktopServices::openUrl(url);
 }
 
-AboutView::AboutView(Updater& updater, QWidget* parent) : QWidget(parent), updater_(updater)
+AboutView::AboutView(Updater& updater, AboutActions actions, QWidget* parent)
+    : QWidget(parent), updater_(updater), actions_(std::move(actions))
 {
     setObjectName(QStringLiteral("aboutView"));
     auto* row = new QHBoxLayout(this);
@@ -157,6 +157,7 @@ AboutView::AboutView(Updater& updater, QWidget* parent) : QWidget(parent), updat
     copy_->setFocusPolicy(Qt::NoFocus);
     version->addWidget(copy_);
     capsule_ = new UpdateStatusCapsule(updater_, this);
+    capsule_->setShowWindow(actions_.showMainWindow);
     version->addWidget(capsule_);
     version->addStretch(1);
     column->addLayout(version);
@@ -172,7 +173,10 @@ AboutView::AboutView(Updater& updater, QWidget* parent) : QWidget(parent), updat
         iconButton(Symbols::name("sparkles"), L10n::tr("What's New", "Что нового"), this,
                    [this] { updater_.showCurrentNotes(); }),
         iconButton(Symbols::name("info.circle"), L10n::tr("Everything MirelTo does", "Все возможности MirelTo"), this,
-                   [] { AuxWindows::showFeatures(); }),
+                   [this] {
+                       if (actions_.showFeatures)
+                           actions_.showFeatures();
+                   }),
     };
     for (StyledButton* b : buttons_)
         buttons->addWidget(b);

@@ -33,12 +33,20 @@ private:
     bool hover_ = false;
 };
 
+// What the About window asks of the application around it.
+struct AboutActions {
+    // Opens the window of everything the program does.
+    std::function<void()> showFeatures;
+    // Brings forward the main window, where an offered update shows.
+    std::function<void()> showMainWindow;
+};
+
 // The About window's content: the icon, the name, the version with its copy
 // button and the update status, the buttons and the links.
 class AboutView : public QWidget {
     Q_OBJECT
 public:
-    explicit AboutView(Updater& updater, QWidget* parent = nullptr);
+    AboutView(Updater& updater, AboutActions actions, QWidget* parent = nullptr);
 
     // The build number of this program (a build setting; "1" when unset).
     static QString build();
@@ -56,6 +64,7 @@ public:
 
 private:
     Updater& updater_;
+    AboutActions actions_;
     CopyButton* copy_;
     UpdateStatusCapsule* capsule_;
     std::vector<StyledButton*> buttons_;

@@ -6,6 +6,7 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/Glass.h"
+#include "ui/views/PopupPlace.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -122,8 +123,8 @@ void GuideButton::open()
     auto* view = new ToolGuideView(guide_.currentTool(), guide_, popover);
     column->addWidget(view);
     popover->resize(view->sizeHint());
-    // Under the button, its right edge at the button's, kept on the screen.
-    QPoint at = mapToGlobal(QPoint(width() - popover->width(), height() + 6));
+    // Under the button, its trailing edge at the button's, kept on the screen.
+    QPoint at = PopupPlace::below(*this, popover->size(), 6, true);
     if (const QScreen* s = screen()) {
         const QRect area = s->availableGeometry();
         at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - popover->width())));

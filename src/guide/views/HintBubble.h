@@ -1,6 +1,6 @@
 #pragma once
 
-#include "guide/IdleHint.h"
+#include "ui/IdleHint.h"
 
 #include <QImage>
 #include <QWidget>

@@ -51,6 +51,13 @@ QString IllustrationView::preferredFolder()
     return QStringLiteral("Empty/dark");
 }
 
+IllustrationView* IllustrationView::forEmptyState(const QString& name, double width, QWidget* parent)
+{
+    if (!picture(name))
+        return nullptr;
+    return new IllustrationView(name, width, std::nullopt, parent);
+}
+
 std::optional<QImage> IllustrationView::picture(const QString& name, QString* folder)
 {
     const QString first = preferredFolder();

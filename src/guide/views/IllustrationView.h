@@ -43,6 +43,9 @@ public:
     // else from "Empty/dark"; sets `folder` to where it was found.
     static std::optional<QImage> picture(const QString& name, QString* folder = nullptr);
 
+    // The picture of an empty state, or null when none of the name ships.
+    static IllustrationView* forEmptyState(const QString& name, double width, QWidget* parent);
+
     // The vertical room the bob needs on each side.
     static constexpr double kBob = 5;
 

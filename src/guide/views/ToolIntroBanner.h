@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Tool.h"
+#include "navigation/Tool.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Tool.h"
+#include "navigation/Tool.h"
 #include "guide/Tour.h"
 #include "guide/views/TourArt.h"
 #include "ui/views/StyledButton.h"

@@ -9,6 +9,7 @@
 #include "ui/views/GlassPaint.h"
 #include "ui/views/GlassSearchField.h"
 #include "ui/views/SegmentedPills.h"
+#include "ui/views/PopupPlace.h"
 
 #include <QActionGroup>
 #include <QFontMetricsF>
@@ -71,7 +72,7 @@ void KindMenuButton::setKind(NetKind kind)
 
 void KindMenuButton::openMenu()
 {
-    menu_->popup(mapToGlobal(QPoint(0, height() + 2)));
+    menu_->popup(PopupPlace::below(*this, menu_->sizeHint(), 2));
 }
 
 QSize KindMenuButton::sizeHint() const

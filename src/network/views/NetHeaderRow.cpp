@@ -51,8 +51,12 @@ QRectF NetHeaderRow::cellRect(NetColumn column) const
     double x = NetRowDelegate::inset + NetLayout::padding;
     for (NetColumn c : NetColumns::allCases) {
         const double w = l.column(c);
-        if (c == column)
+        if (c == column) {
+            // Mirrored as the rows' cells are, so they stay in line.
+            if (layoutDirection() == Qt::RightToLeft)
+                return {width() - x - w, 0, w, double(kHeight)};
             return {x, 0, w, double(kHeight)};
+        }
         x += w + NetLayout::spacing;
     }
     return {};
@@ -74,6 +78,7 @@ void NetHeaderRow::paintEvent(QPaintEvent*)
     p.setFont(headerFont());
     const QFontMetricsF fm(p.font());
     const QColor color = Theme::secondaryText();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
     for (NetColumn c : NetColumns::allCases) {
         const QRectF cell = cellRect(c);
         const bool current = model_.sortColumn() == c;
@@ -81,13 +86,17 @@ void NetHeaderRow::paintEvent(QPaintEvent*)
         const double room = std::max(0.0, cell.width() - (current ? chevron + 3 : 0));
         const QString title = fm.elidedText(NetColumns::title(c), Qt::ElideRight, room);
         const double titleWidth = fm.horizontalAdvance(title);
-        const bool trailing = NetColumns::trailing(c);
-        const double start = trailing ? cell.right() - titleWidth - (current ? chevron + 3 : 0) : cell.left();
+        // A trailing column's title keeps to the side its numbers keep to.
+        const bool right = NetColumns::trailing(c) != rtl;
+        const double block = titleWidth + (current ? chevron + 3 : 0);
+        const double start = right ? cell.right() - block : cell.left();
+        // The chevron follows the title in reading order.
+        const double titleLeft = rtl && current ? start + chevron + 3 : start;
         p.setPen(color);
-        p.drawText(QRectF(start, 0, titleWidth + 1, kHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        p.drawText(QRectF(titleLeft, 0, titleWidth + 1, kHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    BidiText::shown(title, p.layoutDirection()));
         if (current) {
-            const QRectF mark(start + titleWidth + 3, (kHeight - chevron) / 2, chevron, chevron);
+            const QRectF mark(rtl ? start : start + titleWidth + 3, (kHeight - chevron) / 2, chevron, chevron);
             GlassPaint::symbol(p, mark, model_.ascending() ? Symbols::name("chevron.up") : Symbols::name("chevron.down"),
                                8, color);
         }
@@ -95,9 +104,10 @@ void NetHeaderRow::paintEvent(QPaintEvent*)
     const double timeline = layout().timeline();
     if (timeline > 0) {
         const QRectF size = cellRect(NetColumn::size);
-        const QRectF cell(size.right() + NetLayout::spacing, 0, timeline, kHeight);
+        const QRectF cell(rtl ? size.left() - NetLayout::spacing - timeline : size.right() + NetLayout::spacing, 0,
+                          timeline, kHeight);
         p.setPen(color);
-        p.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        p.drawText(cell, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter | Qt::TextSingleLine,
                    BidiText::shown(fm.elidedText(L10n::tr("Timeline", "Таймлайн"), Qt::ElideRight, timeline),
                                    p.layoutDirection()));
     }

@@ -293,7 +293,7 @@ QColor NetRowDelegate::selectionBarColor()
     return Theme::settings().accentHex() == 0x29B8CC ? Theme::rgb(0x5FF0FF) : Theme::accent();
 }
 
-NetRowDelegate::UrlSplit NetRowDelegate::splitURL(double host, double path, double room, double minHost)
+NetRowDelegate::URLSplit NetRowDelegate::splitURL(double host, double path, double room, double minHost)
 {
     room = std::max(0.0, room);
     if (host + path <= room)
@@ -368,6 +368,12 @@ void NetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     const bool failed = model_.failed(row);
     const bool selected = selected_ && *selected_ == e->id;
     const bool dark = GlassPaint::dark();
+    // The cells are laid out left to right and each mirrored in a
+    // right-to-left layout, as the header's are, so the columns stay in line.
+    const bool rtl = option.direction == Qt::RightToLeft;
+    auto placed = [&](const QRectF& c) {
+        return rtl ? QRectF(r.left() + r.right() - c.right(), c.top(), c.width(), c.height()) : c;
+    };
 
     QColor fill = Qt::transparent;
     if (selected)
@@ -380,15 +386,16 @@ void NetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     if (fill.alpha() > 0 || selected) {
         const QColor barColor = selected ? selectionBarColor() : QColor(Qt::transparent);
         const QString key = u'f' + QString::number(r.width()) + u'x' + QString::number(r.height()) + u'\x1f'
-            + colorKey(fill) + u'\x1f' + colorKey(barColor) + u'\x1f' + QString::number(dpr);
+            + colorKey(fill) + u'\x1f' + colorKey(barColor) + u'\x1f' + QString::number(dpr) + (rtl ? u'r' : u'l');
         const Sprite& plate = sprite(key, r.size(), r.width(), dpr, [&](QPainter& painter) {
             const QPainterPath shape = GlassPaint::continuousRect(QRectF(QPointF(), r.size()), 10);
             if (fill.alpha() > 0)
                 painter.fillPath(shape, fill);
             // The bar follows the row's rounded corners.
             if (selected)
-                painter.fillPath(shape.intersected(GlassPaint::continuousRect(QRectF(0, 0, 3, r.height()), 0)),
-                                 barColor);
+                painter.fillPath(
+                    shape.intersected(GlassPaint::continuousRect(QRectF(rtl ? r.width() - 3 : 0, 0, 3, r.height()), 0)),
+                    barColor);
         });
         p.drawPixmap(r.topLeft(), plate.pixmap);
     }
@@ -404,12 +411,12 @@ void NetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     auto cell = [&](double width) {
         const QRectF c(x, top, width, h);
         x += width + sp;
-        return c;
+        return placed(c);
     };
 
     const AppearanceSettings& settings = Theme::settings();
     drawLine(p, fonts.regular, fonts.regularRaw, fonts.regularMetrics, cell(NetLayout::time()),
-             Pretty::formatter(settings.showMs()).format(e->started), failed ? red : secondary);
+             Pretty::formatter(settings.showMs()).format(e->started), failed ? red : secondary, rtl);
 
     const QRectF statusCell = cell(NetLayout::statusWidth);
     const int code = e->status ? int(std::clamp<qint64>(*e->status, -1, 100000)) : 0;
@@ -423,14 +430,14 @@ void NetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         Pill::paint(painter, QRectF(QPointF(), pill), texts.status, statusColor);
     });
     const double pillHeight = pillSprite.pixmap.height() / dpr;
-    p.drawPixmap(QPointF(statusCell.left(), std::round(statusCell.center().y() - pillHeight / 2)), pillSprite.pixmap);
+    const double pillWidth = pillSprite.pixmap.width() / dpr;
+    p.drawPixmap(QPointF(rtl ? statusCell.right() - pillWidth : statusCell.left(), std::round(statusCell.center().y() - pillHeight / 2)), pillSprite.pixmap);
 
     drawLine(p, fonts.medium, fonts.mediumRaw, fonts.mediumMetrics, cell(NetLayout::methodWidth), LineText::plain(e->method, 40),
-             Theme::method(e->method));
+             Theme::method(e->method), rtl);
 
     // The URL's text gives way before the chip and the badge.
     const QRectF urlCell = cell(layout.url());
-    double right = urlCell.right();
     QSizeF chip;
     QSizeF badge;
     QString operation;
@@ -450,19 +457,43 @@ void NetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     // The path tells requests apart: the host gives way first.
     const double hostFull = texts.host.isEmpty() ? 0 : advance(fonts.regularRaw, fm, texts.host);
     const double pathFull = advance(fonts.regularRaw, fm, texts.path);
-    const UrlSplit split = splitURL(hostFull, pathFull, textWidth, 5 * fm.averageCharWidth());
-    double tx = urlCell.left();
-    if (split.host > 0)
-        tx += drawLine(p, fonts.regular, fonts.regularRaw, fm, QRectF(tx, top, split.host, h), texts.host, secondary,
-                       false, Qt::ElideMiddle);
-    if (split.path > 0)
-        tx += drawLine(p, fonts.regular, fonts.regularRaw, fm, QRectF(tx, top, split.path, h), texts.path,
-                       failed ? red : Theme::text(), false, Qt::ElideMiddle);
-    const double usedText = tx - urlCell.left();
-    double ax = urlCell.left() + usedText + 6;
+    const URLSplit split = splitURL(hostFull, pathFull, textWidth, 5 * fm.averageCharWidth());
+    // Host and path stay one left-to-right block, in that order, at the
+    // cell's leading edge; the chip and the badge follow it.
+    const QColor pathColor = failed ? red : Theme::text();
+    double usedText = 0;
+    if (!rtl) {
+        double tx = urlCell.left();
+        if (split.host > 0)
+            tx += drawLine(p, fonts.regular, fonts.regularRaw, fm, QRectF(tx, top, split.host, h), texts.host,
+                           secondary, false, Qt::ElideMiddle);
+        if (split.path > 0)
+            tx += drawLine(p, fonts.regular, fonts.regularRaw, fm, QRectF(tx, top, split.path, h), texts.path,
+                           pathColor, false, Qt::ElideMiddle);
+        usedText = tx - urlCell.left();
+    } else {
+        double tx = urlCell.right();
+        if (split.path > 0)
+            tx -= drawLine(p, fonts.regular, fonts.regularRaw, fm, QRectF(tx - split.path, top, split.path, h),
+                           texts.path, pathColor, true, Qt::ElideMiddle);
+        if (split.host > 0)
+            tx -= drawLine(p, fonts.regular, fonts.regularRaw, fm, QRectF(tx - split.host, top, split.host, h),
+                           texts.host, secondary, true, Qt::ElideMiddle);
+        usedText = urlCell.right() - tx;
+    }
+    // Where the next piece goes along the cell, left to right, mirrored
+    // when the row is.
+    auto along = [&](double offset, const QSizeF& size) {
+        const double left = rtl ? urlCell.right() - offset - size.width() : urlCell.left() + offset;
+        return QRectF(left, top + (h - size.height()) / 2, size.width(), size.height());
+    };
+    auto fits = [&](const QRectF& piece) {
+        return rtl ? piece.left() >= urlCell.left() - 0.5 : piece.right() <= urlCell.right() + 0.5;
+    };
+    double ax = usedText + 6;
     if (e->operation) {
-        const QRectF chipRect(ax, top + (h - chip.height()) / 2, chip.width(), chip.height());
-        if (chipRect.right() <= right + 0.5) {
+        const QRectF chipRect = along(ax, chip);
+        if (fits(chipRect)) {
             const Sprite& c = sprite(u'c' + QString::number(dpr) + u'\x1f' + operation, chipRect.size(), chip.width(), dpr,
                                      [&](QPainter& painter) { paintChip(painter, QRectF(QPointF(), chip), operation); });
             p.drawPixmap(QPointF(std::round(chipRect.left()), std::round(chipRect.top())), c.pixmap);
@@ -470,8 +501,8 @@ void NetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         ax += chip.width() + 6;
     }
     if (e->rule) {
-        const QRectF badgeRect(ax, top + (h - badge.height()) / 2, badge.width(), badge.height());
-        if (badgeRect.right() <= right + 0.5) {
+        const QRectF badgeRect = along(ax, badge);
+        if (fits(badgeRect)) {
             const QString rule = *e->rule;
             const Sprite& b = sprite(u'b' + fonts.key + colorKey(RuleBadge::color(rule)) + QString::number(dpr) + u'\x1f' + RuleBadge::label(rule),
                                      badgeRect.size(), badge.width(), dpr,
@@ -481,9 +512,9 @@ void NetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     }
 
     drawLine(p, fonts.regular, fonts.regularRaw, fm, cell(NetLayout::durationWidth), e->durationText(),
-             failed ? red : Theme::text(), true);
+             failed ? red : Theme::text(), !rtl);
     drawLine(p, fonts.regular, fonts.regularRaw, fm, cell(NetLayout::sizeWidth), e->size ? Pretty::bytes(*e->size) : QString(),
-             secondary, true);
+             secondary, !rtl);
 
     if (layout.timeline() > 0) {
         QColor bar = Theme::accent();
@@ -494,7 +525,16 @@ void NetRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         else if (e->rule && *e->rule == u"delay")
             bar = Theme::orange();
         const WaterfallBar geometry = model_.bar(row);
-        paintBar(p, cell(layout.timeline()), geometry.offset, geometry.fraction, bar);
+        const QRectF barCell = cell(layout.timeline());
+        if (rtl) {
+            // Time runs from the right in a right-to-left layout.
+            p.save();
+            p.translate(barCell.left() + barCell.right(), 0);
+            p.scale(-1, 1);
+        }
+        paintBar(p, barCell, geometry.offset, geometry.fraction, bar);
+        if (rtl)
+            p.restore();
     }
     p.restore();
 }

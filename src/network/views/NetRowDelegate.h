@@ -44,11 +44,11 @@ public:
     // path (their full widths): the host gives way first, cut in the middle
     // down to `minHost` and then left out, so that the path shows whole
     // where it can, and else cut in the middle with its end kept.
-    struct UrlSplit {
+    struct URLSplit {
         double host = 0;
         double path = 0;
     };
-    static UrlSplit splitURL(double host, double path, double room, double minHost);
+    static URLSplit splitURL(double host, double path, double room, double minHost);
     // Where the bar itself lies in a cell.
     static QRectF barRect(const QRectF& cell, double offset, double fraction);
     static QSizeF chipSize(const QString& text);

@@ -1,10 +1,9 @@
 #include "network/views/NetworkView.h"
 
-#include "app/views/GlobalActions.h"
-#include "app/views/ToolHeader.h"
+#include "ui/views/ToolHeader.h"
 #include "localisation/L10n.h"
 #include "network/RequestTableModel.h"
-#include "network/views/HarExportPanel.h"
+#include "network/views/HARExportPanel.h"
 #include "network/views/InspectorHandle.h"
 #include "network/views/NetFilterBar.h"
 #include "network/views/NetHeaderRow.h"
@@ -14,7 +13,7 @@
 #include "network/views/ComposeSheet.h"
 #include "network/views/RequestMenu.h"
 #include "network/views/RuleEditorSheet.h"
-#include "network/views/ShareImageSheet.h"
+#include "share/views/ShareImageSheet.h"
 #include "store/AppStore.h"
 #include "ui/LineText.h"
 #include "ui/Symbols.h"
@@ -34,7 +33,7 @@
 
 namespace mirelto {
 
-NetworkView::NetworkView(AppStore& store, MenuCommands commands, QWidget* parent)
+NetworkView::NetworkView(AppStore& store, QWidget* globalActions, QWidget* parent)
     : QWidget(parent), store_(store), model_(new RequestTableModel(store, this))
 {
     harSaver_ = [](QWidget* parent, const std::vector<NetEntry>& entries) { HARExport::save(parent, entries); };
@@ -44,7 +43,7 @@ NetworkView::NetworkView(AppStore& store, MenuCommands commands, QWidget* parent
     column->setSpacing(0);
 
     header_ = new ToolHeader(L10n::tr("Network", "Сеть"), Symbols::name("arrow.up.arrow.down"),
-                             new GlobalActions(store_, std::move(commands)), this);
+                             globalActions, this);
     filters_ = new NetFilterBar(header_);
     filters_->setMaximumWidth(filters_->sizeHint().width());
     header_->middle()->addWidget(filters_, 1, Qt::AlignVCenter);

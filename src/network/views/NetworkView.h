@@ -1,7 +1,6 @@
 #pragma once
 
-#include "app/views/AppMenus.h"
-#include "network/NetRule.h"
+#include "rules/NetRule.h"
 #include "network/RequestActions.h"
 #include "store/EventRecords.h"
 
@@ -37,7 +36,8 @@ class ToolHeader;
 class NetworkView : public QWidget {
     Q_OBJECT
 public:
-    NetworkView(AppStore& store, MenuCommands commands = {}, QWidget* parent = nullptr);
+    // `globalActions` goes at the header's end, as on every tool page.
+    NetworkView(AppStore& store, QWidget* globalActions = nullptr, QWidget* parent = nullptr);
     ~NetworkView() override;
 
     static constexpr double kInspectorWidth = 420;
@@ -73,8 +73,8 @@ public:
     void reveal();
 
     // How "HAR" saves the shown requests; the save dialog unless a test sets it.
-    using HarSaver = std::function<void(QWidget* parent, const std::vector<NetEntry>& entries)>;
-    void setHarSaver(HarSaver saver) { harSaver_ = std::move(saver); }
+    using HARSaver = std::function<void(QWidget* parent, const std::vector<NetEntry>& entries)>;
+    void setHarSaver(HARSaver saver) { harSaver_ = std::move(saver); }
 
     // The inspector of the selected request; made with the first selection.
     NetInspector* inspector() const { return netInspector_; }
@@ -139,7 +139,7 @@ private:
     std::optional<QString> selection_;
     bool showInspector_ = true;
     double inspectorWidth_ = kInspectorWidth;
-    HarSaver harSaver_;
+    HARSaver harSaver_;
 };
 
 } // namespace mirelto

@@ -1,7 +1,7 @@
 #include "network/views/RequestMenu.h"
 
 #include "localisation/L10n.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "store/AppStore.h"
 #include "ui/Symbols.h"
 #include "ui/views/ApplicationTheme.h"

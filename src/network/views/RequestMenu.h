@@ -1,6 +1,6 @@
 #pragma once
 
-#include "network/NetRule.h"
+#include "rules/NetRule.h"
 #include "network/RequestActions.h"
 
 #include <functional>

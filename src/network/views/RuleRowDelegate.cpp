@@ -70,7 +70,7 @@ QString RuleRowDelegate::methodLabel(const QString& method)
     return LineText::plain(method, 24);
 }
 
-RuleRowDelegate::Parts RuleRowDelegate::parts(const QRectF& item, const NetRule& rule)
+RuleRowDelegate::Parts RuleRowDelegate::parts(const QRectF& item, const NetRule& rule, Qt::LayoutDirection direction)
 {
     Parts p;
     p.plate = item.adjusted(insetX, insetY, -insetX, -insetY);
@@ -102,6 +102,12 @@ RuleRowDelegate::Parts RuleRowDelegate::parts(const QRectF& item, const NetRule&
     const double sw = summary.isEmpty() ? 0 : std::min(fm.horizontalAdvance(summary), free / 2);
     p.summary = QRectF(right - sw, in.top(), sw, in.height());
     p.title = QRectF(x, in.top(), std::max(0.0, free - sw - (sw > 0 ? spacing : 0)), in.height());
+    // Laid out left to right, then mirrored in a right-to-left layout.
+    if (direction == Qt::RightToLeft) {
+        for (QRectF* part : {&p.toggle, &p.badge, &p.method, &p.title, &p.summary, &p.edit, &p.handle})
+            *part = QRectF(2 * item.left() + item.width() - part->left() - part->width(), part->top(), part->width(),
+                           part->height());
+    }
     return p;
 }
 
@@ -119,7 +125,7 @@ void RuleRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(rule->enabled ? 1.0 : 0.45);
-    const Parts at = parts(option.rect, *rule);
+    const Parts at = parts(option.rect, *rule, option.direction);
     const bool dark = GlassPaint::dark();
 
     const double radius = Theme::settings().radius();

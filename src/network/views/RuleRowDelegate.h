@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRectF>
+#include <QGuiApplication>
 #include <QStyledItemDelegate>
 
 namespace mirelto {
@@ -26,7 +27,9 @@ public:
         QRectF edit;
         QRectF handle;
     };
-    static Parts parts(const QRectF& item, const NetRule& rule);
+    // Mirrored in a right-to-left layout.
+    static Parts parts(const QRectF& item, const NetRule& rule,
+                       Qt::LayoutDirection direction = QGuiApplication::layoutDirection());
     static QString methodLabel(const QString& method);
     static QFont rowFont();
     static constexpr int rowHeight = 48;

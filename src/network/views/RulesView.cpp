@@ -1,6 +1,6 @@
 #include "network/views/RulesView.h"
 
-#include "account/Account.h"
+#include "share/ShareDrafts.h"
 #include "localisation/L10n.h"
 #include "network/RulesListModel.h"
 #include "network/views/RuleEditorSheet.h"
@@ -15,6 +15,7 @@
 #include "ui/views/GlassPaint.h"
 #include "ui/views/StyledButton.h"
 #include "ui/views/ThemedLabel.h"
+#include "ui/views/PopupPlace.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -43,10 +44,10 @@ QString actionIcon(NetRule::Action action)
 
 } // namespace
 
-RulesView::RulesView(AppStore& store, QWidget* parent) : RulesView(store, Account::shared(), parent) {}
+RulesView::RulesView(AppStore& store, QWidget* parent) : RulesView(store, ShareDrafts::shared(), parent) {}
 
-RulesView::RulesView(AppStore& store, Account& account, QWidget* parent)
-    : QWidget(parent), store_(store), account_(account), model_(new RulesListModel(store, this))
+RulesView::RulesView(AppStore& store, ShareDrafts& drafts, QWidget* parent)
+    : QWidget(parent), store_(store), drafts_(drafts), model_(new RulesListModel(store, this))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -67,7 +68,7 @@ RulesView::RulesView(AppStore& store, Account& account, QWidget* parent)
     shareAll_->setToolTip(L10n::tr("Send the rules to a colleague, end-to-end encrypted",
                                    "Отправить правила коллеге со сквозным шифрованием"));
     connect(shareAll_, &QAbstractButton::clicked, this,
-            [this] { account_.setDraft(ShareDraft{QUuid::createUuid(), ShareItem::ofRules(store_.rules())}); });
+            [this] { drafts_.share(ShareItem::ofRules(store_.rules())); });
     header->addWidget(shareAll_);
 
     addMenu_ = new QMenu(this);
@@ -80,7 +81,7 @@ RulesView::RulesView(AppStore& store, Account& account, QWidget* parent)
     add_->setFixedWidth(190);
     connect(add_, &QAbstractButton::clicked, this, [this] {
         addMenu_->setMinimumWidth(add_->width());
-        addMenu_->popup(add_->mapToGlobal(QPoint(0, add_->height() + 2)));
+        addMenu_->popup(PopupPlace::below(*add_, addMenu_->sizeHint().expandedTo(addMenu_->minimumSize()), 2));
     });
     header->addWidget(add_);
     column->addLayout(header);
@@ -144,7 +145,7 @@ QMenu* RulesView::rowMenu(int row)
     connect(menu->addAction(ApplicationTheme::menuIcon(Symbols::name("lock.shield")),
                             L10n::tr("Share securely…", "Поделиться защищённо…")),
             &QAction::triggered, this,
-            [this, copy] { account_.setDraft(ShareDraft{QUuid::createUuid(), ShareItem::ofRules({copy})}); });
+            [this, copy] { drafts_.share(ShareItem::ofRules({copy})); });
     connect(menu->addAction(ApplicationTheme::menuIcon(Symbols::name("trash")), L10n::tr("Delete", "Удалить")),
             &QAction::triggered, this, [this, id] { model_->removeId(id); });
     return menu;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "network/NetRule.h"
+#include "rules/NetRule.h"
 
 #include <QWidget>
 
@@ -11,12 +11,12 @@ class QStackedWidget;
 
 namespace mirelto {
 
-class Account;
 class AppStore;
 class EmptyNote;
 class RuleEditorSheet;
 class RulesListModel;
 class RulesListView;
+class ShareDrafts;
 class StyledButton;
 
 // The "rules" page: the ordered list of the user's network rules. Every
@@ -25,7 +25,7 @@ class RulesView : public QWidget {
     Q_OBJECT
 public:
     explicit RulesView(AppStore& store, QWidget* parent = nullptr);
-    RulesView(AppStore& store, Account& account, QWidget* parent);
+    RulesView(AppStore& store, ShareDrafts& drafts, QWidget* parent);
 
     RulesListModel& model() const { return *model_; }
     RulesListView* list() const { return list_; }
@@ -50,7 +50,7 @@ private:
     void refresh();
 
     AppStore& store_;
-    Account& account_;
+    ShareDrafts& drafts_;
     RulesListModel* model_;
     RulesListView* list_ = nullptr;
     EmptyNote* empty_ = nullptr;

@@ -1,10 +1,10 @@
 #include "network/views/WsFrameDetail.h"
 
 #include "localisation/L10n.h"
-#include "network/BodyDocument.h"
+#include "panels/BodyDocument.h"
 #include "network/WsConnectionsModel.h"
-#include "network/views/BodyView.h"
-#include "panels/PanelClipboard.h"
+#include "panels/views/BodyView.h"
+#include "ui/PanelClipboard.h"
 #include "panels/views/JSONTreeView.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Pretty.h"

@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QListView>
 #include <QPainter>
+#include <QStyle>
 
 namespace mirelto {
 
@@ -29,6 +30,12 @@ QFont captionFont()
 QString sizeText(const QModelIndex& index)
 {
     return Pretty::bytes(WsConnectionsModel::wholeBytes(index.data(WsFramesModel::SizeRole).toDouble()));
+}
+
+// Rows are laid out left to right, then mirrored in a right-to-left layout.
+QRect mirrored(const QRect& logical, const QStyleOptionViewItem& option)
+{
+    return QStyle::visualRect(option.direction, option.rect, logical);
 }
 
 } // namespace
@@ -61,28 +68,28 @@ void WsConnectionDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     if (index.row() == 0) {
         p->setFont(Theme::systemFont(12.5));
         p->setPen(Theme::text());
-        p->drawText(QRect(x, option.rect.top(), right - x, option.rect.height()),
+        p->drawText(mirrored(QRect(x, option.rect.top(), right - x, option.rect.height()), option),
                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                    BidiText::shown(index.data(WsConnectionsModel::UrlRole).toString(), p->layoutDirection()));
+                    BidiText::shown(index.data(WsConnectionsModel::URLRole).toString(), p->layoutDirection()));
         p->restore();
         return;
     }
     p->setPen(Qt::NoPen);
     p->setBrush(WebSocketView::stateColor(index.data(WsConnectionsModel::StateRole).toString()));
-    p->drawEllipse(QRectF(x, top + 5, 6, 6));
+    p->drawEllipse(mirrored(QRect(x, top + 5, 6, 6), option));
     x += 6 + 6;
     const int width = std::max(0, right - x);
     p->setFont(mono);
     p->setPen(Theme::text());
-    p->drawText(QRect(x, top, width, fm.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                BidiText::shown(fm.elidedText(index.data(WsConnectionsModel::UrlRole).toString(), Qt::ElideRight, width),
+    p->drawText(mirrored(QRect(x, top, width, fm.height()), option), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                BidiText::shown(fm.elidedText(index.data(WsConnectionsModel::URLRole).toString(), Qt::ElideRight, width),
                                 
                                 p->layoutDirection()));
     const QFont caption = captionFont();
     const QFontMetrics cm(caption);
     p->setFont(caption);
     p->setPen(Theme::secondaryText());
-    p->drawText(QRect(x, top + fm.height() + 2, width, cm.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    p->drawText(mirrored(QRect(x, top + fm.height() + 2, width, cm.height()), option), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                 BidiText::shown(cm.elidedText(index.data(WsConnectionsModel::DetailRole).toString(), Qt::ElideRight, width),
                                 
                                 p->layoutDirection()));
@@ -183,7 +190,9 @@ void WsFrameDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     if (selected || hover)
         SelectionPlate::paint(*p, QRectF(r).adjusted(2, 0.5, -2, -0.5), selected, hover, 5);
     const QString size = sizeText(index);
-    const Geometry g = geometry(r, size);
+    Geometry g = geometry(r, size);
+    for (QRect* part : {&g.arrow, &g.time, &g.size, &g.data})
+        *part = mirrored(*part, option);
     const bool outgoing = index.data(WsFramesModel::OutgoingRole).toBool();
     p->drawPixmap(g.arrow, Symbols::pixmap(Symbols::name(outgoing ? "arrow.up" : "arrow.down"), arrowSize,
                                            outgoing ? Theme::green() : Theme::blue(), view_->devicePixelRatioF()));

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStyle>
 
 namespace mirelto {
 
@@ -86,23 +87,30 @@ void AnalyticsRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QFontMetrics fm(mono);
     const int baseline = r.top() + (r.height() - fm.height()) / 2 + fm.ascent();
     int x = r.left() + inset;
+    // Laid out left to right, then mirrored in a right-to-left layout.
+    const auto place = [&](const QRect& logical) { return QStyle::visualRect(option.direction, r, logical); };
+    const auto textAt = [&](int left, const QString& text) {
+        const QString shown = BidiText::shown(text, painter->layoutDirection());
+        const int width = QFontMetrics(painter->font()).horizontalAdvance(shown);
+        painter->drawText(QPointF(place(QRect(left, r.top(), width, 1)).left(), baseline), shown);
+    };
 
     painter->setFont(mono);
     painter->setPen(Theme::secondaryText());
     const QString time =
         Pretty::formatter(Theme::settings().showMs()).format(index.data(AnalyticsModel::DateRole).toDateTime());
-    painter->drawText(QPointF(x, baseline), BidiText::shown(time, painter->layoutDirection()));
+    textAt(x, time);
     x += fm.horizontalAdvance(time) + gap;
 
     const int pillHeight = int(Pill::size(QStringLiteral("X"), std::nullopt).height());
     const int pillTop = r.top() + (r.height() - pillHeight) / 2;
-    pill(*painter, QRect(x, pillTop, providerPill, pillHeight), index.data(AnalyticsModel::ProviderRole).toString(),
+    pill(*painter, place(QRect(x, pillTop, providerPill, pillHeight)), index.data(AnalyticsModel::ProviderRole).toString(),
          providerColor(index.data(AnalyticsModel::ProviderIndexRole).toInt()));
     x += providerPill + gap;
     const QString kind = index.data(AnalyticsModel::KindRole).toString();
     // Wide enough for the longest of the kinds singled out.
     const int kindWidth = std::max(kindPill, QFontMetrics(Pill::font()).horizontalAdvance(QStringLiteral("identify")) + 10);
-    pill(*painter, QRect(x, pillTop, kindWidth, pillHeight), kind, kindColor(kind));
+    pill(*painter, place(QRect(x, pillTop, kindWidth, pillHeight)), kind, kindColor(kind));
     x += kindWidth + gap;
 
     const int right = r.right() - inset;
@@ -112,16 +120,14 @@ void AnalyticsRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                                         std::max(0, right - x));
     painter->setFont(semibold);
     painter->setPen(Theme::text());
-    painter->drawText(QPointF(x, baseline), BidiText::shown(name, painter->layoutDirection()));
+    textAt(x, name);
     x += sfm.horizontalAdvance(name) + gap;
 
     const QString params = index.data(AnalyticsModel::ParamsTextRole).toString();
     if (!params.isEmpty() && x < right) {
         painter->setFont(mono);
         painter->setPen(Theme::secondaryText());
-        painter->drawText(QPointF(x, baseline),
-                          BidiText::shown(fm.elidedText(params, Qt::ElideRight, right - x),
-                                          painter->layoutDirection()));
+        textAt(x, fm.elidedText(params, Qt::ElideRight, right - x));
     }
     painter->restore();
 }

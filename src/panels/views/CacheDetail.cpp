@@ -2,7 +2,7 @@
 
 #include "localisation/L10n.h"
 #include "panels/CacheModel.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "platform/FilePanels.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/ByteSize.h"

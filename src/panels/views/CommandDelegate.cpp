@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 
 #include <cmath>
 
@@ -47,7 +48,7 @@ bool CommandDelegate::eventFilter(QObject* watched, QEvent* event)
         return false;
     const QPoint at = mouse->position().toPoint();
     const QModelIndex index = view_->indexAt(at);
-    const Rects r = index.isValid() ? rects(view_->visualRect(index), index) : Rects{};
+    const Rects r = index.isValid() ? rects(view_->visualRect(index), index, view_->layoutDirection()) : Rects{};
     if (type == QEvent::MouseButtonPress) {
         if (!index.isValid() || !r.button.contains(at))
             return false;
@@ -79,7 +80,8 @@ int CommandDelegate::buttonWidth(const QString& title) const
     return int(std::ceil(std::max(text + 2 * m.paddingX, m.minWidth))) + 1;
 }
 
-CommandDelegate::Rects CommandDelegate::rects(const QRect& item, const QModelIndex& index) const
+CommandDelegate::Rects CommandDelegate::rects(const QRect& item, const QModelIndex& index,
+                                              Qt::LayoutDirection direction) const
 {
     Rects r;
     const bool field = index.data(CommandListModel::NeedsArgRole).toBool();
@@ -99,12 +101,17 @@ CommandDelegate::Rects CommandDelegate::rects(const QRect& item, const QModelInd
         const double name = fm.horizontalAdvance(index.data(CommandListModel::NameRole).toString().left(512));
         r.name = QRect(x, top, int(std::ceil(std::min(name, 400.0))) + 2, height);
     }
+    // Laid out left to right, then mirrored in a right-to-left layout.
+    for (QRect* part : {&r.field, &r.button, &r.name}) {
+        if (!part->isNull())
+            *part = QStyle::visualRect(direction, item, *part);
+    }
     return r;
 }
 
 QSize CommandDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
-    const Rects r = rects(QRect(0, 0, 10000, height + 8), index);
+    const Rects r = rects(QRect(0, 0, 10000, height + 8), index, Qt::LeftToRight);
     int right = std::max(r.button.right(), r.field.isNull() ? 0 : r.field.right());
     if (!r.name.isNull())
         right = std::max(right, r.name.right());
@@ -116,7 +123,7 @@ QSize CommandDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& 
 void CommandDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     painter->save();
-    const Rects r = rects(option.rect, index);
+    const Rects r = rects(option.rect, index, option.direction);
     const bool down = pressed_.isValid() && pressed_ == index;
     ButtonLook::paintBackground(*painter, r.button, kButton, down);
     const ButtonLook::Metrics m = ButtonLook::metrics(kButton);
@@ -161,7 +168,7 @@ bool CommandDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QSty
     if (event->type() != QEvent::MouseButtonPress)
         return false;
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    const QRect field = rects(option.rect, index).field;
+    const QRect field = rects(option.rect, index, option.direction).field;
     if (mouse->button() != Qt::LeftButton || field.isNull() || !field.contains(mouse->position().toPoint()))
         return false;
     view_->edit(index);
@@ -197,7 +204,7 @@ void CommandDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, c
 void CommandDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                            const QModelIndex& index) const
 {
-    editor->setGeometry(rects(option.rect, index).field);
+    editor->setGeometry(rects(option.rect, index, option.direction).field);
 }
 
 } // namespace mirelto

@@ -36,7 +36,8 @@ public:
         QRect field;
         QRect name;
     };
-    Rects rects(const QRect& item, const QModelIndex& index) const;
+    // Mirrored in a right-to-left layout.
+    Rects rects(const QRect& item, const QModelIndex& index, Qt::LayoutDirection direction = Qt::LeftToRight) const;
 
     static constexpr int height = 28;
     static constexpr int gap = 8;

@@ -5,7 +5,7 @@
 #include "panels/TurnCoalescer.h"
 #include "panels/views/PanelLists.h"
 #include "panels/views/ResultGrid.h"
-#include "panels/views/SidebarRow.h"
+#include "ui/views/SidebarRow.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/CodeEditor.h"

@@ -2,7 +2,7 @@
 
 #include "localisation/L10n.h"
 #include "panels/ErrorsModel.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "panels/views/PanelText.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassDivider.h"

@@ -14,6 +14,7 @@
 #include <QFontMetrics>
 #include <QAbstractItemView>
 #include <QPainter>
+#include <QStyle>
 
 namespace mirelto {
 
@@ -123,8 +124,11 @@ void ErrorRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QFontMetrics bfm(badgeFont());
     const int top = r.top() + inset / 2 + 1;
     const int first = std::max(badgeHeight(), fm.height());
-    const QRect badgeRect(r.left() + inset, top + (first - badgeHeight()) / 2, bfm.horizontalAdvance(badge) + 8,
-                          badgeHeight());
+    // Laid out left to right, then mirrored in a right-to-left layout.
+    const auto place = [&](const QRect& logical) { return QStyle::visualRect(option.direction, r, logical); };
+    const QRect logicalBadge(r.left() + inset, top + (first - badgeHeight()) / 2, bfm.horizontalAdvance(badge) + 8,
+                             badgeHeight());
+    const QRect badgeRect = place(logicalBadge);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     painter->setBrush(GlassPaint::alpha(color, 0.2));
@@ -137,8 +141,10 @@ void ErrorRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setPen(Theme::secondaryText());
     const QString time =
         Pretty::formatter(Theme::settings().showMs()).format(index.data(ErrorsModel::DateRole).toDateTime());
-    painter->drawText(QPointF(badgeRect.right() + 1 + 6, top + (first - fm.height()) / 2 + fm.ascent()),
-                      BidiText::shown(time, painter->layoutDirection()));
+    const QString shownTime = BidiText::shown(time, painter->layoutDirection());
+    const QRect timeRect = place(QRect(logicalBadge.right() + 1 + 6, top + (first - fm.height()) / 2,
+                                       fm.horizontalAdvance(shownTime) + 1, fm.height()));
+    painter->drawText(timeRect, Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shownTime);
 
     const QRect textRect(r.left() + inset, top + first + lineGap, r.width() - 2 * inset,
                          r.bottom() - (top + first + lineGap));

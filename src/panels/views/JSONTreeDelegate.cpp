@@ -115,6 +115,8 @@ void JSONTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                                       painter->layoutDirection()));
     const QRect valueRect(inner.left() + labelWidth + gap, inner.top(), std::max(1, inner.width() - labelWidth - gap),
                           inner.height());
+    // A key and its value read as code, left to right, whichever way the tree runs.
+    painter->setLayoutDirection(Qt::LeftToRight);
     PanelText::draw(*painter, valueRect, index.data().toString(), f, colorOf(index), JSONTreeModel::valueTextLines);
     painter->restore();
 }

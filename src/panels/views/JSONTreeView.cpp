@@ -1,7 +1,7 @@
 #include "panels/views/JSONTreeView.h"
 
 #include "localisation/L10n.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "panels/views/JSONTreeDelegate.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"

@@ -16,6 +16,7 @@
 #include <QHelpEvent>
 #include <QListView>
 #include <QPainter>
+#include <QStyle>
 #include <QToolTip>
 
 namespace mirelto {
@@ -66,7 +67,7 @@ int LogRowDelegate::timeWidth() const
     return timeWidth_;
 }
 
-LogRowDelegate::Geometry LogRowDelegate::geometry(const QRect& row, bool native) const
+LogRowDelegate::Geometry LogRowDelegate::geometry(const QRect& row, bool native, Qt::LayoutDirection direction) const
 {
     const QFontMetrics fm(font());
     const int top = row.top() + verticalInset();
@@ -83,6 +84,10 @@ LogRowDelegate::Geometry LogRowDelegate::geometry(const QRect& row, bool native)
         x = g.native.right() + 1 + gap;
     }
     g.message = QRect(x, top, std::max(40, row.right() - leftInset - x), row.bottom() - verticalInset() - top);
+    if (direction == Qt::RightToLeft) {
+        for (QRect* part : {&g.time, &g.pill, &g.native, &g.message})
+            *part = QStyle::visualRect(direction, row, *part);
+    }
     return g;
 }
 
@@ -180,7 +185,7 @@ void LogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     const QString level = index.data(LogsModel::LevelRole).toString();
     const bool native = index.data(LogsModel::SourceRole).toString() == u"native";
     const qint64 serial = index.data(LogsModel::SerialRole).toLongLong();
-    const Geometry g = geometry(r, native);
+    const Geometry g = geometry(r, native, option.direction);
     // A row that came into view between two layouts is measured here; the
     // list takes its height at the next layout and shows it whole then.
     if (measure(index)) {
@@ -222,7 +227,7 @@ bool LogRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const
                                const QModelIndex& index)
 {
     if (event->type() == QEvent::ToolTip && index.data(LogsModel::SourceRole).toString() == u"native") {
-        const Geometry g = geometry(option.rect, true);
+        const Geometry g = geometry(option.rect, true, option.direction);
         if (g.native.adjusted(-3, -3, 3, 3).contains(event->pos())) {
             QToolTip::showText(event->globalPos(), L10n::tr("Native log", "Нативный лог"), view);
             return true;

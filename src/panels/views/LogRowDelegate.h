@@ -66,7 +66,8 @@ public:
         QRect native;
         QRect message;
     };
-    Geometry geometry(const QRect& row, bool native) const;
+    // Mirrored in a right-to-left layout.
+    Geometry geometry(const QRect& row, bool native, Qt::LayoutDirection direction = Qt::LeftToRight) const;
 
 private:
     int verticalInset() const;

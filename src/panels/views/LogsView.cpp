@@ -2,7 +2,7 @@
 
 #include "localisation/L10n.h"
 #include "panels/LogsModel.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "ui/FrameClock.h"
 #include "panels/views/LiveList.h"
 #include "panels/views/LogRowDelegate.h"

@@ -19,6 +19,15 @@ int lineHeight()
     return QFontMetrics(Theme::monoFont(12)).height();
 }
 
+// Rows are laid out left to right, then mirrored in a right-to-left layout.
+QRectF mirrored(const QPainter* p, const QRect& row, const QRectF& logical)
+{
+    if (p->layoutDirection() != Qt::RightToLeft)
+        return logical;
+    return {2 * row.left() + row.width() - logical.left() - logical.width(), logical.top(), logical.width(),
+            logical.height()};
+}
+
 // Draws `text` on one line from `x`, cut to `right`; returns where it ends.
 int drawRun(QPainter* p, int x, int right, const QRect& row, const QString& text, const QFont& font,
             const QColor& color)
@@ -30,7 +39,7 @@ int drawRun(QPainter* p, int x, int right, const QRect& row, const QString& text
     p->setFont(font);
     p->setPen(color);
     const int width = std::min(m.horizontalAdvance(shown), right - x);
-    p->drawText(QRect(x, row.top(), width + 1, row.height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+    p->drawText(mirrored(p, row, QRect(x, row.top(), width + 1, row.height())), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                 BidiText::shown(shown, p->layoutDirection()));
     return x + width;
 }
@@ -49,7 +58,7 @@ void RouteRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     const int right = r.right() - 8;
     p->setPen(Qt::NoPen);
     p->setBrush(focused ? Theme::accent() : GlassPaint::alpha(Theme::fg(), 0.15));
-    p->drawEllipse(QRectF(x, r.center().y() - 2.5, 6, 6));
+    p->drawEllipse(mirrored(p, r, QRectF(x, r.center().y() - 2.5, 6, 6)));
     x += 6 + 8;
     x = drawRun(p, x, right, r, index.data().toString().left(1024),
                 Theme::monoFont(12, focused ? QFont::DemiBold : QFont::Normal),
@@ -60,7 +69,7 @@ void RouteRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
         const QSizeF size = Pill::size(pill, std::nullopt);
         const QRectF box(x, r.center().y() - size.height() / 2 + 0.5, std::min<double>(size.width(), right - x),
                          size.height());
-        Pill::paint(*p, box, pill, Theme::gray());
+        Pill::paint(*p, mirrored(p, r, box), pill, Theme::gray());
         x += int(box.width());
     }
     const QString summary = index.data(NavRoutesModel::SummaryRole).toString();
@@ -88,7 +97,9 @@ void NavHistoryDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
     x = drawRun(p, x, right, r, Pretty::formatter(Theme::settings().showMs()).format(e.date), font,
                 Theme::secondaryText());
     x = drawRun(p, x + 8, right, r, fromText(e.from).left(1024), font, Theme::text());
-    x = drawRun(p, x + 8, right, r, QStringLiteral("→"), font, Theme::secondaryText());
+    // From the leading side to the trailing one, whichever way the row reads.
+    const QString arrow = p->layoutDirection() == Qt::RightToLeft ? QStringLiteral("←") : QStringLiteral("→");
+    x = drawRun(p, x + 8, right, r, arrow, font, Theme::secondaryText());
     drawRun(p, x + 8, right, r, e.to.left(1024), font, Theme::accent());
     p->restore();
 }

@@ -9,6 +9,7 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QPainter>
+#include <QStyle>
 #include <QSplitter>
 #include <QTableView>
 
@@ -99,7 +100,8 @@ void CellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     const QFont f = Theme::monoFont(12);
     p->setFont(f);
     p->setPen(color_(index));
-    const QRect text = r.adjusted(8, 0, -4, 0);
+    // The wider padding on the leading side, the right one in a right-to-left layout.
+    const QRect text = QStyle::visualRect(option.direction, r, r.adjusted(8, 0, -4, 0));
     p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                 BidiText::shown(QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, text.width()),
                                 p->layoutDirection()));

@@ -101,11 +101,18 @@ void Block::draw(QPainter& painter, const QPoint& topLeft, const QColor& color) 
 {
     painter.save();
     painter.setPen(color);
+    // In a right-to-left layout every line keeps to the leading (right) edge,
+    // as right-to-left lines do on their own, left-to-right ones included.
+    const bool rtl = painter.layoutDirection() == Qt::RightToLeft;
+    const auto at = [&](const QTextLine& line) {
+        return rtl ? QPointF(topLeft) + QPointF(std::max(0.0, width_ - line.naturalTextRect().right()), 0)
+                   : QPointF(topLeft);
+    };
     // A layout cut short holds one more line that was never placed.
     for (int i = 0; i < lines_; ++i)
-        layout_.lineAt(i).draw(&painter, topLeft);
+        layout_.lineAt(i).draw(&painter, at(layout_.lineAt(i)));
     if (hasTail_)
-        tail_.draw(&painter, topLeft);
+        tail_.lineAt(0).draw(&painter, at(tail_.lineAt(0)));
     painter.restore();
 }
 

@@ -2,7 +2,7 @@
 
 #include "localisation/L10n.h"
 #include "panels/CommandListModel.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "panels/PluginModel.h"
 #include "panels/views/CommandDelegate.h"
 #include "panels/views/JSONTreeView.h"

@@ -17,6 +17,7 @@
 #include "ui/views/ScrollPage.h"
 #include "ui/views/StyledButton.h"
 #include "ui/views/ThemedLabel.h"
+#include "ui/views/PopupPlace.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -155,7 +156,7 @@ PushView::PushView(AppStore& store, Defaults& defaults, QWidget* parent)
     });
     connect(samples_, &QAbstractButton::clicked, this, [this] {
         fillMenu();
-        menu_->popup(samples_->mapToGlobal(QPoint(0, samples_->height())));
+        menu_->popup(PopupPlace::below(*samples_, menu_->sizeHint()));
     });
     connect(editor_, &CodeEditor::textEdited, model_, &PushModel::setPayload);
     connect(send_, &QAbstractButton::clicked, model_, &PushModel::send);

@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QToolTip>
 
 #include <cmath>
@@ -35,7 +36,8 @@ QString QueryRowDelegate::updatedText(double updatedAt)
     return Pretty::formatter(Theme::settings().showMs()).formatMs(qint64(std::floor(updatedAt)));
 }
 
-QueryRowDelegate::Rects QueryRowDelegate::rects(const QRect& row, const QModelIndex& index)
+QueryRowDelegate::Rects QueryRowDelegate::rects(const QRect& row, const QModelIndex& index,
+                                                Qt::LayoutDirection direction)
 {
     const QFontMetrics m(Theme::monoFont(12));
     Rects r;
@@ -46,6 +48,8 @@ QueryRowDelegate::Rects QueryRowDelegate::rects(const QRect& row, const QModelIn
     r.observers = QRect(r.time.left() - 8 - observers, line.top(), observers, line.height());
     r.hash = QRect(r.pill.right() + 1 + 8, line.top(), std::max(0, r.observers.left() - 8 - r.pill.right() - 9),
                    line.height());
+    for (QRect* part : {&r.pill, &r.time, &r.observers, &r.hash})
+        *part = QStyle::visualRect(direction, row, *part);
     return r;
 }
 
@@ -59,7 +63,7 @@ void QueryRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     else if (option.state.testFlag(QStyle::State_MouseOver))
         p->fillRect(row, GlassPaint::alpha(Theme::fg(), 0.05));
     const QueryInfo& q = infoOf(index);
-    const Rects r = rects(row, index);
+    const Rects r = rects(row, index, option.direction);
     const QString state = index.data(QueryModel::StateRole).toString();
     const QSizeF pill = Pill::size(state, 64);
     Pill::paint(*p, QRectF(r.pill.left(), r.pill.center().y() - pill.height() / 2 + 0.5, 64, pill.height()), state,
@@ -89,7 +93,7 @@ bool QueryRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, con
                                  const QModelIndex& index)
 {
     if (event->type() == QEvent::ToolTip && index.isValid()
-        && rects(option.rect, index).observers.adjusted(-3, -3, 3, 3).contains(event->pos())) {
+        && rects(option.rect, index, option.direction).observers.adjusted(-3, -3, 3, 3).contains(event->pos())) {
         QToolTip::showText(event->globalPos(), L10n::tr("Observers", "Подписчики"), view);
         return true;
     }

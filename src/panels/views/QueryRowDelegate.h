@@ -18,7 +18,8 @@ public:
         QRect observers;
         QRect time;
     };
-    static Rects rects(const QRect& row, const QModelIndex& index);
+    // Mirrored in a right-to-left layout.
+    static Rects rects(const QRect& row, const QModelIndex& index, Qt::LayoutDirection direction = Qt::LeftToRight);
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -3,7 +3,7 @@
 #include "localisation/L10n.h"
 #include "panels/FocusWatch.h"
 #include "panels/JSONTreeModel.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "panels/QueryModel.h"
 #include "panels/views/JSONTreeView.h"
 #include "panels/views/PanelLists.h"

@@ -2,7 +2,7 @@
 
 #include "localisation/L10n.h"
 #include "panels/DatabaseModel.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "panels/views/PanelLists.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"

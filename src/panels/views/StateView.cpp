@@ -2,7 +2,7 @@
 
 #include "localisation/L10n.h"
 #include "panels/JSONTreeModel.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "panels/TurnCoalescer.h"
 #include "panels/views/ActionsView.h"
 #include "panels/views/JSONTreeView.h"

@@ -1,6 +1,5 @@
 #include "ui/views/EmptyState.h"
 
-#include "guide/views/IllustrationView.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/ThemedLabel.h"
@@ -12,6 +11,12 @@
 namespace mirelto {
 
 namespace {
+
+EmptyState::PictureMaker& pictureMaker()
+{
+    static EmptyState::PictureMaker maker;
+    return maker;
+}
 
 const QHash<QString, QString>& pictureByArt()
 {
@@ -95,6 +100,11 @@ std::optional<QString> EmptyState::resolvedArt(const std::optional<QString>& art
     return std::nullopt;
 }
 
+void EmptyState::setPictureMaker(PictureMaker maker)
+{
+    pictureMaker() = std::move(maker);
+}
+
 double EmptyState::pictureWidth(const QString& picture)
 {
     if (picture == QLatin1String("select"))
@@ -126,8 +136,9 @@ EmptyState::EmptyState(const QString& icon, const QString& title, const QString&
     column->addStretch(1);
 
     const auto picture = resolvedArt();
-    if (picture && IllustrationView::picture(*picture)) {
-        illustration_ = new IllustrationView(*picture, pictureWidth(*picture), std::nullopt, this);
+    if (picture && pictureMaker())
+        illustration_ = pictureMaker()(*picture, pictureWidth(*picture), this);
+    if (illustration_) {
         column->addWidget(illustration_, 0, Qt::AlignHCenter);
     } else {
         column->addWidget(new EmptyIcon(icon_, this), 0, Qt::AlignHCenter);

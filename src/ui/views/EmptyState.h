@@ -4,11 +4,10 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 namespace mirelto {
-
-class IllustrationView;
 
 // What a panel shows when it has nothing to show: an illustration (or an
 // icon on a soft disc) over a title and a hint, centred in the space offered.
@@ -23,10 +22,17 @@ public:
     // The width an illustration is shown at.
     static double pictureWidth(const QString& picture);
 
+    // Makes the picture for an illustration name at a width, or null when no
+    // picture of that name ships. The pictures live above this folder, so the
+    // application hands in their maker before its first window; without one
+    // every empty state shows its icon.
+    using PictureMaker = std::function<QWidget*(const QString& picture, double width, QWidget* parent)>;
+    static void setPictureMaker(PictureMaker maker);
+
     std::optional<QString> resolvedArt() const { return resolvedArt(art_, title_); }
     bool compact() const;
     // The picture shown, or none when the icon is shown.
-    IllustrationView* illustration() const { return illustration_; }
+    QWidget* illustration() const { return illustration_; }
     ThemedLabel* titleLabel() const { return titleLabel_; }
     ThemedLabel* hintLabel() const { return hintLabel_; }
     int spacing() const;
@@ -36,7 +42,7 @@ private:
     QString title_;
     QString hint_;
     std::optional<QString> art_;
-    IllustrationView* illustration_ = nullptr;
+    QWidget* illustration_ = nullptr;
     ThemedLabel* titleLabel_ = nullptr;
     ThemedLabel* hintLabel_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "ui/Theme.h"
 #include "ui/views/Glass.h"
 #include "ui/views/GlassPaint.h"
+#include "ui/views/PopupPlace.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -47,7 +48,7 @@ void GlassIconMenu::openMenu()
 {
     if (!menu_)
         return;
-    menu_->popup(mapToGlobal(QPoint(0, height() + 2)));
+    menu_->popup(PopupPlace::below(*this, menu_->sizeHint(), 2));
 }
 
 void GlassIconMenu::paintEvent(QPaintEvent*)

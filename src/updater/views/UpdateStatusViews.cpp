@@ -1,6 +1,5 @@
 #include "updater/views/UpdateStatusViews.h"
 
-#include "app/views/MainWindow.h"
 #include "localisation/L10n.h"
 #include "ui/BidiText.h"
 #include "ui/Symbols.h"
@@ -134,7 +133,7 @@ void StatusCapsule::paintEvent(QPaintEvent*)
 }
 
 UpdateStatusCapsule::UpdateStatusCapsule(Updater& updater, QWidget* parent)
-    : QWidget(parent), updater_(updater), window_([]() -> QWidget* { return MainWindow::current(); })
+    : QWidget(parent), updater_(updater)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -146,14 +145,8 @@ UpdateStatusCapsule::UpdateStatusCapsule(Updater& updater, QWidget* parent)
     update_->setFocusPolicy(Qt::NoFocus);
     connect(update_, &QAbstractButton::clicked, this, [this] {
         updater_.setShowUpdate(true);
-        if (QWidget* w = window_ ? window_() : nullptr) {
-            if (auto* main = qobject_cast<MainWindow*>(w)) {
-                main->bringForward();
-            } else {
-                w->raise();
-                w->activateWindow();
-            }
-        }
+        if (showWindow_)
+            showWindow_();
     });
     row->addWidget(update_);
     for (auto signal : {&Updater::checkingChanged, &Updater::availableChanged, &Updater::upToDateChanged})

@@ -63,8 +63,9 @@ public:
     StatusCapsule* capsule() const { return capsule_; }
     StyledButton* updateButton() const { return update_; }
 
-    // Where "Update … available" takes the user; the shell's main window by default.
-    void setMainWindow(std::function<QWidget*()> window) { window_ = std::move(window); }
+    // Brings forward the window "Update … available" shows the update in;
+    // the application hands it in (its main window), else nothing comes forward.
+    void setShowWindow(std::function<void()> show) { showWindow_ = std::move(show); }
 
 private:
     void refresh();
@@ -72,7 +73,7 @@ private:
     Updater& updater_;
     StatusCapsule* capsule_;
     StyledButton* update_;
-    std::function<QWidget*()> window_;
+    std::function<void()> showWindow_;
 };
 
 } // namespace mirelto

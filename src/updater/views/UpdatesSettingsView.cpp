@@ -9,7 +9,7 @@
 #include "ui/views/Row.h"
 #include "ui/views/StyledButton.h"
 #include "ui/views/WrappedText.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 #include "updater/Updater.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "utilities/views/KeyValueRows.h"
 
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/BidiText.h"
 #include "ui/Symbols.h"

@@ -2,7 +2,7 @@
 
 #include "localisation/FeatureStrings.h"
 #include "localisation/L10n.h"
-#include "panels/PanelClipboard.h"
+#include "ui/PanelClipboard.h"
 #include "platform/Defaults.h"
 #include "ui/Exporter.h"
 #include "ui/Symbols.h"

@@ -1,11 +1,11 @@
 #include "utilities/views/UtilitiesView.h"
 
 #include "localisation/FeatureStrings.h"
-#include "panels/views/SidebarRow.h"
+#include "ui/views/SidebarRow.h"
 #include "platform/Defaults.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassDivider.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 #include "utilities/views/Base64ToolView.h"
 #include "utilities/views/CronToolView.h"
 #include "utilities/views/JSONToolView.h"

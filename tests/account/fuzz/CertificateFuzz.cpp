@@ -2,7 +2,7 @@
 
 #include "fuzz/FuzzTarget.h"
 
-#include "account/DeviceIdentity.h"
+#include "service/DeviceIdentity.h"
 #include "platform/Base64.h"
 
 using namespace mirelto;

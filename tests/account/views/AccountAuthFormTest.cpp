@@ -3,7 +3,7 @@
 // lines it is made of.
 
 #include "account/Account.h"
-#include "account/PasswordStrength.h"
+#include "service/PasswordStrength.h"
 #include "account/views/AccountAuthForm.h"
 #include "account/views/AccountMessages.h"
 #include "account/views/CodeField.h"

@@ -3,7 +3,7 @@
 // back, the password block, sessions, devices and deletion.
 
 #include "account/Account.h"
-#include "account/ShareCrypto.h"
+#include "account/KeyFingerprint.h"
 #include "account/views/AccountAuthForm.h"
 #include "account/views/AccountMessages.h"
 #include "account/views/AccountSettingsView.h"
@@ -114,11 +114,11 @@ TEST_F(AccountPage, SigningInTurnsThePageAndItsRowsShowThisComputer)
     ASSERT_EQ(devices.size(), 2u);
     EXPECT_EQ(devices[0]->titleLabel()->text(), u"<b>Laptop</b> \u05e9\u05dc\u05d5\u05dd");
     EXPECT_EQ(devices[0]->titleLabel()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(hint(devices[0]), ShareCrypto::fingerprint(otherEnc, otherEnc));
+    EXPECT_EQ(hint(devices[0]), keyFingerprint(otherEnc, otherEnc));
     EXPECT_TRUE(devices[1]->titleLabel()->text().endsWith(u" · this computer"));
     EXPECT_FALSE(devices[1]->content());
     EXPECT_EQ(view->fingerprint()->text(), hint(devices[1]));
-    EXPECT_EQ(view->fingerprint()->text(), ShareCrypto::fingerprint(account->encPublicKey(), account->signPublicKey()));
+    EXPECT_EQ(view->fingerprint()->text(), keyFingerprint(account->encPublicKey(), account->signPublicKey()));
     EXPECT_TRUE(view->fingerprint()->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_LE(view->fingerprint()->width(), 200);
     for (const char* theme : {"midnight", "daylight"}) {

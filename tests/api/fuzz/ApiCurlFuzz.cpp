@@ -3,13 +3,13 @@
 #include "fuzz/FuzzTarget.h"
 
 #include "api/ApiCurl.h"
-#include "platform/HttpEngine.h"
+#include "platform/HTTPEngine.h"
 
 // Only building a request for the engine checks tokens, and the fuzzer
 // never builds one; the engine itself is not linked in.
 namespace mirelto {
-bool HttpEngine::isToken(QByteArrayView) { std::abort(); }
-bool HttpEngine::isFieldValue(QStringView) { std::abort(); }
+bool HTTPEngine::isToken(QByteArrayView) { std::abort(); }
+bool HTTPEngine::isFieldValue(QStringView) { std::abort(); }
 }
 
 using mirelto::fuzz::require;

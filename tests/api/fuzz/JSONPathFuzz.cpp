@@ -3,7 +3,7 @@
 
 #include "fuzz/FuzzTarget.h"
 
-#include "api/ApiText.h"
+#include "platform/PlainText.h"
 #include "api/JSONPath.h"
 #include "api/JSONPathLookup.h"
 

@@ -4,7 +4,7 @@
 
 #include "account/Account.h"
 #include "account/AccountRecords.h"
-#include "account/views/ApiSharesButton.h"
+#include "share/views/ApiSharesButton.h"
 #include "api/ApiClient.h"
 #include "api/views/ApiClientView.h"
 #include "api/views/ApiCurlSheet.h"
@@ -13,11 +13,11 @@
 #include "api/views/ApiResponseView.h"
 #include "api/views/ApiSidebar.h"
 #include "api/views/ApiRunSheet.h"
-#include "backend/views/BackendEmpty.h"
+#include "ui/views/BackendEmpty.h"
 #include "platform/Defaults.h"
 #include "platform/FilePanels.h"
 #include "platform/KeychainStore.h"
-#include "support/HttpTestServer.h"
+#include "support/HTTPTestServer.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
@@ -85,7 +85,8 @@ protected:
     {
         if (!client)
             client = readyClient();
-        window = std::make_unique<ApiClientView>(*client, account);
+        shares = new ApiSharesButton(account);
+        window = std::make_unique<ApiClientView>(*client, ApiShareAction(), shares);
         window->resize(size);
         window->show();
         return *window;
@@ -108,6 +109,7 @@ protected:
     }
 
     Account account;
+    ApiSharesButton* shares = nullptr;
     std::unique_ptr<ApiClient> client;
     std::unique_ptr<ApiClientView> window;
     std::shared_ptr<ScriptedPanels> panels = std::make_shared<ScriptedPanels>();
@@ -398,7 +400,7 @@ TEST_F(ApiClientViewTest, ExportFailuresShowTheirNoticeAndACancelShowsNothing)
 
 TEST_F(ApiClientViewTest, TheRunSheetFollowsTheRun)
 {
-    HttpTestServer server;
+    HTTPTestServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     server.route("/ok", ServerReply::text(200, "ok"));
     writeWorkspace({{collectionOf("Run", {namedRequest("a", server.url("/ok"))})}, {}, std::nullopt});
@@ -432,9 +434,11 @@ TEST_F(ApiClientViewTest, SharesButtonDotAndClick)
     EXPECT_EQ(ApiSharesButton::unopened({share(QDateTime::currentDateTimeUtc())}), 0);
     EXPECT_EQ(ApiSharesButton::unopened({share(QDateTime::currentDateTimeUtc()), share(std::nullopt)}), 1);
     ApiClientView& view = open();
-    EXPECT_FALSE(view.sharesButton()->dotShown());
-    EXPECT_EQ(view.sharesButton()->toolTip(), "Shared with you and by you");
-    view.sharesButton()->click();
+    ASSERT_EQ(view.sharesButton(), shares);
+    EXPECT_EQ(shares->parentWidget()->window(), &view) << "the caller's button sits in the toolbar";
+    EXPECT_FALSE(shares->dotShown());
+    EXPECT_EQ(shares->toolTip(), "Shared with you and by you");
+    shares->click();
     EXPECT_TRUE(account.showShares());
 }
 

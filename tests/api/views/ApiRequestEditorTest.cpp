@@ -1,7 +1,7 @@
 // The request editor and its checks tab, offscreen, over a real store and a
 // loopback server; the copied cURL command is run by the real curl.
 
-#include "api/ApiChecksRules.h"
+#include "api/ApiChecksLogic.h"
 #include "api/ApiClient.h"
 #include "api/views/ApiAuthEditor.h"
 #include "api/views/ApiChecksEditor.h"
@@ -10,7 +10,7 @@
 #include "api/views/ApiResponseView.h"
 #include "api/views/ApiTextWell.h"
 #include "platform/KeychainStore.h"
-#include "support/HttpTestServer.h"
+#include "support/HTTPTestServer.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
@@ -139,7 +139,7 @@ TEST_F(ApiRequestEditorTest, APastedCommandImportsIntoTheNamedRequest)
 
 TEST_F(ApiRequestEditorTest, ReturnAlwaysSendsAndCancelStopsTheSend)
 {
-    HttpTestServer server;
+    HTTPTestServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     ServerReply slow = ServerReply::text(200, "late");
     slow.delayMs = 60000;
@@ -347,7 +347,7 @@ TEST_F(ApiRequestEditorTest, ChecksEditorPresetsKindsAndBindings)
     // A schema check: the text as typed and its status line.
     menu[8]->trigger();
     const ApiChecksEditor::CheckRow* schema = checks->checkRow(stored().checks[2].id);
-    EXPECT_EQ(schema->schema->toPlainText(), ApiChecksRules::defaultSchemaText());
+    EXPECT_EQ(schema->schema->toPlainText(), ApiChecksLogic::defaultSchemaText());
     EXPECT_FALSE(schema->fromLast->isVisible()) << "no response yet";
     schema->schema->setPlainText("true");
     EXPECT_EQ(stored().checks[2].value, "true");
@@ -381,7 +381,7 @@ TEST_F(ApiRequestEditorTest, ChecksEditorPresetsKindsAndBindings)
 
 TEST_F(ApiRequestEditorTest, ASchemaInferredFromARealResponsePassesOnTheNextSend)
 {
-    HttpTestServer server;
+    HTTPTestServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     server.route("/user", ServerReply::text(200, R"({"id": 7, "email": "jane@example.com", "tags": ["a"],
         "created": "2026-01-02T03:04:05Z", "ok": true, "score": 1.5, "none": null})", "application/json"));
@@ -415,7 +415,7 @@ TEST_F(ApiRequestEditorTest, TheCopiedCommandSendsWhatSendSends)
 {
     const QString curl = findProgram("curl", {"/usr/bin/curl"});
     ASSERT_FALSE(curl.isEmpty()) << "curl is needed (scripts/bootstrap.sh installs it)";
-    HttpTestServer server;
+    HTTPTestServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     server.setHandler([](const ServerRequest&) { return ServerReply::text(200, "ok"); });
     QTemporaryDir dir;

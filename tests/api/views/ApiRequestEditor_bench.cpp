@@ -4,11 +4,12 @@
 // a 10 MB response shown, and the longest main-loop turn while typing.
 
 #include "account/Account.h"
+#include "share/views/ApiSharesButton.h"
 #include "api/ApiClient.h"
 #include "api/views/ApiClientView.h"
 #include "api/views/ApiRequestEditor.h"
 #include "api/views/ApiResponseView.h"
-#include "network/views/BodyView.h"
+#include "panels/views/BodyView.h"
 #include "support/TurnMeter.h"
 
 #include "api/views/ApiBenchSupport.h"
@@ -145,7 +146,7 @@ BENCHMARK(BM_KeystrokeInATenMegabyteBody)->UseManualTime()->Unit(benchmark::kMil
 // The window on the request with the large response, its body shown.
 struct WindowFixture : Fixture {
     Account account;
-    ApiClientView view {*client, account};
+    ApiClientView view {*client, ApiShareAction(), new ApiSharesButton(account)};
 
     explicit WindowFixture(benchmark::State& state)
     {

@@ -6,7 +6,7 @@
 #include "api/ApiClient.h"
 #include "api/views/ApiResponseParts.h"
 #include "api/views/ApiResponseView.h"
-#include "network/views/BodyView.h"
+#include "panels/views/BodyView.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
@@ -99,7 +99,7 @@ TEST_F(ApiResponseViewTest, EachKindOfBodyFromARealServer)
     const QString base = startPeer();
     ASSERT_FALSE(base.isEmpty()) << peer.readAllStandardError().constData();
     auto v = view();
-    EXPECT_EQ(v->pane(), ApiResponseRules::Pane::none);
+    EXPECT_EQ(v->pane(), ApiResponseLogic::Pane::none);
 
     struct Case {
         const char* route;
@@ -120,7 +120,7 @@ TEST_F(ApiResponseViewTest, EachKindOfBodyFromARealServer)
         SCOPED_TRACE(c.route);
         ASSERT_TRUE(sendTo(base + c.route));
         ASSERT_TRUE(waitUntil([&] { return v->bodyPrepared(); }, 30000));
-        EXPECT_EQ(v->pane(), ApiResponseRules::Pane::tabs);
+        EXPECT_EQ(v->pane(), ApiResponseLogic::Pane::tabs);
         const QString shows = QString::fromLatin1(c.shows);
         if (shows == u"image") {
             EXPECT_TRUE(v->image()->isVisibleTo(v.get()));
@@ -141,9 +141,9 @@ TEST_F(ApiResponseViewTest, EachKindOfBodyFromARealServer)
     r.setURL(base + "/slow-404");
     client->update(r);
     client->send(id);
-    EXPECT_EQ(v->pane(), ApiResponseRules::Pane::sending);
+    EXPECT_EQ(v->pane(), ApiResponseLogic::Pane::sending);
     ASSERT_TRUE(waitUntil([&] { return !client->sending().contains(id); }, 30000));
-    EXPECT_EQ(v->pane(), ApiResponseRules::Pane::tabs);
+    EXPECT_EQ(v->pane(), ApiResponseLogic::Pane::tabs);
     EXPECT_EQ(v->statusPill()->text(), "404 Not Found");
     EXPECT_EQ(v->statusPill()->color(), Theme::orange());
 
@@ -215,7 +215,7 @@ TEST_F(ApiResponseViewTest, SummaryTabsAndChecks)
     failed.url = "http://127.0.0.1:9/x";
     failed.date = timed.date.addSecs(1);
     client->setResponse(id, failed);
-    EXPECT_EQ(v->pane(), ApiResponseRules::Pane::error);
+    EXPECT_EQ(v->pane(), ApiResponseLogic::Pane::error);
     EXPECT_EQ(v->statusPill()->text(), "ERR");
     EXPECT_EQ(v->errorText()->text(), "Could not connect to the server");
     EXPECT_EQ(v->errorURL()->text(), "http://127.0.0.1:9/x");

@@ -4,7 +4,7 @@
 
 #include "api/ApiClient.h"
 #include "api/views/ApiResponseView.h"
-#include "network/views/BodyView.h"
+#include "panels/views/BodyView.h"
 
 #include "api/views/ApiBenchSupport.h"
 

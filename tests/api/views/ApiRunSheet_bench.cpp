@@ -10,8 +10,9 @@
 #include "api/views/ApiRunSheet.h"
 #include "app/PageRouter.h"
 #include "app/views/MainWindow.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
-#include "support/HttpTestServer.h"
+#include "support/HTTPTestServer.h"
 #include "support/TestSupport.h"
 #include "support/TurnMeter.h"
 
@@ -30,14 +31,15 @@ namespace {
 void BM_RunSheetBesideNewman(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    HttpTestServer server;
+    HTTPTestServer server;
     if (!server.start()) {
         state.SkipWithError("no server");
         return;
     }
     server.route("/n", ServerReply::text(200, "ok"));
     QDir(ApiClient::folder()).removeRecursively();
-    AppStore store(freePort());
+    std::unique_ptr<AppStore> owned = composeStore(freePort());
+    AppStore& store = *owned;
     MainWindow window(store);
     window.resize(1280, 940);
     window.show();

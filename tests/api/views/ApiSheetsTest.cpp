@@ -2,17 +2,16 @@
 // cURL import, environments and collection variables (exported and run by
 // newman), a collection run against the loopback server, and the clipboard.
 
-#include "account/Account.h"
 #include "api/ApiClient.h"
-#include "api/ApiSheetRules.h"
+#include "api/ApiSheetLogic.h"
 #include "api/views/ApiCurlSheet.h"
 #include "api/views/ApiEnvironmentsSheet.h"
 #include "api/views/ApiPairsEditor.h"
 #include "api/views/ApiRunSheet.h"
 #include "api/views/ApiTestDataMenu.h"
-#include "e2e/views/RunStatusIcon.h"
+#include "api/views/RunStatusIcon.h"
 #include "platform/FilePanels.h"
-#include "support/HttpTestServer.h"
+#include "support/HTTPTestServer.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
@@ -123,9 +122,10 @@ TEST_F(ApiSheetsTest, CurlSheetImportsOrKeepsItsTextWithTheErrorLine)
 
 TEST_F(ApiSheetsTest, EnvironmentsSheetListsEditsAndDeletes)
 {
-    Account account;
+    std::optional<ApiShareable> shared;
+    const ApiShareAction share = [&](ApiShareable item) { shared = std::move(item); };
     {
-        ApiEnvironmentsSheet empty(*client, account);
+        ApiEnvironmentsSheet empty(*client, share);
         empty.show();
         EXPECT_TRUE(empty.entries().empty());
         ASSERT_TRUE(empty.emptyNote());
@@ -144,7 +144,7 @@ TEST_F(ApiSheetsTest, EnvironmentsSheetListsEditsAndDeletes)
     const QString first = client->environments()[0].id;
     const QString second = client->environments()[1].id;
 
-    ApiEnvironmentsSheet sheet(*client, account);
+    ApiEnvironmentsSheet sheet(*client, share);
     sheet.show();
     EXPECT_EQ(sheet.size(), QSize(760, 480));
     EXPECT_EQ(sheet.selection(), first) << "no active environment: the first";
@@ -161,7 +161,7 @@ TEST_F(ApiSheetsTest, EnvironmentsSheetListsEditsAndDeletes)
     sheet.nameField()->selectAll();
     QTest::keyClick(sheet.nameField(), Qt::Key_Delete);
     EXPECT_EQ(client->environments()[0].name, "");
-    EXPECT_EQ(ApiSheetRules::listTitle(sheet.entries()[0].title), "Untitled");
+    EXPECT_EQ(ApiSheetLogic::listTitle(sheet.entries()[0].title), "Untitled");
     EXPECT_TRUE(sheet.nameField()->text().isEmpty());
 
     sheet.makeActiveButton()->click();
@@ -206,13 +206,13 @@ TEST_F(ApiSheetsTest, EnvironmentsSheetListsEditsAndDeletes)
 
     // Share securely closes the sheet, then hands the environment over.
     sheet.select(second);
-    QMenu share;
-    sheet.fillMenu(share, second);
-    share.actions()[2]->trigger();
+    QMenu items;
+    sheet.fillMenu(items, second);
+    items.actions()[2]->trigger();
     EXPECT_FALSE(sheet.isVisible());
-    ASSERT_TRUE(account.draft());
-    ASSERT_TRUE(account.draft()->item.environment());
-    EXPECT_EQ(account.draft()->item.environment()->id, second);
+    ASSERT_TRUE(shared);
+    ASSERT_TRUE(std::holds_alternative<ApiEnvironment>(*shared));
+    EXPECT_EQ(std::get<ApiEnvironment>(*shared).id, second);
 }
 
 TEST_F(ApiSheetsTest, ManyEnvironmentsAndCollectionsStayOnePaintedList)
@@ -225,8 +225,9 @@ TEST_F(ApiSheetsTest, ManyEnvironmentsAndCollectionsStayOnePaintedList)
     }
     client->setEnvironments(envs);
     client->setCollections(collections);
-    Account account;
-    ApiEnvironmentsSheet sheet(*client, account);
+    std::optional<ApiShareable> shared;
+    const ApiShareAction share = [&](ApiShareable item) { shared = std::move(item); };
+    ApiEnvironmentsSheet sheet(*client, share);
     sheet.show();
     EXPECT_EQ(sheet.entries().size(), 1001u);
     EXPECT_TRUE(sheet.list()->findChildren<QWidget*>().isEmpty());
@@ -239,14 +240,15 @@ TEST_F(ApiSheetsTest, NewmanReceivesTheVariablesOfAnExportedEnvironment)
     QString why;
     const QString modules = npmModules(&why);
     ASSERT_FALSE(modules.isEmpty()) << why.toStdString();
-    HttpTestServer server;
+    HTTPTestServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     server.setHandler([](const ServerRequest&) { return ServerReply::text(200, "ok"); });
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
 
-    Account account;
-    ApiEnvironmentsSheet sheet(*client, account);
+    std::optional<ApiShareable> shared;
+    const ApiShareAction share = [&](ApiShareable item) { shared = std::move(item); };
+    ApiEnvironmentsSheet sheet(*client, share);
     sheet.addButton()->click();
     const QString id = client->environments()[0].id;
     std::vector<ApiEnvironment> envs = client->environments();
@@ -316,7 +318,7 @@ protected:
     }
     const ApiRun::Item& item(int i) const { return client->run()->items[size_t(i)]; }
 
-    HttpTestServer server;
+    HTTPTestServer server;
 };
 
 TEST_F(ApiRunSheetTest, RowsFollowTheRunAndCloseClearsIt)

@@ -2,7 +2,6 @@
 // rows, the rename alert, the bottom bars, the folder colour, and a look at
 // the whole column in a dark and a light palette.
 
-#include "account/Account.h"
 #include "api/ApiClient.h"
 #include "api/ApiHistoryModel.h"
 #include "api/ApiSidebarModel.h"
@@ -98,7 +97,7 @@ protected:
 
     std::unique_ptr<ApiSidebar> sidebar()
     {
-        auto s = std::make_unique<ApiSidebar>(*client, account);
+        auto s = std::make_unique<ApiSidebar>(*client, ApiShareAction());
         s->resize(ApiSidebar::sidebarWidth, 560);
         s->show();
         QCoreApplication::processEvents();
@@ -115,8 +114,6 @@ protected:
     }
 
     std::unique_ptr<ApiClient> client;
-    Defaults accountDefaults;
-    Account account{accountDefaults};
     std::shared_ptr<RevealPanels> panels = std::make_shared<RevealPanels>();
 };
 

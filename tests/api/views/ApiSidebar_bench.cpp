@@ -2,7 +2,6 @@
 // history entries, shown offscreen: one filter keystroke, and one request
 // renamed in the store, each until the list has repainted.
 
-#include "account/Account.h"
 #include "api/ApiClient.h"
 #include "api/ApiSidebarModel.h"
 #include "api/views/ApiSidebar.h"
@@ -24,8 +23,6 @@ using namespace mirelto;
 namespace {
 
 struct Fixture {
-    Defaults defaults;
-    Account account{defaults};
     std::unique_ptr<ApiClient> client;
     std::unique_ptr<ApiSidebar> sidebar;
 
@@ -62,7 +59,7 @@ struct Fixture {
             history.push_back(std::move(e));
         }
         client->setHistory(std::move(history));
-        sidebar = std::make_unique<ApiSidebar>(*client, account);
+        sidebar = std::make_unique<ApiSidebar>(*client, ApiShareAction());
         sidebar->resize(ApiSidebar::sidebarWidth, 800);
         sidebar->show();
         QApplication::processEvents();

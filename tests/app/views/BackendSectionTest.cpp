@@ -10,14 +10,15 @@
 #include "api/views/ApiClientView.h"
 #include "app/views/ToolPage.h"
 #include "backend/Backend.h"
-#include "backend/GraphQLClient.h"
-#include "backend/GraphQLPeers.h"
-#include "backend/RealtimeClient.h"
-#include "backend/RealtimePeer.h"
+#include "graphql/GraphQLClient.h"
+#include "graphql/GraphQLPeers.h"
+#include "realtime/RealtimeClient.h"
+#include "realtime/RealtimePeer.h"
 #include "backend/views/BackendToolView.h"
-#include "backend/views/GraphQLView.h"
+#include "graphql/views/GraphQLView.h"
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
@@ -75,7 +76,8 @@ TEST_F(BackendSection, AStoredPageIsRestoredOnlyWhenItNamesATool)
         {QStringLiteral("backend:GraphQL"), Page::backend(BackendTool::http)},
         {QString(10 * 1024, u'x'), Page::backend(BackendTool::http)},
     };
-    AppStore store(freePort());
+    std::unique_ptr<AppStore> owned = composeStore(freePort());
+    AppStore& store = *owned;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.left(40).toStdString());
         Defaults::standard().setString(QStringLiteral("app.page.backend"), c.stored);
@@ -94,7 +96,8 @@ TEST(BackendSectionRussian, FiveRowsInOrderWithTwoTitlesTranslated)
 {
     L10n::setLanguageForTesting(QStringLiteral("ru"));
     ASSERT_EQ(L10n::lang(), u"ru") << "another test of this process fixed the language first";
-    AppStore store(freePort());
+    std::unique_ptr<AppStore> owned = composeStore(freePort());
+    AppStore& store = *owned;
     SidebarModel model(store);
     model.setPage(Page::backend(BackendTool::http));
     QStringList titles;
@@ -112,7 +115,8 @@ TEST_F(BackendSection, ModelsOutliveTheirPagesAndTheBadgeShowsAnOpenConnection)
     GraphQLServer graphql;
     ASSERT_TRUE(graphql.start()) << graphql.error().toStdString();
 
-    AppStore store(freePort());
+    std::unique_ptr<AppStore> owned = composeStore(freePort());
+    AppStore& store = *owned;
     Defaults::standard().setString(QStringLiteral("app.page.backend"), QStringLiteral("backend:realtime"));
     MainWindow window(store);
     window.resize(1100, 700);

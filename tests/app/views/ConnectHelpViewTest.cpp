@@ -1,3 +1,4 @@
+#include "app/Composition.h"
 #include "app/views/ConnectCard.h"
 #include "app/views/ConnectHelpView.h"
 #include "app/views/WebConnectHelpView.h"
@@ -150,7 +151,8 @@ TEST_F(ShellViewTest, BothHelpViewsSayWhenTheLinkCouldNotListen)
     mirelto::test::screenshot(app, "connect-help-port-taken");
 
     // Before the listener has answered, the help speaks of listening.
-    AppStore starting{AppStore::defaultPort};
+    std::unique_ptr<AppStore> startingOwned = composeStore(AppStore::defaultPort);
+    AppStore& starting = *startingOwned;
     ConnectHelpView fresh(starting, [] { return std::nullopt; });
     EXPECT_TRUE(fresh.listeningLabel()->text().startsWith(QStringLiteral("MirelTo is listening on port 9797.")));
 }

@@ -10,6 +10,7 @@
 #include "app/views/RootView.h"
 #include "app/views/SidebarView.h"
 #include "localisation/L10n.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/RawLinkApp.h"
 #include "support/TestSupport.h"
@@ -74,7 +75,8 @@ TEST(FloodWindow, TheSidebarRepaintsWhileAFloodIsTakenIn)
     constexpr int rounds = 4;
     constexpr int perRound = 300;
     static_assert(apps * rounds * perRound < AppStore::logsCap);
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     MainWindow window(store);
     window.resize(1100, 700);
     window.show();

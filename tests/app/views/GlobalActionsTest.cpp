@@ -1,6 +1,6 @@
 #include "app/views/AuxWindows.h"
 #include "app/views/GlobalActions.h"
-#include "app/views/ToolHeader.h"
+#include "ui/views/ToolHeader.h"
 #include "app/views/ToolPage.h"
 #include "guide/GuideCenter.h"
 #include "ui/Theme.h"

@@ -8,6 +8,7 @@
 
 #include "app/views/MainWindow.h"
 #include "panels/views/LogsView.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/RawLinkApp.h"
 #include "support/TestMain.h"
@@ -119,7 +120,8 @@ void BM_MainWindowLogsPageFlood(benchmark::State& state)
     const int perApp = int(state.range(1));
     for (auto _ : state) {
         const quint16 port = test::freePort();
-        AppStore store(port);
+        std::unique_ptr<AppStore> owned = composeStore(port);
+        AppStore& store = *owned;
         MainWindow window(store);
         window.resize(1280, 940);
         window.show();

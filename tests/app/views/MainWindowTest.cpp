@@ -1,6 +1,6 @@
 #include "app/PageRouter.h"
 #include "app/SidebarModel.h"
-#include "app/AppMode.h"
+#include "navigation/AppMode.h"
 #include "app/views/AppMenus.h"
 #include "app/views/DesktopSetup.h"
 #include "app/views/MainWindow.h"
@@ -9,17 +9,22 @@
 #include "app/views/RootView.h"
 #include "app/views/SidebarDelegate.h"
 #include "app/views/SidebarView.h"
-#include "backend/BackendTool.h"
+#include "navigation/BackendTool.h"
 #include "e2e/views/TestsView.h"
+#include "guide/Tour.h"
+#include "guide/views/IllustrationView.h"
 #include "guide/views/ToolGuideFrame.h"
 #include "localisation/L10n.h"
+#include "mcp/McpService.h"
 #include "platform/Defaults.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "ShellViewTest.h"
 #include "support/QtWarnings.h"
 #include "support/TestSupport.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Theme.h"
+#include "ui/views/EmptyState.h"
 #include "ui/views/SegmentedPills.h"
 #include "ui/views/ThemedLabel.h"
 
@@ -124,7 +129,8 @@ QString pageTitle(const MainWindow& window)
 TEST_F(Window, AppsOnTheLinkAppearInTheSidebarOfTheirModeWithBadges)
 {
     const quint16 port = test::freePort();
-    AppStore store(port);
+    std::unique_ptr<AppStore> owned = composeStore(port);
+    AppStore& store = *owned;
     MainWindow window(store);
     window.show();
     ASSERT_TRUE(store.started()) << "showing the window runs the launch sequence";
@@ -226,7 +232,8 @@ TEST_F(Window, AppsOnTheLinkAppearInTheSidebarOfTheirModeWithBadges)
 
 TEST_F(Window, ClickingAToolRowOpensItsPageAndTheWindowReopensThere)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     {
         MainWindow window(store);
         window.show();
@@ -254,7 +261,8 @@ TEST_F(Window, ClickingAToolRowOpensItsPageAndTheWindowReopensThere)
 
 TEST_F(Window, TheTestsToolShowsTheTestsPageInFrontendAndWebModes)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     MainWindow window(store);
     window.show();
     for (const Page& page : {Page::tool(Tool::tests), Page::web(Tool::tests)}) {
@@ -271,7 +279,8 @@ TEST_F(Window, TheTestsToolShowsTheTestsPageInFrontendAndWebModes)
 
 TEST_F(Window, SessionMenuFollowsPauseAndSpeaksCtrl)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     MainWindow window(store);
     auto* session = window.menuBar()->findChild<QMenu*>(QStringLiteral("sessionMenu"));
     ASSERT_TRUE(session);
@@ -321,7 +330,8 @@ TEST_F(Window, SessionMenuFollowsPauseAndSpeaksCtrl)
 
 TEST_F(Window, AppearanceChangesRebuildTheColumnsAndScaleTheBaseFont)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     MainWindow window(store);
     window.show();
     QPointer<SidebarView> before = window.root()->sidebar();
@@ -336,7 +346,8 @@ TEST_F(Window, AppearanceChangesRebuildTheColumnsAndScaleTheBaseFont)
 
 TEST_F(Window, FooterShowsTheLinkState)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     MainWindow window(store);
     SidebarView* sidebar = window.root()->sidebar();
     EXPECT_EQ(sidebar->statusText(), QStringLiteral("Starting"));
@@ -351,7 +362,8 @@ TEST_F(Window, SidebarFitsThePillsAndAFiveDigitPortOnOneLine)
 {
     for (const char* language : {"en", "ru"}) {
         L10n::setLanguageForTesting(QString::fromLatin1(language));
-        AppStore store(test::freePort());
+        std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+        AppStore& store = *owned;
         ASSERT_GE(store.port(), 10000) << "a five-digit port";
         MainWindow window(store);
         window.show();
@@ -388,7 +400,8 @@ TEST_F(Window, SidebarFitsThePillsAndAFiveDigitPortOnOneLine)
 
 TEST_F(Window, KeepsARenderInALightPaletteForReview)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     AppearanceSettings& appearance = AppearanceSettings::shared();
     const QString theme = appearance.theme();
     appearance.setTheme(QStringLiteral("daylight"));
@@ -413,7 +426,8 @@ TEST_F(Window, KeepsARenderInALightPaletteForReview)
 TEST_F(Window, StartsWithoutAnyQtWarning)
 {
     test::QtWarnings warnings;
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     DesktopSetup::apply();
     {
         MainWindow window(store);
@@ -427,11 +441,28 @@ TEST_F(Window, StartsWithoutAnyQtWarning)
     EXPECT_EQ(warnings.messages().join(u'\n').toStdString(), "");
 }
 
+// What the set-up hands the folders below: empty states get their pictures,
+// the tour names the MCP service's address at each build of its pages.
+TEST_F(Window, TheSetUpHandsInTheEmptyStatePicturesAndTheMcpAddress)
+{
+    EmptyState::setPictureMaker({});
+    Tour::setMcpAddress({});
+    DesktopSetup::wire();
+    EmptyState empty(QStringLiteral("tray"), QStringLiteral("No requests"), QString(), QStringLiteral("network"));
+    EXPECT_NE(qobject_cast<IllustrationView*>(empty.illustration()), nullptr);
+    McpService& mcp = McpService::shared();
+    const int old = mcp.port();
+    mcp.setPort(9955);
+    EXPECT_TRUE(Tour::pages().back().points[1].code[0].contains(QStringLiteral(" http://127.0.0.1:9955/mcp ")));
+    mcp.setPort(old);
+}
+
 // Thirty apps at the smallest window size: the list scrolls with a visible
 // bar, and the last device can be brought into view and chosen.
 TEST_F(Window, ThirtyDevicesAreReachableAtTheMinimumWindowSize)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     MainWindow window(store);
     window.resize(window.minimumSize());
     window.show();
@@ -473,7 +504,8 @@ TEST_F(Window, TheSidebarWidensByItsEdgeAndRemembersTheWidth)
 {
     const QString key = QString::fromLatin1(SidebarView::widthKey);
     Defaults::standard().remove(key);
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     const QString name = QStringLiteral("Checkout Experiments Build");
     store.hello(QUuid::createUuid(),
                 *JSONValue::parseUtf8(QStringLiteral(R"({"app":"%1","platform":"ios","device":"iPhone 15 Pro Max","os":"17.4","sdk":"rn","rn":"0.74"})")
@@ -543,7 +575,8 @@ TEST_F(Window, TheSidebarWidensByItsEdgeAndRemembersTheWidth)
 // page, and the devices' list is reached only when it holds a device.
 TEST_F(Window, TheSidebarIsReachedAndUsedByKeyboard)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     MainWindow window(store);
     window.show();
     window.activateWindow();

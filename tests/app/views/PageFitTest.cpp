@@ -5,13 +5,14 @@
 
 #include "app/PageRouter.h"
 #include "app/SidebarModel.h"
-#include "app/Tool.h"
+#include "navigation/Tool.h"
 #include "app/views/MainWindow.h"
 #include "app/views/RootView.h"
 #include "app/views/SidebarView.h"
-#include "backend/BackendTool.h"
+#include "navigation/BackendTool.h"
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/StoreTestSupport.h"
 #include "support/TestSupport.h"
@@ -106,7 +107,8 @@ QString nameOf(const Page& page)
 TEST(PageFit, EveryPageLaysOutInsideTheWindowAtTheSmallestAndTheFirstSize)
 {
     L10n::setLanguageForTesting(QStringLiteral("en"));
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     fill(store);
     MainWindow window(store);
     const QByteArray dir = qgetenv("MIRELTO_RENDER_DIR");
@@ -134,7 +136,8 @@ TEST(PageFit, EveryPageLaysOutInsideTheWindowAtTheSmallestAndTheFirstSize)
 TEST(PageFit, TheSidebarShowsTheFirstDeviceWholeBelowEveryTool)
 {
     L10n::setLanguageForTesting(QStringLiteral("en"));
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     // With a plugin, whose section pushes the devices down.
     fill(store);
     MainWindow window(store);

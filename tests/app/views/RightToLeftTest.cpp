@@ -6,7 +6,7 @@
 #include "localisation/L10n.h"
 #include "network/views/MetricTile.h"
 #include "panels/views/JSONTreeView.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "support/Screenshot.h"
 #include "ui/BidiText.h"
 #include "ui/Theme.h"

@@ -3,9 +3,9 @@
 // quits as it does without a sheet.
 
 #include "account/Account.h"
-#include "account/ShareItem.h"
-#include "account/views/ShareComposeSheet.h"
-#include "account/views/SharesSheet.h"
+#include "share/ShareItem.h"
+#include "share/views/ShareComposeSheet.h"
+#include "share/views/SharesSheet.h"
 #include "api/ApiClient.h"
 #include "api/ApiRequest.h"
 #include "api/views/ApiCurlSheet.h"
@@ -14,19 +14,20 @@
 #include "api/views/ApiRunSheet.h"
 #include "app/views/AppMenus.h"
 #include "app/views/DesktopSetup.h"
-#include "backend/DBWorkspace.h"
-#include "backend/views/DBConnectionSheet.h"
-#include "backend/views/NameSheet.h"
+#include "db/DBWorkspace.h"
+#include "db/views/DBConnectionSheet.h"
+#include "ui/views/NameSheet.h"
 #include "guide/GuideCenter.h"
 #include "guide/views/TourSheet.h"
 #include "localisation/L10n.h"
-#include "network/NetRule.h"
+#include "rules/NetRule.h"
 #include "network/RequestActions.h"
 #include "network/views/BreakpointSheet.h"
 #include "network/views/ComposeSheet.h"
 #include "network/views/RuleEditorSheet.h"
-#include "network/views/ShareImageSheet.h"
+#include "share/views/ShareImageSheet.h"
 #include "platform/Defaults.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/TestSupport.h"
 #include "ui/views/CodeEditor.h"
@@ -236,7 +237,7 @@ protected:
                      ShareDraft{QUuid::createUuid(), ShareItem(ApiRequest::make("Login", "POST", "https://api.x.test/login"))},
                      account);
              }},
-            {"Environments", [this] { return std::make_unique<ApiEnvironmentsSheet>(api, account); }},
+            {"Environments", [this] { return std::make_unique<ApiEnvironmentsSheet>(api, ApiShareAction()); }},
             {"Import cURL", [this] { return std::make_unique<ApiCurlSheet>(api); }},
             {"Collection run", [this] { return std::make_unique<ApiRunSheet>(api); }},
             {"Rename", [] { return std::make_unique<ApiRenameDialog>(true, QStringLiteral("Shop")); }},
@@ -257,7 +258,8 @@ protected:
     }
 
     Defaults defaults;
-    AppStore store{test::freePort()};
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     GuideCenter guide;
     DBWorkspace workspace;
     Account account;

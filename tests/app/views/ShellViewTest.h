@@ -2,8 +2,9 @@
 
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "support/Screenshot.h"
 #include "ui/views/GlassBackdrop.h"
 
@@ -51,7 +52,8 @@ protected:
     void SetUp() override { L10n::setLanguageForTesting(QStringLiteral("en")); }
 
     // Not started: nothing listens, the port only shows in texts.
-    AppStore store{AppStore::defaultPort};
+    std::unique_ptr<AppStore> owned = composeStore(AppStore::defaultPort);
+    AppStore& store = *owned;
 };
 
 } // namespace mirelto::test

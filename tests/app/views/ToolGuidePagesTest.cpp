@@ -4,7 +4,7 @@
 #include "app/PageRouter.h"
 #include "app/views/MainWindow.h"
 #include "app/views/RootView.h"
-#include "app/views/ToolHeader.h"
+#include "ui/views/ToolHeader.h"
 #include "app/views/ToolPage.h"
 #include "guide/GuideCenter.h"
 #include "guide/views/GuideButton.h"
@@ -14,10 +14,11 @@
 #include "guide/views/ToolIntroBanner.h"
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,8 @@ TEST(ToolGuidePages, IdleOnTheApiClientShowsItsTipsAndEveryToolPageItsBanner)
     guide.setClock([&] { return nowMs; });
     guide.setApplicationActive([] { return true; });
 
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     MainWindow window(store);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

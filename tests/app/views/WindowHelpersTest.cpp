@@ -1,8 +1,11 @@
+#include "app/Composition.h"
 #include "app/views/AuxWindows.h"
 #include "app/views/FocusRingSuppressor.h"
 #include "app/views/MainWindow.h"
 #include "app/views/SettingsWindow.h"
-#include "app/views/WindowDragArea.h"
+#include "guide/views/AboutView.h"
+#include "ui/views/StyledButton.h"
+#include "ui/views/WindowDragArea.h"
 
 #include "ShellViewTest.h"
 #include "support/TestSupport.h"
@@ -80,6 +83,14 @@ TEST_F(ShellViewTest, AnAuxiliaryWindowIsMadeOnceAndComesBackAfterClosing)
     EXPECT_EQ(made, 2);
     EXPECT_EQ(AuxWindows::window(QStringLiteral("nothing")), nullptr);
     mirelto::test::screenshot(*AuxWindows::showAbout(), "about");
+
+    // The About window's last button opens the features window.
+    auto* about = AuxWindows::showAbout()->findChild<AboutView*>();
+    ASSERT_NE(about, nullptr);
+    about->iconButtons()[3]->click();
+    QWidget* features = AuxWindows::window(QStringLiteral("features"));
+    ASSERT_NE(features, nullptr);
+    EXPECT_TRUE(features->isVisible());
 }
 
 TEST_F(ShellViewTest, DragAreasMoveTheWindowAndADoubleClickZoomsIt)
@@ -252,7 +263,8 @@ TEST_F(ShellViewTest, EscapeAndCtrlWCloseAuxiliaryWindowsAndCtrlQQuitsFromAnyOfT
     int quits = 0;
     MenuCommands commands;
     commands.quit = [&quits] { ++quits; };
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     MainWindow main(store, commands);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));

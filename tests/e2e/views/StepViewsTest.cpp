@@ -4,12 +4,13 @@
 
 #include "e2e/StepChoices.h"
 #include "e2e/TestCenter.h"
-#include "e2e/views/RunStatusIcon.h"
+#include "api/views/RunStatusIcon.h"
 #include "e2e/views/StepList.h"
 #include "e2e/views/StepEditor.h"
 #include "e2e/views/StepReport.h"
 #include "e2e/views/StepRow.h"
 #include "localisation/L10n.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
@@ -174,7 +175,8 @@ TEST_F(Views, RowsShowOnlyWhatTheirResultCarries)
 
 TEST_F(Views, ClicksMenusAndTheSwitchEditTheBoundTest)
 {
-    AppStore store(0);
+    std::unique_ptr<AppStore> owned = composeStore(0);
+    AppStore& store = *owned;
     TestCenter& center = *store.tests();
     center.setStore(&store);
     Held held;

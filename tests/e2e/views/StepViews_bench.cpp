@@ -6,6 +6,7 @@
 #include "e2e/views/StepEditor.h"
 #include "e2e/views/StepList.h"
 #include "e2e/views/StepRow.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/StoreTestSupport.h"
 #include "support/ViewBenchMain.h"
@@ -98,7 +99,8 @@ BENCHMARK(BM_OpenAThousandStepTestAndARow)->Arg(0)->Arg(1)->Unit(benchmark::kMil
 
 void BM_TestIDMenuOfAWideLayout(benchmark::State& state)
 {
-    AppStore store(0);
+    std::unique_ptr<AppStore> owned = composeStore(0);
+    AppStore& store = *owned;
     const QUuid conn = QUuid::createUuid();
     store.handle(conn, msg(R"({"t":"hello","app":"Shop","platform":"ios","device":"A"})"), false);
     JSONArray children;

@@ -5,7 +5,7 @@
 #include "e2e/E2ESupport.h"
 #include "e2e/TestCenter.h"
 #include "e2e/views/AddStepMenu.h"
-#include "e2e/views/RunStatusIcon.h"
+#include "api/views/RunStatusIcon.h"
 #include "e2e/views/RunSummary.h"
 #include "e2e/views/StepList.h"
 #include "e2e/views/StepRow.h"

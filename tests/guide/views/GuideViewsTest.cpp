@@ -15,7 +15,7 @@
 #include "ui/Theme.h"
 #include "ui/views/RichTextView.h"
 #include "ui/views/StyledButton.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,7 +37,7 @@ using namespace mirelto;
 namespace {
 
 // Catches what the Docs button would open in a browser.
-class UrlCatcher : public QObject {
+class URLCatcher : public QObject {
     Q_OBJECT
 public:
     QList<QUrl> opened;
@@ -211,7 +211,7 @@ TEST_F(GuideViews, BannersShowUntilDoneAndHowItWorksOpensThatToolsGuide)
 
 TEST_F(GuideViews, TheGuideButtonsPopoverShowsTheCurrentToolsGuide)
 {
-    UrlCatcher catcher;
+    URLCatcher catcher;
     QDesktopServices::setUrlHandler("https", &catcher, "open");
     QWidget window;
     window.resize(900, 600);

@@ -22,15 +22,15 @@ using namespace mirelto;
 namespace {
 
 // Takes the addresses the sheet asks the desktop to open.
-class UrlCatcher : public QObject {
+class URLCatcher : public QObject {
     Q_OBJECT
 public:
-    UrlCatcher()
+    URLCatcher()
     {
         QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
     }
-    ~UrlCatcher() override
+    ~URLCatcher() override
     {
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
@@ -144,7 +144,7 @@ TEST_F(TourSheetTest, ToolButtonFinishesAndOpensTheTool)
 
 TEST_F(TourSheetTest, LastPageOffersDocsAndSettingsAndReturnFinishes)
 {
-    UrlCatcher urls;
+    URLCatcher urls;
     McpService& mcp = McpService::shared();
     const int old = mcp.port();
     mcp.setPort(9933);
@@ -248,7 +248,7 @@ TEST_F(TourSheetTest, PointRowsShowTitleLinksKeysAndCodeInTheGuideAccent)
     settings->setAccent(QStringLiteral("#EF4444"));
     EXPECT_EQ(TourPointRow::glyphColor(), QColor(0xEF, 0x44, 0x44));
 
-    UrlCatcher urls;
+    URLCatcher urls;
     TourPoint point{QStringLiteral("terminal"), QStringLiteral("Claude Code"), QStringLiteral("Run **once**."),
                     {QStringLiteral("line one"), QStringLiteral("line two")}, {QStringLiteral("Ctrl+K")},
                     {{QStringLiteral("Docs"), QStringLiteral("https://mirelto.dev/docs/x")},

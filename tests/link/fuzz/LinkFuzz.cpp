@@ -3,7 +3,7 @@
 
 #include "fuzz/FuzzTarget.h"
 
-#include "account/DeviceIdentity.h"
+#include "service/DeviceIdentity.h"
 #include "link/DebugServer.h"
 #include "link/LinkConnection.h"
 #include "platform/Base64.h"

@@ -2,7 +2,7 @@
 // layouts most: Arabic (right to left), Hindi (Devanagari), Japanese (CJK)
 // and Greek (long words). The interface language is fixed once per process,
 // and CTest runs each test here in a process of its own.
-#include "app/Page.h"
+#include "navigation/Page.h"
 #include "app/PageRouter.h"
 #include "app/views/DesktopSetup.h"
 #include "app/views/MainWindow.h"
@@ -12,6 +12,7 @@
 #include "localisation/L10n.h"
 #include "localisation/L10nStrings.h"
 #include "platform/Defaults.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
@@ -129,7 +130,8 @@ TEST_P(LanguageRender, EveryCharacterOfTheTableHasAGlyph)
 
 TEST_P(LanguageRender, MainWindowToolPageAndSettingsShowTheLanguageWithoutCutTexts)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     MainWindow window(store);
     window.resize(1280, 820);
     window.show();

@@ -3,6 +3,7 @@
 #include "localisation/L10n.h"
 #include "mcp/McpService.h"
 #include "platform/Defaults.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
@@ -179,7 +180,8 @@ TEST_F(McpPage, TheStatusLineFollowsTheServer)
     EXPECT_EQ(find<QLabel>("status")->text(), u"Starting…");
     EXPECT_EQ(page->statusText().first, Theme::red());
 
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     const quint16 port = test::freePort();
     service->setPort(port);
     service->attach(&store);

@@ -4,7 +4,7 @@
 
 #include "fuzz/FuzzTarget.h"
 
-#include "network/BodyDocument.h"
+#include "panels/BodyDocument.h"
 
 #include <QTextBoundaryFinder>
 

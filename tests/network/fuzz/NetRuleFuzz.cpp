@@ -3,8 +3,8 @@
 
 #include "fuzz/FuzzTarget.h"
 
-#include "network/NetRule.h"
-#include "network/UrlPattern.h"
+#include "rules/NetRule.h"
+#include "rules/UrlPattern.h"
 
 using namespace mirelto;
 using mirelto::fuzz::require;

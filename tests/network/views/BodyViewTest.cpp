@@ -1,7 +1,7 @@
 #include "NetworkViewSupport.h"
 
-#include "network/views/BodyView.h"
-#include "network/views/FindResults.h"
+#include "panels/views/BodyView.h"
+#include "panels/views/FindResults.h"
 #include "panels/views/JSONTreeView.h"
 #include "ui/views/ElidedLabel.h"
 #include "ui/views/EmptyState.h"

@@ -1,6 +1,6 @@
 #include "localisation/L10n.h"
-#include "network/HarExport.h"
-#include "network/views/HarExportPanel.h"
+#include "network/HARExport.h"
+#include "network/views/HARExportPanel.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,7 +27,7 @@ NetEntry captured(const QString& body)
     return e;
 }
 
-TEST(HarExportPanel, WritesWhereTheUserChoseAndSaysWhyWhenItCannot)
+TEST(HARExportPanel, WritesWhereTheUserChoseAndSaysWhyWhenItCannot)
 {
     L10n::setLanguageForTesting(QStringLiteral("en"));
     QTemporaryDir dir;

@@ -1,7 +1,8 @@
 #include "NetworkViewSupport.h"
 
+#include "app/views/GlobalActions.h"
 #include "network/RequestTableModel.h"
-#include "network/views/BodyView.h"
+#include "panels/views/BodyView.h"
 #include "network/views/ComposeSheet.h"
 #include "network/views/HeaderList.h"
 #include "network/views/MetricTile.h"
@@ -35,7 +36,7 @@ struct Inspector : StoreViewTest {
     {
         StoreViewTest::SetUp();
         phone = connect(R"({"t":"hello","app":"Shop","platform":"ios","device":"iPhone 15"})");
-        view = std::make_unique<NetworkView>(store);
+        view = std::make_unique<NetworkView>(store, new GlobalActions(store));
         view->resize(1300, 760);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));

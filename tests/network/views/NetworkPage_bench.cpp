@@ -4,9 +4,11 @@
 // the longest the model took to take in one turn's changes, the longest
 // paint of any part of the page and the table's paints, and the rate.
 
+#include "app/views/GlobalActions.h"
 #include "network/RequestTableModel.h"
 #include "network/views/NetTableView.h"
 #include "network/views/NetworkView.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/TestMain.h"
 #include "support/RawLinkApp.h"
@@ -101,13 +103,14 @@ void BM_StreamedThroughTheLinkWithThePageShown(benchmark::State& state)
     const int requests = int(state.range(0));
     for (auto _ : state) {
         const quint16 port = test::freePort();
-        AppStore store(port);
+        std::unique_ptr<AppStore> owned = composeStore(port);
+        AppStore& store = *owned;
         store.start();
         if (!QTest::qWaitFor([&] { return store.serverOK(); }, 10000)) {
             state.SkipWithError("the link server did not listen");
             return;
         }
-        NetworkView view(store);
+        NetworkView view(store, new GlobalActions(store));
         view.resize(1300, 800);
         view.show();
         auto* timing = static_cast<TimingApp*>(QCoreApplication::instance());
@@ -184,7 +187,8 @@ BENCHMARK(BM_StreamedThroughTheLinkWithThePageShown)->Arg(100000)->Iterations(1)
 // a flood asks for.
 void BM_TableRepaint(benchmark::State& state)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     const QUuid conn = QUuid::createUuid();
     store.hello(conn, *JSONValue::parseUtf8(R"({"app":"Shop","platform":"ios","device":"D"})").value, false);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -198,7 +202,7 @@ void BM_TableRepaint(benchmark::State& state)
                      false);
         store.handle(conn, *JSONValue::parseUtf8(QStringLiteral(R"({"t":"net.end","id":"%1","status":200,"ms":12,"size":900})").arg(i).toUtf8()).value, false);
     }
-    NetworkView view(store);
+    NetworkView view(store, new GlobalActions(store));
     view.resize(1300, 800);
     view.show();
     (void)QTest::qWaitForWindowExposed(&view);

@@ -1,5 +1,7 @@
+#include "app/Composition.h"
 #include "NetworkViewSupport.h"
 
+#include "app/views/GlobalActions.h"
 #include "network/RequestTableModel.h"
 #include "network/views/NetworkView.h"
 #include "support/StorePeer.h"
@@ -23,7 +25,8 @@ TEST(NetworkPagePeer, FillsLiveCompletesRowsInPlaceAndFollowsTheDeviceScope)
 {
     L10n::setLanguageForTesting(QStringLiteral("en"));
     const quint16 port = freePort();
-    AppStore store(port);
+    std::unique_ptr<AppStore> owned = composeStore(port);
+    AppStore& store = *owned;
     store.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.serverOK(); }, 10000)) << store.serverError().toStdString();
     StorePeer peer(port);
@@ -34,7 +37,7 @@ TEST(NetworkPagePeer, FillsLiveCompletesRowsInPlaceAndFollowsTheDeviceScope)
     ASSERT_TRUE(peer.send(QStringLiteral("web"), json(R"({"t":"hello","app":"Site","platform":"web","device":"Chrome","tab":"1"})")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return store.devices().size() == 2; }, 10000));
 
-    NetworkView view(store);
+    NetworkView view(store, new GlobalActions(store));
     view.resize(1300, 600);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

@@ -3,7 +3,7 @@
 #include "app/PageRouter.h"
 #include "app/views/MainWindow.h"
 #include "app/views/RootView.h"
-#include "app/views/ToolHeader.h"
+#include "ui/views/ToolHeader.h"
 #include "guide/views/GuideButton.h"
 #include "guide/views/ToolGuideFrame.h"
 #include "network/views/NetworkView.h"

@@ -2,8 +2,9 @@
 
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "support/Screenshot.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Theme.h"
@@ -31,7 +32,8 @@ inline JSONValue message(const QByteArray& json)
 struct StoreViewTest : ::testing::Test {
     std::unique_ptr<Defaults> defaults = std::make_unique<Defaults>();
     std::unique_ptr<AppearanceSettings> settings = std::make_unique<AppearanceSettings>(*defaults, std::nullopt);
-    AppStore store{AppStore::defaultPort};
+    std::unique_ptr<AppStore> owned = composeStore(AppStore::defaultPort);
+    AppStore& store = *owned;
 
     void SetUp() override
     {

@@ -1,6 +1,7 @@
 #include "NetworkViewSupport.h"
 
-#include "app/views/ToolHeader.h"
+#include "app/views/GlobalActions.h"
+#include "ui/views/ToolHeader.h"
 #include "network/RequestTableModel.h"
 #include "network/views/InspectorHandle.h"
 #include "network/views/NetInspector.h"
@@ -46,7 +47,7 @@ struct NetworkPage : StoreViewTest {
     }
     void show(int width = 1300, int height = 640)
     {
-        view = std::make_unique<NetworkView>(store);
+        view = std::make_unique<NetworkView>(store, new GlobalActions(store));
         view->resize(width, height);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -290,7 +291,7 @@ TEST_F(NetworkPage, RevealClearsTheFiltersShowsTheInspectorAndKeepsTheSort)
     // A page that opens later reveals what was asked before it existed.
     view.reset();
     store.setRevealRequest(idOf(QStringLiteral("2")));
-    NetworkView late(store);
+    NetworkView late(store, new GlobalActions(store));
     EXPECT_EQ(late.selection(), idOf(QStringLiteral("2")));
     EXPECT_FALSE(store.revealRequest());
 }
@@ -524,7 +525,7 @@ TEST_F(NetworkPage, InANarrowWindowTheInspectorGivesWayBeforeItCoversTheTable)
         // layout may give the page less than it asks for.
         QWidget window;
         window.resize(714, 521);
-        view = std::make_unique<NetworkView>(store, MenuCommands{}, &window);
+        view = std::make_unique<NetworkView>(store, new GlobalActions(store), &window);
         view->setGeometry(0, 0, 714, 521);
         view->setLayoutDirection(direction);
         window.show();
@@ -607,7 +608,7 @@ TEST(NetRowParts, BarsStayVisibleAndBadgesReadTheirAction)
     for (const Split& c : {Split{100, 80, 200, 100, 80}, Split{100, 80, 180, 100, 80}, Split{100, 80, 150, 70, 80},
                            Split{100, 80, 120, 40, 80}, Split{100, 80, 110, 0, 110}, Split{100, 200, 150, 0, 150},
                            Split{30, 80, 105, 0, 105}, Split{0, 80, 50, 0, 50}, Split{100, 80, -5, 0, 0}}) {
-        const NetRowDelegate::UrlSplit got = NetRowDelegate::splitURL(c.host, c.path, c.room, 40);
+        const NetRowDelegate::URLSplit got = NetRowDelegate::splitURL(c.host, c.path, c.room, 40);
         EXPECT_DOUBLE_EQ(got.host, c.shownHost) << c.host << " " << c.path << " in " << c.room;
         EXPECT_DOUBLE_EQ(got.path, c.shownPath) << c.host << " " << c.path << " in " << c.room;
     }

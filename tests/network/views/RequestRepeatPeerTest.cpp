@@ -1,3 +1,4 @@
+#include "app/views/GlobalActions.h"
 #include "network/views/ComposeSheet.h"
 #include "network/views/NetInspector.h"
 #include "network/views/NetworkView.h"
@@ -40,7 +41,7 @@ TEST_F(StoreLink, RepeatAndSendGoToTheAppThatCapturedTheRequest)
                            json(R"({"t":"net.start","id":"r1","method":"post","url":"https://api.test/orders",)"
                                 R"("headers":{"X-Token":"t1","Accept":"*/*"},"body":"{\"n\":12345678901234567890}"})")));
     ASSERT_TRUE(peer->send(QStringLiteral("tablet"), json(R"({"t":"net.end","id":"r1","status":201})")));
-    NetworkView view(*store);
+    NetworkView view(*store, new GlobalActions(*store));
     view.resize(1300, 700);
     view.show();
     const QString id = NetEntry::makeId(tablet, QStringLiteral("r1"));

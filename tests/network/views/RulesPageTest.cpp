@@ -1,6 +1,6 @@
 #include "NetworkViewSupport.h"
 
-#include "account/Account.h"
+#include "share/ShareDrafts.h"
 #include "guide/GuideCenter.h"
 #include "network/RulesListModel.h"
 #include "network/views/RuleEditorSheet.h"
@@ -29,8 +29,7 @@ using namespace mirelto::test;
 namespace {
 
 struct RulesPage : StoreViewTest {
-    Defaults accountDefaults;
-    Account account{accountDefaults};
+    ShareDrafts drafts;
     std::unique_ptr<RulesView> view;
 
     void SetUp() override
@@ -47,7 +46,7 @@ struct RulesPage : StoreViewTest {
     }
     void show(int width = 900, int height = 520)
     {
-        view = std::make_unique<RulesView>(store, account, nullptr);
+        view = std::make_unique<RulesView>(store, drafts, nullptr);
         view->resize(width, height);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
@@ -275,18 +274,18 @@ TEST_F(RulesPage, RowsShowMethodPillsDimWhenOffAndActOnClicksKeysAndTheMenu)
 
     // "Share all…" takes every rule in order; "Share securely…" just one.
     view->shareAllButton()->click();
-    ASSERT_TRUE(account.draft());
-    EXPECT_EQ(account.draft()->item.kind(), ShareKind::rules);
-    EXPECT_EQ(*account.draft()->item.rules(), store.rules());
+    ASSERT_TRUE(drafts.draft());
+    EXPECT_EQ(drafts.draft()->item.kind(), ShareKind::rules);
+    EXPECT_EQ(*drafts.draft()->item.rules(), store.rules());
     QMenu* menu = view->rowMenu(2);
     QStringList labels;
     for (QAction* a : menu->actions())
         labels << a->text();
     EXPECT_EQ(labels, (QStringList{"Edit", "Duplicate", "Share securely…", "Delete"}));
-    const QUuid shareAll = account.draft()->id;
+    const QUuid shareAll = drafts.draft()->id;
     menu->actions()[2]->trigger();
-    EXPECT_NE(account.draft()->id, shareAll);
-    EXPECT_EQ(*account.draft()->item.rules(), std::vector<NetRule>{bp});
+    EXPECT_NE(drafts.draft()->id, shareAll);
+    EXPECT_EQ(*drafts.draft()->item.rules(), std::vector<NetRule>{bp});
     menu->actions()[1]->trigger();
     EXPECT_EQ(names(), (QStringList{"any", "", "bp", "off", "bp"}));
     // The copy has an id of its own and stays.

@@ -1,6 +1,7 @@
+#include "app/Composition.h"
 #include "NetworkViewSupport.h"
 
-#include "account/Account.h"
+#include "share/ShareDrafts.h"
 #include "network/RulesListModel.h"
 #include "network/views/BreakField.h"
 #include "network/views/BreakpointPresenter.h"
@@ -42,7 +43,7 @@ struct RulesOverTheLink : ::testing::Test {
         Theme::setSettingsForTesting(settings.get());
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         Defaults::standard().remove(QStringLiteral("mirelto.rules"));
-        store = std::make_unique<AppStore>(port);
+        store = composeStore(port);
         store->start();
         ASSERT_TRUE(QTest::qWaitFor([&] { return store->serverOK(); }, 10000)) << store->serverError().toStdString();
         peer = std::make_unique<StorePeer>(port);
@@ -93,14 +94,13 @@ struct RulesOverTheLink : ::testing::Test {
 
 TEST_F(RulesOverTheLink, EachActionOnThePageSendsOneRulesMessageAndCancelSendsNone)
 {
-    Defaults accountDefaults;
-    Account account(accountDefaults);
+    ShareDrafts drafts;
     // The answer to hello.
     EXPECT_EQ(rulesMessage(0), QStringList{});
     store->setRules({rule("A"), rule("B"), rule("C")});
     EXPECT_EQ(rulesMessage(1), (QStringList{"A", "B", "C"}));
 
-    RulesView view(*store, account, nullptr);
+    RulesView view(*store, drafts, nullptr);
     view.resize(900, 500);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

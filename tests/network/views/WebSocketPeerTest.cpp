@@ -84,10 +84,10 @@ TEST_F(WebSocketPage, ShowsTheFramesOfTwoPeerConnectionsFilteredAsChosen)
 
     EXPECT_FALSE(view->showsEmptyState());
     auto line = [&](int row, int role) { return view->connections()->index(row).data(role).toString(); };
-    EXPECT_EQ(line(0, WsConnectionsModel::UrlRole), u"All connections");
-    EXPECT_EQ(line(1, WsConnectionsModel::UrlRole), u"feed.shop.test/live");
+    EXPECT_EQ(line(0, WsConnectionsModel::URLRole), u"All connections");
+    EXPECT_EQ(line(1, WsConnectionsModel::URLRole), u"feed.shop.test/live");
     EXPECT_EQ(line(1, WsConnectionsModel::DetailRole), u"closed · 2 · 24 B · 1006");
-    EXPECT_EQ(line(2, WsConnectionsModel::UrlRole), u"chat.shop.test/ws?via=relay");
+    EXPECT_EQ(line(2, WsConnectionsModel::URLRole), u"chat.shop.test/ws?via=relay");
     EXPECT_EQ(line(2, WsConnectionsModel::DetailRole), u"open · 2 · 51 B");
     EXPECT_EQ(WebSocketView::stateColor(QStringLiteral("closed")), Theme::gray());
     screenshot(*view, QStringLiteral("websocket-all"));

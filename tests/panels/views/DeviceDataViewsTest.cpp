@@ -5,7 +5,7 @@
 #include "panels/views/DatabaseView.h"
 #include "panels/views/PanelConfirm.h"
 #include "panels/views/ResultGrid.h"
-#include "panels/views/SidebarRow.h"
+#include "ui/views/SidebarRow.h"
 
 #include "platform/FilePanels.h"
 #include "support/StoreLink.h"

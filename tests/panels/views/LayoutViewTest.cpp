@@ -1,3 +1,4 @@
+#include "app/Composition.h"
 #include "panels/LayoutPage.h"
 #include "panels/views/LayoutView.h"
 #include "panels/views/NodeDetail.h"
@@ -183,7 +184,8 @@ TEST_F(LayoutPageTest, AClickOnTheWireframeOpensTheAncestorsOnly)
 TEST(LayoutPageAlone, WithoutAnyDeviceNoAppIsConnected)
 {
     L10n::setLanguageForTesting(QStringLiteral("en"));
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     LayoutView view(store);
     view.show();
     ASSERT_TRUE(view.emptyState());

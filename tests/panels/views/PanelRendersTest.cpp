@@ -26,6 +26,7 @@
 #include "panels/views/StorageView.h"
 #include "platform/Defaults.h"
 #include "panels/views/LogsView.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "localisation/L10n.h"
 #include "panels/ErrorsModel.h"
@@ -121,7 +122,8 @@ struct PanelRenders : ::testing::Test {
         const QString before = appearance.theme();
         appearance.setTheme(theme);
         {
-            AppStore store(test::freePort());
+            std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+            AppStore& store = *owned;
             fill(store);
             fillInspectors(store, filledConn);
             MainWindow window(store);

@@ -6,6 +6,7 @@
 #include "panels/StorageModel.h"
 #include "panels/views/CacheView.h"
 #include "panels/views/StorageView.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/StoreTestSupport.h"
 #include "support/TestSupport.h"
@@ -82,7 +83,8 @@ TEST(PanelTables, OneRowShowsSelectedAfterClicksAndThePagesOwnChoice)
     L10n::setLanguageForTesting(QStringLiteral("en"));
     for (const Table& t : tables) {
         SCOPED_TRACE(t.name);
-        AppStore store(test::freePort());
+        std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+        AppStore& store = *owned;
         fill(store);
         std::unique_ptr<QWidget> page = t.make(store);
         page->resize(1100, 700);
@@ -118,7 +120,8 @@ TEST(PanelTables, OneRowShowsSelectedAfterClicksAndThePagesOwnChoice)
 TEST(PanelTables, TheCacheTableGivesItsNumbersAndDatesRoom)
 {
     L10n::setLanguageForTesting(QStringLiteral("en"));
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     fill(store);
     CacheView view(store);
     view.resize(1044, 860);

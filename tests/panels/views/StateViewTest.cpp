@@ -1,3 +1,4 @@
+#include "app/Composition.h"
 #include "panels/ActionChangesModel.h"
 #include "panels/ActionsModel.h"
 #include "panels/JSONTreeModel.h"
@@ -204,7 +205,8 @@ TEST_F(StatePage, ActionsListDetailAndDispatch)
 // Patches of a big store arriving in one turn cost one tree update.
 TEST(StatePageUpdates, ManyPatchesInOneTurnApplyOnce)
 {
-    AppStore store;
+    std::unique_ptr<AppStore> owned = composeStore();
+    AppStore& store = *owned;
     const QUuid conn = QUuid::createUuid();
     store.handle(conn, msg(R"({"t":"hello","app":"A","platform":"ios"})"), false);
     store.handle(conn, msg(R"({"t":"state","name":"s","value":{"n":0}})"), false);

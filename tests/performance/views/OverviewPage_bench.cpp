@@ -3,6 +3,7 @@
 // byte budget keeps only the newest of them; with 80 KB bodies it keeps all.
 
 #include "performance/views/OverviewView.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/TestSupport.h"
 
@@ -17,7 +18,8 @@ namespace {
 
 void BM_OverviewTick(benchmark::State& state)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     const QUuid conn = QUuid::createUuid();
     store.hello(conn, *JSONValue::parseUtf8(R"({"app":"Shop","platform":"ios","device":"D"})").value, false);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();

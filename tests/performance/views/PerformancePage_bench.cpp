@@ -4,6 +4,7 @@
 // UI thread.
 
 #include "performance/views/PerformanceView.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/TestSupport.h"
 
@@ -38,7 +39,8 @@ JSONValue message(qint64 ts, int i, bool renders)
 
 void BM_PerfMessageWithTenFullCharts(benchmark::State& state)
 {
-    AppStore store(test::freePort());
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     const QUuid conn = QUuid::createUuid();
     store.hello(conn, *JSONValue::parseUtf8(R"({"app":"Shop","platform":"android","device":"D"})").value, false);
     const qint64 t0 = 1700000000000LL;

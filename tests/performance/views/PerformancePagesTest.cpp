@@ -3,7 +3,7 @@
 #include "performance/views/PerformanceView.h"
 #include "performance/views/VitalsView.h"
 
-#include "app/AppMode.h"
+#include "navigation/AppMode.h"
 #include "support/Screenshot.h"
 #include "support/StoreLink.h"
 #include "ui/views/EmptyState.h"

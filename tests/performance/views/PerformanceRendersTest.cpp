@@ -8,6 +8,7 @@
 #include "performance/views/OverviewView.h"
 #include "performance/views/PerformanceView.h"
 #include "performance/views/VitalsView.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/StoreTestSupport.h"
 #include "support/TestSupport.h"
@@ -96,7 +97,8 @@ struct PerformanceRenders : ::testing::Test {
         const QString before = appearance.theme();
         appearance.setTheme(theme);
         {
-            AppStore store(test::freePort());
+            std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+            AppStore& store = *owned;
             fill(store);
             MainWindow window(store);
             window.resize(1180, std::is_same_v<View, VitalsView> ? 860 : 1320);

@@ -3,7 +3,7 @@
 
 #include "fuzz/FuzzTarget.h"
 
-#include "platform/HttpHead.h"
+#include "platform/HTTPHead.h"
 
 #include <QSet>
 
@@ -15,7 +15,7 @@ namespace {
 // A small limit lets the fuzzer reach the size check.
 constexpr qsizetype limit = 2048;
 
-void checkFields(const HttpHead& head)
+void checkFields(const HTTPHead& head)
 {
     QSet<QByteArray> names;
     for (const auto& [name, value] : head.fields()) {
@@ -26,7 +26,7 @@ void checkFields(const HttpHead& head)
         names.insert(key);
         require(head.has(key), "every field is found by its name");
     }
-    const HttpHeaders text = head.text();
+    const HTTPHeaders text = head.text();
     require(text.size() == head.fields().size(), "every field has its text");
     for (size_t i = 0; i < text.size(); ++i) {
         for (const auto& [bytes, shown] : {std::pair(head.fields()[i].first, text[i].first),
@@ -38,7 +38,7 @@ void checkFields(const HttpHead& head)
 int httpHead(const uint8_t* data, size_t size)
 {
     const QByteArrayView input(reinterpret_cast<const char*>(data), qsizetype(size));
-    HttpHead head(limit);
+    HTTPHead head(limit);
     qsizetype at = 0;
     qsizetype bytes = 0;
     while (at < input.size()) {
@@ -49,27 +49,27 @@ int httpHead(const uint8_t* data, size_t size)
         at = end;
         const std::vector<std::pair<QByteArray, QByteArray>> before = head.fields();
         const bool ended = head.ended();
-        const HttpHead::Line kind = head.take(line);
-        bytes = kind == HttpHead::Line::status ? line.size() : bytes + line.size();
+        const HTTPHead::Line kind = head.take(line);
+        bytes = kind == HTTPHead::Line::status ? line.size() : bytes + line.size();
         switch (kind) {
-        case HttpHead::Line::status:
+        case HTTPHead::Line::status:
             require(head.fields().empty() && !head.ended(), "a status line starts a new head");
             require(head.status() >= -99 && head.status() <= 999, "a status has at most three characters");
             break;
-        case HttpHead::Line::tooLarge:
+        case HTTPHead::Line::tooLarge:
             require(bytes > limit && head.tooLarge(), "only a head past the limit is too large");
             return 0;
-        case HttpHead::Line::trailer:
+        case HTTPHead::Line::trailer:
             require(ended && head.fields() == before, "lines after the head change none of its fields");
             break;
-        case HttpHead::Line::end:
+        case HTTPHead::Line::end:
             require(!ended && head.ended() && head.fields() == before, "an empty line ends the head");
             break;
-        case HttpHead::Line::field:
+        case HTTPHead::Line::field:
             require(!ended && !head.ended(), "a field belongs to an open head");
             break;
         }
-        if (kind != HttpHead::Line::status)
+        if (kind != HTTPHead::Line::status)
             require(bytes <= limit, "a head within the limit is read");
         checkFields(head);
     }

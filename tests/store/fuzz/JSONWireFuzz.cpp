@@ -3,7 +3,7 @@
 
 #include "fuzz/FuzzTarget.h"
 
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 #include "store/Wire.h"
 
 using mirelto::JSONParseOptions;

@@ -1,4 +1,5 @@
 #include "localisation/L10n.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "store/views/SessionFilePanel.h"
 
@@ -22,7 +23,8 @@ JSONValue msg(const char* json)
 }
 
 struct Panel : ::testing::Test {
-    AppStore store;
+    std::unique_ptr<AppStore> owned = composeStore();
+    AppStore& store = *owned;
     QTemporaryDir dir;
 
     void SetUp() override

@@ -1,26 +1,27 @@
 #include "ui/views/DialogStacking.h"
 
 #include "account/Account.h"
-#include "account/views/ShareComposeSheet.h"
-#include "account/views/SharesSheet.h"
+#include "share/views/ShareComposeSheet.h"
+#include "share/views/SharesSheet.h"
 #include "api/ApiStoreSupport.h"
 #include "api/views/ApiCurlSheet.h"
 #include "api/views/ApiEnvironmentsSheet.h"
 #include "api/views/ApiRenameDialog.h"
 #include "api/views/ApiRunSheet.h"
-#include "backend/DBWorkspace.h"
-#include "backend/views/DBConnectionSheet.h"
-#include "backend/views/NameSheet.h"
+#include "db/DBWorkspace.h"
+#include "db/views/DBConnectionSheet.h"
+#include "ui/views/NameSheet.h"
 #include "guide/GuideCenter.h"
 #include "guide/views/TourSheet.h"
 #include "network/views/BreakpointSheet.h"
 #include "network/views/ComposeSheet.h"
 #include "network/views/RuleEditorSheet.h"
-#include "network/views/ShareImageSheet.h"
+#include "share/views/ShareImageSheet.h"
+#include "app/Composition.h"
 #include "store/AppStore.h"
 #include "support/TestSupport.h"
 #include "ui/views/ViewFixture.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 #include "updater/Updater.h"
 #include "updater/views/UpdateSheets.h"
 #include "utilities/views/ModelsSheet.h"
@@ -43,7 +44,8 @@ namespace {
 // What the sheets are made over.
 struct Models {
     Defaults defaults;
-    AppStore store {test::freePort()};
+    std::unique_ptr<AppStore> owned = composeStore(test::freePort());
+    AppStore& store = *owned;
     Account account {defaults};
     std::unique_ptr<ApiClient> client = test::readyClient();
     DBWorkspace workspace;
@@ -88,7 +90,7 @@ const std::vector<Sheet>& sheets()
         {"ShareComposeSheet", Qt::WindowModal,
          [](Models& m, QWidget* w) { return new ShareComposeSheet(ShareDraft {}, m.account, w); }},
         {"ApiEnvironmentsSheet", Qt::WindowModal,
-         [](Models& m, QWidget* w) { return new ApiEnvironmentsSheet(*m.client, m.account, w); }},
+         [](Models& m, QWidget* w) { return new ApiEnvironmentsSheet(*m.client, ApiShareAction(), w); }},
         {"ApiRenameDialog", Qt::WindowModal,
          [](Models&, QWidget* w) { return new ApiRenameDialog(true, QStringLiteral("C"), w); }},
         {"ApiCurlSheet", Qt::WindowModal, [](Models& m, QWidget* w) { return new ApiCurlSheet(*m.client, w); }},

@@ -120,13 +120,15 @@ TEST_F(PanelKitTest, EmptyStateArtResolution)
 TEST_F(PanelKitTest, EmptyStateShowsAPictureWhenThereIsOneElseTheIcon)
 {
     ASSERT_TRUE(registerEmptyPictures()) << "could not compile the test pictures with rcc";
+    // The pictures the application hands in.
+    auto shown = [](const EmptyState& state) { return qobject_cast<IllustrationView*>(state.illustration()); };
     settings->setTheme(QStringLiteral("midnight"));
     EmptyState search(QStringLiteral("magnifyingglass"), QStringLiteral("No results"), QStringLiteral("Try again"),
                       QStringLiteral("search"));
     ASSERT_NE(search.illustration(), nullptr);
     // The picture's frame, with room above and below for its bob.
-    EXPECT_EQ(search.illustration()->pictureFrame(), QSizeF(160, 80));
-    EXPECT_EQ(search.illustration()->sizeHint(), QSize(160, 90));
+    EXPECT_EQ(shown(search)->pictureFrame(), QSizeF(160, 80));
+    EXPECT_EQ(shown(search)->sizeHint(), QSize(160, 90));
     EXPECT_EQ(search.spacing(), 10);
 
     // The light picture wins on a light palette with a bright well; a dark
@@ -134,22 +136,22 @@ TEST_F(PanelKitTest, EmptyStateShowsAPictureWhenThereIsOneElseTheIcon)
     EmptyState darkErrors(QStringLiteral("exclamationmark.triangle"), QStringLiteral("No errors"), QString(),
                           QStringLiteral("errors"));
     ASSERT_NE(darkErrors.illustration(), nullptr);
-    EXPECT_EQ(darkErrors.illustration()->folder(), QStringLiteral("Empty/dark"));
-    EXPECT_EQ(darkErrors.illustration()->sizeHint().width(), 200);
+    EXPECT_EQ(shown(darkErrors)->folder(), QStringLiteral("Empty/dark"));
+    EXPECT_EQ(shown(darkErrors)->sizeHint().width(), 200);
     EXPECT_EQ(darkErrors.hintLabel(), nullptr);
     settings->setTheme(QStringLiteral("daylight"));
     EmptyState lightErrors(QStringLiteral("exclamationmark.triangle"), QStringLiteral("No errors"), QString(),
                            QStringLiteral("errors"));
     ASSERT_NE(lightErrors.illustration(), nullptr);
-    EXPECT_EQ(lightErrors.illustration()->folder(), QStringLiteral("Empty/light"));
+    EXPECT_EQ(shown(lightErrors)->folder(), QStringLiteral("Empty/light"));
     // Only a dark picture exists: it is used on the light palette too.
     EmptyState lightSearch(QStringLiteral("magnifyingglass"), QStringLiteral("No results"), QString(),
                            QStringLiteral("search"));
-    EXPECT_EQ(lightSearch.illustration()->folder(), QStringLiteral("Empty/dark"));
+    EXPECT_EQ(shown(lightSearch)->folder(), QStringLiteral("Empty/dark"));
 
     EmptyState select(QStringLiteral("cursorarrow.click.2"), QStringLiteral("Select a request"), QString());
     ASSERT_NE(select.illustration(), nullptr);
-    EXPECT_EQ(select.illustration()->sizeHint().width(), 140);
+    EXPECT_EQ(shown(select)->sizeHint().width(), 140);
     EXPECT_EQ(select.spacing(), 6);
     EXPECT_EQ(select.titleLabel()->font().weight(), QFont::DemiBold);
 
@@ -164,6 +166,29 @@ TEST_F(PanelKitTest, EmptyStateShowsAPictureWhenThereIsOneElseTheIcon)
     EmptyNote note(QStringLiteral("No frames"), QStringLiteral("tray"));
     EXPECT_EQ(note.hintLabel(), nullptr);
     EXPECT_EQ(note.titleLabel()->text(), QStringLiteral("No frames"));
+
+    // The picture is whatever the maker handed in gives; without a maker the
+    // icon stands in.
+    QString asked;
+    double width = 0;
+    EmptyState::setPictureMaker([&](const QString& picture, double w, QWidget* parent) {
+        asked = picture;
+        width = w;
+        return new QWidget(parent);
+    });
+    EmptyState made(QStringLiteral("tray"), QStringLiteral("No errors"), QString(), QStringLiteral("errors"));
+    EXPECT_EQ(asked, QStringLiteral("crashes"));
+    EXPECT_EQ(width, 200);
+    ASSERT_NE(made.illustration(), nullptr);
+    EXPECT_EQ(made.illustration()->parent(), &made);
+    EmptyState::setPictureMaker({});
+    EmptyState bare(QStringLiteral("magnifyingglass"), QStringLiteral("No results"), QString(), QStringLiteral("search"));
+    EXPECT_EQ(bare.illustration(), nullptr);
+    bool icon = false;
+    for (const QWidget* child : bare.findChildren<QWidget*>())
+        icon = icon || child->accessibleName() == QStringLiteral("magnifyingglass");
+    EXPECT_TRUE(icon);
+    EmptyState::setPictureMaker(&IllustrationView::forEmptyState);
 }
 
 TEST_F(PanelKitTest, PillIsAsWideAsItsTextOrItsMinimum)

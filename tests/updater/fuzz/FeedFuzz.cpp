@@ -4,7 +4,7 @@
 #include "fuzz/FuzzTarget.h"
 
 #include "updater/Updater.h"
-#include "store/JSONValue.h"
+#include "json/JSONValue.h"
 
 using namespace mirelto;
 using mirelto::fuzz::require;

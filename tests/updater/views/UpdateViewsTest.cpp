@@ -2,7 +2,7 @@
 #include "guide/views/FeaturesView.h"
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
-#include "support/HttpTestServer.h"
+#include "support/HTTPTestServer.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
@@ -13,7 +13,7 @@
 #include "ui/views/ElidedLabel.h"
 #include "ui/views/StyledButton.h"
 #include "ui/views/WrappedText.h"
-#include "updater/Telemetry.h"
+#include "service/Telemetry.h"
 #include "updater/UpdateInstall.h"
 #include "updater/Updater.h"
 #include "updater/views/NotesBox.h"
@@ -101,7 +101,7 @@ protected:
 
     Defaults themeDefaults;
     std::unique_ptr<AppearanceSettings> settings;
-    HttpTestServer server;
+    HTTPTestServer server;
     Defaults defaults;
     QTemporaryDir dir;
     std::unique_ptr<Updater> updater;
@@ -286,8 +286,8 @@ TEST_F(UpdateViews, CheckForUpdatesShowsTheSheetLaterShowsTheChip)
 TEST_F(UpdateViews, CapsuleAndStatusLineFollowTheCheck)
 {
     UpdateStatusCapsule capsule(*updater, &window);
-    QWidget main;
-    capsule.setMainWindow([&] { return &main; });
+    int shownWindow = 0;
+    capsule.setShowWindow([&] { ++shownWindow; });
     UpdatesSettingsView page(*updater, Telemetry::shared(), &window);
     page.resize(760, 600);
     capsule.show();
@@ -341,8 +341,10 @@ TEST_F(UpdateViews, CapsuleAndStatusLineFollowTheCheck)
     QTest::keyClick(page.autoCheckSwitch(), Qt::Key_Return);
     EXPECT_TRUE(updater->showUpdate());
     updater->setShowUpdate(false);
+    EXPECT_EQ(shownWindow, 0);
     capsule.updateButton()->click();
     EXPECT_TRUE(updater->showUpdate());
+    EXPECT_EQ(shownWindow, 1);
     // A failed installation keeps the offer, in red.
     updater->fail("The update has no app inside.");
     EXPECT_EQ(page.statusLine()->text(), "Version 2.4.0 is available");
@@ -413,7 +415,9 @@ TEST_F(UpdateViews, SwitchesWriteThroughTheServices)
 TEST_F(UpdateViews, AboutCopiesTheVersionAndFeaturesNameTheShortVersion)
 {
     EXPECT_EQ(AboutView::copyText("2.3.0", "41"), "MirelTo 2.3.0 (41)");
-    AboutView about(*updater, &window);
+    int featuresShown = 0;
+    int mainWindow = 0;
+    AboutView about(*updater, AboutActions{[&] { ++featuresShown; }, [&] { ++mainWindow; }}, &window);
     about.resize(680, 340);
     about.show();
     QGuiApplication::clipboard()->setText("before");
@@ -422,6 +426,15 @@ TEST_F(UpdateViews, AboutCopiesTheVersionAndFeaturesNameTheShortVersion)
     EXPECT_TRUE(about.copyButton()->copied());
     EXPECT_EQ(about.iconButtons().size(), 4u);
     bothThemes(about, "about");
+    // The last button and the capsule's update button ask the application.
+    about.iconButtons()[3]->click();
+    EXPECT_EQ(featuresShown, 1);
+    answer(feed("2.4.0"));
+    check();
+    updater->setShowUpdate(false);
+    about.capsule()->updateButton()->click();
+    EXPECT_TRUE(updater->showUpdate());
+    EXPECT_EQ(mainWindow, 1);
 
     for (auto [version, shortened] : {std::pair{"2.3.1", "2.3"}, std::pair{"2", "2"}, std::pair{"", ""},
                                       std::pair{"1..4.5", "1.4"}})

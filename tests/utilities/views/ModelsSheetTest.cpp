@@ -1,4 +1,4 @@
-#include "network/views/BodyView.h"
+#include "panels/views/BodyView.h"
 #include "platform/Defaults.h"
 #include "platform/FilePanels.h"
 #include "support/Screenshot.h"

@@ -2,7 +2,7 @@
 // some missing here and there): from pressing "Models" to the sheet drawn with
 // its code, and switching the language on it. Prints the time of each.
 
-#include "network/views/BodyView.h"
+#include "panels/views/BodyView.h"
 #include "platform/Defaults.h"
 #include "ui/views/SegmentedPills.h"
 #include "utilities/views/ModelsButton.h"

@@ -1,9 +1,0 @@
-// The one main of the backend views' benchmarks; each *_bench.cpp of this
-// folder registers its own.
-
-#include "support/ViewBenchMain.h"
-
-int main(int argc, char** argv)
-{
-    return mirelto::test::runViewBenchmarks(argc, argv);
-}
