@@ -5,6 +5,8 @@
 #include "ui/views/Atmosphere.h"
 #include "ui/views/GlassPaint.h"
 
+#include <QImage>
+
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -36,17 +38,22 @@ void GlassBackdrop::paintEvent(QPaintEvent* event)
     const QString key = QString::number(width()) + u'x' + QString::number(height()) + u'@' + QString::number(dpr)
         + u'|' + Theme::settings().revision();
     if (key != pictureKey_) {
-        picture_ = QPixmap(QSize(std::max(1, int(std::ceil(width() * dpr))), std::max(1, int(std::ceil(height() * dpr)))));
-        picture_.setDevicePixelRatio(dpr);
-        QPainter draw(&picture_);
-        paint(draw, QRectF(rect()), grid_);
-        draw.end();
+        // The glows and the grid apart, so that the picture keeps only the
+        // glows' pixels and the grid's lines: most of a window is of one
+        // colour beneath its grid.
+        QImage glows(QSize(std::max(1, int(std::ceil(width() * dpr))), std::max(1, int(std::ceil(height() * dpr)))),
+                     QImage::Format_ARGB32_Premultiplied);
+        glows.setDevicePixelRatio(dpr);
+        {
+            QPainter draw(&glows);
+            paint(draw, QRectF(rect()), false);
+        }
+        const QImage grid = grid_ && width() >= 1 && height() >= 1 ? Atmosphere::grid(size(), dpr) : QImage();
+        picture_ = PiecedPicture::layered(std::move(glows), grid, Atmosphere::gridOpacity);
         pictureKey_ = key;
     }
     QPainter p(this);
-    const QRect area = event->rect();
-    p.drawPixmap(area, picture_,
-                 QRectF(area.x() * dpr, area.y() * dpr, area.width() * dpr, area.height() * dpr).toAlignedRect());
+    picture_.draw(p, event->rect());
 }
 
 } // namespace mirelto

@@ -360,6 +360,56 @@ TEST_F(SurfacesTest, ABackdropDrawnAgainAfterAnotherThemeOrSizeLooksAsAtFirst)
     EXPECT_EQ(part.copy(QRect(shown.topLeft(), shown.size())), whole.copy(shown));
 }
 
+// The backdrop keeps its glows in tiles, of one colour where it can, and its
+// grid in strips: drawn, in whole or in part, in either theme and at either
+// pixel ratio, they show what one picture of the whole shows, for a fraction
+// of its memory.
+TEST_F(SurfacesTest, ABackdropKeptInPiecesLooksAsOnePictureOfIt)
+{
+    for (const char* theme : {"midnight", "daylight"}) {
+        settings->setTheme(QString::fromLatin1(theme));
+        for (const qreal dpr : {1.0, 2.0}) {
+            for (const QSize size : {QSize(1280, 940), QSize(430, 250)}) {
+                SCOPED_TRACE(std::string(theme) + " " + std::to_string(size.width()) + (dpr > 1 ? " at 2x" : ""));
+                auto picture = [&](bool grid) {
+                    QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+                    image.setDevicePixelRatio(dpr);
+                    QPainter p(&image);
+                    GlassBackdrop::paint(p, QRectF(QPointF(0, 0), size), grid);
+                    return image;
+                };
+                const QImage whole = picture(true);
+                const PiecedPicture pieces =
+                    PiecedPicture::layered(picture(false), Atmosphere::grid(size, dpr), Atmosphere::gridOpacity);
+                EXPECT_EQ(pieces.size(), whole.size());
+                if (size.width() > 1000)
+                    EXPECT_LT(pieces.bytes() * 3, whole.sizeInBytes() * 2) << pieces.bytes();
+                for (const QRect area : {QRect(QPoint(0, 0), size), QRect(size.width() / 3, 41, 120, 97)}) {
+                    QImage expected(size * dpr, QImage::Format_ARGB32_Premultiplied);
+                    expected.setDevicePixelRatio(dpr);
+                    expected.fill(QColor(255, 0, 255));
+                    QImage drawn = expected;
+                    {
+                        QPainter p(&expected);
+                        p.setClipRect(area);
+                        p.drawImage(QPoint(0, 0), whole);
+                    }
+                    {
+                        QPainter p(&drawn);
+                        p.setClipRect(area);
+                        pieces.draw(p, area);
+                    }
+                    EXPECT_EQ(drawn, expected) << area.x();
+                }
+                if (dpr == 1) {
+                    GlassBackdrop widget(GlassMaterial::underWindowBackground, true);
+                    EXPECT_EQ(renderOver(widget, QColor(255, 0, 255), size), whole);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(SurfacesTest, DividerIsOnePointHighInEveryLayout)
 {
     settings->setTheme(QStringLiteral("midnight"));
