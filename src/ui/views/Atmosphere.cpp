@@ -45,23 +45,20 @@ void Atmosphere::paintGlows(QPainter& painter, const QSizeF& size)
     painter.restore();
 }
 
-QImage Atmosphere::grid(const QSizeF& size, qreal dpr)
+void Atmosphere::paintGrid(QPainter& layer, const QSizeF& size)
 {
     const bool d = GlassPaint::dark();
     const double w = size.width(), h = size.height();
-    QImage layer(QSize(int(std::ceil(w * dpr)), int(std::ceil(h * dpr))), QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(dpr);
-    layer.fill(Qt::transparent);
-    QPainter lp(&layer);
-    lp.setRenderHint(QPainter::Antialiasing, false);
-    lp.setPen(QPen(GlassPaint::alpha(Theme::fg(), d ? 0.035 : 0.05), 1));
-    lp.drawPath(GridPattern::path(QRectF(0, 0, w, h), 44));
-    lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    layer.save();
+    layer.setRenderHint(QPainter::Antialiasing, false);
+    layer.setPen(QPen(GlassPaint::alpha(Theme::fg(), d ? 0.035 : 0.05), 1));
+    layer.drawPath(GridPattern::path(QRectF(0, 0, w, h), 44));
+    layer.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     QRadialGradient mask(QPointF(0.5 * w, 0.4 * h), 0.55 * std::max(w, h));
     mask.setColorAt(0, QColor(0, 0, 0, 255));
     mask.setColorAt(1, QColor(0, 0, 0, 0));
-    lp.fillRect(QRectF(0, 0, w, h), mask);
-    return layer;
+    layer.fillRect(QRectF(0, 0, w, h), mask);
+    layer.restore();
 }
 
 void Atmosphere::paint(QPainter& painter, const QSizeF& size, bool grid)
@@ -69,11 +66,19 @@ void Atmosphere::paint(QPainter& painter, const QSizeF& size, bool grid)
     paintGlows(painter, size);
     if (grid && size.width() >= 1 && size.height() >= 1) {
         const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        QImage layer(QSize(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr))),
+                     QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(dpr);
+        layer.fill(Qt::transparent);
+        {
+            QPainter lp(&layer);
+            paintGrid(lp, size);
+        }
         painter.save();
         painter.setClipRect(QRectF(QPointF(0, 0), size));
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(painter.opacity() * gridOpacity);
-        painter.drawImage(QPointF(0, 0), Atmosphere::grid(size, dpr));
+        painter.drawImage(QPointF(0, 0), layer);
         painter.restore();
     }
 }

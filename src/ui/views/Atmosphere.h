@@ -4,7 +4,6 @@
 #include <QRectF>
 #include <QSizeF>
 
-class QImage;
 class QPainter;
 
 namespace mirelto {
@@ -18,10 +17,11 @@ QPainterPath path(const QRectF& rect, double spacing);
 // fades towards the edges.
 namespace Atmosphere {
 void paint(QPainter& painter, const QSizeF& size, bool grid);
-// The two layers `paint` draws: the glows, and the grid as a picture of
-// `size` at `dpr`, drawn over them at `gridOpacity`.
+// The two layers `paint` draws: the glows, and the grid, which fades
+// through what it is drawn on and so needs a clear layer of its own, drawn
+// over the glows at `gridOpacity`.
 void paintGlows(QPainter& painter, const QSizeF& size);
-QImage grid(const QSizeF& size, qreal dpr);
+void paintGrid(QPainter& layer, const QSizeF& size);
 constexpr qreal gridOpacity = 0.6;
 } // namespace Atmosphere
 

@@ -5,7 +5,6 @@
 #include "ui/views/Atmosphere.h"
 #include "ui/views/GlassPaint.h"
 
-#include <QImage>
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -41,15 +40,13 @@ void GlassBackdrop::paintEvent(QPaintEvent* event)
         // The glows and the grid apart, so that the picture keeps only the
         // glows' pixels and the grid's lines: most of a window is of one
         // colour beneath its grid.
-        QImage glows(QSize(std::max(1, int(std::ceil(width() * dpr))), std::max(1, int(std::ceil(height() * dpr)))),
-                     QImage::Format_ARGB32_Premultiplied);
-        glows.setDevicePixelRatio(dpr);
-        {
-            QPainter draw(&glows);
-            paint(draw, QRectF(rect()), false);
-        }
-        const QImage grid = grid_ && width() >= 1 && height() >= 1 ? Atmosphere::grid(size(), dpr) : QImage();
-        picture_ = PiecedPicture::layered(std::move(glows), grid, Atmosphere::gridOpacity);
+        const QRectF area(rect());
+        const QSize pixels(std::max(1, int(std::ceil(width() * dpr))), std::max(1, int(std::ceil(height() * dpr))));
+        PiecedPicture::Paint grid;
+        if (grid_)
+            grid = [size = area.size()](QPainter& p) { Atmosphere::paintGrid(p, size); };
+        picture_ = PiecedPicture::layered(
+            pixels, dpr, [area](QPainter& p) { paint(p, area, false); }, grid, Atmosphere::gridOpacity);
         pictureKey_ = key;
     }
     QPainter p(this);

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <optional>
 
 namespace mirelto {
 
@@ -34,7 +35,6 @@ struct Span {
         ++count;
     }
     bool line() const { return count > 0 && last - first + 1 >= lineLeast && count * 2 >= last - first + 1; }
-    bool holds(int at) const { return line() && at >= first && at <= last; }
 };
 
 const QRgb* rowOf(const QImage& image, int y)
@@ -126,7 +126,7 @@ PiecedPicture::PiecedPicture(const QImage& source)
         const QRect tile(first, 0, tileColumns, h);
         if (!clear(whole, tile))
             pieces_.push_back({QPixmap::fromImage(whole.copy(tile)), QRect(QPoint(0, 0), tile.size()),
-                               QRect(first, 0, last - first + 1, h), Fit::tiled});
+                               QRect(first, 0, last - first + 1, h), Fit::tiled, {}});
         return;
     }
     keep(whole, whole.rect());
@@ -136,7 +136,7 @@ void PiecedPicture::keep(const QImage& whole, const QRect& part)
 {
     if (part.isEmpty() || clear(whole, part))
         return;
-    pieces_.push_back({QPixmap::fromImage(whole.copy(part)), QRect(QPoint(0, 0), part.size()), part, Fit::once});
+    pieces_.push_back({QPixmap::fromImage(whole.copy(part)), QRect(QPoint(0, 0), part.size()), part, Fit::once, {}});
 }
 
 PiecedPicture PiecedPicture::grown(const QImage& source, QSize size, int middle)
@@ -167,104 +167,121 @@ PiecedPicture PiecedPicture::grown(const QImage& source, QSize size, int middle)
             if (source.isEmpty() || target.isEmpty() || clear(small, source))
                 continue;
             out.pieces_.push_back(
-                {pixmap, source, target, source.size() == target.size() ? Fit::once : Fit::stretched});
+                {pixmap, source, target, source.size() == target.size() ? Fit::once : Fit::stretched, {}});
         }
     }
     return out;
 }
 
-PiecedPicture PiecedPicture::layered(QImage under, const QImage& overSource, qreal opacity)
+PiecedPicture PiecedPicture::layered(QSize size, qreal dpr, const Paint& under, const Paint& over, qreal opacity)
 {
     PiecedPicture out;
-    QImage base = std::move(under).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    out.size_ = base.size();
-    out.dpr_ = base.devicePixelRatio();
-    base.setDevicePixelRatio(1);
-    const int w = base.width();
-    const int h = base.height();
-    if (out.size_.isEmpty())
+    out.size_ = size;
+    out.dpr_ = dpr;
+    if (size.isEmpty())
         return out;
-    QImage over = overSource.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    over.setDevicePixelRatio(1);
-    Q_ASSERT(over.isNull() || over.size() == base.size());
-    const bool lines = !over.isNull() && over.size() == base.size();
-    std::vector<Span> rows(std::size_t(lines ? h : 0));
-    std::vector<Span> cols(std::size_t(lines ? w : 0));
-    for (int y = 0; lines && y < h; ++y) {
-        const QRgb* row = rowOf(over, y);
-        for (int x = 0; x < w; ++x) {
-            if (row[x] != 0) {
-                rows[std::size_t(y)].add(x);
-                cols[std::size_t(x)].add(y);
-            }
-        }
-    }
-    // A tile is kept as one colour when `under` is that opaque colour all
-    // over it (or clear), and the layer touches it only along its lines.
-    const int across = (w + tileSide - 1) / tileSide;
-    const int down = (h + tileSide - 1) / tileSide;
-    std::vector<char> flat(std::size_t(across) * std::size_t(down), 1);
-    for (int y = 0; lines && y < h; ++y) {
-        const QRgb* row = rowOf(over, y);
-        for (int x = 0; x < w; ++x) {
-            if (row[x] != 0 && !rows[std::size_t(y)].holds(x) && !cols[std::size_t(x)].holds(y))
-                flat[std::size_t(y / tileSide) * std::size_t(across) + std::size_t(x / tileSide)] = 0;
-        }
-    }
-    std::vector<QRgb> colors(flat.size(), 0);
-    for (int ty = 0; ty < down; ++ty) {
+    const int w = size.width();
+    const int h = size.height();
+    // Painted in bands as high as the tiles, in the whole picture's units.
+    auto paintBand = [&](QImage& band, int top, const Paint& paint) {
+        band.fill(Qt::transparent);
+        QPainter p(&band);
+        p.translate(0, -top);
+        p.scale(dpr, dpr);
+        paint(p);
+    };
+    QImage base(w, tileSide, QImage::Format_ARGB32_Premultiplied);
+    QImage layer(w, tileSide, QImage::Format_ARGB32_Premultiplied);
+    std::vector<Span> cols(static_cast<std::size_t>(w));
+    // What the layer covers, as it ends up, column by column: a line's
+    // column is kept in runs, anything else of it pixel by pixel.
+    struct Covered {
+        int y;
+        QRgb color;
+    };
+    std::vector<std::vector<Covered>> covered(static_cast<std::size_t>(w));
+    struct Strip {
+        int y;
+        int first;
+        std::vector<QRgb> colors;
+    };
+    std::vector<Strip> rows;
+    for (int top = 0; top < h; top += tileSide) {
+        const int high = std::min(tileSide, h - top);
+        paintBand(base, top, under);
+        // The tiles' colours, from what lies under the layer.
+        const int across = (w + tileSide - 1) / tileSide;
+        std::vector<std::optional<QRgb>> flat(static_cast<std::size_t>(across));
         for (int tx = 0; tx < across; ++tx) {
-            const std::size_t at = std::size_t(ty) * std::size_t(across) + std::size_t(tx);
-            const QRect tile = QRect(tx * tileSide, ty * tileSide, tileSide, tileSide).intersected(base.rect());
-            const QRgb c = rowOf(base, tile.top())[tile.left()];
-            bool one = flat[at] && (qAlpha(c) == 255 || c == 0);
-            for (int y = tile.top(); one && y <= tile.bottom(); ++y) {
+            const int left = tx * tileSide;
+            const int right = std::min(w, left + tileSide);
+            const QRgb c = rowOf(base, 0)[left];
+            bool one = qAlpha(c) == 255 || c == 0;
+            for (int y = 0; one && y < high; ++y) {
                 const QRgb* row = rowOf(base, y);
-                one = std::all_of(row + tile.left(), row + tile.right() + 1, [c](QRgb p) { return p == c; });
+                one = std::all_of(row + left, row + right, [c](QRgb px) { return px == c; });
             }
-            flat[at] = char(one);
-            colors[at] = c;
+            if (one)
+                flat[std::size_t(tx)] = c;
         }
-    }
-    if (lines) {
-        QPainter p(&base);
-        p.setOpacity(opacity);
-        p.drawImage(QPoint(0, 0), over);
-    }
-    // Band by band: runs of tiles of one colour as fills, the rest copied
-    // into one pixmap for the band.
-    for (int ty = 0; ty < down; ++ty) {
-        const int top = ty * tileSide;
-        const int rowsHere = std::min(tileSide, h - top);
+        if (over) {
+            paintBand(layer, top, over);
+            std::vector<Span> spans(static_cast<std::size_t>(high));
+            for (int y = 0; y < high; ++y) {
+                const QRgb* row = rowOf(layer, y);
+                for (int x = 0; x < w; ++x) {
+                    if (row[x] != 0) {
+                        spans[std::size_t(y)].add(x);
+                        cols[std::size_t(x)].add(top + y);
+                    }
+                }
+            }
+            {
+                QPainter p(&base);
+                p.setOpacity(opacity);
+                p.drawImage(QPoint(0, 0), layer);
+            }
+            for (int y = 0; y < high; ++y) {
+                const QRgb* ended = rowOf(base, y);
+                const QRgb* row = rowOf(layer, y);
+                const Span& span = spans[std::size_t(y)];
+                if (span.line())
+                    rows.push_back({top + y, span.first, std::vector<QRgb>(ended + span.first, ended + span.last + 1)});
+                for (int x = 0; x < w; ++x) {
+                    if (row[x] != 0)
+                        covered[std::size_t(x)].push_back({top + y, ended[x]});
+                }
+            }
+        }
+        // Runs of tiles of one colour as fills, the rest copied into one
+        // pixmap for the band.
         struct Run {
             int left;
             int right;
-            bool one;
-            QRgb color;
+            std::optional<QRgb> color;
         };
         std::vector<Run> runs;
         for (int tx = 0; tx < across; ++tx) {
-            const std::size_t at = std::size_t(ty) * std::size_t(across) + std::size_t(tx);
             const int left = tx * tileSide;
             const int right = std::min(w, left + tileSide);
-            const bool one = flat[at];
-            if (!runs.empty() && runs.back().one == one && (!one || runs.back().color == colors[at]))
+            const std::optional<QRgb> c = flat[std::size_t(tx)];
+            if (!runs.empty() && runs.back().color.has_value() == c.has_value() && (!c || *runs.back().color == *c))
                 runs.back().right = right;
             else
-                runs.push_back({left, right, one, colors[at]});
+                runs.push_back({left, right, c});
         }
         int kept = 0;
         for (const Run& run : runs)
-            kept += run.one ? 0 : run.right - run.left;
+            kept += run.color ? 0 : run.right - run.left;
         QPixmap band;
         if (kept > 0) {
-            QImage copy(kept, rowsHere, QImage::Format_ARGB32_Premultiplied);
+            QImage copy(kept, high, QImage::Format_ARGB32_Premultiplied);
             int at = 0;
             for (const Run& run : runs) {
-                if (run.one)
+                if (run.color)
                     continue;
-                for (int y = 0; y < rowsHere; ++y)
-                    std::copy(rowOf(base, top + y) + run.left, rowOf(base, top + y) + run.right,
+                for (int y = 0; y < high; ++y)
+                    std::copy(rowOf(base, y) + run.left, rowOf(base, y) + run.right,
                               reinterpret_cast<QRgb*>(copy.scanLine(y)) + at);
                 at += run.right - run.left;
             }
@@ -272,61 +289,70 @@ PiecedPicture PiecedPicture::layered(QImage under, const QImage& overSource, qre
         }
         int at = 0;
         for (const Run& run : runs) {
-            const QRect target(run.left, top, run.right - run.left, rowsHere);
-            if (!run.one) {
-                out.pieces_.push_back({band, QRect(at, 0, target.width(), rowsHere), target, Fit::once, {}});
+            const QRect target(run.left, top, run.right - run.left, high);
+            if (!run.color) {
+                out.pieces_.push_back({band, QRect(at, 0, target.width(), high), target, Fit::once, {}});
                 at += target.width();
-            } else if (run.color != 0) {
-                out.pieces_.push_back({{}, {}, target, Fit::filled, QColor::fromRgb(run.color)});
+            } else if (*run.color != 0) {
+                out.pieces_.push_back({{}, {}, target, Fit::filled, QColor::fromRgb(*run.color)});
             }
         }
     }
-    // The lines over them, as they ended up, all rows in one pixmap and all
-    // columns in another.
-    std::vector<int> lineRows, lineCols;
-    int longestRow = 0, longestCol = 0;
-    for (int y = 0; y < int(rows.size()); ++y) {
-        if (rows[std::size_t(y)].line()) {
-            lineRows.push_back(y);
-            longestRow = std::max(longestRow, rows[std::size_t(y)].last - rows[std::size_t(y)].first + 1);
+    // The lines over the tiles: the rows whole, the columns in runs, and
+    // whatever else the layer covered pixel by pixel, each in one pixmap.
+    auto onRow = [&rows](int x, int y) {
+        const auto it = std::lower_bound(rows.begin(), rows.end(), y, [](const Strip& s, int at) { return s.y < at; });
+        return it != rows.end() && it->y == y && x >= it->first && x < it->first + int(it->colors.size());
+    };
+    struct Column {
+        int x;
+        int y;
+        std::vector<QRgb> colors;
+    };
+    std::vector<Column> columns;
+    for (int x = 0; x < w; ++x) {
+        const bool line = cols[std::size_t(x)].line();
+        for (const Covered& c : covered[std::size_t(x)]) {
+            if (!line && onRow(x, c.y))
+                continue;
+            if (!columns.empty() && columns.back().x == x && columns.back().y + int(columns.back().colors.size()) == c.y)
+                columns.back().colors.push_back(c.color);
+            else
+                columns.push_back({x, c.y, {c.color}});
         }
+        std::vector<Covered>().swap(covered[std::size_t(x)]);
     }
-    for (int x = 0; x < int(cols.size()); ++x) {
-        if (cols[std::size_t(x)].line()) {
-            lineCols.push_back(x);
-            longestCol = std::max(longestCol, cols[std::size_t(x)].last - cols[std::size_t(x)].first + 1);
-        }
-    }
-    if (!lineRows.empty()) {
-        QImage strips(longestRow, int(lineRows.size()), QImage::Format_ARGB32_Premultiplied);
+    if (!rows.empty()) {
+        int longest = 0;
+        for (const Strip& strip : rows)
+            longest = std::max(longest, int(strip.colors.size()));
+        QImage strips(longest, int(rows.size()), QImage::Format_ARGB32_Premultiplied);
         strips.fill(Qt::transparent);
-        for (int i = 0; i < int(lineRows.size()); ++i) {
-            const Span& span = rows[std::size_t(lineRows[std::size_t(i)])];
-            const QRgb* from = rowOf(base, lineRows[std::size_t(i)]);
-            std::copy(from + span.first, from + span.last + 1, reinterpret_cast<QRgb*>(strips.scanLine(i)));
+        for (int i = 0; i < int(rows.size()); ++i)
+            std::copy(rows[std::size_t(i)].colors.begin(), rows[std::size_t(i)].colors.end(),
+                      reinterpret_cast<QRgb*>(strips.scanLine(i)));
+        const QPixmap pixmap = QPixmap::fromImage(std::move(strips));
+        for (int i = 0; i < int(rows.size()); ++i) {
+            const Strip& strip = rows[std::size_t(i)];
+            const int length = int(strip.colors.size());
+            out.pieces_.push_back({pixmap, QRect(0, i, length, 1), QRect(strip.first, strip.y, length, 1), Fit::once, {}});
+        }
+    }
+    if (!columns.empty()) {
+        int longest = 0;
+        for (const Column& column : columns)
+            longest = std::max(longest, int(column.colors.size()));
+        QImage strips(int(columns.size()), longest, QImage::Format_ARGB32_Premultiplied);
+        strips.fill(Qt::transparent);
+        for (int i = 0; i < int(columns.size()); ++i) {
+            for (int y = 0; y < int(columns[std::size_t(i)].colors.size()); ++y)
+                reinterpret_cast<QRgb*>(strips.scanLine(y))[i] = columns[std::size_t(i)].colors[std::size_t(y)];
         }
         const QPixmap pixmap = QPixmap::fromImage(std::move(strips));
-        for (int i = 0; i < int(lineRows.size()); ++i) {
-            const Span& span = rows[std::size_t(lineRows[std::size_t(i)])];
-            const int length = span.last - span.first + 1;
-            out.pieces_.push_back(
-                {pixmap, QRect(0, i, length, 1), QRect(span.first, lineRows[std::size_t(i)], length, 1), Fit::once, {}});
-        }
-    }
-    if (!lineCols.empty()) {
-        QImage strips(int(lineCols.size()), longestCol, QImage::Format_ARGB32_Premultiplied);
-        strips.fill(Qt::transparent);
-        for (int i = 0; i < int(lineCols.size()); ++i) {
-            const Span& span = cols[std::size_t(lineCols[std::size_t(i)])];
-            for (int y = span.first; y <= span.last; ++y)
-                reinterpret_cast<QRgb*>(strips.scanLine(y - span.first))[i] = rowOf(base, y)[lineCols[std::size_t(i)]];
-        }
-        const QPixmap pixmap = QPixmap::fromImage(std::move(strips));
-        for (int i = 0; i < int(lineCols.size()); ++i) {
-            const Span& span = cols[std::size_t(lineCols[std::size_t(i)])];
-            const int length = span.last - span.first + 1;
-            out.pieces_.push_back(
-                {pixmap, QRect(i, 0, 1, length), QRect(lineCols[std::size_t(i)], span.first, 1, length), Fit::once, {}});
+        for (int i = 0; i < int(columns.size()); ++i) {
+            const Column& column = columns[std::size_t(i)];
+            const int length = int(column.colors.size());
+            out.pieces_.push_back({pixmap, QRect(i, 0, 1, length), QRect(column.x, column.y, 1, length), Fit::once, {}});
         }
     }
     return out;

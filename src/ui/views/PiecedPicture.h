@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
 #include <vector>
 
 class QImage;
@@ -26,11 +27,15 @@ public:
     // and column (at `middle` from its top left), the way a rounded shape's
     // shadow grows: its corners kept as they are, what is clear left out.
     static PiecedPicture grown(const QImage& small, QSize size, int middle);
-    // `over` (a layer of lines along whole rows and columns, clear between
-    // them) drawn over `under` at `opacity`, kept as tiles of `under`, those
-    // of one opaque colour as that colour alone, and the lines as strips of
-    // the result: the way a window's smooth glows and grid are made.
-    static PiecedPicture layered(QImage under, const QImage& over, qreal opacity);
+    // A picture of `size` (device pixels) at `dpr`: what `under` paints,
+    // with what `over` paints on a clear layer of its own (lines along whole
+    // rows and columns, such as a grid) drawn over it at `opacity`. Both are
+    // painted band by band, in the whole picture's units, so that no
+    // picture as large as the whole is ever made; it is kept as tiles of
+    // the result, those where `under` is of one opaque colour as that colour
+    // alone, and the lines as strips of the result.
+    using Paint = std::function<void(QPainter&)>;
+    static PiecedPicture layered(QSize size, qreal dpr, const Paint& under, const Paint& over, qreal opacity);
 
     bool isNull() const { return size_.isEmpty(); }
     // The whole picture's size in device pixels.

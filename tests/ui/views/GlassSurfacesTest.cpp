@@ -379,11 +379,14 @@ TEST_F(SurfacesTest, ABackdropKeptInPiecesLooksAsOnePictureOfIt)
                     return image;
                 };
                 const QImage whole = picture(true);
-                const PiecedPicture pieces =
-                    PiecedPicture::layered(picture(false), Atmosphere::grid(size, dpr), Atmosphere::gridOpacity);
+                const QRectF rect(QPointF(0, 0), size);
+                const PiecedPicture pieces = PiecedPicture::layered(
+                    size * dpr, dpr, [rect](QPainter& p) { GlassBackdrop::paint(p, rect, false); },
+                    [rect](QPainter& p) { Atmosphere::paintGrid(p, rect.size()); }, Atmosphere::gridOpacity);
                 EXPECT_EQ(pieces.size(), whole.size());
-                if (size.width() > 1000)
+                if (size.width() > 1000) {
                     EXPECT_LT(pieces.bytes() * 3, whole.sizeInBytes() * 2) << pieces.bytes();
+                }
                 for (const QRect area : {QRect(QPoint(0, 0), size), QRect(size.width() / 3, 41, 120, 97)}) {
                     QImage expected(size * dpr, QImage::Format_ARGB32_Premultiplied);
                     expected.setDevicePixelRatio(dpr);
