@@ -25,6 +25,9 @@ packages=(
   curl openssl zbar-tools
   # programs the application runs (the updater unpacks releases)
   unzip
+  # trying the application by keyboard under Xvfb: a window manager, and keys
+  # and clicks sent from a script
+  openbox xdotool
   # scripts/render-tour-art.sh renders the tour pictures from their sources
   librsvg2-bin
   # the generated Java models are compiled and decoded with Jackson

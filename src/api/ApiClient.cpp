@@ -1,6 +1,7 @@
 #include "api/ApiClient.h"
 
 #include "api/ApiFiles.h"
+#include "api/ApiKeptSecrets.h"
 #include "localisation/L10n.h"
 #include "platform/Defaults.h"
 #include "platform/FeatureFiles.h"
@@ -246,10 +247,9 @@ ApiRequest ApiClient::sendable(ApiRequest request) const
 {
     if (lostSecrets_.empty())
         return request;
-    for (ApiPair& header : request.headers) {
-        if (header.value.isEmpty() && secretLost(request.id, QStringLiteral("header/") + header.id))
-            header.enabled = false;
-    }
+    ApiKeptSecrets::leaveOut(request.headers, [&](const ApiPair& header) {
+        return secretLost(request.id, ApiKeptSecrets::headerField(header.id));
+    });
     const ApiAuth& auth = request.auth;
     const bool lost = (auth.kind == ApiAuthKind::bearer && auth.token.isEmpty() && secretLost(request.id, QStringLiteral("token")))
         || (auth.kind == ApiAuthKind::basic && auth.password.isEmpty() && secretLost(request.id, QStringLiteral("password")))

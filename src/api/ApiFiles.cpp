@@ -1,6 +1,7 @@
 #include "api/ApiFiles.h"
 
 #include "api/ApiJSON.h"
+#include "api/ApiKeptSecrets.h"
 #include "localisation/L10n.h"
 #include "platform/FeatureFiles.h"
 #include "platform/SerialQueue.h"
@@ -25,7 +26,7 @@ void forEachSecret(const QString& prefix, const QString& owner, Request& request
     visit(base + QStringLiteral("keyValue"), request.auth.keyValue);
     for (auto& header : request.headers) {
         if (isCredentialHeader(header.key))
-            visit(base + QStringLiteral("header/") + header.id, header.value);
+            visit(base + ApiKeptSecrets::headerField(header.id), header.value);
     }
 }
 
@@ -91,8 +92,6 @@ void forEachEncodedRequest(JSONValue& encoded, const QString& prefix, Visit&& vi
             visit(prefix + QLatin1Char('/') + id->toString() + QLatin1Char('/'), *request);
     }
 }
-
-const QString keptKey = QStringLiteral("keptSecrets");
 
 ApiFiles::FileState readFile(const QString& path, const std::function<bool(const JSONValue&)>& decode)
 {
@@ -240,11 +239,10 @@ void ApiFiles::markKept(JSONValue& encoded, const QString& prefix, const std::se
     if (accounts.empty())
         return;
     forEachEncodedRequest(encoded, prefix, [&](const QString& owner, JSONValue& request) {
-        JSONValue fields = JSONValue::array();
+        std::set<QString> fields;
         for (auto it = accounts.lower_bound(owner); it != accounts.end() && it->startsWith(owner); ++it)
-            fields.append(it->mid(owner.size()));
-        if (fields.size() > 0)
-            request.insert(keptKey, std::move(fields));
+            fields.insert(it->mid(owner.size()));
+        ApiKeptSecrets::mark(request, fields);
     });
 }
 
@@ -253,13 +251,8 @@ std::set<QString> ApiFiles::readKept(const JSONValue& encoded, const QString& pr
     std::set<QString> out;
     JSONValue copy = encoded;
     forEachEncodedRequest(copy, prefix, [&](const QString& owner, JSONValue& request) {
-        const JSONValue* fields = request.find(keptKey);
-        if (!fields || !fields->isArray())
-            return;
-        for (const JSONValue& field : fields->toArray()) {
-            if (field.isString() && !field.toString().isEmpty())
-                out.insert(owner + field.toString());
-        }
+        for (const QString& field : ApiKeptSecrets::read(request))
+            out.insert(owner + field);
     });
     return out;
 }

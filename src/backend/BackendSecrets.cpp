@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace mirelto {
 
 const QString BackendSecrets::service = QStringLiteral("com.tolvaresk.mirelto.backend");
@@ -48,17 +50,28 @@ void BackendSecrets::load()
         });
 }
 
-std::vector<ApiPair> BackendSecrets::scrub(const QString& scope, const std::vector<ApiPair>& rows)
+std::vector<ApiPair> BackendSecrets::scrub(const QString& scope, const std::vector<ApiPair>& rows,
+                                           std::set<QString>* kept)
 {
     std::vector<ApiPair> out = rows;
     std::map<QString, QString> now;
+    std::set<QString> stillLost;
     for (ApiPair& row : out) {
         if (!isSecretHeader(row.key))
             continue;
+        const QString name = account(scope, row);
         if (!row.value.isEmpty())
-            now[account(scope, row)] = row.value;
+            now[name] = row.value;
+        else if (lost_.count(name))
+            stillLost.insert(name);
+        if (kept && (!row.value.isEmpty() || stillLost.count(name)))
+            kept->insert(ApiKeptSecrets::headerField(row.id));
         row.value.clear();
     }
+    // A lost value typed again, or its row gone, is lost no more.
+    const QString scopePrefix = scope + QLatin1Char('/');
+    for (auto it = lost_.begin(); it != lost_.end();)
+        it = it->startsWith(scopePrefix) && !stillLost.count(*it) ? lost_.erase(it) : std::next(it);
 
     std::vector<std::pair<QString, std::optional<QString>>> writes;
     const QString prefix = scope + QLatin1Char('/');
@@ -99,28 +112,50 @@ std::vector<ApiPair> BackendSecrets::scrub(const QString& scope, const std::vect
     return out;
 }
 
-void BackendSecrets::fill(const QString& scope, std::vector<ApiPair>& rows) const
+void BackendSecrets::fill(const QString& scope, std::vector<ApiPair>& rows, const std::set<QString>& kept)
 {
     for (ApiPair& row : rows) {
         if (!isSecretHeader(row.key) || !row.value.isEmpty())
             continue;
         if (auto it = held_.find(account(scope, row)); it != held_.end())
             row.value = it->second;
+        else if (kept.count(ApiKeptSecrets::headerField(row.id)))
+            lost_.insert(account(scope, row));
     }
+}
+
+bool BackendSecrets::lost(const QString& scope, const ApiPair& row) const
+{
+    return !lost_.empty() && row.value.isEmpty() && isSecretHeader(row.key) && lost_.count(account(scope, row));
+}
+
+bool BackendSecrets::restore(const QString& scope, std::vector<ApiPair>& rows, const std::set<QString>& kept)
+{
+    std::vector<ApiPair> filled = rows;
+    fill(scope, filled, kept);
+    const bool anyLost = std::any_of(filled.begin(), filled.end(), [&](const ApiPair& row) { return lost(scope, row); });
+    if (filled == rows && !anyLost)
+        return false;
+    rows = std::move(filled);
+    return true;
+}
+
+std::vector<ApiPair> BackendSecrets::sendable(const QString& scope, std::vector<ApiPair> rows) const
+{
+    ApiKeptSecrets::leaveOut(rows, [&](const ApiPair& row) { return lost(scope, row); });
+    return rows;
 }
 
 void BackendSecrets::fail(const QString& error)
 {
-    const QString text =
-        BL::t(L10nText::of("The system keyring is not available ({1}). Authorization, Proxy-Authorization and "
-                           "Cookie header values are kept only until MirelTo quits.",
-                           error),
-              L10nText::of("Системная связка ключей недоступна ({1}). Значения заголовков Authorization, "
-                           "Proxy-Authorization и Cookie хранятся только до выхода из MirelTo.",
-                           error));
-    if (text == notice_)
+    UserNotice notice {BL::t("The system keyring is not available. Authorization, Proxy-Authorization and Cookie header "
+                             "values are kept only until MirelTo quits.",
+                             "Системная связка ключей недоступна. Значения заголовков Authorization, "
+                             "Proxy-Authorization и Cookie хранятся только до выхода из MirelTo."),
+                       error};
+    if (notice == notice_)
         return;
-    notice_ = text;
+    notice_ = std::move(notice);
     Q_EMIT noticeChanged();
 }
 

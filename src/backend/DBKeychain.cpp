@@ -59,6 +59,13 @@ KeychainWrite DBKeychain::setPassword(const QString& password, const QString& co
     return written;
 }
 
+bool DBKeychain::isHeld(const QString& connectionId)
+{
+    Held& h = held();
+    std::lock_guard lock(h.mutex);
+    return h.passwords.count(connectionId) > 0;
+}
+
 QString DBKeychain::heldNotice()
 {
     return BL::t("The system keyring is not available, so the password is kept only until MirelTo quits.",

@@ -22,6 +22,9 @@ KeychainRead password(const QString& connectionId);
 // Removes any stored password first; an empty password stops there. A
 // failed write is reported and the password held in memory.
 KeychainWrite setPassword(const QString& password, const QString& connectionId);
+// Whether this run holds the connection's password because the keyring did
+// not take it. Does not block.
+bool isHeld(const QString& connectionId);
 // What the user is told when a password is held in memory only.
 QString heldNotice();
 

@@ -48,6 +48,9 @@ GraphQLClient::GraphQLClient(HttpEngine* engine, BackendSecrets* secrets, QObjec
 {
     save_ = new BackendStateSave(*secrets_, saveDelayMs, [this] { saveState(); }, this);
     load();
+    // Without a keyring the page says that credential headers last only this run.
+    connect(secrets_, &BackendSecrets::noticeChanged, this, [this] { addNotice(secrets_->notice()); });
+    addNotice(secrets_->notice());
     connect(secrets_, &BackendSecrets::loaded, this, &GraphQLClient::secretsLoaded);
     if (secrets_->isLoaded())
         secretsLoaded();
@@ -127,53 +130,53 @@ void GraphQLClient::load()
             return false;
         endpoint_ = state->endpoint;
         headers_ = std::move(state->headers);
+        keptSecrets_ = ApiKeptSecrets::read(v);
         query_ = state->query;
         variables_ = state->variables;
         operationName_ = state->operationName;
         return true;
     });
-    addNotice(notice);
+    addNotice({notice, {}});
     notice = BackendFiles::load(GQLFiles::folder, GQLFiles::history, [this](const JSONValue& v) {
         auto list = GQLHistoryEntry::listFromJSON(v);
         if (list)
             history_ = std::move(*list);
         return list.has_value();
     });
-    addNotice(notice);
+    addNotice({notice, {}});
     notice = BackendFiles::load(GQLFiles::folder, GQLFiles::saved, [this](const JSONValue& v) {
         auto list = GQLSavedQuery::listFromJSON(v);
         if (list)
             saved_ = std::move(*list);
         return list.has_value();
     });
-    addNotice(notice);
+    addNotice({notice, {}});
 }
 
 void GraphQLClient::secretsLoaded()
 {
-    std::vector<ApiPair> rows = headers_;
-    secrets_->fill(stateScope, rows);
-    if (rows != headers_) {
-        headers_ = std::move(rows);
+    if (secrets_->restore(stateScope, headers_, std::exchange(keptSecrets_, {})))
         Q_EMIT headersChanged();
-    }
     save_->secretsLoaded();
 }
 
-void GraphQLClient::addNotice(const QString& text)
+void GraphQLClient::addNotice(UserNotice notice)
 {
-    if (text.isEmpty())
-        return;
-    fileNotice_ = fileNotice_.isEmpty() ? text : fileNotice_ + QLatin1Char('\n') + text;
-    Q_EMIT fileNoticeChanged();
+    if (!notice.text.isEmpty() && UserNotice::add(notices_, std::move(notice)))
+        Q_EMIT fileNoticeChanged();
 }
 
 void GraphQLClient::clearFileNotice()
 {
-    if (fileNotice_.isEmpty())
+    if (notices_.empty())
         return;
-    fileNotice_.clear();
+    notices_.clear();
     Q_EMIT fileNoticeChanged();
+}
+
+bool GraphQLClient::headerLost(const ApiPair& row) const
+{
+    return secrets_->lost(stateScope, row);
 }
 
 void GraphQLClient::scheduleSave() { save_->schedule(); }
@@ -184,25 +187,26 @@ void GraphQLClient::saveState()
 {
     GQLState state;
     state.endpoint = endpoint_;
-    state.headers = secrets_->scrub(stateScope, headers_);
+    state.headers = headers_;
     state.query = query_;
     state.variables = variables_;
     state.operationName = operationName_;
-    if (const QString notice = BackendFiles::saveOrNotice(state.toJSON(), GQLFiles::folder, GQLFiles::state); !notice.isEmpty())
-        addNotice(notice);
+    const QString notice = BackendFiles::saveOrNotice(secrets_->stateJSON(stateScope, state), GQLFiles::folder,
+                                                      GQLFiles::state);
+    addNotice({notice, {}});
     Q_EMIT stateSaved();
 }
 
 void GraphQLClient::writeHistory()
 {
     if (const QString notice = BackendFiles::saveOrNotice(recordsToJSON(history_), GQLFiles::folder, GQLFiles::history); !notice.isEmpty())
-        addNotice(notice);
+        addNotice({notice, {}});
 }
 
 void GraphQLClient::writeSaved()
 {
     if (const QString notice = BackendFiles::saveOrNotice(recordsToJSON(saved_), GQLFiles::folder, GQLFiles::saved); !notice.isEmpty())
-        addNotice(notice);
+        addNotice({notice, {}});
 }
 
 // Fields.
@@ -335,7 +339,8 @@ void GraphQLClient::send(const ApiVariables& vars)
 {
     if (sending_)
         return;
-    Built built = buildRequest(endpoint_, headers_, query_, variables_, operationName_, vars);
+    Built built =
+        buildRequest(endpoint_, secrets_->sendable(stateScope, headers_), query_, variables_, operationName_, vars);
     if (!std::holds_alternative<HttpRequest>(built)) {
         GQLResponse failed;
         failed.error = describe(built);
@@ -404,8 +409,8 @@ void GraphQLClient::finish(quint64 task, const HttpResult& result, double ms, GQ
 
 void GraphQLClient::loadSchema(const ApiVariables& vars)
 {
-    Built built = buildRequest(endpoint_, headers_, GQLSchema::introspectionQuery(), QString(),
-                               QStringLiteral("IntrospectionQuery"), vars);
+    Built built = buildRequest(endpoint_, secrets_->sendable(stateScope, headers_), GQLSchema::introspectionQuery(),
+                               QString(), QStringLiteral("IntrospectionQuery"), vars);
     if (!std::holds_alternative<HttpRequest>(built)) {
         setSchemaError(describe(built));
         return;

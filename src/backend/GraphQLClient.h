@@ -6,12 +6,14 @@
 #include "backend/BackendStateSave.h"
 #include "backend/GQLRecords.h"
 #include "platform/HttpEngine.h"
+#include "platform/UserNotice.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
 #include <memory>
+#include <set>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -79,6 +81,9 @@ public:
     void setEndpoint(const QString& text);
     const std::vector<ApiPair>& headers() const { return headers_; }
     void setHeaders(std::vector<ApiPair> rows);
+    // A credential header whose value was kept only until the last run
+    // quit: it is not sent until entered again.
+    bool headerLost(const ApiPair& row) const;
     const QString& query() const { return query_; }
     void setQuery(const QString& text);
     const QString& variables() const { return variables_; }
@@ -106,8 +111,11 @@ public:
     // The running (or last) send's engine id; 0 before the first.
     quint64 task() const { return task_; }
 
-    // Why a file was set aside or could not be written; empty when none.
-    const QString& fileNotice() const { return fileNotice_; }
+    // Why a file was set aside or could not be written, or that the keyring
+    // keeps nothing; each cause once.
+    const std::vector<UserNotice>& notices() const { return notices_; }
+    // Every notice and its detail, one per line; empty when none.
+    QString fileNotice() const { return UserNotice::joined(notices_); }
     void clearFileNotice();
 
     void send(const ApiVariables& vars);
@@ -150,7 +158,7 @@ private:
     void saveState();
     void writeHistory();
     void writeSaved();
-    void addNotice(const QString& text);
+    void addNotice(UserNotice notice);
     void setSending(bool on);
     void setLoadingSchema(bool on);
     void setSchemaError(const QString& text);
@@ -165,6 +173,8 @@ private:
 
     QString endpoint_;
     std::vector<ApiPair> headers_;
+    // The header fields the file named as set aside, until the keyring answers.
+    std::set<QString> keptSecrets_;
     QString query_;
     QString variables_;
     QString operationName_;
@@ -178,7 +188,7 @@ private:
     quint64 task_ = 0;
     // Only the latest schema load applies its outcome.
     quint64 schemaLoad_ = 0;
-    QString fileNotice_;
+    std::vector<UserNotice> notices_;
 
     BackendStateSave* save_;
 };

@@ -123,6 +123,16 @@ DBResult<DBDone> PostgresDriver::login(std::unique_ptr<TCPStream> stream, TCPStr
 {
     stream_ = std::move(stream);
     stream_->setDeadline(deadline);
+    auto done = authenticate(deadline);
+    // A login that failed or ran out of time keeps no socket open; the
+    // server is owed no goodbye.
+    if (!done.ok())
+        stream_.reset();
+    return done;
+}
+
+DBResult<DBDone> PostgresDriver::authenticate(TCPStream::Clock::time_point deadline)
+{
     const QString user = connection_.user.isEmpty() ? loginName() : connection_.user;
     const QString database = connection_.database.isEmpty() ? user : connection_.database;
     auto sent = send(PGWire::startup(user, database));

@@ -35,8 +35,9 @@ public:
     void cancel() override;
 
     // The startup message and the login over a stream that is open, up to
-    // ReadyForQuery, all before `deadline`; the stream is kept. connect()
-    // ends here, and the fuzz target feeds a memory stream through it.
+    // ReadyForQuery, all before `deadline`; the stream is kept when the
+    // login succeeds and closed when it fails. connect() ends here, and the
+    // fuzz target feeds a memory stream through it.
     DBResult<DBDone> login(std::unique_ptr<TCPStream> stream, TCPStream::Clock::time_point deadline);
 
     bool connected() const { return stream_ != nullptr; }
@@ -49,6 +50,8 @@ private:
         // Valid until the next read from the stream.
         QByteArrayView body;
     };
+    // The startup message and the exchange up to ReadyForQuery.
+    DBResult<DBDone> authenticate(TCPStream::Clock::time_point deadline);
     DBResult<Message> readMessage();
     // The stream is out of step after a broken message or a failed read:
     // it is closed, and later calls say "Not connected".

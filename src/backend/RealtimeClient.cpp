@@ -60,6 +60,13 @@ RealtimeClient::RealtimeClient(HttpEngine* engine, BackendSecrets* secrets, QObj
             closed(HttpEngine::errorText(HttpError::timedOut));
     });
     load();
+    // Without a keyring the log says that credential headers last only this run.
+    const auto keyringNotice = [this] {
+        if (const UserNotice& n = secrets_->notice(); !n.text.isEmpty())
+            log(UserNotice::joined({n}));
+    };
+    connect(secrets_, &BackendSecrets::noticeChanged, this, keyringNotice);
+    keyringNotice();
     connect(secrets_, &BackendSecrets::loaded, this, &RealtimeClient::secretsLoaded);
     if (secrets_->isLoaded())
         secretsLoaded();
@@ -88,6 +95,7 @@ void RealtimeClient::load()
             return false;
         url_ = state->url;
         headers_ = std::move(state->headers);
+        keptSecrets_ = ApiKeptSecrets::read(v);
         proto_ = state->proto;
         autoReconnect_ = state->autoReconnect;
         draft_ = state->draft;
@@ -108,13 +116,14 @@ void RealtimeClient::load()
 
 void RealtimeClient::secretsLoaded()
 {
-    std::vector<ApiPair> rows = headers_;
-    secrets_->fill(stateScope, rows);
-    if (rows != headers_) {
-        headers_ = std::move(rows);
+    if (secrets_->restore(stateScope, headers_, std::exchange(keptSecrets_, {})))
         Q_EMIT headersChanged();
-    }
     save_->secretsLoaded();
+}
+
+bool RealtimeClient::headerLost(const ApiPair& row) const
+{
+    return secrets_->lost(stateScope, row);
 }
 
 void RealtimeClient::scheduleSave() { save_->schedule(); }
@@ -125,11 +134,13 @@ void RealtimeClient::saveState()
 {
     RealtimeState state;
     state.url = url_;
-    state.headers = secrets_->scrub(stateScope, headers_);
+    state.headers = headers_;
     state.proto = proto_;
     state.autoReconnect = autoReconnect_;
     state.draft = draft_;
-    if (const QString notice = BackendFiles::saveOrNotice(state.toJSON(), RealtimeFiles::folder, RealtimeFiles::state); !notice.isEmpty())
+    if (const QString notice = BackendFiles::saveOrNotice(secrets_->stateJSON(stateScope, state),
+                                                          RealtimeFiles::folder, RealtimeFiles::state);
+        !notice.isEmpty())
         log(notice);
     Q_EMIT stateSaved();
 }
@@ -242,7 +253,7 @@ void RealtimeClient::open()
     }
 
     HttpHeaders headers;
-    for (const ApiPair& row : headers_) {
+    for (const ApiPair& row : secrets_->sendable(stateScope, headers_)) {
         if (!row.enabled || row.key.isEmpty())
             continue;
         const QString name = vars_.resolve(row.key);

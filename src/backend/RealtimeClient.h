@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <set>
 #include <vector>
 
 class QWebSocket;
@@ -53,6 +54,9 @@ public:
     void setUrl(const QString& text);
     const std::vector<ApiPair>& headers() const { return headers_; }
     void setHeaders(std::vector<ApiPair> rows);
+    // A credential header whose value was kept only until the last run
+    // quit: it is not sent until entered again.
+    bool headerLost(const ApiPair& row) const;
     RealtimeProtocol proto() const { return proto_; }
     void setProto(RealtimeProtocol proto);
     bool autoReconnect() const { return autoReconnect_; }
@@ -137,6 +141,8 @@ private:
 
     QString url_;
     std::vector<ApiPair> headers_;
+    // The header fields the file named as set aside, until the keyring answers.
+    std::set<QString> keptSecrets_;
     RealtimeProtocol proto_ = RealtimeProtocol::ws;
     bool autoReconnect_ = false;
     QString draft_;

@@ -115,7 +115,10 @@ DBResult<DBDone> RedisDriver::connect()
         return DBDone {};
     };
     auto done = step();
-    if (stream_)
+    // A login that failed or ran out of time keeps no socket open.
+    if (!done.ok())
+        stream_.reset();
+    else
         stream_->setDeadline(std::nullopt);
     return done;
 }

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 
@@ -48,6 +49,9 @@ constexpr int acceptRetryMs = 500;
 constexpr qint64 reservedFiles = 256;
 // Connections at once, whatever the open-file limit allows.
 constexpr qint64 mostConnections = 4096;
+// The status of the close frame an app gets when the desktop quits.
+constexpr quint16 closeGoingAway = 1001;
+
 // Connections a decoder takes before another one is started.
 constexpr int connectionsPerDecoder = 2;
 
@@ -102,6 +106,8 @@ public:
         decoders_.clear();
         for (auto& [id, connection] : connections_) {
             connection.socket->disconnect(this);
+            if (connection.opened && !connection.overflowed)
+                sayGoingAway(*connection.socket);
             connection.socket->abort();
         }
         connections_.clear();
@@ -126,6 +132,9 @@ private:
         bool peerGone = false;
     };
 
+    // The last frame of an app's connection as the desktop quits, handed to
+    // the system without waiting for the app's answer.
+    void sayGoingAway(QTcpSocket& socket);
     void accept(QTcpSocket* socket);
     LinkDecoder* chooseDecoder();
     // What the decoders hand back: bytes for the sockets, upgrades, ends.
@@ -252,6 +261,20 @@ void ServerWorker::acceptPending()
     }
     // Full: the rest wait in the backlog until a connection ends.
     listener_->pauseAccepting();
+}
+
+void ServerWorker::sayGoingAway(QTcpSocket& socket)
+{
+    socket.write(WebSocketFramer::closeFrame(closeGoingAway));
+    socket.flush();
+    const int fd = int(socket.socketDescriptor());
+    if (fd < 0)
+        return;
+    // The end of the stream follows the frame; unread input is dropped, as
+    // closing over it would reset the connection and lose the frame.
+    ::shutdown(fd, SHUT_WR);
+    for (int i = 0; i < 64 && ::recv(fd, readBuffer_.data(), size_t(readBuffer_.size()), MSG_DONTWAIT) > 0; ++i) {
+    }
 }
 
 void ServerWorker::overflow(const QUuid& id)

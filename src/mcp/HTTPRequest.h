@@ -51,6 +51,8 @@ public:
 
     State append(QByteArrayView bytes);
     State state() const { return state_; }
+    // The blank line came after a request line of two words or more.
+    bool hasHead() const { return haveHead_; }
     // How many more bytes the reader can use: the rest of the body once the
     // head is in, otherwise up to the cap.
     qsizetype wanted() const;

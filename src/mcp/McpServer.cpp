@@ -55,6 +55,7 @@ struct McpServer::Private {
     std::mutex tokenMutex;
     QByteArray token;
     std::atomic<int> requestTimeoutMs {McpServer::requestTimeoutMs};
+    std::atomic<int> withHead {0};
 };
 
 namespace detail {
@@ -83,6 +84,7 @@ private:
         QTimer* deadline = nullptr;
         // A request was taken; later bytes are read and ignored.
         bool taken = false;
+        bool headCounted = false;
     };
 
     void report(bool running, const QString& message);
@@ -152,9 +154,19 @@ void McpWorker::accept(QTcpSocket* socket)
     // Owned by the worker, so a restart's new listener does not take them.
     socket->setParent(this);
     if (connections_.size() >= size_t(McpServer::maxConnections)) {
-        socket->abort();
-        delete socket;
-        return;
+        // Idle sockets give way, so a program that holds many open cannot
+        // lock agents out; one whose head is in is served to the end.
+        std::optional<quint64> oldest;
+        for (const auto& [id, connection] : connections_) {
+            if (!connection.taken && !connection.reader.hasHead() && (!oldest || id < *oldest))
+                oldest = id;
+        }
+        if (!oldest) {
+            socket->abort();
+            delete socket;
+            return;
+        }
+        drop(*oldest);
     }
     const quint64 id = ++nextId_;
     Connection& connection = connections_[id];
@@ -192,7 +204,12 @@ void McpWorker::receive(quint64 id)
         const QByteArray chunk = connection.socket->read(want);
         if (chunk.isEmpty())
             break;
-        switch (connection.reader.append(chunk)) {
+        const HTTPRequestReader::State state = connection.reader.append(chunk);
+        if (connection.reader.hasHead() && !connection.headCounted) {
+            connection.headCounted = true;
+            ++server_->d->withHead;
+        }
+        switch (state) {
         case HTTPRequestReader::State::reading:
             continue;
         case HTTPRequestReader::State::refused:
@@ -280,6 +297,8 @@ void McpWorker::drop(quint64 id)
     if (it == connections_.end())
         return;
     QTcpSocket* socket = it->second.socket;
+    if (it->second.headCounted)
+        --server_->d->withHead;
     connections_.erase(it);
     socket->disconnect(this);
     socket->abort();
@@ -311,6 +330,11 @@ void McpServer::ensureThread()
     d->worker = new detail::McpWorker(this);
     d->worker->moveToThread(&d->thread);
     d->thread.start();
+}
+
+int McpServer::connectionsWithHead() const
+{
+    return d->withHead.load();
 }
 
 bool McpServer::threadStarted() const

@@ -30,7 +30,9 @@ class McpServer final {
 public:
     // A connection that has not sent a whole request by then is closed.
     static constexpr int requestTimeoutMs = 10000;
-    // Connections open at once; later ones are closed as they are accepted.
+    // Connections open at once. A newcomer past it takes the place of the
+    // one that has waited longest without a whole request head, or is closed
+    // when every one has sent its head.
     static constexpr int maxConnections = 32;
     // How long an answered connection may take to hand its answer over.
     static constexpr int lingerMs = 5000;
@@ -66,6 +68,8 @@ public:
     void setRequestTimeout(int ms);
     // The port of the last start(), for the owner's checks; 0 before.
     int port() const { return port_; }
+    // Connections open whose request head is in (tests).
+    int connectionsWithHead() const;
     // Whether the thread has been started (only start() starts it).
     bool threadStarted() const;
 

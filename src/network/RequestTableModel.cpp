@@ -10,13 +10,14 @@
 #include <cstring>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace mirelto {
 
 namespace {
 
 // Above this many separate places a turn's changes reach, the view is told
-// once that everything changed instead of place by place.
+// once that the order changed instead of place by place.
 constexpr size_t kMaxRuns = 16;
 
 template <typename T>
@@ -170,6 +171,12 @@ std::optional<int> RequestTableModel::rowOf(const QString& id) const
             return int(i);
     }
     return std::nullopt;
+}
+
+std::optional<int> RequestTableModel::rowOfSerial(qint64 serial) const
+{
+    const auto it = std::find(order_.begin(), order_.end(), serial);
+    return it == order_.end() ? std::nullopt : std::optional<int>(int(it - order_.begin()));
 }
 
 std::vector<NetEntry> RequestTableModel::visibleEntries() const
@@ -750,9 +757,25 @@ void RequestTableModel::applyShown(Shown& shown)
         std::for_each(all_.rbegin(), all_.rend(), take);
 
     if (removeRuns.size() > kMaxRuns || insertRuns.size() > kMaxRuns) {
-        beginResetModel();
+        // One change of the whole order rather than a reset: the rows that
+        // stay keep their indexes, so a view can hold the rows it shows in place.
+        Q_EMIT layoutAboutToBeChanged();
+        const QModelIndexList before = persistentIndexList();
+        std::unordered_map<qint64, int> rowOf;
+        if (!before.isEmpty()) {
+            rowOf.reserve(next.size());
+            for (size_t i = 0; i < next.size(); ++i)
+                rowOf.emplace(next[i], int(i));
+        }
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex& i : before) {
+            const auto it = rowOf.find(order_[size_t(i.row())]);
+            after.push_back(it == rowOf.end() ? QModelIndex() : index(it->second, i.column()));
+        }
         order_.swap(next);
-        endResetModel();
+        changePersistentIndexList(before, after);
+        Q_EMIT layoutChanged();
         return;
     }
     for (auto run = removeRuns.rbegin(); run != removeRuns.rend(); ++run) {

@@ -110,6 +110,9 @@ public:
     const NetEntry* entry(int row) const;
     // The row showing the first request with this id, if it is shown.
     std::optional<int> rowOf(const QString& id) const;
+    // The list's stable serial of a shown row, and the row of a serial.
+    qint64 serialAt(int row) const { return order_[size_t(row)]; }
+    std::optional<int> rowOfSerial(qint64 serial) const;
     // The shown requests in their shown order.
     std::vector<NetEntry> visibleEntries() const;
     // Whether the list holds no request at all, in scope or not.
@@ -139,6 +142,8 @@ public:
     void scopeMayHaveChanged();
     // Takes in what the list reported so far now instead of on the next turn.
     void flush();
+    // What the list reported waits for the next frame.
+    bool flushPending() const { return flushLater_.pending(); }
     void setClock(Clock clock) { clock_ = std::move(clock); }
 
     // Texts ordered by code points, as the URL and method columns sort.

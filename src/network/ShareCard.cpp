@@ -5,6 +5,7 @@
 #include "network/ShareMask.h"
 #include "ui/AppIconImage.h"
 #include "ui/AppearanceSettings.h"
+#include "ui/BidiText.h"
 #include "ui/Shapes.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -111,7 +112,7 @@ struct Canvas {
         add([=](QPainter& p) {
             p.setFont(font);
             p.setPen(color);
-            p.drawText(QPointF(x, y + ascent), s);
+            p.drawText(QPointF(x, y + ascent), BidiText::shown(s, p.layoutDirection()));
         });
     }
     void symbol(const QRectF& rect, const QString& name, const QColor& tint)
@@ -182,7 +183,7 @@ void drawPieces(Canvas& c, double x, double y, double width, std::vector<Piece> 
         for (const Piece& piece : shown) {
             p.setFont(piece.font);
             p.setPen(piece.color);
-            p.drawText(QPointF(at, y + lineAscent), piece.text);
+            p.drawText(QPointF(at, y + lineAscent), BidiText::shown(piece.text, p.layoutDirection()));
             at += piece.width;
         }
     });
@@ -263,7 +264,8 @@ Wrapped wrap(Canvas& c, double x, double y, double width, QString text, const QF
         if (ellipsis && lines > 0) {
             const QTextLine last = layout->lineAt(lines - 1);
             p.setPen(ellipsisColor);
-            p.drawText(QPointF(x + last.naturalTextWidth(), y + last.y() + ascent), dots);
+            p.drawText(QPointF(x + last.naturalTextWidth(), y + last.y() + ascent),
+                       BidiText::shown(dots, p.layoutDirection()));
         }
     });
     if (lines == 0)

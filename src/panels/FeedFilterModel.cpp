@@ -16,6 +16,8 @@ FeedFilterModel::FeedFilterModel(ListFeed* feed, InView inView, QObject* parent)
     connect(feed, &ListFeed::dropped, this, &FeedFilterModel::takeDropped);
     connect(feed, &ListFeed::rowChanged, this, &FeedFilterModel::takeChanged);
     connect(feed, &ListFeed::reset, this, &FeedFilterModel::refilter);
+    // The list announces the whole change last.
+    connect(feed, &ListFeed::changed, this, &FeedFilterModel::fed);
 }
 
 FeedFilterModel::InView FeedFilterModel::inViewOf(const AppStore& store)

@@ -51,6 +51,9 @@ public:
 Q_SIGNALS:
     // The list took in a batch (whether or not any of it passes the filters).
     void appendedBatch();
+    // A change of the list (appends and the drops they caused, a changed
+    // row, a reset) is all taken in: views settle here.
+    void fed();
 
 protected:
     // `inView` tests whether a device's rows are shown at all.

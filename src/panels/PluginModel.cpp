@@ -132,6 +132,19 @@ std::optional<int> PluginModel::rowOfId(const QUuid& id) const
     return std::nullopt;
 }
 
+std::optional<int> PluginModel::rowOfId(const QUuid& id, int near) const
+{
+    const int count = int(shown_.size());
+    near = std::clamp(near, 0, std::max(count - 1, 0));
+    for (int step = 0; step < count; ++step) {
+        for (const int row : {near - step, near + step + 1}) {
+            if (row >= 0 && row < count && shown_[size_t(row)]->event.id == id)
+                return row;
+        }
+    }
+    return std::nullopt;
+}
+
 bool PluginModel::before(const Row* a, const Row* b)
 {
     if (a->event.date != b->event.date)

@@ -55,6 +55,9 @@ public:
     // The event of a shown row.
     const PluginEvent& event(int row) const;
     std::optional<int> rowOfId(const QUuid& id) const;
+    // The same, looked for outward from the row `near`, where rows that
+    // moved a little since are found at once.
+    std::optional<int> rowOfId(const QUuid& id, int near) const;
 
     // A row's text for a column: for "value" its full text; for any other
     // column the member of an object row (a string bare, else its

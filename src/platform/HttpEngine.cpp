@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -36,6 +37,11 @@ using Clock = std::chrono::steady_clock;
 
 // A stream whose reader is this far behind is paused until it catches up.
 constexpr qsizetype pauseAt = 8 << 20;
+// A capped body kept whole doubles its buffer up to this size; past it the
+// buffer takes all the cap allows at once. Room not written yet costs no
+// memory, while each doubling of a large body would copy it and leave the
+// old copy with the allocator for a while.
+constexpr qsizetype roomWholeAt = 4 << 20;
 constexpr long maxRedirects = 20;
 
 bool isTokenChar(char c)
@@ -177,6 +183,13 @@ public:
     // Worker-side callbacks, public for the C callbacks below.
     void postHead(Transfer& t);
     void postData(quint64 id);
+    void noteBodyHeld(qint64 bytes)
+    {
+        qint64 most = mostBodyHeld_.load();
+        while (bytes > most && !mostBodyHeld_.compare_exchange_weak(most, bytes)) {
+        }
+    }
+    qint64 mostBodyHeld() const { return mostBodyHeld_.load(); }
 
 private:
     struct Command {
@@ -213,6 +226,7 @@ private:
     HttpEngine* engine_;
     QThread* thread_ = nullptr;
     std::atomic<bool> stopping_ {false};
+    std::atomic<qint64> mostBodyHeld_ {0};
 
     std::mutex mutex_;
     std::vector<Command> commands_;
@@ -290,7 +304,15 @@ size_t onWrite(char* data, size_t size, size_t count, void* user)
         if (post)
             t->core->postData(t->id);
     } else {
+        // One copy of the body while it arrives, never larger than the cap.
+        const qsizetype need = t->body.size() + qsizetype(length);
+        if (t->request.maxBodyBytes > 0 && need > t->body.capacity()) {
+            const qsizetype cap = qsizetype(t->request.maxBodyBytes);
+            const qsizetype doubled = std::max(need, 2 * t->body.capacity());
+            t->body.reserve(doubled > roomWholeAt ? cap : std::min(doubled, cap));
+        }
         t->body.append(data, qsizetype(length));
+        t->core->noteBodyHeld(t->body.capacity());
     }
     t->received += qint64(length);
     return length;
@@ -626,6 +648,9 @@ void HttpEngine::Core::finish(Transfer& t, CURLcode code)
     if (r.status > 0)
         r.headers = t.head.text();
     r.body = std::move(t.body);
+    // The room taken whole is given back (in place) before the body is kept.
+    if (r.body.capacity() - r.body.size() > roomWholeAt)
+        r.body.squeeze();
     r.error = classify(t, code);
     r.metrics = metricsOf(t, redirects);
     r.ms = ms(Clock::now() - t.started);
@@ -757,6 +782,11 @@ quint64 HttpEngine::send(HttpRequest request, QObject* context, HttpHandlers han
     t->request = std::move(request);
     core_->add(std::move(t));
     return id;
+}
+
+qint64 HttpEngine::mostBodyBytesHeld() const
+{
+    return core_->mostBodyHeld();
 }
 
 void HttpEngine::cancel(quint64 id)

@@ -163,6 +163,9 @@ public:
 
     // Requests started and not yet delivered.
     size_t pending() const { return entries_.size(); }
+    // The most bytes the buffer of one body kept whole (not streamed) has
+    // held while its response arrived, over every request of this engine.
+    qint64 mostBodyBytesHeld() const;
 
     class Core;
 

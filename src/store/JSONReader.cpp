@@ -290,20 +290,35 @@ struct Builder {
         return simdjson::SUCCESS;
     }
 
-    // -?(0|[1-9][0-9]*)
-    static bool isIntegerGrammar(std::string_view t)
+    // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+    static bool isNumberGrammar(std::string_view t)
     {
         size_t i = 0;
+        auto digits = [&] {
+            const size_t from = i;
+            while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+                ++i;
+            return i > from;
+        };
         if (i < t.size() && t[i] == '-')
             ++i;
-        if (i == t.size())
+        if (i < t.size() && t[i] == '0')
+            ++i;
+        else if (!digits())
             return false;
-        if (t[i] == '0')
-            return i + 1 == t.size();
-        for (; i < t.size(); ++i)
-            if (t[i] < '0' || t[i] > '9')
+        if (i < t.size() && t[i] == '.') {
+            ++i;
+            if (!digits())
                 return false;
-        return true;
+        }
+        if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+            ++i;
+            if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+                ++i;
+            if (!digits())
+                return false;
+        }
+        return i == t.size();
     }
 
     template <typename V>
@@ -314,8 +329,9 @@ struct Builder {
             return e;
         double d = 0;
         if (v.get_double().get(d) != simdjson::SUCCESS) {
-            // Integers too long for the fast path are still JSON.
-            if (!isIntegerGrammar(trimToken(token)))
+            // Integers too long for the fast path, and exponents of twenty
+            // digits, are still JSON: read from their text, as the tape does.
+            if (!isNumberGrammar(trimToken(token)))
                 return simdjson::NUMBER_ERROR;
             if constexpr (std::is_same_v<V, od::document>)
                 rootToken = trimToken(token);

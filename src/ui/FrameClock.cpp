@@ -11,6 +11,15 @@ namespace {
 
 bool manualTicks = false;
 
+// The work of after() while the clock is manual, and the manual time.
+struct Delayed {
+    qint64 due = 0;
+    QPointer<const QObject> context;
+    std::function<void()> work;
+};
+std::vector<Delayed> delayed;
+qint64 manualNow = 0;
+
 // Holds back the updates of a window that come sooner than a frame after
 // its last paint, and hands the window one update at the frame's end.
 class PaintPacer : public QObject {
@@ -118,6 +127,33 @@ void FrameClock::tickAll()
     for (const auto& clock : all)
         if (clock)
             clock->tick();
+}
+
+void FrameClock::after(int ms, const QObject* context, std::function<void()> work)
+{
+    if (!manualTicks) {
+        QTimer::singleShot(ms, context, std::move(work));
+        return;
+    }
+    delayed.push_back({manualNow + std::max(ms, 0), context, std::move(work)});
+}
+
+void FrameClock::advance(int ms)
+{
+    const qint64 until = manualNow + std::max(ms, 0);
+    for (;;) {
+        // The earliest first; of equal times, the one asked for first.
+        const auto next = std::min_element(delayed.begin(), delayed.end(),
+                                           [](const Delayed& a, const Delayed& b) { return a.due < b.due; });
+        if (next == delayed.end() || next->due > until)
+            break;
+        Delayed due = std::move(*next);
+        delayed.erase(next);
+        manualNow = due.due;
+        if (due.context)
+            due.work();
+    }
+    manualNow = until;
 }
 
 void FrameClock::tick()

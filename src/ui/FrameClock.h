@@ -33,6 +33,13 @@ public:
     static bool manual();
     static void tickAll();
 
+    // Runs `work` once after `ms`, unless `context` is gone by then: on a
+    // timer, or while manual once advance() has moved the time past it.
+    static void after(int ms, const QObject* context, std::function<void()> work);
+    // While manual: moves the time of after() on by `ms`, running what falls
+    // due on the way, in the order of their times.
+    static void advance(int ms);
+
     // Runs every update due now; what they ask for meanwhile waits for the next tick.
     void tick();
     int pendingCount() const;

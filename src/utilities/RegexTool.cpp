@@ -115,13 +115,13 @@ RegexResult matches(const QString& pattern, const QString& text, bool caseInsens
         return result;
     if (stack)
         pcre2_jit_stack_assign_16(context.get(), nullptr, stack.get());
-    Budget budget;
-    budget.deadline = Clock::now() + std::chrono::milliseconds(budgetMs);
-    pcre2_set_callout_16(context.get(), checkBudget, &budget);
-
     const QString subjectText = wellFormed(text);
     const auto* subject = reinterpret_cast<PCRE2_SPTR16>(subjectText.utf16());
     const auto length = PCRE2_SIZE(subjectText.size());
+    // The budget is the matching's own: it starts once the text is ready.
+    Budget budget;
+    budget.deadline = Clock::now() + std::chrono::milliseconds(budgetMs);
+    pcre2_set_callout_16(context.get(), checkBudget, &budget);
     PCRE2_SIZE start = 0;
     uint32_t flags = 0;
     while (result.matches.size() < maximumMatches) {

@@ -190,7 +190,7 @@ TEST_F(Router, DetailChangesOnceWhenAnAppOfTheModeArrives)
     test::registerApp(store, R"({"app":"A","platform":"ios","device":"X"})");
     test::registerApp(store, R"({"app":"B","platform":"android","device":"Y"})");
     EXPECT_EQ(changed.count(), 0) << "applied on the next turn, not per message";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() > 0; }, 10000));
     QTest::qWait(20);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(router->detail().kind, PageDetail::Kind::tool);

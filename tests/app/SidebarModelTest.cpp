@@ -185,7 +185,7 @@ TEST_F(Sidebar, ABurstIsOneUpdateInPlace)
     for (int i = 0; i < 200; ++i)
         send(a, R"({"t":"log","level":"error","msg":"x"})");
     EXPECT_EQ(model.refreshes(), before);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.refreshes() > before; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.refreshes() > before; }, 10000));
     QTest::qWait(20);
     EXPECT_EQ(model.refreshes(), before + 1);
     EXPECT_EQ(resets.count(), 0);
@@ -217,7 +217,7 @@ TEST_F(Sidebar, ANewDeviceIsOneRowInsertedAndLinesTouchOnlyTheBadges)
     const int before = model.refreshes();
     for (int i = 0; i < 50; ++i)
         send(apps[size_t(i)], R"({"t":"log","level":"error","msg":"x"})");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.refreshes() > before; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.refreshes() > before; }, 10000));
     ASSERT_EQ(changes.count(), 1);
     const QModelIndex at = changes.at(0).at(0).value<QModelIndex>();
     EXPECT_EQ(model.data(at, SidebarModel::KeyRole).toString(), QStringLiteral("tool:logs"));

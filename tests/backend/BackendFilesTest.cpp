@@ -262,7 +262,7 @@ TEST(BackendSecrets, CredentialHeadersGoToTheKeyringAndComeBackInANewRun)
     EXPECT_TRUE(written[1].value.isEmpty());
     EXPECT_EQ(written[2].value, QStringLiteral("application/json"));
     drainKeyring();
-    EXPECT_TRUE(first.notice().isEmpty());
+    EXPECT_TRUE(first.notice().text.isEmpty());
 
     BackendSecrets second;
     QSignalSpy loaded(&second, &BackendSecrets::loaded);
@@ -292,14 +292,16 @@ TEST(BackendSecrets, WithoutAKeyringValuesStayForTheRunWithANotice)
     QSignalSpy loaded(&secrets, &BackendSecrets::loaded);
     secrets.load();
     ASSERT_TRUE(loaded.wait(20000));
-    EXPECT_TRUE(secrets.notice().contains(QStringLiteral("no Secret Service on the bus")))
-        << secrets.notice().toStdString();
+    EXPECT_TRUE(secrets.notice().text.contains(QStringLiteral("kept only until MirelTo quits")))
+        << secrets.notice().text.toStdString();
+    EXPECT_EQ(secrets.notice().detail, QStringLiteral("no Secret Service on the bus"));
 
     std::vector<ApiPair> rows = secrets.scrub(QStringLiteral("Realtime/state.json"), headerRows());
     drainKeyring();
     EXPECT_TRUE(rows[0].value.isEmpty()) << "nothing falls back to the file";
     secrets.fill(QStringLiteral("Realtime/state.json"), rows);
     EXPECT_EQ(rows, headerRows()) << "the run keeps its values";
+    KeychainStore::setBackend(std::make_shared<MemoryKeychain>());
 }
 
 TEST(BackendSecrets, TheRealSecretServiceHoldsTheValue)
@@ -311,10 +313,11 @@ TEST(BackendSecrets, TheRealSecretServiceHoldsTheValue)
     BackendSecrets secrets;
     secrets.scrub(QStringLiteral("GraphQL/state.json"), headerRows());
     drainKeyring();
-    EXPECT_TRUE(secrets.notice().isEmpty()) << secrets.notice().toStdString();
+    EXPECT_TRUE(secrets.notice().text.isEmpty()) << secrets.notice().detail.toStdString();
     bool ok = false;
     const QByteArray found = service.secretTool(
         {"lookup", "service", BackendSecrets::service, "account", "GraphQL/state.json/R1"}, &ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(found, "Bearer s3cret");
+    KeychainStore::setBackend(std::make_shared<MemoryKeychain>());
 }

@@ -3,11 +3,15 @@
 // tool's files.
 
 #include "backend/BackendFiles.h"
+#include "backend/BackendSecrets.h"
 #include "backend/GQLFormatter.h"
 #include "backend/GQLSchema.h"
 #include "backend/GraphQLClient.h"
 #include "backend/GraphQLPeers.h"
+#include "platform/KeychainStore.h"
 #include "store/JSONValue.h"
+#include "support/HttpTestServer.h"
+#include "support/KeyringDrain.h"
 #include "support/QtPrinters.h"
 #include "updater/Telemetry.h"
 
@@ -494,4 +498,88 @@ TEST(GraphQLClient, AnUnreadableFileIsSetAsideWithANotice)
     client.clearFileNotice();
     EXPECT_TRUE(client.fileNotice().isEmpty());
     EXPECT_EQ(cleared.size(), 1);
+}
+
+// Credential headers held only in memory by a run without a keyring are gone
+// after a relaunch: they are not sent empty, their rows say so until typed in
+// again, and later starts still know. A value empty on purpose is not lost.
+TEST(GraphQLClient, SecretHeadersGoneWithTheLastRunAreNotSentEmpty)
+{
+    struct Case {
+        const char* name;
+        bool keyringAfter;
+    };
+    const auto failing = [] {
+        auto k = std::make_shared<MemoryKeychain>();
+        k->setFailure(QStringLiteral("no Secret Service on the bus"));
+        return k;
+    };
+    const auto ready = [](BackendSecrets& secrets) {
+        auto client = std::make_unique<GraphQLClient>(nullptr, &secrets);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return secrets.isLoaded(); }, 20000)) << "the keyring answered";
+        return client;
+    };
+    for (const Case& c : {Case {"still no keyring", false}, Case {"a keyring that holds nothing", true}}) {
+        SCOPED_TRACE(c.name);
+        clearFiles();
+        test::HttpTestServer server;
+        ASSERT_TRUE(server.start()) << server.error().toStdString();
+        server.route("/graphql", test::ServerReply::text(200, R"({"data":{"ok":true}})", "application/json"));
+        const ApiPair auth = row("Authorization", "Bearer in-memory");
+        const ApiPair cookie = row("Cookie", "sid=1");
+        const ApiPair plain = row("X-Plain", "kept");
+        const ApiPair empty = row("Proxy-Authorization", "");
+        KeychainStore::setBackend(failing());
+        {
+            BackendSecrets secrets;
+            auto first = ready(secrets);
+            first->setEndpoint(server.url("/graphql"));
+            first->setHeaders({auth, cookie, plain, empty});
+            first->flush();
+        }
+        // The last run's keyring writes end before another keyring stands in.
+        test::drainKeyring();
+        const JSONValue written = readJson(BackendFiles::path(GQLFiles::folder, GQLFiles::state));
+        EXPECT_FALSE(written.toCompactJson().contains("in-memory")) << "nothing falls back to the file";
+
+        KeychainStore::setBackend(c.keyringAfter ? std::make_shared<MemoryKeychain>() : failing());
+        BackendSecrets secrets;
+        auto client = ready(secrets);
+        ASSERT_EQ(client->headers().size(), 4u);
+        EXPECT_TRUE(client->headerLost(client->headers()[0]));
+        EXPECT_TRUE(client->headerLost(client->headers()[1]));
+        EXPECT_FALSE(client->headerLost(client->headers()[2]));
+        EXPECT_FALSE(client->headerLost(client->headers()[3])) << "empty on purpose";
+
+        const auto sent = [&] {
+            const size_t before = server.requests().size();
+            client->send({});
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !client->sending(); }, 30000)) << "no answer";
+            EXPECT_TRUE(server.waitForRequests(before + 1));
+            return server.requests().back();
+        };
+        const test::ServerRequest got = sent();
+        EXPECT_FALSE(got.hasHeader("Authorization")) << got.raw.constData();
+        EXPECT_FALSE(got.hasHeader("Cookie")) << got.raw.constData();
+        EXPECT_EQ(got.header("X-Plain"), "kept");
+        EXPECT_EQ(client->response()->status, 200);
+        EXPECT_EQ(client->headers()[0].enabled, true) << "the row itself stays as it was";
+
+        // Entered again, the value goes out; the other stays lost, also for
+        // the next start.
+        std::vector<ApiPair> rows = client->headers();
+        rows[0].value = QStringLiteral("Bearer typed-again");
+        client->setHeaders(rows);
+        EXPECT_FALSE(client->headerLost(client->headers()[0]));
+        EXPECT_EQ(sent().header("Authorization"), "Bearer typed-again");
+        client->flush();
+        client.reset();
+        BackendSecrets later;
+        auto third = ready(later);
+        EXPECT_TRUE(third->headerLost(third->headers()[1])) << "the cookie is still to be entered";
+        EXPECT_EQ(third->headerLost(third->headers()[0]), !c.keyringAfter)
+            << "typed again, the token is kept by a keyring, or lost again without one";
+    }
+    KeychainStore::setBackend(std::make_shared<MemoryKeychain>());
+    clearFiles();
 }

@@ -3,9 +3,12 @@
 // bounds on messages and streams, TLS, and the tool's files.
 
 #include "backend/BackendFiles.h"
+#include "backend/BackendSecrets.h"
 #include "backend/RealtimeClient.h"
 #include "backend/RealtimePeer.h"
+#include "platform/KeychainStore.h"
 #include "store/JSONValue.h"
+#include "support/KeyringDrain.h"
 #include "support/QtPrinters.h"
 #include "support/TestCertificates.h"
 #include "support/TestSupport.h"
@@ -489,5 +492,78 @@ TEST(RealtimeClient, FormIsSavedOnceAfterABurstAndReadStrictly)
             EXPECT_EQ(m.direction, RealtimeDirection::system);
         EXPECT_TRUE(readFile(RealtimeFiles::state).isEmpty());
     }
+    clearFiles();
+}
+
+// A WebSocket handshake after a relaunch without a keyring carries no empty
+// Authorization or Cookie for the values held only by the last run; the log
+// told that run so; typed again, the value goes out.
+TEST(RealtimeClient, SecretHeadersGoneWithTheLastRunAreNotSentEmpty)
+{
+    RealtimePeer peer;
+    ASSERT_TRUE(peer.ok()) << peer.error().toStdString();
+    clearFiles();
+    const auto failing = [] {
+        auto k = std::make_shared<MemoryKeychain>();
+        k->setFailure(QStringLiteral("no Secret Service on the bus"));
+        return k;
+    };
+    KeychainStore::setBackend(failing());
+    const QString path = QStringLiteral("/headers");
+    {
+        BackendSecrets secrets;
+        RealtimeClient first(nullptr, &secrets);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return secrets.isLoaded(); }, 20000));
+        first.flushLog();
+        ASSERT_FALSE(first.messages().empty());
+        EXPECT_TRUE(first.messages().back().text.contains(QStringLiteral("kept only until MirelTo quits")))
+            << first.messages().back().text.toStdString();
+        EXPECT_TRUE(first.messages().back().text.endsWith(QStringLiteral("no Secret Service on the bus")));
+        first.setUrl(peer.ws(path));
+        first.setHeaders({row(QStringLiteral("Authorization"), QStringLiteral("Bearer in-memory")),
+                          row(QStringLiteral("Cookie"), QStringLiteral("sid=1")),
+                          row(QStringLiteral("X-Plain"), QStringLiteral("kept"))});
+        first.flush();
+    }
+    // The last run's keyring writes end before another keyring stands in.
+    test::drainKeyring();
+    EXPECT_FALSE(readFile(RealtimeFiles::state).contains("in-memory")) << "nothing falls back to the file";
+
+    BackendSecrets secrets;
+    RealtimeClient client(nullptr, &secrets);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets.isLoaded(); }, 20000));
+    ASSERT_EQ(client.headers().size(), 3u);
+    EXPECT_TRUE(client.headerLost(client.headers()[0]));
+    EXPECT_TRUE(client.headerLost(client.headers()[1]));
+    EXPECT_FALSE(client.headerLost(client.headers()[2]));
+    const auto handshake = [&] {
+        client.clearMessages();
+        client.setUserClosed(false);
+        client.open();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            client.flushLog();
+            for (const RealtimeMessage& m : client.messages())
+                if (m.direction == RealtimeDirection::incoming)
+                    return true;
+            return false;
+        }, 20000)) << "the peer told the headers";
+        JSONValue seen;
+        for (const RealtimeMessage& m : client.messages())
+            if (m.direction == RealtimeDirection::incoming)
+                seen = *JSONValue::parseUtf8(m.text.toUtf8()).value;
+        client.disconnect();
+        return seen;
+    };
+    const JSONValue seen = handshake();
+    EXPECT_FALSE(seen.find(u"authorization")) << seen.toCompactJson().toStdString();
+    EXPECT_FALSE(seen.find(u"cookie")) << seen.toCompactJson().toStdString();
+    EXPECT_EQ(seen.value(u"x-plain").toString(), QStringLiteral("kept"));
+
+    std::vector<ApiPair> rows = client.headers();
+    rows[0].value = QStringLiteral("Bearer typed-again");
+    client.setHeaders(rows);
+    EXPECT_FALSE(client.headerLost(client.headers()[0]));
+    EXPECT_EQ(handshake().value(u"authorization").toString(), QStringLiteral("Bearer typed-again"));
+    KeychainStore::setBackend(std::make_shared<MemoryKeychain>());
     clearFiles();
 }

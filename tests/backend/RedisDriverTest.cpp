@@ -165,7 +165,7 @@ TEST_F(RedisDriverTest, ConnectsWithEachLoginAndMonitorSeesExactlyWhatIsSent)
     for (const Case& c : cases) {
         RedisDriver d(connectionTo(redis->port(), c.user, c.db), c.password);
         EXPECT_EQ(outcome(d.connect()), c.expected) << c.what;
-        EXPECT_TRUE(d.connected()) << c.what << ": the stream stays until close";
+        EXPECT_EQ(d.connected(), c.expected == u"(connected)") << c.what << ": a failed login closes its stream at once";
         d.close();
         EXPECT_FALSE(d.connected());
     }

@@ -214,6 +214,25 @@ TEST_F(DebugServerTest, AbruptDisconnectAndProtocolViolationsCloseOnce)
     }
 }
 
+TEST_F(DebugServerTest, QuittingSendsEveryAppGoingAwayAndWaitsForNoAnswer)
+{
+    startListening();
+    QProcess peer;
+    peer.start(python(), {peerScript(), QString::number(port), QStringLiteral("goaway"), QStringLiteral("3")});
+    ASSERT_TRUE(peer.waitForStarted(10000)) << peer.errorString().toStdString();
+    ASSERT_TRUE(waitFor([&] { return count(Event::Message) == 4; }, 60000)) << peer.readAllStandardError().constData();
+    // What quitting does; one of the apps never answers a close frame.
+    server.reset();
+    ASSERT_TRUE(waitFor([&] { return peer.state() == QProcess::NotRunning; }, 180000));
+    ASSERT_EQ(peer.exitCode(), 0) << peer.readAllStandardError().constData();
+    QByteArray closed;
+    for (const QByteArray& line : peer.readAllStandardOutput().split('\n')) {
+        if (line.contains("\"closed\""))
+            closed = line.trimmed();
+    }
+    EXPECT_EQ(closed.toStdString(), R"({"ev": "closed", "codes": [1001, 1001, 1001, 1001]})");
+}
+
 TEST_F(DebugServerTest, RequestsThatAreNotWebSocketUpgradesAreAnsweredAndNeverOpen)
 {
     startListening();

@@ -1,6 +1,7 @@
 #include "McpTestSupport.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -194,35 +195,59 @@ TEST_F(McpHttp, ListensOnTheLoopbackAddressOnly)
     EXPECT_EQ(listening, QStringList {QStringLiteral("/proc/net/tcp 0100007F")});
 }
 
-TEST_F(McpHttp, ClosesIdleConnectionsAndThoseBeyondTheCap)
+TEST_F(McpHttp, IdleSocketsMakeRoomForAnAgentAndAreAllClosedByTheDeadline)
 {
+    // A local program holds far more sockets than the cap, each with one
+    // byte sent; their deadline is longer than anything here waits.
+    struct IdleSockets {
+        QProcess process;
+        IdleSockets(quint16 port, int count, const QStringList& more = {})
+        {
+            process.start(QStringLiteral("/usr/bin/python3"),
+                          QStringList {QStringLiteral(MIRELTO_SOURCE_DIR "/tests/mcp/idle_sockets.py"),
+                                       QString::number(port), QString::number(count)}
+                              + more);
+        }
+        ~IdleSockets()
+        {
+            process.kill();
+            process.waitForFinished();
+        }
+        QByteArray line()
+        {
+            QTest::qWaitFor([&] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, 60000);
+            return process.readLine().trimmed();
+        }
+    };
+    const int count = 100;
+    static_assert(count > McpServer::maxConnections);
+    service->server().setRequestTimeout(10 * 60 * 1000);
+    {
+        IdleSockets crowd(port, count);
+        ASSERT_EQ(crowd.line(), "OPEN " + QByteArray::number(count)) << crowd.process.readAllStandardError().constData();
+        expectStillAnswering("a crowd of idle sockets");
+        EXPECT_EQ(crowd.process.state(), QProcess::Running) << "the crowd still holds its sockets";
+    }
+    {
+        // Connections whose head is in are served to the end: past the cap
+        // the newcomer is the one turned away.
+        IdleSockets heads(port, McpServer::maxConnections, {QStringLiteral("head")});
+        ASSERT_EQ(heads.line(), "OPEN " + QByteArray::number(McpServer::maxConnections));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service->server().connectionsWithHead() == McpServer::maxConnections; }, 30000));
+        const JSONValue beyond = rawExchanges(port, {rawSpec({{postBytes(ping, token())}})}).front();
+        EXPECT_TRUE(beyond.value(u"closed").toBool());
+        EXPECT_FALSE(beyond.value(u"answered").toBool()) << beyond.toCompactJson().constData();
+    }
+
     service->server().setRequestTimeout(300);
+    IdleSockets crowd(port, count);
+    ASSERT_EQ(crowd.line(), "OPEN " + QByteArray::number(count)) << crowd.process.readAllStandardError().constData();
+    crowd.process.write("wait\n");
+    EXPECT_EQ(crowd.line(), "CLOSED " + QByteArray::number(count));
     const JSONValue idle = rawExchanges(port, {rawSpec({{"POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\n"}})}).front();
     EXPECT_TRUE(idle.value(u"closed").toBool());
     EXPECT_FALSE(idle.value(u"answered").toBool());
-
-    service->server().setRequestTimeout(McpServer::requestTimeoutMs);
-    std::vector<std::unique_ptr<QTcpSocket>> held;
-    for (int i = 0; i < McpServer::maxConnections; ++i) {
-        auto s = std::make_unique<QTcpSocket>();
-        s->connectToHost(QHostAddress::LocalHost, port);
-        ASSERT_TRUE(s->waitForConnected(5000));
-        s->write("POST /mcp HTTP/1.1\r\n");
-        s->flush();
-        held.push_back(std::move(s));
-    }
-    // Let the server take all of them before the next one comes.
-    QTest::qWait(300);
-    for (const auto& s : held)
-        ASSERT_EQ(s->state(), QAbstractSocket::ConnectedState);
-    const JSONValue beyond = rawExchanges(port, {rawSpec({{postBytes(ping, token())}})}).front();
-    EXPECT_TRUE(beyond.value(u"closed").toBool());
-    EXPECT_FALSE(beyond.value(u"answered").toBool()) << beyond.toCompactJson().constData();
-
-    held.clear();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return rawExchanges(port, {rawSpec({{postBytes(ping, token())}})}).front().value(u"answered").toBool(); },
-        10000));
+    expectStillAnswering("idle sockets closed by their deadline");
 }
 
 TEST_F(McpHttp, ANewTokenAppliesToTheNextRequest)

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include <signal.h>
+#include <unistd.h>
 
 using namespace mirelto;
 
@@ -306,15 +307,34 @@ TEST(NativeSampler, ABusyProcessOfThisComputerIsMeasured)
     QProcess helper;
     helper.start(program, {});
     ASSERT_TRUE(helper.waitForStarted());
-    QTest::qWait(1500);
+    // (CPU seconds, seconds since it started) as the system counts them.
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    const auto times = [&]() -> std::pair<double, double> {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(helper.processId()));
+        QFile uptime(QStringLiteral("/proc/uptime"));
+        if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly))
+            return {0, 0};
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        return {(f.value(11).toDouble() + f.value(12).toDouble()) / tick,
+                uptime.readAll().split(' ').first().toDouble() - f.value(19).toDouble() / tick};
+    };
+    // A second of CPU used, however long the machine takes to give it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return times().first >= 1; }, 120000));
 
     NativeSampler sampler;
+    const auto before = times();
     const auto r = sampleOf(sampler, ios("my-app"));
+    const auto after = times();
     kill(pid_t(helper.processId()), SIGKILL);
     helper.waitForFinished();
     EXPECT_TRUE(r.note.startsWith("Simulator process My App.app")) << r.note.toStdString();
     ASSERT_TRUE(r.cpu && r.ramMB && r.threads);
-    EXPECT_GT(*r.cpu, 50.0);
+    // As ps gives it, from counts read between the two readings here (each
+    // to a hundredth of a second).
+    EXPECT_GE(*r.cpu, (before.first - 0.01) / (after.second + 0.01) * 100);
+    EXPECT_LE(*r.cpu, (after.first + 0.01) / (before.second - 0.01) * 100);
+    EXPECT_GT(*r.cpu, 0.0);
     EXPECT_GT(*r.ramMB, 0.0);
     EXPECT_EQ(*r.threads, 5.0);
 }

@@ -7,6 +7,7 @@
 #include "support/HttpFetch.h"
 #include "support/HttpTestServer.h"
 #include "support/QtPrinters.h"
+#include "support/StreamPeer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -442,6 +443,42 @@ TEST_F(HttpEngineTest, HostileAnswersFailClearlyWithinTheirLimits)
         EXPECT_EQ(result.error, c.error) << result.errorText.toStdString();
         EXPECT_EQ(result.errorText, QString::fromUtf8(c.text));
         EXPECT_TRUE(result.body.isEmpty());
+    }
+}
+
+TEST(HttpEngineBody, ABodyKeptWholeNeverHoldsMoreThanItsCapWhileItArrives)
+{
+    StreamPeer peer;
+    ASSERT_TRUE(peer.started());
+    // What one call of libcurl's write callback brings at most
+    // (CURL_MAX_WRITE_SIZE).
+    const qint64 readChunk = 16 * 1024;
+    struct Case {
+        QString path;
+        qint64 cap;
+        // The body that arrives whole; -1: the response is too large.
+        qint64 size;
+    };
+    const qint64 mb = 1 << 20;
+    const std::vector<Case> cases = {
+        {QStringLiteral("/chunked"), mb, -1},
+        {QStringLiteral("/announced"), mb, -1},
+        {QStringLiteral("/exact/%1").arg(mb), mb, mb},
+        {QStringLiteral("/chunked"), 9 * mb + 3, -1},
+        {QStringLiteral("/announced"), 9 * mb + 3, -1},
+        {QStringLiteral("/exact-chunked/%1").arg(9 * mb + 3), 9 * mb + 3, 9 * mb + 3},
+        {QStringLiteral("/exact/%1").arg(9 * mb), 9 * mb + 3, 9 * mb},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.path + QStringLiteral(" cap %1").arg(c.cap)).toStdString());
+        HttpEngine engine;
+        HttpRequest request = get(peer.url(c.path));
+        request.maxBodyBytes = c.cap;
+        const HttpResult result = fetch(engine, request, 120000);
+        EXPECT_EQ(result.error, c.size < 0 ? HttpError::tooLarge : HttpError::none) << result.errorText.toStdString();
+        EXPECT_EQ(result.body, QByteArray(std::max<qint64>(c.size, 0), 'x'));
+        EXPECT_GT(engine.mostBodyBytesHeld(), 0);
+        EXPECT_LE(engine.mostBodyBytesHeld(), c.cap + readChunk);
     }
 }
 

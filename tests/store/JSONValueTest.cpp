@@ -406,6 +406,10 @@ TEST(JSONValue, LongNumbersReadExactlyOnEveryRoad)
         {"-0.0080800000208652006201e-306", -8.0800000208651986e-309},
         {"0.3000000000976931348623157e308", 3.0000000009769312e307},
         {"12345678901234567890.5", 12345678901234567890.5},
+        // Exponents of twenty digits and more: below the least double.
+        {"1e-99999999999999999999", 0.0},
+        {"89e-007007166978903450940589", 0.0},
+        {"-1.5E-00000000000000000000000400", -0.0},
     };
     for (const auto& c : cases) {
         for (const bool tape : {true, false}) {
@@ -453,7 +457,10 @@ TEST(JSONValue, HostileDocumentsNeitherCrashNorHang)
     EXPECT_EQ(w.value->compact().size(), 201);
 }
 
-TEST(JSONValue, TapeAndOnDemandReadersAgree)
+namespace {
+
+// Texts both JSON readers must read alike, top-level scalars allowed or not.
+std::vector<QByteArray> readerAgreementTexts()
 {
     QByteArray nested;
     for (int i = 0; i < 511; ++i)
@@ -491,21 +498,37 @@ TEST(JSONValue, TapeAndOnDemandReadersAgree)
     };
     std::vector<QByteArray> all(std::begin(texts), std::end(texts));
     all.insert(all.end(), std::begin(large), std::end(large));
-    for (bool scalars : {false, true}) {
-        for (const QByteArray& text : all) {
-            SCOPED_TRACE(text.left(60).toStdString());
-            JSONParseOptions tape;
-            tape.allowScalars = scalars;
-            JSONParseOptions onDemand = tape;
-            onDemand.tape = false;
-            const auto fast = JSONValue::parseUtf8(text, tape);
-            const auto slow = JSONValue::parseUtf8(text, onDemand);
-            ASSERT_EQ(fast.value.has_value(), slow.value.has_value());
-            EXPECT_EQ(fast.error, slow.error);
-            if (fast) {
-                EXPECT_EQ(*fast.value, *slow.value);
-                EXPECT_EQ(fast.value->toCompactJson(), slow.value->toCompactJson());
-            }
+    return all;
+}
+
+void expectReadersAgree(bool scalars)
+{
+    for (const QByteArray& text : readerAgreementTexts()) {
+        SCOPED_TRACE(text.left(60).toStdString());
+        JSONParseOptions tape;
+        tape.allowScalars = scalars;
+        JSONParseOptions onDemand = tape;
+        onDemand.tape = false;
+        const auto fast = JSONValue::parseUtf8(text, tape);
+        const auto slow = JSONValue::parseUtf8(text, onDemand);
+        ASSERT_EQ(fast.value.has_value(), slow.value.has_value());
+        EXPECT_EQ(fast.error, slow.error);
+        if (fast) {
+            EXPECT_EQ(*fast.value, *slow.value);
+            EXPECT_EQ(fast.value->toCompactJson(), slow.value->toCompactJson());
         }
     }
+}
+
+} // namespace
+
+// One test per option, as the megabyte texts take long under the sanitizers.
+TEST(JSONValue, TapeAndOnDemandReadersAgree)
+{
+    expectReadersAgree(false);
+}
+
+TEST(JSONValue, TapeAndOnDemandReadersAgreeAllowingScalars)
+{
+    expectReadersAgree(true);
 }

@@ -64,6 +64,7 @@ TEST(LinkFlood, InFlightBytesStayWithinTheBudgetAndEveryMessageArrivesInOrder)
     // Both apps register first; the quiet one speaks once the flood is under way.
     std::atomic<int> stage{0};
     std::atomic<bool> failed{false};
+    std::atomic<bool> quietSpoke{false};
     std::thread flooder([&] {
         RawLinkApp app(store.port());
         if (!app.ok() || !app.hello("Flood")) {
@@ -98,14 +99,17 @@ TEST(LinkFlood, InFlightBytesStayWithinTheBudgetAndEveryMessageArrivesInOrder)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (!app.sendAll(RawLinkApp::frame(R"({"t":"log","msg":"-1","level":"info"})")))
             failed = true;
+        quietSpoke = true;
         while (stage < 4)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     });
 
-    // A window busy drawing: the store takes nothing for a while, so the
-    // link must stop reading at the budget.
+    // A window busy drawing: the store takes nothing until the link has
+    // stopped reading at the budget and the quiet app has spoken, however
+    // long the machine takes to get there.
     ASSERT_TRUE(QTest::qWaitFor([&] { return stage.load() >= 2 || failed.load(); }, 20000));
-    QThread::msleep(400);
+    for (int i = 0; i < 24000 && !failed.load() && !(quietSpoke.load() && store.server()->readStalls() > 0); ++i)
+        QThread::msleep(10);
     const bool done = QTest::qWaitFor([&] { return stage.load() == 4 || failed.load(); }, 240000);
     flooder.join();
     stage = 4;

@@ -1,5 +1,7 @@
 #include "support/QtWarnings.h"
 
+#include <gtest/gtest.h>
+
 #include <QMutex>
 
 namespace mirelto::test {
@@ -21,7 +23,32 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& m
         passOn(type, context, message);
 }
 
+QtMessageHandler beforePainterCheck = nullptr;
+
+void painterCheck(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && isPainterWarning(message))
+        ADD_FAILURE() << "Qt painting warning: " << message.toStdString();
+    if (beforePainterCheck)
+        beforePainterCheck(type, context, message);
+}
+
 } // namespace
+
+bool isPainterWarning(const QString& message)
+{
+    return message.startsWith(u"QPainter") || message.startsWith(u"QPaintDevice")
+        || message.contains(u"Recursive repaint") || message.contains(u"active painter");
+}
+
+void failOnPainterWarnings()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    beforePainterCheck = qInstallMessageHandler(painterCheck);
+}
 
 QtWarnings::QtWarnings()
 {

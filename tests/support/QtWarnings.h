@@ -21,4 +21,13 @@ private:
     QtMessageHandler previous_;
 };
 
+// Fails the running test on every warning of the painting machinery (a
+// second painter on one device, unbalanced save and restore, a painter left
+// active, a recursive repaint), which would otherwise only reach the
+// console. The views test executables install it for all their tests.
+void failOnPainterWarnings();
+
+// Whether a message is one of those warnings.
+bool isPainterWarning(const QString& message);
+
 } // namespace mirelto::test

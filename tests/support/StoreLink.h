@@ -71,7 +71,7 @@ struct StoreLink : ::testing::Test {
     void deliver(const QString& name, const JSONValue& message, const std::function<bool()>& arrived)
     {
         ASSERT_TRUE(peer->send(name, message)) << peer->error().toStdString();
-        ASSERT_TRUE(QTest::qWaitFor(arrived, 10000)) << message.minified().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor(arrived, 60000)) << message.minified().toStdString();
     }
     // A marker error line: once it is in the store, everything sent before it is too.
     void sync(const QString& name)

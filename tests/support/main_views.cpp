@@ -1,3 +1,4 @@
+#include "support/QtWarnings.h"
 #include "support/TestMain.h"
 
 #include <QApplication>
@@ -6,5 +7,6 @@ int main(int argc, char** argv)
 {
     mirelto::test::prepareEnvironment();
     QApplication app(argc, argv);
+    mirelto::test::failOnPainterWarnings();
     return mirelto::test::runAll(argc, argv);
 }

@@ -100,3 +100,25 @@ TEST(FrameClock, TicksOnItsOwnWhenNotManual)
     update->request();
     ASSERT_TRUE(QTest::qWaitFor([&] { return runs == 2; }, 10000));
 }
+
+TEST(FrameClock, AfterWaitsForTheManualTimeInOrderAndSkipsAGoneContext)
+{
+    ManualClock manual;
+    QObject context;
+    auto gone = std::make_unique<QObject>();
+    QStringList ran;
+    FrameClock::after(30, &context, [&] { ran << "c"; });
+    FrameClock::after(10, &context, [&] { ran << "a"; });
+    FrameClock::after(10, gone.get(), [&] { ran << "gone"; });
+    FrameClock::after(20, &context, [&] {
+        ran << "b";
+        // Asked for while the time moves on: due within this advance too.
+        FrameClock::after(5, &context, [&] { ran << "b+5"; });
+    });
+    gone.reset();
+    QCoreApplication::processEvents();
+    FrameClock::advance(9);
+    EXPECT_TRUE(ran.isEmpty()) << "a manual clock runs nothing on its own";
+    FrameClock::advance(21);
+    EXPECT_EQ(ran, QStringList({"a", "b", "b+5", "c"}));
+}

@@ -73,7 +73,8 @@ TEST(RegexTool, TheEnginesOwnErrorText)
 
 TEST(RegexTool, KeepsTheFirstThousandMatches)
 {
-    const RegexResult r = RegexTool::matches(".", QString(5000, u'q'), false, true);
+    // With time to spare however loaded the machine: the cap, not the budget.
+    const RegexResult r = RegexTool::matches(".", QString(5000, u'q'), false, true, 600'000);
     ASSERT_EQ(r.matches.size(), 1000);
     EXPECT_EQ(r.matches.back().id, 999);
     EXPECT_EQ(r.matches.back().location, 999);

@@ -62,6 +62,23 @@ Row* textRow(const QString& title, const QString& hint, QWidget* content, QWidge
     return row;
 }
 
+// Rows made while their box is hidden are laid out and shown once, with the
+// box, rather than each on its own: hundreds of rows otherwise cost seconds.
+struct RowsRebuild {
+    explicit RowsRebuild(QWidget* box) : box(box), shown(!box->isHidden())
+    {
+        if (shown)
+            box->hide();
+    }
+    ~RowsRebuild()
+    {
+        if (shown)
+            box->show();
+    }
+    QWidget* box;
+    bool shown;
+};
+
 // A row of a list that may hold hundreds: its hint is one line, so laying
 // the list out asks no label for its height at a width.
 Row* listRow(const QString& title, const QString& hint, QWidget* content, QWidget* parent)
@@ -489,6 +506,7 @@ void AccountSettingsView::refreshSessions()
     if (listsShown_ && shownSessions_ == account_.sessions())
         return;
     shownSessions_ = account_.sessions();
+    const RowsRebuild rebuild(sessions_);
     QVBoxLayout* rows = sessions_->content();
     while (QLayoutItem* item = rows->takeAt(0)) {
         delete item->widget();
@@ -519,6 +537,7 @@ void AccountSettingsView::refreshDevices()
         return;
     shownDevices_ = account_.devices();
     shownDeviceID_ = account_.deviceID();
+    const RowsRebuild rebuild(devices_);
     QVBoxLayout* rows = devices_->content();
     while (QLayoutItem* item = rows->takeAt(0)) {
         delete item->widget();

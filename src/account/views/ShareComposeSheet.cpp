@@ -324,6 +324,7 @@ QWidget* ShareComposeSheet::buildDone()
     linkText_ = new QPlainTextEdit(page);
     linkText_->setLayoutDirection(Qt::LeftToRight);
     linkText_->setReadOnly(true);
+    linkText_->setCursorWidth(0);
     linkText_->setFrameShape(QFrame::NoFrame);
     linkText_->setWordWrapMode(QTextOption::WrapAnywhere);
     linkText_->setFont(Theme::monoFont(11));

@@ -2,6 +2,7 @@
 
 #include "account/ShareLists.h"
 #include "localisation/L10n.h"
+#include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/ButtonStyles.h"
@@ -127,12 +128,14 @@ void ShareRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     p.setFont(titleFont);
     p.setPen(Theme::text());
     p.drawText(QRect(textLeft, top, width, tm.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               tm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));
+               BidiText::shown(tm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width),
+                               p.layoutDirection()));
     p.setFont(detailFont);
     p.setPen(Theme::secondaryText());
     p.drawText(QRect(textLeft, top + tm.height() + 2, width, dm.height()),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               dm.elidedText(index.data(ShareListModel::DetailRole).toString(), Qt::ElideRight, width));
+               BidiText::shown(dm.elidedText(index.data(ShareListModel::DetailRole).toString(), Qt::ElideRight, width),
+                               p.layoutDirection()));
 
     const auto m = ButtonLook::metrics(buttonStyle());
     for (Button b : {Button::open, Button::revoke}) {
@@ -145,7 +148,7 @@ void ShareRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         ButtonLook::paintBackground(p, r, buttonStyle(), false);
         p.setFont(m.font);
         p.setPen(m.labelColor);
-        p.drawText(r, Qt::AlignCenter, buttonTitle(b));
+        p.drawText(r, Qt::AlignCenter, BidiText::shown(buttonTitle(b), p.layoutDirection()));
         p.restore();
     }
     const QRect trash = buttonRect(row, index, Button::dismiss);

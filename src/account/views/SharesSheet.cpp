@@ -8,6 +8,7 @@
 #include "localisation/L10n.h"
 #include "store/AppStore.h"
 #include "ui/AppearanceSettings.h"
+#include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassField.h"
@@ -15,6 +16,7 @@
 #include "ui/views/SegmentedPills.h"
 #include "ui/views/Spinner.h"
 #include "ui/views/StyledButton.h"
+#include "ui/views/ThemeFollow.h"
 #include "ui/views/ThemedLabel.h"
 
 #include <QAbstractButton>
@@ -52,7 +54,7 @@ QListView* listView(QAbstractItemModel* model, ShareRowDelegate* delegate, QWidg
     view->setMinimumHeight(240);
     view->setAttribute(Qt::WA_TranslucentBackground);
     view->viewport()->setAutoFillBackground(false);
-    view->verticalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(view->verticalScrollBar(), [] { return GlassPaint::thinScrollBarStyle(); });
     return view;
 }
 
@@ -110,7 +112,7 @@ void SummaryLines::paintEvent(QPaintEvent* event)
         QString line = lines_[i];
         line.replace(u'\n', u' ').replace(u'\r', u' ');
         p.drawText(QRect(0, i * step, width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   fm.elidedText(line, Qt::ElideRight, width()));
+                   BidiText::shown(fm.elidedText(line, Qt::ElideRight, width()), p.layoutDirection()));
     }
 }
 
@@ -294,6 +296,7 @@ QWidget* SharesSheet::buildPreview()
     hosts_ = new QPlainTextEdit(hostsRow_);
     hosts_->setLayoutDirection(Qt::LeftToRight);
     hosts_->setReadOnly(true);
+    hosts_->setCursorWidth(0);
     hosts_->setFrameShape(QFrame::NoFrame);
     hosts_->setFont(Theme::systemFont(11));
     hosts_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -303,7 +306,7 @@ QWidget* SharesSheet::buildPreview()
     hosts_->viewport()->setAutoFillBackground(false);
     hosts_->setAutoFillBackground(false);
     hosts_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
-    hosts_->verticalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(hosts_->verticalScrollBar(), [] { return GlassPaint::thinScrollBarStyle(); });
     hosts->addWidget(hosts_, 1);
     column->addWidget(hostsRow_);
 
@@ -315,7 +318,7 @@ QWidget* SharesSheet::buildPreview()
     summaryBox_->setWidgetResizable(true);
     summaryBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     summaryBox_->viewport()->setAutoFillBackground(false);
-    summaryBox_->verticalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(summaryBox_->verticalScrollBar(), [] { return GlassPaint::thinScrollBarStyle(); });
     summary_ = new SummaryLines;
     summaryBox_->setWidget(summary_);
     frame->addWidget(summaryBox_);

@@ -9,6 +9,7 @@
 #include "localisation/Capitals.h"
 #include "localisation/L10n.h"
 #include "ui/AppearanceSettings.h"
+#include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/EmptyState.h"
@@ -78,7 +79,8 @@ protected:
             if (e.header) {
                 p.setFont(SectionLabel::captionFont());
                 p.setPen(Theme::secondaryText());
-                p.drawText(r.adjusted(0, 12, 0, -4), Qt::AlignLeft | Qt::AlignVCenter, Capitals::of(e.title));
+                p.drawText(r.adjusted(0, 12, 0, -4), Qt::AlignLeft | Qt::AlignVCenter,
+                           BidiText::shown(Capitals::of(e.title), p.layoutDirection()));
                 continue;
             }
             SelectionPlate::paint(p, QRectF(r), selected == e.key, false, 8);
@@ -90,7 +92,8 @@ protected:
             p.setPen(Theme::text());
             const QRect text(8 + 16 + 8, r.top(), width() - 8 - 16 - 8 - 8, h);
             p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                       fm.elidedText(ApiSheetRules::listTitle(e.title), Qt::ElideRight, text.width()));
+                       BidiText::shown(fm.elidedText(ApiSheetRules::listTitle(e.title), Qt::ElideRight, text.width()),
+                                       p.layoutDirection()));
         }
     }
 

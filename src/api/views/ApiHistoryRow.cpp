@@ -2,6 +2,7 @@
 
 #include "api/ApiSidebarRules.h"
 #include "api/views/ApiMethodTag.h"
+#include "ui/BidiText.h"
 #include "ui/Theme.h"
 #include "ui/views/Pill.h"
 #include "ui/views/SelectionPlate.h"
@@ -88,16 +89,17 @@ void paint(QPainter& painter, const QRectF& rect, const ApiHistoryEntry& entry, 
     painter.setPen(Theme::text());
     const QString title = QFontMetricsF(font).elidedText(ApiSidebarRules::rowText(entry.request.title()),
                                                          Qt::ElideMiddle, at.title.width());
-    painter.drawText(at.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    painter.drawText(at.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     BidiText::shown(title, painter.layoutDirection()));
     if (const auto pill = ApiSidebarRules::statusPill(entry))
         Pill::paint(painter, at.pill, pill->text, pill->color);
 
     painter.setFont(detailFont());
     painter.setPen(Theme::secondaryText());
     painter.drawText(at.time, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     ApiSidebarRules::historyTime(entry.date));
+                     BidiText::shown(ApiSidebarRules::historyTime(entry.date), painter.layoutDirection()));
     painter.drawText(at.duration, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                     ApiSidebarRules::duration(entry.ms));
+                     BidiText::shown(ApiSidebarRules::duration(entry.ms), painter.layoutDirection()));
     painter.restore();
 }
 

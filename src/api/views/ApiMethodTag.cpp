@@ -1,6 +1,7 @@
 #include "api/views/ApiMethodTag.h"
 
 #include "api/ApiSidebarRules.h"
+#include "ui/BidiText.h"
 #include "ui/Theme.h"
 
 #include <QFontMetricsF>
@@ -49,7 +50,8 @@ void ApiMethodTag::paint(QPainter& painter, const QRectF& rect, const QString& m
     // still drawn on one line.
     const QString label = ApiSidebarRules::rowText(ApiSidebarRules::methodLabel(method));
     const QString shown = QFontMetricsF(painter.font()).elidedText(label, Qt::ElideRight, rect.width());
-    painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     BidiText::shown(shown, painter.layoutDirection()));
     painter.restore();
 }
 

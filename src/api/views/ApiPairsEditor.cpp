@@ -104,6 +104,7 @@ ApiPairsEditor::ApiPairsEditor(ApiBinding<std::vector<ApiPair>> pairs, QString k
     auto* bulkColumn = new QVBoxLayout(bulkHost);
     bulkColumn->setContentsMargins(12, 0, 12, 10);
     bulkEditor_ = new CodeEditor(nullptr, bulkHost);
+    bulkEditor_->setTabMovesFocus(true);
     bulkColumn->addWidget(bulkEditor_);
     connect(bulkEditor_, &CodeEditor::textEdited, this, &ApiPairsEditor::bulkEdited);
     stack_->addWidget(bulkHost);

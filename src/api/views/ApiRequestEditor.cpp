@@ -3,6 +3,7 @@
 #include "api/ApiBinding.h"
 #include "api/ApiClient.h"
 #include "api/ApiEditorRules.h"
+#include "api/ApiKeptSecrets.h"
 #include "api/views/ApiAuthEditor.h"
 #include "api/views/ApiBodyEditor.h"
 #include "api/views/ApiChecksEditor.h"
@@ -213,12 +214,13 @@ ApiRequestEditor::ApiRequestEditor(ApiClient& client, const QString& requestId, 
     split_->setSizes({260, 380});
     column->addWidget(split_, 1);
 
-    auto* sendKey = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Return")), this);
-    sendKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(sendKey, &QShortcut::activated, this, &ApiRequestEditor::sendShortcut);
-    auto* sendEnter = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Enter")), this);
-    sendEnter->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(sendEnter, &QShortcut::activated, this, &ApiRequestEditor::sendShortcut);
+    // The Send button's shortcut: it sends wherever the focus is in the
+    // window (the sidebar, a tab strip, nowhere), not only from the editor.
+    for (const char* keys : {"Ctrl+Return", "Ctrl+Enter"}) {
+        auto* sendKey = new QShortcut(QKeySequence(QString::fromLatin1(keys)), this);
+        sendKey->setContext(Qt::WindowShortcut);
+        connect(sendKey, &QShortcut::activated, this, &ApiRequestEditor::sendShortcut);
+    }
     // Escape belongs to the editor only while Cancel is shown.
     cancelKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     cancelKey_->setContext(Qt::WidgetWithChildrenShortcut);
@@ -413,7 +415,7 @@ void ApiRequestEditor::makeTab(int tab)
         headers_ = new ApiPairsEditor(request.field(&ApiRequest::headers), L10n::tr("Header", "Заголовок"),
                                       L10n::tr("Value", "Значение"), false, host);
         headers_->setLost([this](const ApiPair& row) {
-            return client_.secretLost(requestId_, QStringLiteral("header/") + row.id);
+            return client_.secretLost(requestId_, ApiKeptSecrets::headerField(row.id));
         });
         layout->addWidget(headers_, 1);
         headersNote_ = new QLabel(L10n::tr("Content-Type and Authorization are added from Body and Auth unless set here.",

@@ -2,6 +2,7 @@
 
 #include "api/views/ApiMethodTag.h"
 #include "localisation/L10n.h"
+#include "ui/BidiText.h"
 #include "ui/Theme.h"
 #include "ui/views/SelectionPlate.h"
 #include "ui/views/Spinner.h"
@@ -77,7 +78,8 @@ void paint(QPainter& painter, const QRectF& rect, const Look& look)
     painter.setPen(Theme::text());
     const QString title = QFontMetricsF(font).elidedText(ApiSidebarRules::rowText(look.title), Qt::ElideMiddle,
                                                          at.title.width());
-    painter.drawText(at.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    painter.drawText(at.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     BidiText::shown(title, painter.layoutDirection()));
 
     switch (look.mark) {
     case ApiSidebarRules::Mark::none: break;
@@ -93,7 +95,8 @@ void paint(QPainter& painter, const QRectF& rect, const Look& look)
     if (look.draft) {
         painter.setFont(unsavedFont());
         painter.setPen(unsavedColor());
-        painter.drawText(at.unsaved, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, unsavedText());
+        painter.drawText(at.unsaved, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         BidiText::shown(unsavedText(), painter.layoutDirection()));
     }
     painter.restore();
 }

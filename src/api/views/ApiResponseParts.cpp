@@ -6,6 +6,7 @@
 #include "e2e/views/RunStatusIcon.h"
 #include "localisation/L10n.h"
 #include "panels/PanelClipboard.h"
+#include "ui/BidiText.h"
 #include "ui/Theme.h"
 #include "ui/views/EmptyState.h"
 #include "ui/views/GlassPaint.h"
@@ -216,7 +217,7 @@ void ApiTimingChart::paintEvent(QPaintEvent*)
         p.setFont(labelFont);
         p.setPen(Theme::secondaryText());
         p.drawText(QRectF(r.left(), r.top(), labelWidth, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   rows_[i].first);
+                   BidiText::shown(rows_[i].first, p.layoutDirection()));
         p.setPen(Qt::NoPen);
         p.setBrush(GlassPaint::alpha(Theme::fg(), 0.06));
         p.drawPath(GlassPaint::capsule(bars[i].track));
@@ -227,7 +228,7 @@ void ApiTimingChart::paintEvent(QPaintEvent*)
         p.setFont(valueFont);
         p.setPen(Theme::text());
         p.drawText(QRectF(r.right() - valueWidth, r.top(), valueWidth, r.height()), Qt::AlignRight | Qt::AlignVCenter,
-                   ApiResponseRules::timingValue(rows_[i].second));
+                   BidiText::shown(ApiResponseRules::timingValue(rows_[i].second), p.layoutDirection()));
     }
     // The divider, then the total: the duration itself, not the scale.
     const double dividerY = rowRect(5).bottom() + rowGap + 2;
@@ -235,16 +236,20 @@ void ApiTimingChart::paintEvent(QPaintEvent*)
     const QRectF total(pad, dividerY + 1 + 2 + rowGap, width() - 2 * pad, rowHeight());
     p.setPen(Theme::text());
     p.setFont(Theme::systemFont(12, QFont::DemiBold));
-    p.drawText(total, Qt::AlignLeft | Qt::AlignVCenter, L10n::tr("Total", "Всего"));
+    p.drawText(total, Qt::AlignLeft | Qt::AlignVCenter,
+               BidiText::shown(L10n::tr("Total", "Всего"), p.layoutDirection()));
     p.setFont(Theme::monoFont(11, QFont::DemiBold));
-    p.drawText(total, Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("%.1f ms", ms_));
+    p.drawText(total, Qt::AlignRight | Qt::AlignVCenter,
+               BidiText::shown(QString::asprintf("%.1f ms", ms_), p.layoutDirection()));
     if (!timed_) {
         const QFont note = Theme::systemFont(11);
         p.setFont(note);
         p.setPen(Theme::secondaryText());
         p.drawText(QRectF(pad, total.bottom() + rowGap, width() - 2 * pad, QFontMetricsF(note).height()),
                    Qt::AlignLeft | Qt::AlignVCenter,
-                   L10n::tr("No detailed timing for this request.", "Подробного тайминга для этого запроса нет."));
+                   BidiText::shown(L10n::tr("No detailed timing for this request.", "Подробного тайминга для этого запроса нет."),
+                                   
+                                   p.layoutDirection()));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "api/views/ApiTextWell.h"
 #include "localisation/L10n.h"
 #include "network/views/BodyView.h"
+#include "ui/BidiText.h"
 #include "ui/Pretty.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassDivider.h"
@@ -14,6 +15,7 @@
 #include "ui/views/SectionLabel.h"
 #include "ui/views/Spinner.h"
 #include "ui/views/StyledButton.h"
+#include "ui/views/ThemeFollow.h"
 #include "ui/views/ThemedLabel.h"
 
 #include <QAbstractButton>
@@ -82,7 +84,8 @@ protected:
         GlassPaint::symbol(p, QRectF(0, (height() - icon) / 2.0, icon, icon), symbol_, 11, color_);
         p.setFont(Theme::systemFont(11));
         p.setPen(color_);
-        p.drawText(QRectF(icon + 4, 0, width() - icon - 4, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        p.drawText(QRectF(icon + 4, 0, width() - icon - 4, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   BidiText::shown(text(), p.layoutDirection()));
     }
 
 private:
@@ -121,7 +124,9 @@ QScrollArea* scroller(QWidget* parent)
     auto* s = new QScrollArea(parent);
     s->setWidgetResizable(true);
     s->setFrameShape(QFrame::NoFrame);
-    s->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") + GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(s, [] {
+        return QStringLiteral("QScrollArea { background: transparent; }") + GlassPaint::thinScrollBarStyle();
+    });
     s->viewport()->setAutoFillBackground(false);
     return s;
 }

@@ -8,6 +8,7 @@
 #include "localisation/L10n.h"
 #include "platform/FilePanels.h"
 #include "ui/AppearanceSettings.h"
+#include "ui/BidiText.h"
 #include "ui/Theme.h"
 #include "ui/views/EmptyState.h"
 #include "ui/views/GlassDivider.h"
@@ -62,7 +63,8 @@ protected:
         ink.setAlphaF(ink.alphaF() * 0.8f);
         p.setPen(ink);
         const QString shown = QFontMetricsF(f).elidedText(text_, Qt::ElideLeft, width());
-        p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                   BidiText::shown(shown, p.layoutDirection()));
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override

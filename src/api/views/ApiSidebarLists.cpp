@@ -7,11 +7,13 @@
 #include "api/views/ApiRequestRow.h"
 #include "api/views/ApiTextWell.h"
 #include "localisation/L10n.h"
+#include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/ApplicationTheme.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/Spinner.h"
+#include "ui/views/ThemeFollow.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -48,7 +50,9 @@ void setUp(QListView& list)
     list.viewport()->setAutoFillBackground(false);
     list.setAutoFillBackground(false);
     list.setFocusPolicy(Qt::NoFocus);
-    list.setStyleSheet(QStringLiteral("QListView { background: transparent; }") + GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(&list, [] {
+        return QStringLiteral("QListView { background: transparent; }") + GlassPaint::thinScrollBarStyle();
+    });
 }
 
 void paintHeader(QPainter& p, const QRectF& rect, const ApiCollection& c)
@@ -70,7 +74,8 @@ void paintHeader(QPainter& p, const QRectF& rect, const ApiCollection& c)
     const double cw = QFontMetricsF(countFont).horizontalAdvance(count);
     p.setFont(countFont);
     p.setPen(Theme::secondaryText());
-    p.drawText(QRectF(right - cw, rect.top(), cw, rect.height()), Qt::AlignRight | Qt::AlignVCenter, count);
+    p.drawText(QRectF(right - cw, rect.top(), cw, rect.height()), Qt::AlignRight | Qt::AlignVCenter,
+               BidiText::shown(count, p.layoutDirection()));
 
     const QFont nameFont = Theme::systemFont(12.5, QFont::DemiBold);
     const double nameRight = right - cw - 6 - 4 - 6;
@@ -79,7 +84,8 @@ void paintHeader(QPainter& p, const QRectF& rect, const ApiCollection& c)
     p.setPen(Theme::text());
     const QString name = QFontMetricsF(nameFont).elidedText(
         ApiSidebarRules::rowText(ApiSidebarRules::collectionTitle(c.name)), Qt::ElideMiddle, nameRect.width());
-    p.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
+    p.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               BidiText::shown(name, p.layoutDirection()));
 }
 
 void paintAddRequest(QPainter& p, const QRectF& rect)
@@ -92,7 +98,8 @@ void paintAddRequest(QPainter& p, const QRectF& rect)
     p.setFont(font);
     p.setPen(ink);
     p.drawText(QRectF(x + icon + 4, rect.top(), std::max(0.0, rect.right() - x - icon - 4), rect.height()),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, L10n::tr("Add request", "Добавить запрос"));
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               BidiText::shown(L10n::tr("Add request", "Добавить запрос"), p.layoutDirection()));
 }
 
 class CollectionsDelegate : public QStyledItemDelegate {

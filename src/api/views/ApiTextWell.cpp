@@ -56,7 +56,9 @@ void ApiTextWell::setLost(bool lost)
 
 void ApiTextWell::refreshLook()
 {
-    setFont(Theme::monoFont(12));
+    // A lost value's request is prose, in the narrower text font, so that it
+    // fits the field; the field is empty while it shows.
+    setFont(lost_ ? Theme::systemFont(12) : Theme::monoFont(12));
     GlassField::applyPalette(*this);
     if (lost_) {
         QPalette p = palette();

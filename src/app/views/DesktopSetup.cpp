@@ -1,6 +1,7 @@
 #include "app/views/DesktopSetup.h"
 
 #include "app/views/FocusRingSuppressor.h"
+#include "app/views/SheetKeys.h"
 #include "localisation/L10n.h"
 #include "ui/BundledImages.h"
 #include "ui/views/ApplicationTheme.h"
@@ -36,6 +37,7 @@ void apply()
     QGuiApplication::setLayoutDirection(L10n::layoutDirection(L10n::lang()));
     ApplicationTheme::install();
     FocusRingSuppressor::install();
+    SheetKeys::install();
     DialogStacking::install();
 }
 

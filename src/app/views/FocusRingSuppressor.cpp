@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTextEdit>
@@ -21,6 +22,12 @@ QPointer<FocusRingSuppressor>& instance()
 {
     static QPointer<FocusRingSuppressor> one;
     return one;
+}
+
+// A scroll area of widgets, not a list or a text that keys move through.
+bool plainScrollArea(const QWidget* w)
+{
+    return qobject_cast<const QScrollArea*>(w) != nullptr;
 }
 
 } // namespace
@@ -63,14 +70,30 @@ bool FocusRingSuppressor::refusesFocus(const QWidget* w)
            qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QTabBar*>(w);
 }
 
+Qt::FocusPolicy FocusRingSuppressor::policyFor(const QWidget* w)
+{
+    if (!w)
+        return Qt::NoFocus;
+    const Qt::FocusPolicy policy = w->focusPolicy();
+    // Tab goes to the controls a scroll area holds, not to the area; a click
+    // still lets the keys scroll it.
+    if (plainScrollArea(w))
+        return (policy & Qt::ClickFocus) ? Qt::ClickFocus : Qt::NoFocus;
+    if (!refusesFocus(w))
+        return policy;
+    // A control that takes no focus at all keeps it that way.
+    return (policy & Qt::TabFocus) ? Qt::TabFocus : Qt::NoFocus;
+}
+
 void FocusRingSuppressor::clean(QWidget* widget)
 {
     if (!widget)
         return;
-    if (refusesFocus(widget) && widget->focusPolicy() != Qt::NoFocus) {
-        if (widget->hasFocus())
+    const Qt::FocusPolicy policy = policyFor(widget);
+    if (policy != widget->focusPolicy()) {
+        if (widget->hasFocus() && policy == Qt::NoFocus)
             widget->clearFocus();
-        widget->setFocusPolicy(Qt::NoFocus);
+        widget->setFocusPolicy(policy);
     }
     for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         clean(child);
@@ -85,9 +108,21 @@ bool FocusRingSuppressor::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Polish:
         // Every widget is polished before it is first shown, those added
         // later included.
-        if (refusesFocus(widget))
-            widget->setFocusPolicy(Qt::NoFocus);
+        if (const Qt::FocusPolicy policy = policyFor(widget); policy != widget->focusPolicy())
+            widget->setFocusPolicy(policy);
         break;
+    case QEvent::FocusIn: {
+        // A control reached by Tab inside a scroll area is scrolled into view.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+            for (QWidget* p = widget->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+                if (auto* area = qobject_cast<QScrollArea*>(p); area && area->widget()
+                    && area->widget()->isAncestorOf(widget))
+                    area->ensureWidgetVisible(widget);
+            }
+        }
+        break;
+    }
     case QEvent::WindowActivate:
         if (widget->isWindow()) {
             // After the activation has given the focus back.

@@ -8,6 +8,7 @@
 #include "mcp/views/McpSettingsView.h"
 #include "platform/Defaults.h"
 #include "ui/AppearanceSettings.h"
+#include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/AppearanceSettingsView.h"
@@ -66,7 +67,7 @@ protected:
         p.setPen(on ? Theme::text() : Theme::secondaryText());
         p.setFont(font());
         p.drawText(QRectF(0, 8 + size.height() + 3, width(), height() - size.height() - 11),
-                   Qt::AlignHCenter | Qt::AlignTop, text());
+                   Qt::AlignHCenter | Qt::AlignTop, BidiText::shown(text(), p.layoutDirection()));
     }
 
 private:

@@ -3,9 +3,11 @@
 #include "app/SidebarModel.h"
 #include "localisation/Capitals.h"
 #include "localisation/L10n.h"
+#include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/Glass.h"
+#include "ui/views/GlassPaint.h"
 #include "ui/views/SelectionPlate.h"
 
 #include <QAbstractItemView>
@@ -100,15 +102,19 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         p.setFont(Theme::systemFont(12));
         p.setPen(Theme::secondaryText());
         p.drawText(r.adjusted(10, 4, -10, -4 - spacing), Qt::AlignLeft | Qt::AlignVCenter,
-                   index.data(Qt::DisplayRole).toString());
+                   BidiText::shown(index.data(Qt::DisplayRole).toString(), p.layoutDirection()));
         break;
     case Kind::device:
         paintDevice(p, r, index, hover);
+        if (option.state & QStyle::State_HasFocus)
+            GlassPaint::focusRing(p, QRectF(r.x(), r.y(), r.width(), r.height() - spacing), 10);
         break;
     case Kind::tool:
     case Kind::plugin:
     case Kind::backend:
         paintNavigation(p, r, index, hover);
+        if (option.state & QStyle::State_HasFocus)
+            GlassPaint::focusRing(p, QRectF(r.x(), r.y(), r.width(), rowHeight), 8);
         break;
     }
     p.restore();
@@ -119,7 +125,7 @@ void SidebarDelegate::paintSection(QPainter& p, const QRect& r, const QModelInde
     p.setFont(sectionFont());
     p.setPen(withAlpha(Theme::secondaryText(), 0.85));
     p.drawText(r.adjusted(padX, 14, -padX, -5), Qt::AlignLeft | Qt::AlignBottom,
-               Capitals::of(index.data(Qt::DisplayRole).toString()));
+               BidiText::shown(Capitals::of(index.data(Qt::DisplayRole).toString()), p.layoutDirection()));
 }
 
 QRectF SidebarDelegate::badgeRect(const QRect& full, const QModelIndex& index)
@@ -175,15 +181,15 @@ void SidebarDelegate::paintNavigation(QPainter& p, const QRect& full, const QMod
         p.drawRoundedRect(pill, h / 2, h / 2);
         p.setFont(font);
         p.setPen(ink);
-        p.drawText(pill, Qt::AlignCenter, text);
+        p.drawText(pill, Qt::AlignCenter, BidiText::shown(text, p.layoutDirection()));
     }
 
     p.setFont(titleFont(selected));
     p.setPen(selected ? Theme::text() : withAlpha(Theme::text(), 0.85));
     const QRectF titleRect = navigationTitleRect(full, index);
     p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                          int(titleRect.width())));
+               BidiText::shown(p.fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                          int(titleRect.width())), p.layoutDirection()));
 }
 
 QRect SidebarDelegate::lockRect(const QRect& row)
@@ -227,13 +233,13 @@ void SidebarDelegate::paintDevice(QPainter& p, const QRect& full, const QModelIn
     p.setFont(deviceTitleFont());
     p.setPen(Theme::text());
     p.drawText(QRectF(left, y, width, tm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               tm.elidedText(title, Qt::ElideRight, width));
+               BidiText::shown(tm.elidedText(title, Qt::ElideRight, width), p.layoutDirection()));
     if (!detail.isEmpty()) {
         y += tm.height() + 1;
         p.setFont(deviceDetailFont());
         p.setPen(Theme::secondaryText());
         p.drawText(QRectF(left, y, width, dm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   dm.elidedText(detail, Qt::ElideRight, width));
+                   BidiText::shown(dm.elidedText(detail, Qt::ElideRight, width), p.layoutDirection()));
     }
 }
 

@@ -14,12 +14,14 @@
 #include "ui/views/ElidedLabel.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/StatusDot.h"
+#include "ui/views/ThemeFollow.h"
 #include "ui/views/ThemedLabel.h"
 #include "updater/Updater.h"
 #include "updater/views/UpdateStatusViews.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -28,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 namespace mirelto {
@@ -95,6 +98,100 @@ private:
 
 constexpr int gripWidth = 6;
 
+// A sidebar list the keyboard reaches: Tab brings the focus to the open
+// page's row, the arrows move it over the rows a click would act on, and
+// Return or Space acts as the click. A click does not take the focus.
+class SidebarList : public QListView {
+public:
+    SidebarList(std::function<void(const QModelIndex&)> act, QWidget* parent)
+        : QListView(parent), act_(std::move(act))
+    {
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        if (!usable(currentIndex())) {
+            QModelIndex first;
+            QModelIndex chosen;
+            for (int row = 0; row < model()->rowCount() && !chosen.isValid(); ++row) {
+                const QModelIndex index = model()->index(row, 0);
+                if (!usable(index))
+                    continue;
+                if (!first.isValid())
+                    first = index;
+                if (index.data(SidebarModel::SelectedRole).toBool())
+                    chosen = index;
+            }
+            setCurrentIndex(chosen.isValid() ? chosen : first);
+        }
+        QListView::focusInEvent(event);
+    }
+
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        const int count = model()->rowCount();
+        const int from = currentIndex().isValid() ? currentIndex().row() : -1;
+        const auto scan = [&](int start, int step) {
+            for (int row = start; row >= 0 && row < count; row += step) {
+                const QModelIndex index = model()->index(row, 0);
+                if (usable(index))
+                    return index;
+            }
+            return QModelIndex();
+        };
+        QModelIndex to;
+        switch (action) {
+        case MoveUp:
+        case MovePrevious:
+            to = scan(from - 1, -1);
+            break;
+        case MoveDown:
+        case MoveNext:
+            to = scan(from + 1, 1);
+            break;
+        case MoveHome:
+        case MovePageUp:
+            to = scan(0, 1);
+            break;
+        case MoveEnd:
+        case MovePageDown:
+            to = scan(count - 1, -1);
+            break;
+        default:
+            return QListView::moveCursor(action, modifiers);
+        }
+        return to.isValid() ? to : currentIndex();
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+        case Qt::Key_Select:
+            if (usable(currentIndex()) && event->modifiers() == Qt::NoModifier) {
+                act_(currentIndex());
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        QListView::keyPressEvent(event);
+    }
+
+private:
+    bool usable(const QModelIndex& index) const
+    {
+        return index.isValid() && !isRowHidden(index.row()) && (index.flags() & Qt::ItemIsSelectable);
+    }
+
+    std::function<void(const QModelIndex&)> act_;
+};
+
 } // namespace
 
 QString SidebarView::version()
@@ -140,27 +237,27 @@ SidebarView::SidebarView(AppStore& store, PageRouter& router, QWidget* parent)
 
     // The devices stay in view below the tools, which scroll: a window too
     // short for every tool still shows that an app connected.
-    const auto makeList = [this] {
-        auto* list = new QListView(this);
+    const auto act = [this](const QModelIndex& index) {
+        if (const auto page = model_->activate(index.row()))
+            router_.setPage(*page);
+    };
+    const auto makeList = [this, act] {
+        auto* list = new SidebarList(act, this);
         list->setModel(model_);
         list->setItemDelegate(new SidebarDelegate(list));
         list->setFrameShape(QFrame::NoFrame);
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         // Tools and devices outrun a small window; the bar says there is more.
         list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        list->verticalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle());
+        ThemeFollow::styleSheet(list->verticalScrollBar(), [] { return GlassPaint::thinScrollBarStyle(); });
         list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         list->setSelectionMode(QAbstractItemView::NoSelection);
-        list->setFocusPolicy(Qt::NoFocus);
         list->setMouseTracking(true);
         list->setAttribute(Qt::WA_Hover);
         list->setUniformItemSizes(false);
         list->viewport()->setAutoFillBackground(false);
         list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-        connect(list, &QListView::clicked, this, [this](const QModelIndex& index) {
-            if (const auto page = model_->activate(index.row()))
-                router_.setPage(*page);
-        });
+        connect(list, &QListView::clicked, this, act);
         return list;
     };
     list_ = makeList();
@@ -251,6 +348,11 @@ void SidebarView::fitDevices()
     for (int row = devicesFrom_; row < count && row <= devicesFrom_ + 3; ++row)
         height += devices_->sizeHintForRow(row);
     devices_->setVisible(devicesFrom_ < count);
+    // Tab passes over the note that there are no devices.
+    bool anyDevice = false;
+    for (int row = devicesFrom_; row < count; ++row)
+        anyDevice = anyDevice || model_->items()[size_t(row)].kind == SidebarItem::Kind::device;
+    devices_->setFocusPolicy(anyDevice ? Qt::TabFocus : Qt::NoFocus);
     devices_->setFixedHeight(height);
 }
 

@@ -156,12 +156,12 @@ DBConnectionSheet::DBConnectionSheet(DBWorkspace& workspace, DBConnection connec
         tls_->setChecked(connection_.tls);
         connect(tls_, &QCheckBox::toggled, this, [this](bool on) { connection_.tls = on; });
         networkColumn->addWidget(tls_);
-        auto* note = new ThemedLabel(BL::t("The password is stored in the system keyring, not in the connections file.",
-                                           "Пароль хранится в системной связке ключей, а не в файле подключений."),
-                                     ThemedLabel::secondary(), [] { return Theme::systemFont(11); }, network_);
-        note->setObjectName(QStringLiteral("keyringNote"));
-        note->setWordWrap(true);
-        networkColumn->addWidget(note);
+        note_ = new ThemedLabel(BL::t("The password is stored in the system keyring, not in the connections file.",
+                                      "Пароль хранится в системной связке ключей, а не в файле подключений."),
+                                ThemedLabel::secondary(), [] { return Theme::systemFont(11); }, network_);
+        note_->setObjectName(QStringLiteral("keyringNote"));
+        note_->setWordWrap(true);
+        networkColumn->addWidget(note_);
     }
     column->addWidget(network_);
 
@@ -198,20 +198,10 @@ DBConnectionSheet::DBConnectionSheet(DBWorkspace& workspace, DBConnection connec
     connect(saveButton, &QAbstractButton::clicked, this, &DBConnectionSheet::save);
     connect(connectButton, &QAbstractButton::clicked, this, &DBConnectionSheet::saveAndConnect);
 
-    if (connection_.kind == DBKind::sqlite) {
+    if (connection_.kind == DBKind::sqlite)
         passwordKnown_ = true;
-    } else {
-        // The keyring may block (D-Bus, an unlock prompt): the field fills in
-        // when it answers, unless the developer typed into it first.
-        KeychainStore::runAsync<KeychainRead>(
-            this, [id = connection_.id] { return DBKeychain::password(id); },
-            [this](KeychainRead read) {
-                if (passwordKnown_ || read.failed())
-                    return;
-                passwordKnown_ = true;
-                setPassword(read.found() ? read.value : QString());
-            });
-    }
+    else
+        readKeyring();
     showKind();
     showTest();
     // The fields first; the pills stay a Tab away.
@@ -234,6 +224,27 @@ void DBConnectionSheet::setPassword(const QString& text)
     field("password")->setText(text);
 }
 
+void DBConnectionSheet::readKeyring()
+{
+    keyringRead_ = true;
+    struct Read {
+        KeychainRead read;
+        bool held = false;
+    };
+    // The keyring may block (D-Bus, an unlock prompt): the field fills in
+    // when it answers, unless the developer typed into it first.
+    KeychainStore::runAsync<Read>(
+        this, [id = connection_.id] { return Read {DBKeychain::password(id), DBKeychain::isHeld(id)}; },
+        [this](Read r) {
+            if (r.read.failed() || r.held)
+                note_->setText(DBKeychain::heldNotice());
+            if (passwordKnown_ || r.read.failed())
+                return;
+            passwordKnown_ = true;
+            setPassword(r.read.found() ? r.read.value : QString());
+        });
+}
+
 void DBConnectionSheet::pickKind(DBKind kind)
 {
     if (kind == connection_.kind)
@@ -242,6 +253,9 @@ void DBConnectionSheet::pickKind(DBKind kind)
     kinds_->setSelection(int(kind));
     field("port")->setText(QString::number(connection_.port));
     showKind();
+    // A SQLite file needed no keyring; a server's password does.
+    if (!keyringRead_ && kind != DBKind::sqlite)
+        readKeyring();
 }
 
 void DBConnectionSheet::showKind()

@@ -53,6 +53,8 @@ public:
     StyledButton* testButton() const { return test_; }
     StyledButton* chooseButton() const { return choose_; }
     Spinner* testSpinner() const { return spinner_; }
+    // Where the password is kept: the keyring, or this run only.
+    ThemedLabel* keyringNote() const { return note_; }
 
 Q_SIGNALS:
     // A test ended and its temporary session was closed.
@@ -65,12 +67,15 @@ private:
     void showKind();
     void showTest();
     void setPassword(const QString& text);
+    // Fills the password field from the keyring and tells where it is kept.
+    void readKeyring();
     std::optional<QString> passwordToUse() const;
 
     DBWorkspace& workspace_;
     DBConnection connection_;
     QString password_;
     bool passwordKnown_ = false;
+    bool keyringRead_ = false;
     bool testing_ = false;
     QString testResult_;
     bool testOK_ = false;
@@ -81,6 +86,7 @@ private:
     QWidget* file_;
     QWidget* redisRow_;
     QWidget* databaseRow_;
+    ThemedLabel* note_;
     ThemedLabel* result_;
     StyledButton* test_;
     StyledButton* choose_;

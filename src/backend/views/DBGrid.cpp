@@ -2,6 +2,7 @@
 
 #include "localisation/FeatureStrings.h"
 #include "panels/PanelClipboard.h"
+#include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/ButtonStyles.h"
@@ -80,7 +81,8 @@ protected:
         const int chevron = sorted ? 12 : 0;
         const QFontMetrics metrics(font);
         const QString shown = metrics.elidedText(name, Qt::ElideRight, std::max(0, label.width() - chevron));
-        p->drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        p->drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                    BidiText::shown(shown, p->layoutDirection()));
         if (sorted) {
             const int x = label.left() + metrics.horizontalAdvance(shown) + 4;
             const QPixmap icon = Symbols::pixmap(model_->ascending() ? Symbols::name("chevron.up")
@@ -123,7 +125,8 @@ public:
         p->setFont(font);
         const QRect text = r.adjusted(8, 0, -8, 0);
         const QString shown = QFontMetrics(font).elidedText(index.data().toString(), Qt::ElideRight, text.width());
-        p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                    BidiText::shown(shown, p->layoutDirection()));
         p->restore();
     }
 

@@ -5,6 +5,7 @@
 #include "backend/DBWorkspace.h"
 #include "localisation/FeatureStrings.h"
 #include "panels/PanelClipboard.h"
+#include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/EmptyState.h"
@@ -67,7 +68,7 @@ public:
         int y = r.top();
         for (const QString& line : twoLines(index.data().toString(), font, r.width())) {
             p->drawText(QRect(r.left(), y, r.width(), m.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                        line);
+                        BidiText::shown(line, p->layoutDirection()));
             y += m.height();
         }
         const QFont small = Theme::systemFont(10.5);
@@ -75,7 +76,7 @@ public:
         p->setPen(Theme::secondaryText());
         p->drawText(QRect(r.left(), y + 2, r.width(), QFontMetrics(small).height()),
                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                    index.data(DBHistoryModel::DetailRole).toString());
+                    BidiText::shown(index.data(DBHistoryModel::DetailRole).toString(), p->layoutDirection()));
         p->restore();
     }
 

@@ -6,6 +6,7 @@
 #include "localisation/Capitals.h"
 #include "localisation/FeatureStrings.h"
 #include "panels/PanelClipboard.h"
+#include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
@@ -53,7 +54,8 @@ public:
             QFont f = SectionLabel::captionFont();
             p->setFont(f);
             p->setPen(Theme::secondaryText());
-            p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Capitals::of(name));
+            p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                        BidiText::shown(Capitals::of(name), p->layoutDirection()));
             p->restore();
             return;
         }
@@ -75,7 +77,7 @@ public:
             p->setPen(Theme::secondaryText());
             p->drawText(QRect(r.right() - detailWidth, r.top(), detailWidth, r.height()),
                         Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                        m.elidedText(detail, Qt::ElideRight, detailWidth));
+                        BidiText::shown(m.elidedText(detail, Qt::ElideRight, detailWidth), p->layoutDirection()));
             detailWidth += 4;
         }
         const QFont nameFont = group ? Theme::systemFont(12.5, QFont::Medium) : Theme::monoFont(12);
@@ -86,7 +88,8 @@ public:
         line.replace(QLatin1Char('\n'), QChar(0x21B5)).replace(QLatin1Char('\r'), QChar(0x21B5));
         const QRect nameRect(r.left(), r.top(), std::max(0, r.width() - detailWidth), r.height());
         p->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                    QFontMetrics(nameFont).elidedText(line, Qt::ElideRight, nameRect.width()));
+                    BidiText::shown(QFontMetrics(nameFont).elidedText(line, Qt::ElideRight, nameRect.width()),
+                                    p->layoutDirection()));
         p->restore();
     }
 

@@ -2,6 +2,7 @@
 
 #include "backend/GQLExplorerModel.h"
 #include "backend/GQLPageRules.h"
+#include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
@@ -26,7 +27,7 @@ double run(QPainter& p, double x, double right, double baseline, const QString& 
     const QString shown = fm.elidedText(text, Qt::ElideRight, right - x);
     p.setFont(font);
     p.setPen(color);
-    p.drawText(QPointF(x, baseline), shown);
+    p.drawText(QPointF(x, baseline), BidiText::shown(shown, p.layoutDirection()));
     return x + fm.horizontalAdvance(shown);
 }
 
@@ -98,7 +99,8 @@ void GQLExplorerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         GlassPaint::fill(p, plate, 4, GlassPaint::alpha(color, 0.12));
         p.setFont(tagFont);
         p.setPen(color);
-        p.drawText(plate.adjusted(5, 0, -5, 0), Qt::AlignCenter | Qt::TextSingleLine, tag);
+        p.drawText(plate.adjusted(5, 0, -5, 0), Qt::AlignCenter | Qt::TextSingleLine,
+                   BidiText::shown(tag, p.layoutDirection()));
         run(p, plate.right() + 6, r.right(), baseline, name, nameFont, Theme::text());
         break;
     }

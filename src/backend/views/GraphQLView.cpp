@@ -26,9 +26,11 @@
 #include "ui/views/GlassSearchField.h"
 #include "ui/views/GlassTabs.h"
 #include "ui/views/MiniTag.h"
+#include "ui/views/NoticeList.h"
 #include "ui/views/SectionLabel.h"
 #include "ui/views/Spinner.h"
 #include "ui/views/StyledButton.h"
+#include "ui/views/ThemeFollow.h"
 #include "ui/views/ThemedLabel.h"
 
 #include <QDateTime>
@@ -143,16 +145,13 @@ GraphQLView::GraphQLView(GraphQLClient& client, ApiClient& api, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // The client's notice about its files: one line until clicked.
-    auto* notice = new QPushButton(this);
-    notice->setFlat(true);
-    notice->setCursor(Qt::PointingHandCursor);
-    notice->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 4px 12px; border: none; }"));
-    connect(notice, &QPushButton::clicked, &client_, &GraphQLClient::clearFileNotice);
-    notice_ = notice;
-    column->addWidget(notice_);
-
     column->addWidget(buildToolbar());
+    // Under the toolbar, across the whole width, each notice whole; a click
+    // removes them.
+    notice_ = new NoticeList([] { return Theme::systemFont(11.5); }, this);
+    notice_->setContentsMargins(12, 0, 12, 9);
+    connect(notice_, &NoticeList::textClicked, &client_, &GraphQLClient::clearFileNotice);
+    column->addWidget(notice_);
     column->addWidget(new GlassDivider(this));
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->setChildrenCollapsible(false);
@@ -176,7 +175,7 @@ GraphQLView::GraphQLView(GraphQLClient& client, ApiClient& api, QWidget* parent)
     sideways->setFrameShape(QFrame::NoFrame);
     sideways->setWidgetResizable(true);
     sideways->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    sideways->horizontalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle(Qt::Horizontal));
+    ThemeFollow::styleSheet(sideways->horizontalScrollBar(), [] { return GlassPaint::thinScrollBarStyle(Qt::Horizontal); });
     sideways->viewport()->setAutoFillBackground(false);
     sideways->setWidget(split);
     column->addWidget(sideways, 1);
@@ -267,7 +266,8 @@ QWidget* GraphQLView::buildToolbar()
     connect(headersButton_, &QAbstractButton::clicked, this, [this] { setShowHeaders(!showHeaders()); });
     row->addWidget(headersButton_);
 
-    popover_ = new HeadersPopover(HeadersPopover::binding(client_), QSize(520, 280), this);
+    popover_ = new HeadersPopover(HeadersPopover::binding(client_), HeadersPopover::lostRows(client_), QSize(520, 280),
+                                  this);
     connect(popover_, &HeadersPopover::hidden, this, [this] { state_.showHeaders = false; });
 
     envTag_ = new GlassControl(10, true, bar);
@@ -708,9 +708,7 @@ void GraphQLView::refreshResponse()
 
 void GraphQLView::refreshNotice()
 {
-    notice_->setText(client_.fileNotice().section(QLatin1Char('\n'), 0, 0));
-    notice_->setToolTip(client_.fileNotice());
-    notice_->setVisible(!client_.fileNotice().isEmpty());
+    notice_->setNotices(client_.notices());
 }
 
 void GraphQLView::refreshLook()
@@ -721,9 +719,6 @@ void GraphQLView::refreshLook()
         icon->setPixmap(
             Symbols::pixmap(QStringLiteral("point.3.filled.connected.trianglepath.dotted"), 30, accent, devicePixelRatioF()));
     }
-    QPalette p = notice_->palette();
-    p.setColor(QPalette::ButtonText, Theme::orange());
-    notice_->setPalette(p);
     refreshResponse();
     refreshSchema();
     refreshHistory();

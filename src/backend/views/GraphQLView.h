@@ -25,6 +25,7 @@ class GlassSearchField;
 class GlassTabs;
 class GraphQLClient;
 class MiniTag;
+class NoticeList;
 class Spinner;
 class StyledButton;
 class ThemedLabel;
@@ -92,7 +93,7 @@ public:
     QWidget* responseEmpty() const { return responseEmpty_; }
     QDialog* saveSheet() const { return sheet_; }
     QLineEdit* saveField() const { return saveField_; }
-    QAbstractButton* noticeButton() const { return notice_; }
+    NoticeList* noticeList() const { return notice_; }
 
     // The row texts of the lists, for the tests: saved "name\nquery line",
     // history "status\ntitle\ndate · N ms".
@@ -164,7 +165,7 @@ private:
     QWidget* responseEmpty_ = nullptr;
     QDialog* sheet_ = nullptr;
     QLineEdit* saveField_ = nullptr;
-    QAbstractButton* notice_ = nullptr;
+    NoticeList* notice_ = nullptr;
 };
 
 } // namespace mirelto

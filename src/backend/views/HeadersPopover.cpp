@@ -8,7 +8,8 @@
 
 namespace mirelto {
 
-HeadersPopover::HeadersPopover(ApiBinding<std::vector<ApiPair>> headers, QSize size, QWidget* parent)
+HeadersPopover::HeadersPopover(ApiBinding<std::vector<ApiPair>> headers, std::function<bool(const ApiPair&)> lost,
+                               QSize size, QWidget* parent)
     : QFrame(parent, Qt::Popup)
 {
     setFixedSize(size);
@@ -16,8 +17,10 @@ HeadersPopover::HeadersPopover(ApiBinding<std::vector<ApiPair>> headers, QSize s
     column->setContentsMargins(0, 0, 0, 8);
     column->setSpacing(0);
     column->addWidget(new PaneHeader(BL::t("Headers", "Заголовки"), this));
-    column->addWidget(
-        new ApiPairsEditor(std::move(headers), BL::t("Header", "Заголовок"), BL::t("Value", "Значение"), false, this), 1);
+    editor_ =
+        new ApiPairsEditor(std::move(headers), BL::t("Header", "Заголовок"), BL::t("Value", "Значение"), false, this);
+    editor_->setLost(std::move(lost));
+    column->addWidget(editor_, 1);
 }
 
 void HeadersPopover::showBelow(QWidget* anchor)

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QPointer>
 
+#include <functional>
 #include <vector>
 
 namespace mirelto {
@@ -13,15 +14,20 @@ namespace mirelto {
 // The headers popover of a backend tool: a "Headers" pane header over the
 // pairs editor of the tool's header rows, hanging from its button. A click
 // outside closes it.
+class ApiPairsEditor;
+
 class HeadersPopover : public QFrame {
     Q_OBJECT
 public:
-    HeadersPopover(ApiBinding<std::vector<ApiPair>> headers, QSize size, QWidget* parent);
+    // `lost` tells the rows whose secret value was lost with the last run.
+    HeadersPopover(ApiBinding<std::vector<ApiPair>> headers, std::function<bool(const ApiPair&)> lost, QSize size,
+                   QWidget* parent);
 
+    ApiPairsEditor* editor() const { return editor_; }
     void showBelow(QWidget* anchor);
 
     // The binding of a model's header rows: headers(), setHeaders() and
-    // headersChanged(), held weakly.
+    // headersChanged(), held weakly; and its headerLost().
     template <typename Model>
     static ApiBinding<std::vector<ApiPair>> binding(Model& model)
     {
@@ -38,12 +44,21 @@ public:
         };
         return out;
     }
+    template <typename Model>
+    static std::function<bool(const ApiPair&)> lostRows(Model& model)
+    {
+        QPointer<Model> m(&model);
+        return [m](const ApiPair& row) { return m && m->headerLost(row); };
+    }
 
 Q_SIGNALS:
     void hidden();
 
 protected:
     void hideEvent(QHideEvent* event) override;
+
+private:
+    ApiPairsEditor* editor_;
 };
 
 } // namespace mirelto

@@ -1,6 +1,7 @@
 #include "backend/views/RealtimeRowDelegate.h"
 
 #include "backend/RealtimeLogModel.h"
+#include "ui/BidiText.h"
 #include "ui/ByteSize.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -79,7 +80,8 @@ void RealtimeRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->setFont(timeFont);
     p->setPen(Theme::secondaryText());
     p->drawText(QRect(x, r.top(), timeWidth_, r.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                RealtimeLogModel::timeText(index.data(RealtimeLogModel::TimeRole).toLongLong()));
+                BidiText::shown(RealtimeLogModel::timeText(index.data(RealtimeLogModel::TimeRole).toLongLong()),
+                                p->layoutDirection()));
     x += timeWidth_ + gap;
 
     const QString event = index.data(RealtimeLogModel::EventRole).toString();
@@ -92,7 +94,8 @@ void RealtimeRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         GlassPaint::fill(*p, tag, 4, GlassPaint::alpha(purple, 0.12));
         p->setFont(tagFont);
         p->setPen(purple);
-        p->drawText(tag.adjusted(5, 0, -5, 0), Qt::AlignCenter | Qt::TextSingleLine, shown);
+        p->drawText(tag.adjusted(5, 0, -5, 0), Qt::AlignCenter | Qt::TextSingleLine,
+                    BidiText::shown(shown, p->layoutDirection()));
         x += width + gap;
     }
 
@@ -104,7 +107,7 @@ void RealtimeRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         p->setFont(sizeFont);
         p->setPen(Theme::secondaryText());
         p->drawText(QRect(right - width, r.top(), width, r.height()), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                    size);
+                    BidiText::shown(size, p->layoutDirection()));
         right -= width + 6;
     }
 
@@ -115,8 +118,8 @@ void RealtimeRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->setFont(textFont);
     p->setPen(system ? Theme::secondaryText() : Theme::text());
     p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                textMetrics.elidedText(index.data(RealtimeLogModel::RowTextRole).toString(), Qt::ElideRight,
-                                       textRect.width()));
+                BidiText::shown(textMetrics.elidedText(index.data(RealtimeLogModel::RowTextRole).toString(), Qt::ElideRight,
+                                       textRect.width()), p->layoutDirection()));
     p->restore();
 }
 

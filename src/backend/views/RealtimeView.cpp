@@ -24,6 +24,7 @@
 #include "ui/views/CodeBox.h"
 #include "ui/views/EmptyState.h"
 #include "ui/views/FilterBar.h"
+#include "ui/views/FlowRow.h"
 #include "ui/views/GlassDivider.h"
 #include "ui/views/GlassField.h"
 #include "ui/views/GlassIconMenu.h"
@@ -57,6 +58,10 @@ QWidget* host(QWidget* parent, QLayout* layout)
     w->setLayout(layout);
     return w;
 }
+
+// The narrowest the address field gets before the controls after it go on
+// a line of their own.
+constexpr int addressLeast = 200;
 
 QCheckBox* smallCheckBox(const QString& title, QWidget* parent)
 {
@@ -139,7 +144,9 @@ RealtimeView::~RealtimeView() = default;
 
 QWidget* RealtimeView::buildToolbar()
 {
-    auto* row = new QHBoxLayout;
+    // One row while the page is wide enough; a narrow one goes on below
+    // rather than squeeze a label.
+    auto* row = new FlowRow;
     row->setContentsMargins(12, 9, 12, 9);
     row->setSpacing(8);
     QWidget* bar = host(this, row);
@@ -156,13 +163,14 @@ QWidget* RealtimeView::buildToolbar()
     connect(address_, &QLineEdit::textEdited, &client_, &RealtimeClient::setUrl);
     // Return toggles even on a blank address: the client says why it refuses.
     connect(address_, &QLineEdit::returnPressed, this, &RealtimeView::toggleConnection);
-    row->addWidget(address_, 1);
+    row->addFill(address_, addressLeast);
 
     headersButton_ = new StyledButton(QString(), QStringLiteral("list.bullet.rectangle"), GlassButtonStyle {30}, bar);
     connect(headersButton_, &QAbstractButton::clicked, this, [this] { setShowHeaders(!showHeaders_); });
     row->addWidget(headersButton_);
 
-    popover_ = new HeadersPopover(HeadersPopover::binding(client_), QSize(520, 260 + 8), this);
+    popover_ = new HeadersPopover(HeadersPopover::binding(client_), HeadersPopover::lostRows(client_),
+                                  QSize(520, 260 + 8), this);
     connect(popover_, &HeadersPopover::hidden, this, [this] { showHeaders_ = false; });
 
     autoReconnect_ = smallCheckBox(BL::t("Auto-reconnect", "Автопереподключение"), bar);

@@ -7,6 +7,7 @@
 #include "localisation/L10n.h"
 #include "store/AppStore.h"
 #include "ui/AppearanceSettings.h"
+#include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassDivider.h"
@@ -45,7 +46,7 @@ protected:
         p.setPen(palette().color(QPalette::WindowText));
         p.setFont(font());
         const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, width());
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, BidiText::shown(shown, p.layoutDirection()));
     }
 };
 

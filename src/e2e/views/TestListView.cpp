@@ -5,6 +5,7 @@
 #include "e2e/views/RunStatusIcon.h"
 #include "localisation/L10n.h"
 #include "network/views/RowMenuList.h"
+#include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
@@ -12,6 +13,7 @@
 #include "ui/views/SelectionPlate.h"
 #include "ui/views/Spinner.h"
 #include "ui/views/StyledButton.h"
+#include "ui/views/ThemeFollow.h"
 
 #include <QDir>
 #include <QFontMetricsF>
@@ -87,7 +89,8 @@ public:
             const double w = QFontMetricsF(font).horizontalAdvance(text);
             p->setFont(font);
             p->setPen(Theme::secondaryText());
-            p->drawText(QRectF(right - w, inner.top(), w, inner.height()), Qt::AlignVCenter | Qt::AlignRight, text);
+            p->drawText(QRectF(right - w, inner.top(), w, inner.height()), Qt::AlignVCenter | Qt::AlignRight,
+                        BidiText::shown(text, p->layoutDirection()));
             right -= w + 4;
         }
 
@@ -102,12 +105,12 @@ public:
         p->setFont(name);
         p->setPen(Theme::text());
         p->drawText(QRectF(left, top, room, nameH), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                    QFontMetricsF(name).elidedText(shown, Qt::ElideRight, room));
+                    BidiText::shown(QFontMetricsF(name).elidedText(shown, Qt::ElideRight, room), p->layoutDirection()));
         p->setFont(steps);
         p->setPen(draft ? Theme::orange() : Theme::secondaryText());
         p->drawText(QRectF(left, top + nameH + 1, room, stepH), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                    QFontMetricsF(steps).elidedText(index.data(TestListModel::StepLineRole).toString(),
-                                                    Qt::ElideRight, room));
+                    BidiText::shown(QFontMetricsF(steps).elidedText(index.data(TestListModel::StepLineRole).toString(),
+                                                    Qt::ElideRight, room), p->layoutDirection()));
         p->restore();
     }
 };
@@ -142,7 +145,8 @@ protected:
         p.setPen(c);
         const QRectF r = QRectF(rect()).adjusted(12, 6, -12, -6);
         p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                   QFontMetricsF(f).elidedText(text(), Qt::ElideMiddle, r.width()));
+                   BidiText::shown(QFontMetricsF(f).elidedText(text(), Qt::ElideMiddle, r.width()),
+                                   p.layoutDirection()));
     }
     void changeEvent(QEvent* event) override
     {
@@ -202,7 +206,9 @@ TestListView::TestListView(TestCenter& center, QWidget* parent)
     list_->setMouseTracking(true);
     list_->viewport()->setAttribute(Qt::WA_Hover);
     list_->viewport()->setAutoFillBackground(false);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }") + GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(list_, [] {
+        return QStringLiteral("QListView { background: transparent; }") + GlassPaint::thinScrollBarStyle();
+    });
     auto select = [this](const QModelIndex& at) {
         if (at.isValid())
             center_.setSelected(model_->idAt(at.row()));

@@ -11,6 +11,7 @@
 #include "ui/views/ElidedLabel.h"
 #include "ui/views/EmptyState.h"
 #include "ui/views/GlassDivider.h"
+#include "ui/views/NoticeList.h"
 #include "ui/views/StyledButton.h"
 #include "ui/views/ThemedLabel.h"
 
@@ -63,6 +64,10 @@ TestsView::TestsView(AppStore& store, TestCenter& center, GuideCenter& guide, QW
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(makeToolbar());
+    // Under the toolbar, across the page: a note shows whole, however long.
+    note_ = new NoticeList([] { return Theme::systemFont(11.5); }, this);
+    note_->setContentsMargins(12, 0, 12, 9);
+    column->addWidget(note_);
     column->addWidget(new GlassDivider(this));
 
     auto* body = new QHBoxLayout;
@@ -106,8 +111,6 @@ QWidget* TestsView::makeToolbar()
     chip->addWidget(deviceTitle_, 0, Qt::AlignVCenter);
     row->addLayout(chip);
 
-    note_ = new TwoLineNote(Theme::systemFont(11.5), Theme::orange(), bar);
-    row->addWidget(note_, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
     indicator_ = new QWidget(bar);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/views/TwoLineNote.h"
-
 #include <QPointer>
 #include <QWidget>
 
@@ -12,6 +10,7 @@ namespace mirelto {
 class AppStore;
 class ElidedLabel;
 class GuideCenter;
+class NoticeList;
 class StyledButton;
 class TestCenter;
 class TestEditorView;
@@ -37,7 +36,7 @@ public:
     // "iphone" or "iphone.slash", as the chip shows now.
     QString deviceSymbol() const { return deviceSymbol_; }
     ElidedLabel* deviceTitle() const { return deviceTitle_; }
-    TwoLineNote* note() const { return note_; }
+    NoticeList* note() const { return note_; }
     StyledButton* recordButton() const { return record_; }
     QWidget* recordingIndicator() const { return indicator_; }
     QLabel* recordingText() const { return recordingText_; }
@@ -63,7 +62,7 @@ private:
     QLabel* deviceIcon_ = nullptr;
     QString deviceSymbol_;
     ElidedLabel* deviceTitle_ = nullptr;
-    TwoLineNote* note_ = nullptr;
+    NoticeList* note_ = nullptr;
     StyledButton* record_ = nullptr;
     QWidget* indicator_ = nullptr;
     QLabel* recordingText_ = nullptr;

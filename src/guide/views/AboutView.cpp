@@ -3,6 +3,7 @@
 #include "app/views/AuxWindows.h"
 #include "guide/Links.h"
 #include "localisation/L10n.h"
+#include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/AppIconView.h"
@@ -91,7 +92,8 @@ void AboutLink::paintEvent(QPaintEvent*)
     f.setUnderline(hover_);
     p.setFont(f);
     p.setPen(hover_ ? Theme::text() : GlassPaint::alpha(Theme::text(), 0.85));
-    p.drawText(QRectF(22, 0, width() - 22, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    p.drawText(QRectF(22, 0, width() - 22, height()), Qt::AlignLeft | Qt::AlignVCenter,
+               BidiText::shown(text(), p.layoutDirection()));
 }
 
 void AboutLink::enterEvent(QEnterEvent* event)

@@ -3,6 +3,7 @@
 #include "guide/Links.h"
 #include "guide/views/AboutView.h"
 #include "localisation/L10n.h"
+#include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/AppIconView.h"
@@ -87,7 +88,9 @@ void FeatureChip::paintEvent(QPaintEvent*)
     p.setFont(Theme::systemFont(11.5, QFont::Medium));
     p.setPen(alpha(Theme::text(), 0.85));
     const QRectF label = QRectF(rect()).adjusted(10, 0, -10, 0);
-    p.drawText(label, Qt::AlignCenter, p.fontMetrics().elidedText(text_, Qt::ElideRight, int(label.width())));
+    p.drawText(label, Qt::AlignCenter,
+               BidiText::shown(p.fontMetrics().elidedText(text_, Qt::ElideRight, int(label.width())),
+                               p.layoutDirection()));
 }
 
 FeatureCard::FeatureCard(const QString& icon, Tint tint, const QString& title, const QString& text, QWidget* extra,
@@ -143,10 +146,11 @@ void RunLine::paintEvent(QPaintEvent*)
         const int w = m.horizontalAdvance(run.text);
         p.setPen(run.color());
         if (x + w > room) {
-            p.drawText(x, m.ascent(), m.elidedText(run.text, Qt::ElideRight, room - x));
+            p.drawText(x, m.ascent(),
+                       BidiText::shown(m.elidedText(run.text, Qt::ElideRight, room - x), p.layoutDirection()));
             break;
         }
-        p.drawText(x, m.ascent(), run.text);
+        p.drawText(x, m.ascent(), BidiText::shown(run.text, p.layoutDirection()));
         x += w;
     }
 }

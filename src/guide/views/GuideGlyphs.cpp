@@ -1,5 +1,6 @@
 #include "guide/views/GuideGlyphs.h"
 
+#include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 
@@ -85,7 +86,7 @@ void PlainTextButton::paintEvent(QPaintEvent*)
         c.setAlphaF(c.alphaF() * 0.6f);
     p.setPen(c);
     p.setFont(font());
-    p.drawText(rect(), Qt::AlignCenter, text());
+    p.drawText(rect(), Qt::AlignCenter, BidiText::shown(text(), p.layoutDirection()));
 }
 
 } // namespace mirelto

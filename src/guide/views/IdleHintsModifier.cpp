@@ -4,7 +4,8 @@
 #include "guide/views/HintBubble.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPixmap>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -18,6 +19,33 @@ namespace {
 constexpr int kInset = 14;
 // How far the bubble travels while it enters or leaves.
 constexpr int kSlide = 14;
+
+class FadingPicture : public QWidget {
+public:
+    FadingPicture(QPixmap picture, QWidget* parent) : QWidget(parent), picture_(std::move(picture))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    void setOpacity(double opacity)
+    {
+        opacity_ = opacity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setOpacity(opacity_);
+        p.drawPixmap(0, 0, picture_);
+    }
+
+private:
+    QPixmap picture_;
+    double opacity_ = 0;
+};
 
 } // namespace
 
@@ -91,7 +119,12 @@ void IdleHintsModifier::follow()
     if (!mine) {
         if (HintBubble* leaving = bubble_) {
             bubble_ = nullptr;
-            animate(leaving, false);
+            // A screen going away (or closing with its window) takes the tip
+            // with it at once.
+            if (content_ && content_->isVisible())
+                animate(leaving, false);
+            else
+                leaving->deleteLater();
         }
         return;
     }
@@ -123,27 +156,41 @@ void IdleHintsModifier::place()
 
 void IdleHintsModifier::animate(HintBubble* bubble, bool in)
 {
-    auto* fade = new QGraphicsOpacityEffect(bubble);
-    fade->setOpacity(in ? 0 : 1);
-    bubble->setGraphicsEffect(fade);
-    auto* motion = new QVariantAnimation(bubble);
+    // A picture of the bubble fades and slides in its place while the bubble
+    // itself stays hidden: an opacity effect over the bubble's children made
+    // Qt open a second painter on one device on every frame.
+    auto* picture = new FadingPicture(bubble->grab(), content_);
+    picture->setGeometry(bubble->geometry());
+    picture->setOpacity(in ? 0 : 1);
+    picture->show();
+    picture->raise();
+    bubble->hide();
+    QPointer<HintBubble> entering = in ? bubble : nullptr;
+    if (in)
+        connect(bubble, &QObject::destroyed, picture, &QObject::deleteLater);
+    else
+        bubble->deleteLater();
+    auto* motion = new QVariantAnimation(picture);
     motion->setDuration(in ? 320 : 220);
     motion->setEasingCurve(in ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
     motion->setStartValue(in ? 0.0 : 1.0);
     motion->setEndValue(in ? 1.0 : 0.0);
     // It comes from the edge it sits at and goes back there.
     const int away = (alignment_ & Qt::AlignTop) ? -kSlide : kSlide;
-    connect(motion, &QVariantAnimation::valueChanged, bubble, [bubble, fade, away](const QVariant& v) {
+    const int rest = bubble->property("restY").toInt();
+    connect(motion, &QVariantAnimation::valueChanged, picture, [picture, entering, rest, away](const QVariant& v) {
         const double shown = v.toDouble();
-        fade->setOpacity(shown);
-        const int rest = bubble->property("restY").toInt();
-        bubble->move(bubble->x(), rest + int(std::lround((1 - shown) * away)));
+        picture->setOpacity(shown);
+        // A bubble placed anew meanwhile is met where it is now.
+        const int y = entering ? entering->property("restY").toInt() : rest;
+        picture->move(entering ? entering->x() : picture->x(), y + int(std::lround((1 - shown) * away)));
     });
-    connect(motion, &QVariantAnimation::finished, bubble, [bubble, in] {
-        if (in)
-            bubble->setGraphicsEffect(nullptr);
-        else
-            bubble->deleteLater();
+    connect(motion, &QVariantAnimation::finished, picture, [picture, entering] {
+        if (entering) {
+            entering->show();
+            entering->raise();
+        }
+        picture->deleteLater();
     });
     motion->start(QAbstractAnimation::DeleteWhenStopped);
 }

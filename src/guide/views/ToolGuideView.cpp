@@ -4,12 +4,14 @@
 #include "guide/ToolGuides.h"
 #include "guide/views/GuideGlyphs.h"
 #include "localisation/L10n.h"
+#include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/RichTextView.h"
 #include "ui/views/SectionLabel.h"
 #include "ui/views/StyledButton.h"
+#include "ui/views/ThemeFollow.h"
 #include "ui/views/ThemedLabel.h"
 
 #include <QDesktopServices>
@@ -40,7 +42,7 @@ protected:
         p.drawEllipse(QRectF(rect()));
         p.setPen(GuideGlyphs::accent());
         p.setFont(Theme::monoFont(10.5, QFont::DemiBold));
-        p.drawText(rect(), Qt::AlignCenter, QString::number(number_));
+        p.drawText(rect(), Qt::AlignCenter, BidiText::shown(QString::number(number_), p.layoutDirection()));
     }
 
 private:
@@ -142,7 +144,7 @@ ToolGuideView::ToolGuideView(Tool tool, GuideCenter& guide, QWidget* parent)
     setWidget(content);
     // setWidget turns the filling on; the popover's card shows through.
     content->setAutoFillBackground(false);
-    verticalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(verticalScrollBar(), [] { return GlassPaint::thinScrollBarStyle(); });
 }
 
 QSize ToolGuideView::sizeHint() const

@@ -1,9 +1,11 @@
 #include "guide/views/TourPointRow.h"
 
 #include "guide/views/AboutView.h"
+#include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/CodeBlockView.h"
+#include "ui/views/GlassPaint.h"
 #include "ui/views/IconTile.h"
 #include "ui/views/Keycap.h"
 #include "ui/views/RichTextView.h"
@@ -39,7 +41,7 @@ TourLinkButton::TourLinkButton(const QString& title, const QString& address, QWi
 {
     setText(title);
     setToolTip(address);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [this] { AboutView::open(address_); });
 }
@@ -61,7 +63,12 @@ void TourLinkButton::paintEvent(QPaintEvent*)
     p.drawPixmap(QPointF(0, (height() - glyph.deviceIndependentSize().height()) / 2), glyph);
     p.setFont(linkFont());
     p.setPen(color);
-    p.drawText(QRectF(kLinkGlyph + kLinkGap, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    p.drawText(QRectF(kLinkGlyph + kLinkGap, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
+               BidiText::shown(text(), p.layoutDirection()));
+    if (hasFocus()) {
+        p.setOpacity(1);
+        GlassPaint::focusRing(p, rect(), 4);
+    }
 }
 
 TourPointRow::TourPointRow(const TourPoint& point, QWidget* parent) : QWidget(parent)

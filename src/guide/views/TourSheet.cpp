@@ -5,9 +5,11 @@
 #include "guide/views/TourArt.h"
 #include "guide/views/TourPointRow.h"
 #include "localisation/L10n.h"
+#include "ui/BidiText.h"
 #include "ui/Theme.h"
 #include "ui/views/ButtonStyles.h"
 #include "ui/views/GlassBackdrop.h"
+#include "ui/views/GlassPaint.h"
 #include "ui/views/InsetBox.h"
 #include "ui/views/RichTextView.h"
 #include "ui/views/StyledButton.h"
@@ -44,7 +46,8 @@ public:
     explicit SkipText(QWidget* parent) : QAbstractButton(parent)
     {
         setText(L10n::tr("Skip", "Пропустить"));
-        setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab, as every control of a sheet; a click gives no focus.
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
     }
     QSize sizeHint() const override
@@ -61,7 +64,9 @@ protected:
         p.setPen(Theme::secondaryText());
         if (isDown())
             p.setOpacity(0.6);
-        p.drawText(rect(), Qt::AlignCenter, text());
+        p.drawText(rect(), Qt::AlignCenter, BidiText::shown(text(), p.layoutDirection()));
+        if (hasFocus())
+            GlassPaint::focusRing(p, rect(), 6);
     }
 };
 
@@ -81,7 +86,7 @@ QHBoxLayout* centred(QWidget* w)
 StyledButton* button(const QString& title, const QString& icon, ButtonStyle style, QWidget* parent)
 {
     auto* b = new StyledButton(title, icon, style, parent);
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 

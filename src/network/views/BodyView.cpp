@@ -7,11 +7,15 @@
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/ButtonStyles.h"
+#include "ui/views/ElidedLabel.h"
 #include "ui/views/EmptyState.h"
+#include "ui/views/FlowRow.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/InsetBox.h"
 #include "ui/views/SegmentedPills.h"
+#include "ui/views/Spinner.h"
 #include "ui/views/StyledButton.h"
+#include "ui/views/ThemeFollow.h"
 #include "ui/views/ThemedLabel.h"
 #include "utilities/views/ModelsButton.h"
 
@@ -34,8 +38,13 @@ BodyView::BodyView(const QString& empty, QWidget* parent) : QWidget(parent), wor
     column->addWidget(outer_);
     empty_ = new EmptyNote(empty, Symbols::name("tray"), QStringLiteral("notfound"), outer_);
     body_ = new QWidget(outer_);
+    // Until the first screen of a large body is ready.
+    loading_ = new QWidget(outer_);
+    auto* loadingColumn = new QVBoxLayout(loading_);
+    loadingColumn->addWidget(new Spinner(18, loading_), 0, Qt::AlignCenter);
     outer_->addWidget(empty_);
     outer_->addWidget(body_);
+    outer_->addWidget(loading_);
 
     auto* stack = new QVBoxLayout(body_);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -82,14 +91,17 @@ BodyView::BodyView(const QString& empty, QWidget* parent) : QWidget(parent), wor
     padded->addWidget(box);
     stack->addLayout(padded, 1);
 
-    auto* status = new QHBoxLayout;
+    // In a narrow pane the buttons go on a line of their own rather than
+    // squeeze the note and the kind; what a line alone cannot hold elides.
+    auto* status = new FlowRow;
     status->setContentsMargins(14, 0, 14, 10);
-    truncated_ = new ThemedLabel(L10n::tr("Truncated, copy to get all", "Обрезано, скопируйте, чтобы получить всё"),
+    status->setSpacing(8);
+    truncated_ = new ElidedLabel(L10n::tr("Truncated, copy to get all", "Обрезано, скопируйте, чтобы получить всё"),
                                  ThemedLabel::secondary(), [] { return Theme::systemFont(11); }, body_);
     status->addWidget(truncated_);
-    kind_ = new ThemedLabel(QString(), ThemedLabel::secondary(), [] { return Theme::monoFont(10); }, body_);
+    kind_ = new ElidedLabel(QString(), ThemedLabel::secondary(), [] { return Theme::monoFont(10); }, body_);
     status->addWidget(kind_);
-    status->addStretch(1);
+    status->addStretch();
     models_ = new ModelsButton(body_);
     models_->hide();
     status->addWidget(models_);
@@ -111,11 +123,15 @@ QPlainTextEdit* BodyView::makeTextView(int margin, QWidget* parent)
     text->setLayoutDirection(Qt::LeftToRight);
     text->setReadOnly(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Read-only: no caret.
+    text->setCursorWidth(0);
     text->setFrameShape(QFrame::NoFrame);
     text->setFont(Theme::monoFont(12));
     text->document()->setDocumentMargin(margin);
     text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }") + GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(text, [] {
+        return QStringLiteral("QPlainTextEdit { background: transparent; }") + GlassPaint::thinScrollBarStyle();
+    });
     QPalette palette = text->palette();
     palette.setColor(QPalette::Text, Theme::text());
     text->setPalette(palette);
@@ -130,8 +146,20 @@ void BodyView::setEmptyText(const QString& empty)
 void BodyView::setText(const QString& text, const QByteArray& utf8)
 {
     // A copy asked of the body before is not made of another.
-    if (worker_->setText(text, true, utf8))
+    if (worker_->setText(text, true, utf8)) {
         copyPending_ = false;
+        awaitText(text, false);
+    }
+}
+
+void BodyView::awaitText(const QString& text, bool fresh)
+{
+    // What shows meanwhile must not say the body is empty: the previous
+    // body stays for a new text of the same view, unless it was empty.
+    awaiting_ = !text.isEmpty();
+    const BodyDocument* d = document();
+    if (!text.isEmpty() && (fresh || !d || d->text().isEmpty()))
+        outer_->setCurrentWidget(loading_);
 }
 
 void BodyView::reset(const QString& text, const QByteArray& utf8)
@@ -147,6 +175,7 @@ void BodyView::reset(const QString& text, const QByteArray& utf8)
     copyPending_ = false;
     worker_->setText(QString());
     worker_->setText(text, true, utf8);
+    awaitText(text, true);
 }
 
 void BodyView::setMode(int mode)
@@ -198,13 +227,14 @@ QLabel* BodyView::kindLabel() const
 
 QWidget* BodyView::shown() const
 {
-    if (outer_->currentWidget() == empty_)
-        return empty_;
+    if (outer_->currentWidget() == empty_ || outer_->currentWidget() == loading_)
+        return outer_->currentWidget();
     return content_->currentWidget();
 }
 
 void BodyView::showDocument()
 {
+    awaiting_ = false;
     // The tree and the text are filled when first shown, and again only for a new body.
     treeSet_ = textSet_ = false;
     refresh();
@@ -227,7 +257,7 @@ void BodyView::completeDocument(bool shownChanged)
 void BodyView::refresh()
 {
     const BodyDocument* d = document();
-    if (!d)
+    if (!d || (awaiting_ && outer_->currentWidget() == loading_))
         return;
     if (d->text().isEmpty()) {
         outer_->setCurrentWidget(empty_);
@@ -240,7 +270,7 @@ void BodyView::refresh()
     // Any JSON array or object, as received.
     models_->setJson(d->text());
     models_->setVisible(json);
-    kind_->setText(d->kindLabel());
+    kind_->setFullText(d->kindLabel());
     const bool textChosen = !json || mode_ == 1;
     truncated_->setVisible(textChosen && d->truncated());
     if (!find_->text().isEmpty()) {

@@ -11,6 +11,7 @@ class QStackedWidget;
 
 namespace mirelto {
 
+class ElidedLabel;
 class EmptyNote;
 class FindResults;
 class JSONTreeView;
@@ -66,6 +67,9 @@ public:
 
     // What the content area shows now.
     QWidget* shown() const;
+    // Shown while the first screen of a body is made, in place of the
+    // empty note or of another body's content.
+    QWidget* loadingPage() const { return loading_; }
 
 Q_SIGNALS:
     void updated();
@@ -74,6 +78,7 @@ private:
     void showDocument();
     void completeDocument(bool shownChanged);
     void refresh();
+    void awaitText(const QString& text, bool fresh);
 
     BodyWorker* worker_;
     QString pending_;
@@ -81,8 +86,11 @@ private:
     bool treeSet_ = false;
     bool textSet_ = false;
     bool copyPending_ = false;
+    // A new text is being read; the loading page may stand in for it.
+    bool awaiting_ = false;
     QStackedWidget* outer_;
     QWidget* body_;
+    QWidget* loading_;
     EmptyNote* empty_;
     SegmentedPills* modes_;
     QLineEdit* find_;
@@ -90,8 +98,8 @@ private:
     JSONTreeView* tree_;
     QPlainTextEdit* text_;
     FindResults* results_;
-    ThemedLabel* truncated_;
-    ThemedLabel* kind_;
+    ElidedLabel* truncated_;
+    ElidedLabel* kind_;
     ModelsButton* models_;
     StyledButton* copy_;
 };

@@ -5,6 +5,7 @@
 #include "network/views/HeldText.h"
 #include "network/views/RuleBadge.h"
 #include "store/AppStore.h"
+#include "ui/BidiText.h"
 #include "ui/LineText.h"
 #include "ui/Theme.h"
 #include "ui/views/ButtonStyles.h"
@@ -49,7 +50,7 @@ protected:
         p.setFont(font());
         p.setPen(palette().color(QPalette::WindowText));
         p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   fontMetrics().elidedText(full_, Qt::ElideMiddle, width()));
+                   BidiText::shown(fontMetrics().elidedText(full_, Qt::ElideMiddle, width()), p.layoutDirection()));
     }
 
 private:
@@ -130,6 +131,7 @@ BreakpointSheet::BreakpointSheet(AppStore& store, BreakHit hit, QWidget* parent)
                                    [this](const QString& t) {
                                        (isRequest() ? hit_.requestHeaders : hit_.responseHeaders) = t;
                                    });
+    headers_->setTabMovesFocus(true);
     editor->addWidget(caption(L10n::tr("Body", "Тело"), this));
     body_ = HeldText::addEditor(editor, this, request ? hit_.requestBody : hit_.responseBody, 200, 2,
                                 [this](const QString& t) {

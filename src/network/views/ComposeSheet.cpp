@@ -44,6 +44,7 @@ ComposeSheet::ComposeSheet(AppStore& store, ComposeDraft draft, QWidget* parent)
     column->addWidget(sheetCaption(L10n::tr("Headers, one per line", "Заголовки, по одному в строке"), this));
     headers_ =
         HeldText::addEditor(column, this, draft_.headers, 90, 0, [this](const QString& t) { draft_.headers = t; });
+    headers_->setTabMovesFocus(true);
     column->addWidget(sheetCaption(L10n::tr("Body", "Тело"), this));
     body_ = HeldText::addEditor(column, this, draft_.body, 180, 1, [this](const QString& t) { draft_.body = t; });
     column->addWidget(sheetCaption(L10n::tr("The request is sent from the app, so its cookies and session are used.",

@@ -3,12 +3,14 @@
 #include "localisation/L10n.h"
 #include "network/views/RowMenuList.h"
 #include "panels/PanelClipboard.h"
+#include "ui/BidiText.h"
 #include "ui/LineText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/ApplicationTheme.h"
 #include "ui/views/EmptyState.h"
 #include "ui/views/GlassPaint.h"
+#include "ui/views/ThemeFollow.h"
 
 #include <QAbstractListModel>
 #include <QListView>
@@ -87,14 +89,16 @@ public:
         const Parts at = parts(option.rect, hit.path);
         p.setPen(Theme::secondaryText());
         p.drawText(at.path, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                   fm.elidedText(LineText::plain(hit.path, 400), Qt::ElideMiddle, at.path.width()));
+                   BidiText::shown(fm.elidedText(LineText::plain(hit.path, 400), Qt::ElideMiddle, at.path.width()),
+                                   p.layoutDirection()));
         p.setPen(Theme::text());
         const QStringList lines = valueText(hit.value).split(u'\n');
         double y = at.value.top();
         for (const QString& line : lines) {
             p.drawText(QRectF(at.value.left(), y, at.value.width(), fm.height()),
                        Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                       fm.elidedText(LineText::plain(line, 400), Qt::ElideRight, at.value.width()));
+                       BidiText::shown(fm.elidedText(LineText::plain(line, 400), Qt::ElideRight, at.value.width()),
+                                       p.layoutDirection()));
             y += fm.height();
         }
         p.restore();
@@ -124,7 +128,9 @@ FindResults::FindResults(QWidget* parent) : QWidget(parent), model_(new FindHits
     list_->setItemDelegate(new HitDelegate(*model_, list_));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }") + GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(list_, [] {
+        return QStringLiteral("QListView { background: transparent; }") + GlassPaint::thinScrollBarStyle();
+    });
     list_->viewport()->setAutoFillBackground(false);
     notFound_ = new EmptyNote(L10n::tr("Not found", "Не найдено"), Symbols::name("tray"), QStringLiteral("notfound"),
                               stack_);

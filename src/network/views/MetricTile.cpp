@@ -1,5 +1,6 @@
 #include "network/views/MetricTile.h"
 
+#include "ui/BidiText.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
 
@@ -70,13 +71,14 @@ void MetricTile::paintEvent(QPaintEvent*)
     p.setFont(vf);
     p.setPen(Theme::text());
     p.drawText(QRect(10, top, width, vm.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               vm.elidedText(value_, Qt::ElideRight, width));
+               BidiText::shown(vm.elidedText(value_, Qt::ElideRight, width), p.layoutDirection()));
     const QFont lf = labelFont();
     const QFontMetrics lm(lf);
     p.setFont(lf);
     p.setPen(Theme::secondaryText());
     p.drawText(QRect(10, top + QFontMetrics(valueFont()).height() + 2, width, lm.height()),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lm.elidedText(label_, Qt::ElideRight, width));
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               BidiText::shown(lm.elidedText(label_, Qt::ElideRight, width), p.layoutDirection()));
 }
 
 } // namespace mirelto

@@ -1,6 +1,7 @@
 #include "network/views/NetFilterBar.h"
 
 #include "localisation/L10n.h"
+#include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/Glass.h"
@@ -86,7 +87,8 @@ void KindMenuButton::paintEvent(QPaintEvent*)
     Glass::control(p, QRectF(rect()), 10, false);
     p.setFont(kindFont());
     p.setPen(Theme::text());
-    p.drawText(QRectF(rect()).adjusted(10, 0, -10, 0), Qt::AlignCenter | Qt::TextSingleLine, text());
+    p.drawText(QRectF(rect()).adjusted(10, 0, -10, 0), Qt::AlignCenter | Qt::TextSingleLine,
+               BidiText::shown(text(), p.layoutDirection()));
 }
 
 NetFilterBar::NetFilterBar(QWidget* parent) : QWidget(parent)

@@ -3,6 +3,7 @@
 #include "localisation/L10n.h"
 #include "network/RequestTableModel.h"
 #include "network/views/NetRowDelegate.h"
+#include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
@@ -84,7 +85,7 @@ void NetHeaderRow::paintEvent(QPaintEvent*)
         const double start = trailing ? cell.right() - titleWidth - (current ? chevron + 3 : 0) : cell.left();
         p.setPen(color);
         p.drawText(QRectF(start, 0, titleWidth + 1, kHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   title);
+                   BidiText::shown(title, p.layoutDirection()));
         if (current) {
             const QRectF mark(start + titleWidth + 3, (kHeight - chevron) / 2, chevron, chevron);
             GlassPaint::symbol(p, mark, model_.ascending() ? Symbols::name("chevron.up") : Symbols::name("chevron.down"),
@@ -97,7 +98,8 @@ void NetHeaderRow::paintEvent(QPaintEvent*)
         const QRectF cell(size.right() + NetLayout::spacing, 0, timeline, kHeight);
         p.setPen(color);
         p.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   fm.elidedText(L10n::tr("Timeline", "Таймлайн"), Qt::ElideRight, timeline));
+                   BidiText::shown(fm.elidedText(L10n::tr("Timeline", "Таймлайн"), Qt::ElideRight, timeline),
+                                   p.layoutDirection()));
     }
 }
 

@@ -19,6 +19,7 @@
 #include "ui/views/InsetBox.h"
 #include "ui/views/Pill.h"
 #include "ui/views/StyledButton.h"
+#include "ui/views/ThemeFollow.h"
 #include "ui/views/ThemedLabel.h"
 
 #include <QHBoxLayout>
@@ -188,7 +189,9 @@ NetInspector::NetInspector(AppStore& store, RequestMenu::Drafts drafts, QWidget*
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }") + GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(scroll, [] {
+        return QStringLiteral("QScrollArea { background: transparent; }") + GlassPaint::thinScrollBarStyle();
+    });
     scroll->viewport()->setAutoFillBackground(false);
     auto* lists = new QWidget(scroll);
     lists->setAutoFillBackground(false);

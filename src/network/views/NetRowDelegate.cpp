@@ -3,6 +3,7 @@
 #include "network/RequestTableModel.h"
 #include "network/views/RuleBadge.h"
 #include "ui/AppearanceSettings.h"
+#include "ui/BidiText.h"
 #include "ui/LineText.h"
 #include "ui/Pretty.h"
 #include "ui/Theme.h"
@@ -226,7 +227,7 @@ double drawLine(QPainter& p, const QFont& font, const QRawFont& raw, const QFont
         width = fm.horizontalAdvance(shown);
     }
     p.setFont(font);
-    p.drawText(QPointF(trailing ? rect.right() - width : rect.left(), y), shown);
+    p.drawText(QPointF(trailing ? rect.right() - width : rect.left(), y), BidiText::shown(shown, p.layoutDirection()));
     return width;
 }
 

@@ -2,6 +2,7 @@
 
 #include "network/RequestTableModel.h"
 #include "network/views/NetRowDelegate.h"
+#include "panels/views/LiveList.h"
 #include "ui/AppearanceSettings.h"
 #include "ui/Theme.h"
 
@@ -13,10 +14,20 @@
 
 namespace mirelto {
 
-NetTableView::NetTableView(RequestTableModel& model, QWidget* parent) : QListView(parent), model_(model)
+NetTableView::NetTableView(RequestTableModel& model, QWidget* parent) : MeasuredList(parent), model_(model)
 {
     delegate_ = new NetRowDelegate(model_, this);
-    setModel(&model_);
+    live_ = new LiveList(this, &model_,
+                         {[this](int row) { return QVariant(model_.serialAt(row)); },
+                          [this](const QVariant& serial, int) { return model_.rowOfSerial(serial.toLongLong()); }},
+                         this);
+    // The model takes in a frame's changes at once, at the frame's tick or
+    // before a paint that comes first; the rows are laid out at once.
+    live_->setCatchUp([this] {
+        if (model_.flushPending())
+            model_.flush();
+    });
+    connect(&model_, &RequestTableModel::rowsUpdated, live_, &LiveList::settle);
     setItemDelegate(delegate_);
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -138,7 +149,7 @@ void NetTableView::contextMenuEvent(QContextMenuEvent* event)
 
 void NetTableView::resizeEvent(QResizeEvent* event)
 {
-    QListView::resizeEvent(event);
+    MeasuredList::resizeEvent(event);
     Q_EMIT layoutWidthChanged(layoutWidth());
 }
 
@@ -160,7 +171,7 @@ bool NetTableView::viewportEvent(QEvent* event)
     }
     if (event->type() == QEvent::Resize)
         Q_EMIT layoutWidthChanged(layoutWidth());
-    return QListView::viewportEvent(event);
+    return MeasuredList::viewportEvent(event);
 }
 
 } // namespace mirelto

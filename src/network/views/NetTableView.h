@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QListView>
+#include "panels/views/MeasuredList.h"
 
 #include <optional>
 
 namespace mirelto {
 
+class LiveList;
 class NetRowDelegate;
 class RequestTableModel;
 
@@ -13,7 +14,7 @@ class RequestTableModel;
 // draws. Selection is the page's (a request id), not the view's: a click
 // asks for a row, the arrows ask to move, and nothing here deselects.
 // Page Up/Down and Home/End scroll.
-class NetTableView : public QListView {
+class NetTableView : public MeasuredList {
     Q_OBJECT
 public:
     explicit NetTableView(RequestTableModel& model, QWidget* parent = nullptr);
@@ -48,6 +49,7 @@ protected:
 private:
     RequestTableModel& model_;
     NetRowDelegate* delegate_;
+    LiveList* live_;
 };
 
 } // namespace mirelto

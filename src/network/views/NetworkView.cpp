@@ -189,7 +189,19 @@ void NetworkView::layoutInspector()
     // takes the room, and there is nothing to resize.
     handle_->setVisible(showInspector_ && inspectorFound_);
     inspector_->setVisible(showInspector_);
-    inspector_->setFixedWidth(int(inspectorFound_ ? inspectorWidth_ : std::min(inspectorWidth_, kIdleWidth)));
+    const double wanted = inspectorFound_ ? inspectorWidth_ : std::min(inspectorWidth_, kIdleWidth);
+    // In a narrow window the pane gives way, down to its least width, before
+    // it would lie over the table; the width the user chose is kept.
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    const int room = width() - margins.left() - margins.right() - listCard_->minimumWidth()
+        - (handle_->isVisibleTo(this) ? InspectorHandle::kWidth : 0);
+    inspector_->setFixedWidth(int(std::max(std::min(wanted, double(room)), std::min(wanted, InspectorHandle::kMin))));
+}
+
+void NetworkView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutInspector();
 }
 
 QMenu* NetworkView::requestMenu(const NetEntry& entry, QWidget* parent)

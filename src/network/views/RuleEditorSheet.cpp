@@ -128,6 +128,7 @@ RuleEditorSheet::RuleEditorSheet(AppStore& store, NetRule rule, bool isNew, Guid
     headers_ =
         HeldText::addEditor(mock, mockPart_, rule_.headers, 70, 0, [this](const QString& t) { rule_.headers = t; });
     headers_->setFixedHeight(70);
+    headers_->setTabMovesFocus(true);
     mock->addWidget(sheetCaption(L10n::tr("Response body", "Тело ответа"), this));
     // 160 leaves the taller fields of this desktop no room in 620 points.
     body_ = HeldText::addEditor(mock, mockPart_, rule_.body, 140, 1, [this](const QString& t) { rule_.body = t; });

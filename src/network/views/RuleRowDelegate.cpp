@@ -4,6 +4,7 @@
 #include "network/RulesListModel.h"
 #include "network/views/RuleBadge.h"
 #include "ui/AppearanceSettings.h"
+#include "ui/BidiText.h"
 #include "ui/LineText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -140,12 +141,14 @@ void RuleRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     p.setFont(font);
     p.setPen(Theme::text());
     const QString title = fm.elidedText(LineText::plain(rule->title()), Qt::ElideMiddle, at.title.width());
-    p.drawText(at.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    p.drawText(at.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               BidiText::shown(title, p.layoutDirection()));
     if (at.summary.width() > 0) {
         p.setPen(Theme::secondaryText());
         const QString summary =
             fm.elidedText(LineText::plain(RulesListModel::summary(*rule), 400), Qt::ElideRight, at.summary.width());
-        p.drawText(at.summary, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, summary);
+        p.drawText(at.summary, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                   BidiText::shown(summary, p.layoutDirection()));
     }
 
     const OutlineButtonStyle edit{};
@@ -153,7 +156,7 @@ void RuleRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     ButtonLook::paintBackground(p, at.edit, edit, false);
     p.setFont(m.font);
     p.setPen(m.labelColor);
-    p.drawText(at.edit, Qt::AlignCenter | Qt::TextSingleLine, editText());
+    p.drawText(at.edit, Qt::AlignCenter | Qt::TextSingleLine, BidiText::shown(editText(), p.layoutDirection()));
 
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     p.setOpacity(p.opacity() * 0.6);

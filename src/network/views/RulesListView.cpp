@@ -4,6 +4,7 @@
 #include "network/views/RuleRowDelegate.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
+#include "ui/views/ThemeFollow.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -26,7 +27,9 @@ RulesListView::RulesListView(RulesListModel& model, QWidget* parent)
     setMouseTracking(false);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }") + GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(this, [] {
+        return QStringLiteral("QListView { background: transparent; }") + GlassPaint::thinScrollBarStyle();
+    });
     setSpacing(0);
 }
 

@@ -8,6 +8,7 @@
 #include "network/views/WsRowDelegates.h"
 #include "panels/PanelClipboard.h"
 #include "panels/views/KeptSelection.h"
+#include "panels/views/LiveList.h"
 #include "panels/views/PanelLists.h"
 #include "store/AppStore.h"
 #include "ui/Symbols.h"
@@ -73,7 +74,7 @@ WebSocketView::WebSocketView(AppStore& store, QWidget* parent) : QWidget(parent)
     connectionList_->setMinimumWidth(200);
 
     frameList_ = new RowMenuList([this](int row, QWidget* parent) { return menuFor(row, parent); }, split_);
-    frameList_->setModel(frames_);
+    LiveList::over(frameList_, frames_, this);
     frameList_->setItemDelegate(new WsFrameDelegate(frameList_));
     PanelLists::configure(frameList_);
     frameList_->setMinimumWidth(320);

@@ -5,6 +5,7 @@
 #include "network/views/WebSocketView.h"
 #include "panels/views/PanelText.h"
 #include "ui/AppearanceSettings.h"
+#include "ui/BidiText.h"
 #include "ui/Pretty.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -62,7 +63,7 @@ void WsConnectionDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
         p->setPen(Theme::text());
         p->drawText(QRect(x, option.rect.top(), right - x, option.rect.height()),
                     Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                    index.data(WsConnectionsModel::UrlRole).toString());
+                    BidiText::shown(index.data(WsConnectionsModel::UrlRole).toString(), p->layoutDirection()));
         p->restore();
         return;
     }
@@ -74,13 +75,17 @@ void WsConnectionDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     p->setFont(mono);
     p->setPen(Theme::text());
     p->drawText(QRect(x, top, width, fm.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                fm.elidedText(index.data(WsConnectionsModel::UrlRole).toString(), Qt::ElideRight, width));
+                BidiText::shown(fm.elidedText(index.data(WsConnectionsModel::UrlRole).toString(), Qt::ElideRight, width),
+                                
+                                p->layoutDirection()));
     const QFont caption = captionFont();
     const QFontMetrics cm(caption);
     p->setFont(caption);
     p->setPen(Theme::secondaryText());
     p->drawText(QRect(x, top + fm.height() + 2, width, cm.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                cm.elidedText(index.data(WsConnectionsModel::DetailRole).toString(), Qt::ElideRight, width));
+                BidiText::shown(cm.elidedText(index.data(WsConnectionsModel::DetailRole).toString(), Qt::ElideRight, width),
+                                
+                                p->layoutDirection()));
     p->restore();
 }
 
@@ -187,8 +192,11 @@ void WsFrameDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     p->setFont(mono);
     p->setPen(Theme::secondaryText());
     p->drawText(g.time, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                Pretty::formatter(Theme::settings().showMs()).format(index.data(WsFramesModel::DateRole).toDateTime()));
-    p->drawText(g.size, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, size);
+                BidiText::shown(Pretty::formatter(Theme::settings().showMs()).format(index.data(WsFramesModel::DateRole).toDateTime()),
+                                
+                                p->layoutDirection()));
+    p->drawText(g.size, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                BidiText::shown(size, p->layoutDirection()));
     const QString data = index.data(WsFramesModel::PreviewRole).toString();
     const bool binary = index.data(WsFramesModel::BinaryRole).toBool();
     const int shownLines = std::max(1, g.data.height() / std::max(1, fm.height()));

@@ -7,6 +7,7 @@
 #include "panels/views/PanelLists.h"
 #include "store/AppStore.h"
 #include "ui/AppearanceSettings.h"
+#include "ui/BidiText.h"
 #include "ui/Pretty.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -61,14 +62,15 @@ public:
         const QString count = index.data(ActionsModel::ChangesRole).toString();
         int x = r.left() + inset;
         p->setPen(Theme::secondaryText());
-        p->drawText(QPointF(x, baseline), time);
+        p->drawText(QPointF(x, baseline), BidiText::shown(time, p->layoutDirection()));
         x += fm.horizontalAdvance(time) + inset;
         const int countWidth = fm.horizontalAdvance(count);
         const int right = r.right() - inset;
-        p->drawText(QPointF(right - countWidth, baseline), count);
+        p->drawText(QPointF(right - countWidth, baseline), BidiText::shown(count, p->layoutDirection()));
         p->setPen(Theme::text());
-        p->drawText(QPointF(x, baseline), fm.elidedText(index.data().toString().left(1024), Qt::ElideRight,
-                                                        std::max(0, right - countWidth - inset - x)));
+        p->drawText(QPointF(x, baseline),
+                    BidiText::shown(fm.elidedText(index.data().toString().left(1024), Qt::ElideRight,
+                                                        std::max(0, right - countWidth - inset - x)), p->layoutDirection()));
         p->restore();
     }
 };

@@ -2,6 +2,7 @@
 
 #include "panels/AnalyticsModel.h"
 #include "ui/AppearanceSettings.h"
+#include "ui/BidiText.h"
 #include "ui/Pretty.h"
 #include "ui/Theme.h"
 #include "ui/views/Pill.h"
@@ -24,7 +25,7 @@ void pill(QPainter& p, const QRect& rect, const QString& text, const QColor& col
     p.setPen(color);
     const QFontMetrics fm(Pill::font());
     p.drawText(rect.adjusted(3, 0, -3, 0), Qt::AlignCenter | Qt::TextSingleLine,
-               fm.elidedText(text, Qt::ElideRight, rect.width() - 6));
+               BidiText::shown(fm.elidedText(text, Qt::ElideRight, rect.width() - 6), p.layoutDirection()));
     p.restore();
 }
 
@@ -90,7 +91,7 @@ void AnalyticsRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setPen(Theme::secondaryText());
     const QString time =
         Pretty::formatter(Theme::settings().showMs()).format(index.data(AnalyticsModel::DateRole).toDateTime());
-    painter->drawText(QPointF(x, baseline), time);
+    painter->drawText(QPointF(x, baseline), BidiText::shown(time, painter->layoutDirection()));
     x += fm.horizontalAdvance(time) + gap;
 
     const int pillHeight = int(Pill::size(QStringLiteral("X"), std::nullopt).height());
@@ -111,14 +112,16 @@ void AnalyticsRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                                         std::max(0, right - x));
     painter->setFont(semibold);
     painter->setPen(Theme::text());
-    painter->drawText(QPointF(x, baseline), name);
+    painter->drawText(QPointF(x, baseline), BidiText::shown(name, painter->layoutDirection()));
     x += sfm.horizontalAdvance(name) + gap;
 
     const QString params = index.data(AnalyticsModel::ParamsTextRole).toString();
     if (!params.isEmpty() && x < right) {
         painter->setFont(mono);
         painter->setPen(Theme::secondaryText());
-        painter->drawText(QPointF(x, baseline), fm.elidedText(params, Qt::ElideRight, right - x));
+        painter->drawText(QPointF(x, baseline),
+                          BidiText::shown(fm.elidedText(params, Qt::ElideRight, right - x),
+                                          painter->layoutDirection()));
     }
     painter->restore();
 }

@@ -7,6 +7,8 @@
 #include "panels/views/AnalyticsRowDelegate.h"
 #include "panels/views/JSONTreeView.h"
 #include "panels/views/KeptSelection.h"
+#include "panels/views/LiveList.h"
+#include "panels/views/MeasuredList.h"
 #include "panels/views/PanelLists.h"
 #include "store/AppStore.h"
 #include "ui/AppearanceSettings.h"
@@ -119,8 +121,8 @@ AnalyticsView::AnalyticsView(AppStore& store, QWidget* parent) : QWidget(parent)
                  "mirelto.analytics(provider, name, params)."),
         QStringLiteral("analytics"), stack_));
     split_ = PanelLists::split(stack_);
-    list_ = new QListView(split_);
-    list_->setModel(model_);
+    list_ = new MeasuredList(split_);
+    LiveList::over(list_, model_, this);
     list_->setItemDelegate(new AnalyticsRowDelegate(list_));
     PanelLists::configure(list_);
     list_->setUniformItemSizes(true);

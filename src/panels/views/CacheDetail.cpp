@@ -98,6 +98,7 @@ CachePreviewBox::CachePreviewBox(QWidget* parent) : QWidget(parent)
     text_ = new QPlainTextEdit(stack_);
     text_->setLayoutDirection(Qt::LeftToRight);
     text_->setReadOnly(true);
+    text_->setCursorWidth(0);
     text_->setFrameShape(QFrame::NoFrame);
     text_->setMaximumHeight(260);
     text_->setFont(Theme::monoFont(11));

@@ -1,6 +1,7 @@
 #include "panels/views/CacheSummary.h"
 
 #include "panels/CacheModel.h"
+#include "ui/BidiText.h"
 #include "ui/ByteSize.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
@@ -115,11 +116,13 @@ void CacheChip::paintEvent(QPaintEvent*)
     const QFont title = Theme::systemFont(12, QFont::DemiBold);
     p.setFont(title);
     p.setPen(Theme::text());
-    p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft,
+               BidiText::shown(text(), p.layoutDirection()));
     x += QFontMetrics(title).horizontalAdvance(text()) + 6;
     p.setFont(Theme::monoFont(11));
     p.setPen(Theme::secondaryText());
-    p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, detail_);
+    p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft,
+               BidiText::shown(detail_, p.layoutDirection()));
 }
 
 } // namespace mirelto

@@ -6,6 +6,7 @@
 #include "panels/views/CacheSummary.h"
 #include "panels/views/PanelConfirm.h"
 #include "panels/views/PanelLists.h"
+#include "ui/BidiText.h"
 #include "ui/ByteSize.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -80,7 +81,7 @@ public:
             // digits: a number that does not fit is cut at its end, with "…".
             const QRect text = r.adjusted(4, 0, -8, 0);
             p->drawText(text, Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine,
-                        QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+                        BidiText::shown(QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, text.width()), p->layoutDirection()));
         } else {
             const int icon = 16;
             p->drawPixmap(QRect(r.left() + 8, r.center().y() - icon / 2, icon, icon),
@@ -93,12 +94,12 @@ public:
             p->setPen(Theme::text());
             const QRect nameRect = folder.isEmpty() ? text : text.adjusted(0, 0, 0, -text.height() / 2);
             p->drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                        QFontMetrics(nameFont).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+                        BidiText::shown(QFontMetrics(nameFont).elidedText(index.data().toString(), Qt::ElideRight, text.width()), p->layoutDirection()));
             if (!folder.isEmpty()) {
                 p->setFont(folderFont);
                 p->setPen(Theme::secondaryText());
                 p->drawText(text.adjusted(0, text.height() / 2, 0, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                            QFontMetrics(folderFont).elidedText(folder, Qt::ElideMiddle, text.width()));
+                            BidiText::shown(QFontMetrics(folderFont).elidedText(folder, Qt::ElideMiddle, text.width()), p->layoutDirection()));
             }
         }
         p->restore();

@@ -2,6 +2,7 @@
 
 #include "localisation/L10n.h"
 #include "panels/CommandListModel.h"
+#include "ui/BidiText.h"
 #include "ui/Theme.h"
 #include "ui/views/ButtonStyles.h"
 #include "ui/views/GlassField.h"
@@ -125,7 +126,9 @@ void CommandDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QString title = index.data(CommandListModel::TitleRole).toString();
     const double room = r.button.width() - 2 * m.paddingX;
     painter->drawText(QRectF(r.button), Qt::AlignCenter | Qt::TextDontClip,
-                      fm.horizontalAdvance(title) <= room + 1 ? title : fm.elidedText(title, Qt::ElideRight, room));
+                      BidiText::shown(fm.horizontalAdvance(title) <= room + 1 ? title : fm.elidedText(title, Qt::ElideRight, room),
+                                      
+                                      painter->layoutDirection()));
     if (!r.field.isNull()) {
         using namespace GlassPaint;
         const bool d = dark();
@@ -137,15 +140,17 @@ void CommandDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->setPen(arg.isEmpty() ? alpha(Theme::secondaryText(), 0.8) : Theme::text());
         const QRect text = r.field.adjusted(10, 0, -10, 0);
         painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-                          QFontMetrics(f).elidedText(arg.isEmpty() ? placeholder() : arg, Qt::ElideRight, text.width()));
+                          BidiText::shown(QFontMetrics(f).elidedText(arg.isEmpty() ? placeholder() : arg, Qt::ElideRight, text.width()),
+                                          
+                                          painter->layoutDirection()));
     }
     if (!r.name.isNull()) {
         const QFont f = Theme::systemFont(11);
         painter->setFont(f);
         painter->setPen(Theme::secondaryText());
         painter->drawText(r.name, Qt::AlignVCenter | Qt::AlignLeft,
-                          QFontMetrics(f).elidedText(index.data(CommandListModel::NameRole).toString(), Qt::ElideRight,
-                                                     r.name.width()));
+                          BidiText::shown(QFontMetrics(f).elidedText(index.data(CommandListModel::NameRole).toString(), Qt::ElideRight,
+                                                     r.name.width()), painter->layoutDirection()));
     }
     painter->restore();
 }

@@ -37,6 +37,7 @@ ErrorDetail::ErrorDetail(QWidget* parent) : QWidget(parent)
     stack_ = new QPlainTextEdit(stackPane_);
     stack_->setLayoutDirection(Qt::LeftToRight);
     stack_->setReadOnly(true);
+    stack_->setCursorWidth(0);
     stack_->setFrameShape(QFrame::NoFrame);
     stack_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     stack_->setLineWrapMode(QPlainTextEdit::WidgetWidth);

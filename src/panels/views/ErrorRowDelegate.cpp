@@ -4,6 +4,7 @@
 #include "panels/views/PanelText.h"
 #include "store/AppStore.h"
 #include "ui/AppearanceSettings.h"
+#include "ui/BidiText.h"
 #include "ui/Pretty.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
@@ -130,13 +131,14 @@ void ErrorRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->drawRoundedRect(badgeRect, 3, 3);
     painter->setFont(badgeFont());
     painter->setPen(color);
-    painter->drawText(badgeRect, Qt::AlignCenter, badge);
+    painter->drawText(badgeRect, Qt::AlignCenter, BidiText::shown(badge, painter->layoutDirection()));
 
     painter->setFont(f);
     painter->setPen(Theme::secondaryText());
     const QString time =
         Pretty::formatter(Theme::settings().showMs()).format(index.data(ErrorsModel::DateRole).toDateTime());
-    painter->drawText(QPointF(badgeRect.right() + 1 + 6, top + (first - fm.height()) / 2 + fm.ascent()), time);
+    painter->drawText(QPointF(badgeRect.right() + 1 + 6, top + (first - fm.height()) / 2 + fm.ascent()),
+                      BidiText::shown(time, painter->layoutDirection()));
 
     const QRect textRect(r.left() + inset, top + first + lineGap, r.width() - 2 * inset,
                          r.bottom() - (top + first + lineGap));

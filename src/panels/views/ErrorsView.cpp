@@ -5,6 +5,7 @@
 #include "panels/views/ErrorDetail.h"
 #include "panels/views/ErrorRowDelegate.h"
 #include "panels/views/KeptSelection.h"
+#include "panels/views/LiveList.h"
 #include "panels/views/MeasuredList.h"
 #include "panels/views/PanelLists.h"
 #include "store/AppStore.h"
@@ -35,7 +36,7 @@ ErrorsView::ErrorsView(AppStore& store, QWidget* parent) : QWidget(parent), stor
                                     Symbols::name("tray"), QStringLiteral("crashes"), stack_));
     split_ = PanelLists::split(stack_);
     list_ = new MeasuredList(split_);
-    list_->setModel(model_);
+    LiveList::over(list_, model_, this);
     list_->setItemDelegate(new ErrorRowDelegate(list_));
     list_->setMinimumWidth(280);
     PanelLists::configure(list_);

@@ -2,6 +2,7 @@
 
 #include "panels/JSONTreeModel.h"
 #include "panels/views/PanelText.h"
+#include "ui/BidiText.h"
 #include "ui/Theme.h"
 #include "ui/views/SelectionPlate.h"
 
@@ -99,7 +100,8 @@ void JSONTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QRect inner = r.adjusted(2, padY, -4, -padY);
     if (kindOf(index) == LineKind::more) {
         painter->setPen(Theme::secondaryText());
-        painter->drawText(QPointF(inner.left(), inner.top() + fm.ascent()), index.data().toString());
+        painter->drawText(QPointF(inner.left(), inner.top() + fm.ascent()),
+                          BidiText::shown(index.data().toString(), painter->layoutDirection()));
         painter->restore();
         return;
     }
@@ -109,7 +111,8 @@ void JSONTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const int labelWidth = std::min(natural, cap);
     painter->setPen(Theme::jsonKey());
     painter->drawText(QPointF(inner.left(), inner.top() + fm.ascent()),
-                      natural <= cap ? label : fm.elidedText(label.left(4096), Qt::ElideMiddle, cap));
+                      BidiText::shown(natural <= cap ? label : fm.elidedText(label.left(4096), Qt::ElideMiddle, cap),
+                                      painter->layoutDirection()));
     const QRect valueRect(inner.left() + labelWidth + gap, inner.top(), std::max(1, inner.width() - labelWidth - gap),
                           inner.height());
     PanelText::draw(*painter, valueRect, index.data().toString(), f, colorOf(index), JSONTreeModel::valueTextLines);

@@ -7,6 +7,7 @@
 #include "panels/views/PanelLists.h"
 #include "panels/views/Wireframe.h"
 #include "ui/AppearanceSettings.h"
+#include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/EmptyState.h"
@@ -70,7 +71,7 @@ public:
                 return;
             const QString shown = metrics.elidedText(text, Qt::ElideRight, r.right() - x);
             p->setPen(colour);
-            p->drawText(x, baseline, shown);
+            p->drawText(x, baseline, BidiText::shown(shown, p->layoutDirection()));
             x += metrics.horizontalAdvance(shown) + 4;
         };
         if (node.host)

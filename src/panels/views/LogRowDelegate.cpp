@@ -4,6 +4,7 @@
 #include "panels/LogsModel.h"
 #include "panels/views/PanelText.h"
 #include "ui/AppearanceSettings.h"
+#include "ui/BidiText.h"
 #include "ui/Pretty.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
@@ -211,7 +212,7 @@ void LogRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     if (native) {
         painter->setFont(f);
         painter->setPen(Theme::secondaryText());
-        painter->drawText(QPointF(g.native.left(), g.native.top() + fm.ascent()), QStringLiteral("N"));
+        painter->drawText(QPointF(g.native.left(), g.native.top() + fm.ascent()), BidiText::shown(QStringLiteral("N"), painter->layoutDirection()));
     }
     row.text->draw(*painter, g.message.topLeft(), level == u"error" ? Theme::red() : Theme::text());
     painter->restore();

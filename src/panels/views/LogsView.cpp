@@ -3,8 +3,8 @@
 #include "localisation/L10n.h"
 #include "panels/LogsModel.h"
 #include "panels/PanelClipboard.h"
-#include "panels/TurnCoalescer.h"
 #include "ui/FrameClock.h"
+#include "panels/views/LiveList.h"
 #include "panels/views/LogRowDelegate.h"
 #include "panels/views/PanelLists.h"
 #include "store/AppStore.h"
@@ -19,7 +19,6 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -73,7 +72,8 @@ LogsView::LogsView(AppStore& store, QWidget* parent) : QWidget(parent), store_(s
                                     QStringLiteral("logs"), stack_));
     list_ = new LogListView(stack_);
     delegate_ = new LogRowDelegate(list_);
-    list_->setModel(model_);
+    live_ = LiveList::over(list_, model_, this);
+    live_->setFollowing([this] { return follow_->isChecked(); });
     list_->setItemDelegate(delegate_);
     PanelLists::configure(list_);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -102,20 +102,10 @@ LogsView::LogsView(AppStore& store, QWidget* parent) : QWidget(parent), store_(s
             followLater_->request();
     });
     // Without following, lines dropping from the front must not move what
-    // the user reads: the top line is remembered whenever the list scrolls
-    // and put back once per turn after drops.
-    restoreLater_ = new TurnCoalescer([this] { restoreAnchor(); }, this);
-    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (!restoring_)
-            captureAnchor();
-    });
-    connect(follow_, &QCheckBox::toggled, this, &LogsView::captureAnchor);
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] { anchor_.reset(); });
-    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] {
-        delegate_->forgetBefore(model_->list().serial(0));
-        if (anchor_)
-            restoreLater_->request();
-    });
+    // the user reads.
+    connect(follow_, &QCheckBox::toggled, live_, &LiveList::capture);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this,
+            [this] { delegate_->forgetBefore(model_->list().serial(0)); });
     connect(model_, &QAbstractItemModel::modelReset, this, &LogsView::refreshEmpty);
     connect(model_, &QAbstractItemModel::rowsInserted, this, &LogsView::refreshEmpty);
     connect(model_, &QAbstractItemModel::rowsRemoved, this, &LogsView::refreshEmpty);
@@ -171,34 +161,6 @@ void LogsView::followNewest()
     list_->layoutNow();
     list_->measureBottom();
     list_->scrollTo(model_->index(rows - 1), QAbstractItemView::PositionAtBottom);
-}
-
-void LogsView::captureAnchor()
-{
-    anchor_.reset();
-    if (follow_->isChecked() || model_->rowCount() == 0)
-        return;
-    const QModelIndex top = list_->indexAt(QPoint(1, 1));
-    if (top.isValid())
-        anchor_ = std::make_pair(model_->serialAt(top.row()), list_->visualRect(top).top());
-}
-
-void LogsView::restoreAnchor()
-{
-    if (!anchor_ || follow_->isChecked())
-        return;
-    const auto [serial, offset] = *anchor_;
-    const std::optional<int> row = model_->rowOfSerial(serial);
-    if (!row) {
-        // The line the user read has gone; hold on to the new first one.
-        captureAnchor();
-        return;
-    }
-    list_->layoutNow();
-    QScrollBar* bar = list_->verticalScrollBar();
-    restoring_ = true;
-    bar->setValue(bar->value() + list_->visualRect(model_->index(*row)).top() - offset);
-    restoring_ = false;
 }
 
 void LogsView::toggleExpanded(const QModelIndex& index)

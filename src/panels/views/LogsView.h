@@ -4,7 +4,6 @@
 
 #include <QWidget>
 
-#include <optional>
 
 class QCheckBox;
 class QStackedWidget;
@@ -17,7 +16,7 @@ class LogRowDelegate;
 class LogsModel;
 class SegmentedPills;
 class FrameUpdate;
-class TurnCoalescer;
+class LiveList;
 
 // The list of log lines, measured as they come into view; Ctrl+C copies
 // the current line's message.
@@ -59,8 +58,6 @@ private:
     void nativeClicked(bool checked);
     void refreshEmpty();
     void followNewest();
-    void captureAnchor();
-    void restoreAnchor();
 
     AppStore& store_;
     LogsModel* model_;
@@ -73,10 +70,7 @@ private:
     LogListView* list_;
     LogRowDelegate* delegate_;
     FrameUpdate* followLater_;
-    TurnCoalescer* restoreLater_;
-    bool restoring_ = false;
-    // The line at the top of the view and its offset while not following.
-    std::optional<std::pair<qint64, int>> anchor_;
+    LiveList* live_;
 };
 
 } // namespace mirelto

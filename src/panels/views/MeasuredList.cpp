@@ -20,6 +20,19 @@ void LazyRows::relayoutLater(const QAbstractItemDelegate* delegate, const QModel
 void MeasuredList::doItemsLayout()
 {
     QListView::doItemsLayout();
+    if (measuring_)
+        measureInView();
+}
+
+void MeasuredList::layoutUnmeasured()
+{
+    measuring_ = false;
+    executeDelayedItemsLayout();
+    measuring_ = true;
+}
+
+void MeasuredList::measureInView()
+{
     if (!model() || model()->rowCount() == 0)
         return;
     const QModelIndex top = indexAt(QPoint(1, 1));

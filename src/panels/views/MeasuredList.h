@@ -33,8 +33,14 @@ public:
     // Measures the rows that fill the view up from the last one, so that
     // scrolling to the bottom shows them whole.
     void measureBottom();
+    // For a list that moves once laid out: lays the rows out, when they
+    // wait for it, without measuring any, and measures those in view once
+    // it has moved.
+    void layoutUnmeasured();
+    void measureInView();
 
 private:
+    bool measuring_ = true;
     // Measures the rows from `first` on, a step at a time, while they lie
     // within `height` pixels of where the first starts; true when a height
     // changed.

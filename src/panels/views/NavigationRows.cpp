@@ -2,6 +2,7 @@
 
 #include "panels/NavigationModel.h"
 #include "ui/AppearanceSettings.h"
+#include "ui/BidiText.h"
 #include "ui/Pretty.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
@@ -30,7 +31,7 @@ int drawRun(QPainter* p, int x, int right, const QRect& row, const QString& text
     p->setPen(color);
     const int width = std::min(m.horizontalAdvance(shown), right - x);
     p->drawText(QRect(x, row.top(), width + 1, row.height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                shown);
+                BidiText::shown(shown, p->layoutDirection()));
     return x + width;
 }
 

@@ -1,7 +1,9 @@
 #include "panels/views/PanelLists.h"
 
+#include "ui/BidiText.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
+#include "ui/views/ThemeFollow.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -23,7 +25,11 @@ void configure(QListView* list)
     list->setAttribute(Qt::WA_Hover);
     list->setMouseTracking(true);
     list->viewport()->setAutoFillBackground(false);
-    list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    // The style's own scroll bar over a clear list is drawn black in every
+    // theme; the thin one follows the theme as it changes.
+    ThemeFollow::styleSheet(list, [] {
+        return QStringLiteral("QListView { background: transparent; }") + GlassPaint::thinScrollBarStyle();
+    });
 }
 
 void configure(QTableView* table)
@@ -49,11 +55,14 @@ void configure(QTableView* table)
     QPalette palette = table->palette();
     palette.setColor(QPalette::Highlight, Qt::transparent);
     table->setPalette(palette);
-    table->setStyleSheet(QStringLiteral("QTableView { background: transparent; }"
-                                        "QHeaderView { background: transparent; }"
-                                        "QHeaderView::section { background: transparent; border: none; color: %1;"
-                                        " font-size: 11pt; font-weight: 600; padding-left: 8px; }")
-                             .arg(Theme::secondaryText().name()));
+    ThemeFollow::styleSheet(table, [] {
+        return QStringLiteral("QTableView { background: transparent; }"
+                              "QHeaderView { background: transparent; }"
+                              "QHeaderView::section { background: transparent; border: none; color: %1;"
+                              " font-size: 11pt; font-weight: 600; padding-left: 8px; }")
+                   .arg(Theme::secondaryText().name())
+            + GlassPaint::thinScrollBarStyle() + GlassPaint::thinScrollBarStyle(Qt::Horizontal);
+    });
 }
 
 void showSelection(QAbstractItemView* view, const QModelIndex& row)
@@ -92,7 +101,8 @@ void CellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     p->setPen(color_(index));
     const QRect text = r.adjusted(8, 0, -4, 0);
     p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+                BidiText::shown(QFontMetrics(f).elidedText(index.data().toString(), Qt::ElideRight, text.width()),
+                                p->layoutDirection()));
     p->restore();
 }
 

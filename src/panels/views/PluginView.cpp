@@ -7,6 +7,7 @@
 #include "panels/views/CommandDelegate.h"
 #include "panels/views/JSONTreeView.h"
 #include "panels/views/KeptSelection.h"
+#include "panels/views/LiveList.h"
 #include "panels/views/PanelLists.h"
 #include "store/AppStore.h"
 #include "ui/AppearanceSettings.h"
@@ -109,7 +110,12 @@ PluginView::PluginView(AppStore& store, const QString& pluginID, QWidget* parent
     eventsColumn->addWidget(new GlassDivider(events_));
     split_ = PanelLists::split(events_);
     table_ = new QTableView(split_);
-    table_->setModel(model_);
+    auto* live = new LiveList(table_, model_,
+                              {[this](int row) { return QVariant(model_->event(row).id); },
+                               [this](const QVariant& id, int near) { return model_->rowOfId(id.toUuid(), near); }},
+                              this);
+    // The model has taken the store's change in by then: it listened first.
+    connect(&store_, &AppStore::pluginEventsChanged, live, &LiveList::changed);
     // The time column in the secondary colour, the others in the primary one.
     table_->setItemDelegate(new PanelLists::CellDelegate(
         [](const QModelIndex& i) { return i.column() == 0 ? Theme::secondaryText() : Theme::text(); }, table_));

@@ -3,6 +3,7 @@
 #include "localisation/L10n.h"
 #include "panels/QueryModel.h"
 #include "ui/AppearanceSettings.h"
+#include "ui/BidiText.h"
 #include "ui/Pretty.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
@@ -69,11 +70,13 @@ void QueryRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     p->setPen(Theme::text());
     const qsizetype end = q.hash.indexOf(u'\n');
     p->drawText(r.hash, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                m.elidedText(q.hash.left(end < 0 ? 1024 : std::min<qsizetype>(end, 1024)), Qt::ElideRight,
-                             r.hash.width()));
+                BidiText::shown(m.elidedText(q.hash.left(end < 0 ? 1024 : std::min<qsizetype>(end, 1024)), Qt::ElideRight,
+                             r.hash.width()), p->layoutDirection()));
     p->setPen(Theme::secondaryText());
-    p->drawText(r.observers, Qt::AlignVCenter | Qt::AlignLeft, QString::number(q.observers));
-    p->drawText(r.time, Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine, updatedText(q.updatedAt));
+    p->drawText(r.observers, Qt::AlignVCenter | Qt::AlignLeft,
+                BidiText::shown(QString::number(q.observers), p->layoutDirection()));
+    p->drawText(r.time, Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine,
+                BidiText::shown(updatedText(q.updatedAt), p->layoutDirection()));
     p->restore();
 }
 

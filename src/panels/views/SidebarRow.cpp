@@ -1,5 +1,6 @@
 #include "panels/views/SidebarRow.h"
 
+#include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
@@ -54,14 +55,14 @@ void SidebarRow::paintEvent(QPaintEvent*)
     const int width = std::max(0, right - x);
     if (look_.lines <= 1) {
         p.drawText(QRect(x, 0, width, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                   m.elidedText(text(), Qt::ElideRight, width));
+                   BidiText::shown(m.elidedText(text(), Qt::ElideRight, width), p.layoutDirection()));
         return;
     }
     // Wrapped, at most `lines` lines; what does not fit is clipped.
     const int top = (height() - m.height() * look_.lines) / 2;
     const QRect box(x, top, width, m.height() * look_.lines);
     p.setClipRect(box);
-    p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, text());
+    p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, BidiText::shown(text(), p.layoutDirection()));
 }
 
 void SidebarRow::mouseDoubleClickEvent(QMouseEvent* event)

@@ -2,10 +2,12 @@
 
 #include "localisation/L10n.h"
 #include "ui/AppearanceSettings.h"
+#include "ui/BidiText.h"
 #include "ui/Pretty.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/PiecedPicture.h"
+#include "ui/views/ThemeFollow.h"
 #include "ui/views/ThemedLabel.h"
 
 #include <QChart>
@@ -92,8 +94,8 @@ QVBoxLayout* scrollPage(QStackedWidget& stack, int spacing)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The thin bar of the other scrolling panes; the style's full-height
     // groove would be filled again on every repaint of a live page.
-    scroll->verticalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle());
-    scroll->horizontalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle(Qt::Horizontal));
+    ThemeFollow::styleSheet(scroll->verticalScrollBar(), [] { return GlassPaint::thinScrollBarStyle(); });
+    ThemeFollow::styleSheet(scroll->horizontalScrollBar(), [] { return GlassPaint::thinScrollBarStyle(Qt::Horizontal); });
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -220,7 +222,7 @@ protected:
             // Centred under its mark, but never cut by the view's edges.
             const qreal x = std::clamp(area.left() + area.width() * f - w / 2, 0.0, std::max(0.0, width() - w));
             const QRectF box(x, area.bottom() + labelGap + labelInset, w, labelHeight_);
-            p.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
+            p.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, BidiText::shown(text, p.layoutDirection()));
         }
     }
     // The well with the axes' lines, and the rim, as pictures kept per

@@ -1,6 +1,7 @@
 #include "performance/views/OverviewParts.h"
 
 #include "localisation/L10n.h"
+#include "ui/BidiText.h"
 #include "ui/Pretty.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
@@ -41,7 +42,7 @@ void text(QPainter& p, const QRectF& rect, const QString& s, const QFont& font, 
     p.setFont(font);
     p.setPen(colour);
     const QString cut = QFontMetrics(font).elidedText(s, Qt::ElideRight, int(std::max(0.0, rect.width())));
-    p.drawText(rect, int(align), cut);
+    p.drawText(rect, int(align), BidiText::shown(cut, p.layoutDirection()));
 }
 
 double advance(const QFont& font, const QString& s)

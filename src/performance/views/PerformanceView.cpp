@@ -15,6 +15,7 @@
 #include "ui/views/BandedPaint.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/StyledButton.h"
+#include "ui/views/ThemeFollow.h"
 #include "ui/views/ThemedLabel.h"
 
 #include <QGridLayout>
@@ -110,7 +111,7 @@ PerformanceView::PerformanceView(AppStore& store, QWidget* parent)
     table_->setSortingEnabled(true);
     table_->sortByColumn(RenderTableModel::countColumn, Qt::DescendingOrder);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
-    table_->verticalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(table_->verticalScrollBar(), [] { return GlassPaint::thinScrollBarStyle(); });
     table_->horizontalHeader()->setSectionResizeMode(RenderTableModel::nameColumn, QHeaderView::Stretch);
     table_->setColumnWidth(RenderTableModel::countColumn, 90);
     table_->setColumnWidth(RenderTableModel::msColumn, 90);

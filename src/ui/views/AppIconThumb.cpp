@@ -1,5 +1,6 @@
 #include "ui/views/AppIconThumb.h"
 
+#include "ui/BidiText.h"
 #include "ui/Theme.h"
 #include "ui/views/AppIconView.h"
 #include "ui/views/GlassPaint.h"
@@ -135,7 +136,8 @@ void AppIconThumb::paintEvent(QPaintEvent*)
     }
     p.setFont(f);
     p.setPen(selected_ ? Theme::text() : Theme::secondaryText());
-    p.drawText(QRectF(x, y, nameW + 1, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, choice_.name);
+    p.drawText(QRectF(x, y, nameW + 1, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               BidiText::shown(choice_.name, p.layoutDirection()));
     if (hasFocus())
         focusRing(p, plate, kPlateRadius);
 }

@@ -1,6 +1,7 @@
 #include "ui/views/AppearancePreview.h"
 
 #include "ui/AppearanceSettings.h"
+#include "ui/BidiText.h"
 #include "ui/Pretty.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
@@ -125,7 +126,7 @@ void AppearancePreview::paintEvent(QPaintEvent*)
         double x = line.left();
         p.setPen(Theme::secondaryText());
         p.drawText(QRectF(x, line.top(), timeWidth, line.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   clock.format(rowTime(now, i, n)));
+                   BidiText::shown(clock.format(rowTime(now, i, n)), p.layoutDirection()));
         x += timeWidth + 10;
         const QSizeF pill = Pill::size(s.method, 48);
         Pill::paint(p, QRectF(x, line.center().y() - pill.height() / 2, pill.width(), pill.height()), s.method,
@@ -138,12 +139,15 @@ void AppearancePreview::paintEvent(QPaintEvent*)
         const double statusX = durationX - 10 - statusW;
         p.setPen(Theme::text());
         p.drawText(QRectF(x, line.top(), std::max(0.0, statusX - 10 - x), line.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(s.path, Qt::ElideRight, std::max(0.0, statusX - 10 - x)));
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   BidiText::shown(fm.elidedText(s.path, Qt::ElideRight, std::max(0.0, statusX - 10 - x)),
+                                   p.layoutDirection()));
         p.setPen(Theme::status(s.status, false));
-        p.drawText(QRectF(statusX, line.top(), statusW + 1, line.height()), Qt::AlignLeft | Qt::AlignVCenter, status);
+        p.drawText(QRectF(statusX, line.top(), statusW + 1, line.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   BidiText::shown(status, p.layoutDirection()));
         p.setPen(Theme::secondaryText());
         p.drawText(QRectF(durationX, line.top(), 64, line.height()), Qt::AlignRight | Qt::AlignVCenter,
-                   QString::number(s.durationMs) + QStringLiteral(" ms"));
+                   BidiText::shown(QString::number(s.durationMs) + QStringLiteral(" ms"), p.layoutDirection()));
         p.fillRect(QRectF(0, row.bottom(), width(), 1), alpha(Theme::fg(), (d ? 0.10 : 0.12) * 0.4));
     }
 
@@ -172,7 +176,8 @@ void AppearancePreview::paintEvent(QPaintEvent*)
     for (const auto& [text, color] : pieces) {
         p.setPen(color);
         const double w = fm.horizontalAdvance(text);
-        p.drawText(QRectF(x, json.top(), w + 1, json.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+        p.drawText(QRectF(x, json.top(), w + 1, json.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   BidiText::shown(text, p.layoutDirection()));
         x += w;
     }
     p.restore();

@@ -3,6 +3,7 @@
 #include "ui/AppearanceSettings.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
+#include "ui/views/ApplicationStyle.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -116,6 +117,8 @@ void install()
     }
     // Before the theme replaces it, the application palette is the desktop's.
     Theme::settings().noteDesktopPalette(QGuiApplication::palette());
+    // Set before the style sheet, which then draws over it.
+    QApplication::setStyle(new ApplicationStyle);
     // Without this, every new application style sheet gives each widget back
     // the palette and font it had when first styled, undoing the colours and
     // text size that themed widgets set for the new appearance. With it, the

@@ -10,8 +10,9 @@ namespace mirelto {
 // the menu bar, context menus, file dialogs, message boxes and tooltips.
 namespace ApplicationTheme {
 
-// Makes the theme's palette the application's and the tooltips', and sets a
-// style sheet for menus and tooltips; both are made again whenever an
+// Makes the application style its style, the theme's palette the
+// application's and the tooltips', and sets a style sheet for menus and
+// tooltips; palette and sheet are made again whenever an
 // appearance setting or the desktop's theme changes. Call after the
 // application object exists and before the first window; a later call
 // follows the appearance settings then in use and applies them.

@@ -93,25 +93,21 @@ void paintBackground(QPainter& painter, const QRectF& rect, const ButtonStyle& s
                        g.setColorAt(0, accentTop());
                        g.setColorAt(1, Theme::accent());
                        fill(painter, rect, 10, g);
-                       hairline(painter, rect, 10, white(0.25));
+                       // An accent too close to the ground gets a rim that stands out.
+                       hairline(painter, rect, 10, standsOut(Theme::accent()) ? white(0.25) : outlineOf(Theme::accent()));
                    },
                    [&](const PrimaryButtonStyle&) {
                        fill(painter, rect, 6, alpha(Theme::accent(), pressed ? 0.8 : 1.0));
+                       if (!standsOut(Theme::accent()))
+                           hairline(painter, rect, 6, outlineOf(Theme::accent()));
                    },
                    [&](const OutlineButtonStyle& s) {
                        const QColor base = s.tint ? *s.tint : QColor(255, 255, 255);
                        const double f = pressed ? 0.14 : (s.tint ? 0.08 : 0.04);
                        fill(painter, rect, 6, alpha(base, f));
-                       // The stroke is centred on the edge and clipped by the
-                       // same shape, so only its inner half shows.
-                       painter.save();
-                       painter.setRenderHint(QPainter::Antialiasing);
-                       const QPainterPath shape = continuousRect(rect, 6);
-                       painter.setClipPath(shape);
-                       painter.setPen(QPen(s.tint ? alpha(base, 0.45) : white(0.12), 1));
-                       painter.setBrush(Qt::NoBrush);
-                       painter.drawPath(shape);
-                       painter.restore();
+                       // A whole line inside the edge: half of one, clipped
+                       // at the edge, stood out too little.
+                       hairline(painter, rect, 6, s.tint ? outlineOf(alpha(base, 0.45)) : controlRim());
                    },
                },
                style);

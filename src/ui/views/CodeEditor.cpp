@@ -1,5 +1,6 @@
 #include "ui/views/CodeEditor.h"
 
+#include "localisation/L10n.h"
 #include "ui/Theme.h"
 #include "ui/views/CodeTextView.h"
 #include "ui/views/GlassPaint.h"
@@ -20,6 +21,24 @@ CodeEditor::CodeEditor(CodeTextController* controller, QWidget* parent) : Surfac
     layout->addWidget(view_);
     setFocusProxy(view_);
     connect(view_, &CodeTextView::textEdited, this, &CodeEditor::textEdited);
+    setToolTip(indentTip());
+}
+
+QString CodeEditor::indentTip()
+{
+    return L10n::tr("Tab indents. Ctrl+Tab moves to the next field, Ctrl+Shift+Tab to the previous one.",
+                    "Tab делает отступ. Ctrl+Tab переходит к следующему полю, Ctrl+Shift+Tab — к предыдущему.");
+}
+
+void CodeEditor::setTabMovesFocus(bool on)
+{
+    view_->setTabChangesFocus(on);
+    setToolTip(on ? QString() : indentTip());
+}
+
+bool CodeEditor::tabMovesFocus() const
+{
+    return view_->tabChangesFocus();
 }
 
 QString CodeEditor::text() const
@@ -76,7 +95,7 @@ void CodeEditor::paintSurface(QPainter& painter, const QRectF& rect)
 void CodeEditor::paintRim(QPainter& painter, const QRectF& rect)
 {
     using namespace GlassPaint;
-    hairline(painter, rect, 6, alpha(Theme::fg(), dark() ? 0.10 : 0.14));
+    hairline(painter, rect, 6, controlRim());
 }
 
 } // namespace mirelto

@@ -27,6 +27,13 @@ public:
     // The long view while it shows the text, else null.
     LongTextView* longTextView() const;
 
+    // Tab indents code and bodies; in boxes of lines such as headers and
+    // parameters it moves the focus on instead. Ctrl+Tab and Ctrl+Shift+Tab
+    // move it in either case, as the tooltip of an indenting field says.
+    void setTabMovesFocus(bool on);
+    bool tabMovesFocus() const;
+    static QString indentTip();
+
 Q_SIGNALS:
     void textEdited(const QString& text);
 

@@ -5,6 +5,8 @@
 #include "ui/Theme.h"
 #include "ui/views/CodeTextController.h"
 #include "ui/views/GlassPaint.h"
+#include "ui/views/ReturnKey.h"
+#include "ui/views/ThemeFollow.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -71,7 +73,7 @@ CodeTextView::CodeTextView(double fontSize, CodeTextController* controller, QWid
         }
     });
     setController(controller);
-    verticalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(verticalScrollBar(), [] { return GlassPaint::thinScrollBarStyle(); });
 }
 
 QFont CodeTextView::codeFont(double size)
@@ -167,6 +169,12 @@ QMimeData* CodeTextView::createMimeDataFromSelection() const
 
 void CodeTextView::keyPressEvent(QKeyEvent* event)
 {
+    // Tab indents here (unless the field lets it move the focus); Ctrl+Tab
+    // and Ctrl+Shift+Tab always move it.
+    if (bool forward = true; isFocusTab(event, forward)) {
+        QWidget::focusNextPrevChild(forward);
+        return;
+    }
     if (!held_) {
         QPlainTextEdit::keyPressEvent(event);
         return;

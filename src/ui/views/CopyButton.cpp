@@ -1,13 +1,13 @@
 #include "ui/views/CopyButton.h"
 
 #include "localisation/L10n.h"
+#include "ui/FrameClock.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QTimer>
 
 namespace mirelto {
 
@@ -30,7 +30,7 @@ void CopyButton::copy()
     clipboard->setText(text_);
     setCopied(true);
     // Every click starts its own timer; the first one to fire clears the mark.
-    QTimer::singleShot(kRevertMs, this, [this] { setCopied(false); });
+    FrameClock::after(kRevertMs, this, [this] { setCopied(false); });
 }
 
 void CopyButton::setCopied(bool copied)

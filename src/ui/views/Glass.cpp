@@ -7,6 +7,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace mirelto::Glass {
 
 using namespace GlassPaint;
@@ -42,12 +44,14 @@ void control(QPainter& painter, const QRectF& rect, double radius, bool on)
     else
         plate = d ? white(0.07) : white(0.70);
     fill(painter, rect, radius, plate);
-    hairline(painter, rect, radius, d ? white(0.12) : black(0.10));
+    // The rim a control is found by, at 3:1 against its ground.
+    hairline(painter, rect, radius, controlRim());
     QLinearGradient gloss(rect.topLeft(), rect.bottomLeft());
     gloss.setColorAt(0.0, white(d ? 0.14 : 0.80));
     gloss.setColorAt(0.35, QColor(0, 0, 0, 0));
     gloss.setColorAt(1.0, QColor(0, 0, 0, 0));
-    hairline(painter, rect, radius, gloss);
+    // Just inside the rim, which it would otherwise wash out at the top.
+    hairline(painter, rect.adjusted(1, 1, -1, -1), std::max(0.0, radius - 1), gloss);
 }
 
 void insetFill(QPainter& painter, const QRectF& rect, double radius)

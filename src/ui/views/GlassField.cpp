@@ -20,6 +20,9 @@ GlassField::GlassField(const QString& hint, bool mono, bool secure, QWidget* par
     setFixedHeight(30);
     if (secure)
         setEchoMode(QLineEdit::Password);
+    // Code (hosts, paths, ports, URLs) reads left to right in every language.
+    if (mono)
+        setLayoutDirection(Qt::LeftToRight);
     connect(&Theme::settings(), &AppearanceSettings::changed, this, &GlassField::refreshLook);
     refreshLook();
 }
@@ -54,7 +57,7 @@ void GlassField::paintEvent(QPaintEvent* event)
         const QRectF r(rect());
         const bool d = dark();
         fill(p, r, 9, d ? black(0.25) : white(0.55));
-        hairline(p, r, 9, d ? white(0.08) : black(0.07));
+        hairline(p, r, 9, controlRim());
     }
     QLineEdit::paintEvent(event);
 }

@@ -1,9 +1,11 @@
 #include "ui/views/GlassPaint.h"
 
 #include "ui/AppearanceSettings.h"
+#include "ui/Contrast.h"
 #include "ui/Shapes.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
+#include "ui/views/ThemeFollow.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -12,7 +14,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 
 namespace mirelto::GlassPaint {
 
@@ -75,14 +79,57 @@ void well(QPainter& painter, const QRectF& rect, double radius)
 {
     const bool d = dark();
     fill(painter, rect, radius, d ? black(0.25) : white(0.55));
-    hairline(painter, rect, radius, d ? white(0.12) : black(0.10));
+    hairline(painter, rect, radius, controlRim());
+}
+
+namespace {
+
+// A little over 3:1, so that antialiasing and the glass fills above the
+// ground keep it at 3:1.
+constexpr double kControlContrast = 3.3;
+
+} // namespace
+
+QColor outlineOf(const QColor& color)
+{
+    // Worked out once per colour and palette: controls draw it on every paint.
+    using Key = std::array<QRgb, 5>;
+    static std::map<Key, QColor> made;
+    const QColor fg = Theme::fg();
+    const QColor well = Theme::solidWell(), surface = Theme::solidSurface(), elevated = Theme::solidElevated();
+    const Key key{color.rgba(), fg.rgba(), well.rgba(), surface.rgba(), elevated.rgba()};
+    if (const auto it = made.find(key); it != made.end())
+        return it->second;
+    if (made.size() > 256)
+        made.clear();
+    return made[key] = Contrast::atLeast(color, fg, {well, surface, elevated}, kControlContrast);
+}
+
+bool standsOut(const QColor& color)
+{
+    for (const QColor& ground : {Theme::solidWell(), Theme::solidSurface(), Theme::solidElevated()}) {
+        if (Contrast::ratio(Contrast::over(ground, color), ground) < kControlContrast)
+            return false;
+    }
+    return true;
+}
+
+QColor controlRim()
+{
+    // From a faint line of the foreground, as the glass look draws it.
+    return outlineOf(alpha(Theme::fg(), 0.10));
 }
 
 void focusRing(QPainter& painter, const QRectF& rect, double radius)
 {
+    focusRing(painter, rect, radius, alpha(Theme::accent(), 0.85));
+}
+
+void focusRing(QPainter& painter, const QRectF& rect, double radius, const QColor& color)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(alpha(Theme::accent(), 0.85), 2));
+    painter.setPen(QPen(color, 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(continuousRect(rect.adjusted(1, 1, -1, -1), std::max(0.0, radius - 1)));
     painter.restore();
@@ -105,7 +152,9 @@ void symbol(QPainter& painter, const QRectF& rect, const QString& name, double p
     painter.drawPixmap(QRectF(topLeft, size), pm, QRectF(QPointF(0, 0), QSizeF(pm.size())));
 }
 
-void applyPalette(QWidget* widget)
+namespace {
+
+void setThemePalette(QWidget* widget)
 {
     QPalette pal = widget->palette();
     const QColor text = Theme::text();
@@ -132,6 +181,19 @@ void applyPalette(QWidget* widget)
     pal.setColor(QPalette::Disabled, QPalette::Text, secondary);
     pal.setColor(QPalette::Disabled, QPalette::ButtonText, secondary);
     widget->setPalette(pal);
+}
+
+} // namespace
+
+void applyPalette(QWidget* widget)
+{
+    // Once per widget; the palette is made again on every change of the theme.
+    if (widget->property("mirelto.themePalette").toBool()) {
+        setThemePalette(widget);
+        return;
+    }
+    widget->setProperty("mirelto.themePalette", true);
+    ThemeFollow::follow(widget, [widget] { setThemePalette(widget); });
 }
 
 QString thinScrollBarStyle(Qt::Orientation orientation)

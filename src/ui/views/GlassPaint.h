@@ -32,8 +32,20 @@ void hairline(QPainter& painter, const QRectF& rect, double radius, const QBrush
 // The recessed well behind a field or a row of segments.
 void well(QPainter& painter, const QRectF& rect, double radius);
 
-// A focus ring for keyboard focus, drawn just inside `rect`.
+// The rim a control is found by: the theme's foreground mixed into its
+// grounds just so far that it has 3:1 contrast against every one of them
+// (the window, a card, a well).
+QColor controlRim();
+// `color` as the outline of a control, made stronger towards the
+// foreground only when it has less than that contrast.
+QColor outlineOf(const QColor& color);
+// Whether `color` on its own already stands out by that much.
+bool standsOut(const QColor& color);
+
+// A focus ring for keyboard focus, drawn just inside `rect`: in the accent,
+// or in `color` over a fill of the accent, where the accent would not show.
 void focusRing(QPainter& painter, const QRectF& rect, double radius);
+void focusRing(QPainter& painter, const QRectF& rect, double radius, const QColor& color);
 
 // The pixel size of a symbol drawn "in the system font at `points`".
 int symbolPixels(double points);
@@ -41,7 +53,8 @@ int symbolPixels(double points);
 void symbol(QPainter& painter, const QRectF& rect, const QString& name, double points, const QColor& tint);
 
 // Gives `widget` the palette of the active theme (text, base, highlight in
-// the accent) so standard controls follow it.
+// the accent) so standard controls follow it, through live switches of the
+// theme too.
 void applyPalette(QWidget* widget);
 
 // A thin scroll bar, vertical unless told, in the theme's faint foreground

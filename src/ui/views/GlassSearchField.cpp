@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace mirelto {
 
 namespace {
@@ -67,6 +69,9 @@ GlassSearchField::GlassSearchField(const QString& placeholder, const QString& ic
     row->addWidget(new SearchIcon(icon, this));
     edit_ = new QLineEdit(this);
     edit_->setFrame(false);
+    // Under the application's style sheet a line edit paints an opaque
+    // panel over the well, dark in every theme; a rule of its own keeps it clear.
+    edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     edit_->setPlaceholderText(placeholder);
     edit_->setFont(Theme::systemFont(12.5));
     edit_->setAccessibleName(placeholder);
@@ -104,6 +109,15 @@ void GlassSearchField::setText(const QString& text)
 QSize GlassSearchField::sizeHint() const
 {
     return {220, 30};
+}
+
+int GlassSearchField::leastWidth() const
+{
+    // The line edit keeps a few pixels of its own around its text.
+    const int text = edit_->fontMetrics().horizontalAdvance(edit_->placeholderText()) + 8;
+    const QMargins m = layout()->contentsMargins();
+    const int icon = GlassPaint::symbolPixels(12) + layout()->spacing();
+    return std::min(sizeHint().width(), m.left() + icon + text + m.right());
 }
 
 void GlassSearchField::refreshPalette()

@@ -16,6 +16,8 @@ public:
 
     QString text() const;
     void setText(const QString& text);
+    // The narrowest it shows its placeholder whole at.
+    int leastWidth() const;
     QLineEdit* lineEdit() const { return edit_; }
     QAbstractButton* clearButton() const { return clear_; }
 

@@ -1,5 +1,6 @@
 #include "ui/views/GlassTabs.h"
 
+#include "ui/BidiText.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/SegmentButton.h"
@@ -44,7 +45,8 @@ protected:
         const double titleTop = std::max(r.top(), line.top() - 8 - fm.height());
         p.setFont(f);
         p.setPen(selected ? Theme::text() : Theme::secondaryText());
-        p.drawText(QRectF(r.left(), titleTop, r.width(), fm.height()), Qt::AlignCenter | Qt::TextSingleLine, text());
+        p.drawText(QRectF(r.left(), titleTop, r.width(), fm.height()), Qt::AlignCenter | Qt::TextSingleLine,
+                   BidiText::shown(text(), p.layoutDirection()));
         if (selected)
             p.fillPath(GlassPaint::capsule(line), GlassTabs::underlineColor());
         if (hasFocus())

@@ -1,5 +1,6 @@
 #include "ui/views/Keycap.h"
 
+#include "ui/BidiText.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
 
@@ -43,7 +44,7 @@ void Keycap::paintEvent(QPaintEvent*)
     fill(p, QRectF(r.left() + 2, r.bottom() - 2, r.width() - 4, 2), 6, alpha(fg, 0.12));
     p.setFont(capFont());
     p.setPen(Theme::text());
-    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text_);
+    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, BidiText::shown(text_, p.layoutDirection()));
 }
 
 } // namespace mirelto

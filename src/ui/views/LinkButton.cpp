@@ -1,6 +1,7 @@
 #include "ui/views/LinkButton.h"
 
 #include "ui/AppearanceSettings.h"
+#include "ui/BidiText.h"
 #include "ui/Theme.h"
 
 #include <QPainter>
@@ -49,7 +50,8 @@ void LinkButton::paintEvent(QPaintEvent*)
     else if (isDown())
         colour = colour.darker(130);
     p.setPen(colour);
-    p.drawText(rect().adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    p.drawText(rect().adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               BidiText::shown(text(), p.layoutDirection()));
     if (hasFocus()) {
         QColor ring = Theme::accent();
         ring.setAlphaF(0.5f);

@@ -4,6 +4,8 @@
 #include "ui/Theme.h"
 #include "ui/views/CodeTextView.h"
 #include "ui/views/GlassPaint.h"
+#include "ui/views/ReturnKey.h"
+#include "ui/views/ThemeFollow.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -39,7 +41,7 @@ LongTextView::LongTextView(double fontSize, QWidget* parent) : QAbstractScrollAr
     setAutoFillBackground(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    verticalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(verticalScrollBar(), [] { return GlassPaint::thinScrollBarStyle(); });
     setFont(CodeTextView::codeFont(fontSize_));
     setViewportMargins(11, 8, 11, 8);
     blink_.setInterval(std::max(100, QGuiApplication::styleHints()->cursorFlashTime() / 2));
@@ -479,6 +481,8 @@ void LongTextView::keyPressEvent(QKeyEvent* e)
         replace(selectionStart(), caret_ != anchor_ ? selectionEnd() : step(1), QString(), false);
     } else if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) {
         replace(selectionStart(), selectionEnd(), QStringLiteral("\n"), false);
+    } else if (bool forward = true; isFocusTab(e, forward)) {
+        QWidget::focusNextPrevChild(forward);
     } else if (e->key() == Qt::Key_Tab && !(e->modifiers() & ~Qt::ShiftModifier)) {
         replace(selectionStart(), selectionEnd(), QStringLiteral("\t"), true);
     } else if (!e->text().isEmpty() && e->text().at(0).isPrint()

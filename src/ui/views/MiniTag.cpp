@@ -1,5 +1,6 @@
 #include "ui/views/MiniTag.h"
 
+#include "ui/BidiText.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
 
@@ -31,7 +32,8 @@ void MiniTag::paintEvent(QPaintEvent*)
     GlassPaint::fill(p, r, 4, GlassPaint::alpha(color_, 0.12));
     p.setFont(Theme::monoFont(10, QFont::DemiBold));
     p.setPen(color_);
-    p.drawText(r.adjusted(5, 0, -5, 0), Qt::AlignCenter | Qt::TextSingleLine, text_);
+    p.drawText(r.adjusted(5, 0, -5, 0), Qt::AlignCenter | Qt::TextSingleLine,
+               BidiText::shown(text_, p.layoutDirection()));
 }
 
 } // namespace mirelto

@@ -39,8 +39,11 @@ void NoticeList::setNotices(const std::vector<UserNotice>& notices)
     for (const Row& row : rows_) {
         for (QWidget* w : {static_cast<QWidget*>(row.text), static_cast<QWidget*>(row.details),
                            static_cast<QWidget*>(row.detail)})
-            if (w)
+            if (w) {
+                // Gone from sight at once, not only once the loop deletes it.
+                w->hide();
                 w->deleteLater();
+            }
     }
     rows_.clear();
     while (QLayoutItem* item = column_->takeAt(0))
@@ -69,9 +72,36 @@ void NoticeList::setNotices(const std::vector<UserNotice>& notices)
         }
         rows_.push_back(row);
     }
+    placeInFocusChain();
     restyle();
     setVisible(!notices_.empty());
     updateGeometry();
+}
+
+void NoticeList::placeInFocusChain()
+{
+    // Made after the page, the Details buttons would come last to Tab;
+    // they go where the list stands, after the control before it.
+    QWidget* before = nullptr;
+    for (QWidget* w = previousInFocusChain(); w && w != this; w = w->previousInFocusChain()) {
+        if (!isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus)) {
+            before = w;
+            break;
+        }
+    }
+    if (!before)
+        return;
+    for (const Row& row : rows_) {
+        if (row.details) {
+            setTabOrder(before, row.details);
+            before = row.details;
+        }
+    }
+}
+
+void NoticeList::setText(const QString& text)
+{
+    setNotices(text.isEmpty() ? std::vector<UserNotice> {} : std::vector<UserNotice> {{text, {}}});
 }
 
 QFont NoticeList::detailFont() const

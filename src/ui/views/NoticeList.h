@@ -23,6 +23,8 @@ public:
     NoticeList(std::function<QFont()> font, QWidget* parent = nullptr);
 
     void setNotices(const std::vector<UserNotice>& notices);
+    // One notice without a detail; an empty text shows none.
+    void setText(const QString& text);
     const std::vector<UserNotice>& notices() const { return notices_; }
     // Every text and detail, one per line.
     QString text() const { return UserNotice::joined(notices_); }
@@ -48,6 +50,7 @@ private:
         WrappedText* detail = nullptr;
     };
     void restyle();
+    void placeInFocusChain();
     QFont detailFont() const;
 
     std::function<QFont()> font_;

@@ -1,5 +1,6 @@
 #include "ui/views/Pill.h"
 
+#include "ui/BidiText.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
 
@@ -101,7 +102,8 @@ void Pill::paint(QPainter& painter, const QRectF& rect, const QString& text, con
         paintChip(painter, rect, color);
     painter.setFont(font());
     painter.setPen(color);
-    painter.drawText(rect.adjusted(5, 0, -5, 0), Qt::AlignCenter | Qt::TextSingleLine, text);
+    painter.drawText(rect.adjusted(5, 0, -5, 0), Qt::AlignCenter | Qt::TextSingleLine,
+                     BidiText::shown(text, painter.layoutDirection()));
     painter.restore();
 }
 

@@ -13,3 +13,19 @@ inline bool isPlainReturn(const QKeyEvent* event)
 }
 
 } // namespace mirelto
+
+namespace mirelto {
+
+// Ctrl+Tab or Ctrl+Shift+Tab: the keys that leave a field which keeps Tab
+// for indenting. Sets `forward` to the direction.
+inline bool isFocusTab(const QKeyEvent* event, bool& forward)
+{
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (!tab || !(event->modifiers() & Qt::ControlModifier)
+        || (event->modifiers() & ~(Qt::ControlModifier | Qt::ShiftModifier | Qt::KeypadModifier)))
+        return false;
+    forward = event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier);
+    return true;
+}
+
+} // namespace mirelto

@@ -1,6 +1,7 @@
 #include "ui/views/SectionLabel.h"
 
 #include "localisation/Capitals.h"
+#include "ui/BidiText.h"
 #include "ui/Theme.h"
 
 #include <QPainter>
@@ -32,7 +33,7 @@ void SectionLabel::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setFont(font());
     p.setPen(Theme::secondaryText());
-    p.drawText(contentsRect(), int(alignment() | Qt::TextSingleLine), text());
+    p.drawText(contentsRect(), int(alignment() | Qt::TextSingleLine), BidiText::shown(text(), p.layoutDirection()));
 }
 
 } // namespace mirelto

@@ -1,5 +1,6 @@
 #include "ui/views/SegmentedPills.h"
 
+#include "ui/BidiText.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/SegmentButton.h"
@@ -70,7 +71,8 @@ protected:
         p.setFont(f);
         p.setPen(selected ? Theme::text() : Theme::secondaryText());
         p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine,
-                   QFontMetricsF(f).elidedText(text(), Qt::ElideRight, textRect.width()));
+                   BidiText::shown(QFontMetricsF(f).elidedText(text(), Qt::ElideRight, textRect.width()),
+                                   p.layoutDirection()));
         if (hasFocus())
             focusRing(p, r, 9);
     }

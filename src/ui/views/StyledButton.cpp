@@ -1,5 +1,6 @@
 #include "ui/views/StyledButton.h"
 
+#include "ui/BidiText.h"
 #include "ui/Theme.h"
 #include "ui/views/CodeLabelButton.h"
 #include "ui/views/GlassPaint.h"
@@ -103,11 +104,18 @@ void StyledButton::paintEvent(QPaintEvent*)
     if (textW > 0) {
         p.setFont(m.font);
         p.setPen(m.labelColor);
-        p.drawText(QRectF(x, r.top(), textW + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        p.drawText(QRectF(x, r.top(), textW + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   BidiText::shown(text(), p.layoutDirection()));
     }
     if (hasFocus() && keyboardFocus_) {
         p.setOpacity(1);
-        GlassPaint::focusRing(p, r, m.radius);
+        // On the accent's own fill the ring takes the label's colour.
+        const bool onAccent = std::holds_alternative<AccentGlassButtonStyle>(style_)
+            || std::holds_alternative<PrimaryButtonStyle>(style_);
+        if (onAccent)
+            GlassPaint::focusRing(p, r, m.radius, m.labelColor);
+        else
+            GlassPaint::focusRing(p, r, m.radius);
     }
 }
 

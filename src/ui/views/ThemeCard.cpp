@@ -1,6 +1,7 @@
 #include "ui/views/ThemeCard.h"
 
 #include "ui/AppearanceSettings.h"
+#include "ui/BidiText.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/ThemeMini.h"
@@ -89,7 +90,8 @@ void ThemeCard::paintEvent(QPaintEvent*)
     p.setFont(f);
     p.setPen(Theme::text());
     p.drawText(caption.adjusted(0, 0, sel ? -16 : 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               fm.elidedText(name_, Qt::ElideRight, caption.width() - (sel ? 16 : 0)));
+               BidiText::shown(fm.elidedText(name_, Qt::ElideRight, caption.width() - (sel ? 16 : 0)),
+                               p.layoutDirection()));
     if (sel) {
         const double s = symbolPixels(11);
         GlassPaint::symbol(p, QRectF(caption.right() - s, caption.center().y() - s / 2, s, s),

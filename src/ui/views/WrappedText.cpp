@@ -1,3 +1,4 @@
+#include "ui/BidiText.h"
 #include "ui/views/WrappedText.h"
 
 #include <QFontMetricsF>
@@ -43,11 +44,9 @@ void WrappedText::refresh()
     update();
 }
 
-QStringList WrappedText::breakLines(const QString& text, const QFont& font, double width, int maxLines, bool* more)
+QStringList WrappedText::breakLines(const QString& text, const QFont& font, double width)
 {
     QStringList out;
-    if (more)
-        *more = false;
     if (text.isEmpty() || width <= 0)
         return out;
     // Line breaks of the text break its lines too.
@@ -59,11 +58,6 @@ QStringList WrappedText::breakLines(const QString& text, const QFont& font, doub
     layout.setTextOption(option);
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        if (maxLines > 0 && out.size() == maxLines) {
-            if (more)
-                *more = true;
-            break;
-        }
         line.setLineWidth(width);
         out << laid.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
     }
@@ -119,12 +113,12 @@ void WrappedText::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setFont(font());
-    p.setPen(colour_ ? colour_() : palette().color(QPalette::WindowText));
+    p.setPen(colour());
     const double lineH = QFontMetricsF(font()).height();
     const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading | Qt::AlignVCenter);
     double y = 0;
     for (const QString& line : shownLines()) {
-        p.drawText(QRectF(0, y, width(), lineH), int(align) | Qt::TextSingleLine, line);
+        p.drawText(QRectF(0, y, width(), lineH), int(align) | Qt::TextSingleLine, BidiText::shown(line, p.layoutDirection()));
         y += lineH;
     }
 }

@@ -20,11 +20,11 @@ public:
     QString text() const { return text_; }
     // The lines drawn at a width.
     QStringList lines(int width) const;
-    // The lines of a text at a width, at most `maxLines` when above 0;
-    // `more` tells whether lines were left over.
-    static QStringList breakLines(const QString& text, const QFont& font, double width, int maxLines = 0,
-                                  bool* more = nullptr);
+    // The lines of a text at a width.
+    static QStringList breakLines(const QString& text, const QFont& font, double width);
     QStringList shownLines() const { return lines(width()); }
+    // The colour it draws in now.
+    QColor colour() const { return colour_ ? colour_() : palette().color(QPalette::WindowText); }
     // Applies the theme's colour and font again.
     void refresh();
 

@@ -4,6 +4,7 @@
 #include "ui/MarkdownText.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
+#include "ui/views/ThemeFollow.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
@@ -63,11 +64,13 @@ NotesBox::NotesBox(const QString& notes, const QString& empty, QWidget* parent)
     browser_->setOpenLinks(false);
     browser_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     browser_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    browser_->verticalScrollBar()->setStyleSheet(GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(browser_->verticalScrollBar(), [] { return GlassPaint::thinScrollBarStyle(); });
     browser_->viewport()->setAutoFillBackground(false);
     browser_->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
     browser_->document()->setDocumentMargin(padding - 1);
     browser_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Selectable, also by keyboard, but read-only: no caret.
+    browser_->setCursorWidth(0);
     layout->addWidget(browser_);
     connect(browser_, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
         if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))

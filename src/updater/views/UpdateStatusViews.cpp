@@ -2,6 +2,7 @@
 
 #include "app/views/MainWindow.h"
 #include "localisation/L10n.h"
+#include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
@@ -78,7 +79,8 @@ void UpdateChip::paintEvent(QPaintEvent*)
     p.setPen(Theme::accent());
     const QRectF label = content.adjusted(glyph + 8, -7, 0, 7);
     p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(text().left(4000), Qt::ElideRight, int(label.width())));
+               BidiText::shown(p.fontMetrics().elidedText(text().left(4000), Qt::ElideRight, int(label.width())),
+                               p.layoutDirection()));
 }
 
 StatusCapsule::StatusCapsule(QWidget* parent) : QAbstractButton(parent), spin_(new QTimer(this))
@@ -127,7 +129,8 @@ void StatusCapsule::paintEvent(QPaintEvent*)
         GlassPaint::symbol(p, glyph, symbol_, 11.5, color);
     p.setFont(capsuleFont());
     p.setPen(color);
-    p.drawText(QRectF(9 + 12 + 5, 0, width() - 9 - 12 - 5 - 9, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    p.drawText(QRectF(9 + 12 + 5, 0, width() - 9 - 12 - 5 - 9, height()), Qt::AlignLeft | Qt::AlignVCenter,
+               BidiText::shown(text(), p.layoutDirection()));
 }
 
 UpdateStatusCapsule::UpdateStatusCapsule(Updater& updater, QWidget* parent)

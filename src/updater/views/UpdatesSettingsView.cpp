@@ -8,6 +8,7 @@
 #include "ui/views/GlassPaint.h"
 #include "ui/views/Row.h"
 #include "ui/views/StyledButton.h"
+#include "ui/views/WrappedText.h"
 #include "updater/Telemetry.h"
 #include "updater/Updater.h"
 
@@ -71,7 +72,9 @@ UpdatesSettingsView::UpdatesSettingsView(Updater& updater, Telemetry& telemetry,
                                   [] { return Theme::systemFont(20, QFont::DemiBold); }, this);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(title);
-    status_ = new ElidedLabel(QString(), ThemedLabel::secondary(), [] { return Theme::systemFont(11); }, this);
+    // A failure's message can be long (what to do instead): it wraps whole.
+    status_ = new WrappedText([this] { return updater_.error().isEmpty() ? Theme::secondaryText() : Theme::red(); },
+                              [] { return Theme::systemFont(11); }, this);
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status_->setObjectName(QStringLiteral("updateStatus"));
     texts->addWidget(status_);
@@ -143,10 +146,8 @@ UpdatesSettingsView::UpdatesSettingsView(Updater& updater, Telemetry& telemetry,
 
 void UpdatesSettingsView::refresh()
 {
-    status_->setFullText(status(updater_));
-    status_->setColorRole(updater_.error().isEmpty() ? ThemedLabel::secondary() : ThemedLabel::ColorRole([] {
-        return Theme::red();
-    }));
+    status_->setText(status(updater_));
+    status_->refresh();
     const bool offer = bool(updater_.available());
     action_->setText(offer ? L10n::tr("Update…", "Обновить…") : L10n::tr("Check now", "Проверить"));
     action_->setStyle(offer ? ButtonStyle(AccentGlassButtonStyle{}) : ButtonStyle(GlassButtonStyle{}));

@@ -7,11 +7,10 @@ class QCheckBox;
 
 namespace mirelto {
 
-class ElidedLabel;
 class StyledButton;
 class Telemetry;
-class ThemedLabel;
 class Updater;
+class WrappedText;
 
 // The settings page "updates": the status with "Check now" or "Update…",
 // the automatic check and installation, the running version's notes, a note
@@ -26,7 +25,7 @@ public:
     // A last-check time in the system locale: abbreviated date, short time.
     static QString checkedAt(const QDateTime& when);
 
-    ElidedLabel* statusLine() const { return status_; }
+    WrappedText* statusLine() const { return status_; }
     StyledButton* actionButton() const { return action_; }
     QCheckBox* autoCheckSwitch() const { return autoCheck_; }
     QCheckBox* autoInstallSwitch() const { return autoInstall_; }
@@ -42,7 +41,7 @@ private:
 
     Updater& updater_;
     Telemetry& telemetry_;
-    ElidedLabel* status_;
+    WrappedText* status_;
     StyledButton* action_;
     QCheckBox* autoCheck_;
     QCheckBox* autoInstall_;

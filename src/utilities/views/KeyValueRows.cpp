@@ -2,9 +2,11 @@
 
 #include "panels/PanelClipboard.h"
 #include "ui/AppearanceSettings.h"
+#include "ui/BidiText.h"
 #include "ui/Symbols.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
+#include "ui/views/ThemeFollow.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -69,7 +71,9 @@ public:
         painter->setPen(Theme::secondaryText());
         const QRect label(r.left() + 10, r.top(), KeyValueRows::labelWidth, r.height());
         painter->drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
-                          painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, label.width()));
+                          BidiText::shown(painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, label.width()),
+                                          
+                                          painter->layoutDirection()));
         const QRect copy = copyRect(r);
         const QRect value(label.right() + 10, r.top() + 5, copy.left() - 4 - label.right() - 10, r.height() - 10);
         painter->setFont(Theme::monoFont(12));
@@ -88,10 +92,12 @@ public:
             first = first.left(cut);
         }
         const int top = second.isEmpty() ? r.center().y() - fm.height() / 2 : value.top();
-        painter->drawText(QRect(value.left(), top, value.width(), fm.height()), Qt::AlignLeft, first);
+        painter->drawText(QRect(value.left(), top, value.width(), fm.height()), Qt::AlignLeft,
+                          BidiText::shown(first, painter->layoutDirection()));
         if (!second.isEmpty())
             painter->drawText(QRect(value.left(), top + fm.lineSpacing(), value.width(), fm.height()), Qt::AlignLeft,
-                              fm.elidedText(second, Qt::ElideRight, value.width()));
+                              BidiText::shown(fm.elidedText(second, Qt::ElideRight, value.width()),
+                                              painter->layoutDirection()));
         painter->drawPixmap(copy.adjusted(4, 4, -4, -4),
                             Symbols::pixmap(Symbols::name("doc.on.doc"), 14, Theme::secondaryText(),
                                             painter->device()->devicePixelRatioF()));
@@ -111,7 +117,9 @@ KeyValueRows::KeyValueRows(QWidget* parent) : QListView(parent), model_(new KeyV
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }") + GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(this, [] {
+        return QStringLiteral("QListView { background: transparent; }") + GlassPaint::thinScrollBarStyle();
+    });
     setToolTip(QString());
 }
 

@@ -3,6 +3,7 @@
 #include "ui/CodeHighlight.h"
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
+#include "ui/views/ThemeFollow.h"
 
 #include <QSyntaxHighlighter>
 
@@ -33,11 +34,14 @@ ModelCodeView::ModelCodeView(QWidget* parent) : QPlainTextEdit(parent), highligh
     setLayoutDirection(Qt::LeftToRight);
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setCursorWidth(0);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setFrameShape(QFrame::NoFrame);
     setFont(Theme::monoFont(12));
     document()->setDocumentMargin(12);
-    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }") + GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(this, [] {
+        return QStringLiteral("QPlainTextEdit { background: transparent; }") + GlassPaint::thinScrollBarStyle();
+    });
     QPalette palette = this->palette();
     palette.setColor(QPalette::Text, Theme::text());
     setPalette(palette);

@@ -8,6 +8,7 @@
 #include "ui/views/GlassPaint.h"
 #include "ui/views/InsetBox.h"
 #include "ui/views/SectionLabel.h"
+#include "ui/views/ThemeFollow.h"
 #include "ui/views/ThemedLabel.h"
 #include "utilities/views/UtilityParts.h"
 
@@ -86,11 +87,14 @@ RegexToolView::RegexToolView(QWidget* parent) : QWidget(parent), model_(new Rege
     results->addWidget(highlightedLabel_);
     highlighted_ = new QTextEdit(results_);
     highlighted_->setReadOnly(true);
+    highlighted_->setCursorWidth(0);
     highlighted_->setFrameShape(QFrame::NoFrame);
     highlighted_->setFont(Theme::monoFont(12));
     highlighted_->document()->setDocumentMargin(10);
     highlighted_->setMaximumHeight(120);
-    highlighted_->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }") + GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(highlighted_, [] {
+        return QStringLiteral("QTextEdit { background: transparent; }") + GlassPaint::thinScrollBarStyle();
+    });
     results->addWidget(UtilityParts::well(highlighted_, results_));
     list_ = UtilityParts::list(model_, 4, results_);
     results->addWidget(UtilityParts::well(list_, results_), 1);
@@ -113,14 +117,16 @@ void RegexToolView::refresh()
     const QString pattern = pattern_->text();
     const bool ignoreCase = ignoreCase_->isChecked();
     const bool multiline = multiline_->isChecked();
+    const int budget = budgetMs_;
     // A long text or a slow pattern would hold the UI thread.
     if (text.size() > workerLimit) {
-        job_.run([pattern, text, ignoreCase, multiline] { return RegexTool::matches(pattern, text, ignoreCase, multiline); },
-                 [this, text](RegexResult result) { showResult(text, result); });
+        job_.run([pattern, text, ignoreCase, multiline, budget] {
+            return RegexTool::matches(pattern, text, ignoreCase, multiline, budget);
+        }, [this, text](RegexResult result) { showResult(text, result); });
         return;
     }
     job_.cancel();
-    showResult(text, RegexTool::matches(pattern, text, ignoreCase, multiline));
+    showResult(text, RegexTool::matches(pattern, text, ignoreCase, multiline, budget));
 }
 
 void RegexToolView::showResult(const QString& text, const RegexResult& result)

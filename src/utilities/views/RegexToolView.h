@@ -55,6 +55,9 @@ public:
     SectionLabel* highlightedLabel() const { return highlightedLabel_; }
     QTextEdit* highlighted() const { return highlighted_; }
     RegexMatchModel* matchModel() const { return model_; }
+    // How long one run may take (RegexTool::defaultBudgetMs; tests that
+    // check what is found lengthen it).
+    void setBudgetMs(int ms) { budgetMs_ = ms; }
 
 private:
     void refresh();
@@ -71,6 +74,7 @@ private:
     RegexMatchModel* model_;
     QListView* list_;
     LatestJob<RegexResult> job_{this};
+    int budgetMs_ = RegexTool::defaultBudgetMs;
 };
 
 } // namespace mirelto

@@ -14,7 +14,6 @@
 #include "utilities/views/TimestampToolView.h"
 #include "utilities/views/UUIDToolView.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -47,11 +46,7 @@ UtilitiesView::UtilitiesView(Defaults& defaults, Telemetry& telemetry, QWidget* 
     }
     listColumn->addStretch(1);
     row->addWidget(list);
-    auto* divider = new GlassDivider(this);
-    auto* faded = new QGraphicsOpacityEffect(divider);
-    faded->setOpacity(0.5);
-    divider->setGraphicsEffect(faded);
-    row->addWidget(divider);
+    row->addWidget(new GlassDivider(Qt::Vertical, 0.5, this));
     auto* host = new QWidget(this);
     toolColumn_ = new QVBoxLayout(host);
     toolColumn_->setContentsMargins(14, 14, 14, 14);

@@ -6,6 +6,7 @@
 #include "ui/views/GlassPaint.h"
 #include "ui/views/InsetBox.h"
 #include "ui/views/SectionLabel.h"
+#include "ui/views/ThemeFollow.h"
 #include "utilities/views/UtilityParts.h"
 
 #include <QHBoxLayout>
@@ -28,12 +29,15 @@ UtilityOutput::UtilityOutput(const QString& title, QWidget* parent) : QWidget(pa
     column->addLayout(header);
     text_ = new QPlainTextEdit(this);
     text_->setReadOnly(true);
+    text_->setCursorWidth(0);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text_->setFrameShape(QFrame::NoFrame);
     text_->setFont(Theme::monoFont(12));
     text_->document()->setDocumentMargin(10);
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    text_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }") + GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(text_, [] {
+        return QStringLiteral("QPlainTextEdit { background: transparent; }") + GlassPaint::thinScrollBarStyle();
+    });
     // An empty box keeps the height of one line.
     text_->setMinimumHeight(QFontMetrics(Theme::monoFont(12)).lineSpacing() + 22);
     column->addWidget(UtilityParts::well(text_, this), 1);

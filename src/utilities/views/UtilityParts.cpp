@@ -4,6 +4,7 @@
 #include "ui/views/CodeBox.h"
 #include "ui/views/CodeTextView.h"
 #include "ui/views/GlassPaint.h"
+#include "ui/views/ThemeFollow.h"
 #include "ui/views/InsetBox.h"
 
 #include <QListView>
@@ -40,10 +41,11 @@ QListView* list(QAbstractItemModel* model, int rowPadding, QWidget* parent)
     list->viewport()->setAutoFillBackground(false);
     // The view's own padding insets the rows: an item's side padding moves
     // no text. The item adds 3 of its own.
-    list->setStyleSheet(
-        QStringLiteral("QListView { background: transparent; padding-left: 7px; } QListView::item { padding: %1px 0; }")
-            .arg(rowPadding)
-        + GlassPaint::thinScrollBarStyle());
+    ThemeFollow::styleSheet(list, [rowPadding] {
+        return QStringLiteral("QListView { background: transparent; padding-left: 7px; } QListView::item { padding: %1px 0; }")
+                   .arg(rowPadding)
+            + GlassPaint::thinScrollBarStyle();
+    });
     return list;
 }
 

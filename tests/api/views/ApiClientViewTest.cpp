@@ -36,6 +36,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
 #include <QPushButton>
@@ -139,6 +140,37 @@ TEST_F(ApiClientViewTest, NewRequestOnAnEmptyStoreOpensTheEditor)
     EXPECT_FALSE(view.editor());
     EXPECT_TRUE(view.empty()->isVisible());
     EXPECT_EQ(client->selected(), "no such id");
+}
+
+// Ctrl+Return is the Send button's shortcut for the whole window, not only
+// for the editor's fields.
+TEST_F(ApiClientViewTest, CtrlReturnSendsWhereverTheFocusIs)
+{
+    ApiClientView& view = open();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QTest::keyClick(&view, Qt::Key_T, Qt::ControlModifier);
+    ASSERT_TRUE(view.editor());
+    const QString id = view.editor()->requestId();
+    ApiRequest r = *client->request(id);
+    r.setURL(QStringLiteral("http://127.0.0.1:%1/x").arg(test::closedPort()));
+    client->update(r);
+
+    auto* filter = view.sidebar()->findChild<QLineEdit*>();
+    ASSERT_TRUE(filter);
+    const std::vector<std::pair<const char*, QWidget*>> places{
+        {"the sidebar's field", filter}, {"a toolbar button", view.newRequestButton()}, {"nothing", nullptr}};
+    for (const auto& [where, widget] : places) {
+        SCOPED_TRACE(where);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !client->sending().contains(id); }, 20000));
+        if (widget)
+            widget->setFocus(Qt::TabFocusReason);
+        else if (QApplication::focusWidget())
+            QApplication::focusWidget()->clearFocus();
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &view;
+        QTest::keyClick(target, Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_TRUE(client->sending().contains(id)) << "no send";
+    }
 }
 
 // The page shows both notices of a start whole, the set-aside file's new

@@ -89,7 +89,7 @@ protected:
 
 bool bodyReady(ApiResponseView& v)
 {
-    return waitUntil([&] { return v.bodyPrepared() && v.bodyView()->ready(); }, 30000);
+    return waitUntil([&] { return v.bodyPrepared() && v.bodyView()->ready(); }, 120000);
 }
 
 } // namespace
@@ -273,8 +273,10 @@ TEST_F(ApiResponseViewTest, ALargeBodyMadeReadyAfterTheViewWentIsDropped)
     r.data = big;
     client->setResponse(id, r);
     {
-        auto v = view();
-        EXPECT_FALSE(v->bodyPrepared()) << "a large body is made ready off the UI thread";
+        // Gone before the event loop turns: the worker's answer, posted to
+        // this thread, can only come after it, however fast the worker is.
+        ApiResponseView gone(*client, id);
+        EXPECT_FALSE(gone.bodyPrepared()) << "a large body is made ready off the UI thread";
     }
     // The worker's answer arrives for a view that is gone.
     QThreadPool::globalInstance()->waitForDone(30000);

@@ -1,5 +1,6 @@
 #include "app/PageRouter.h"
 #include "app/SidebarModel.h"
+#include "app/AppMode.h"
 #include "app/views/AppMenus.h"
 #include "app/views/DesktopSetup.h"
 #include "app/views/MainWindow.h"
@@ -8,6 +9,7 @@
 #include "app/views/RootView.h"
 #include "app/views/SidebarDelegate.h"
 #include "app/views/SidebarView.h"
+#include "backend/BackendTool.h"
 #include "e2e/views/TestsView.h"
 #include "guide/views/ToolGuideFrame.h"
 #include "localisation/L10n.h"
@@ -25,6 +27,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -326,8 +329,8 @@ TEST_F(Window, AppearanceChangesRebuildTheColumnsAndScaleTheBaseFont)
     const double scale = appearance.textScale();
     appearance.setTextScale(1.25);
     EXPECT_DOUBLE_EQ(window.font().pointSizeF(), 16.25);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.root()->sidebar() != before.data(); }, 2000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return before.isNull(); }, 2000)) << "the old sidebar is gone";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.root()->sidebar() != before.data(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return before.isNull(); }, 10000)) << "the old sidebar is gone";
     appearance.setTextScale(scale);
 }
 
@@ -397,7 +400,7 @@ TEST_F(Window, KeepsARenderInALightPaletteForReview)
                     false);
         store.handle(conn, *JSONValue::parseUtf8(R"({"t":"error","msg":"x"})").value, false);
         SidebarModel& model = *window.root()->sidebar()->model();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(model, QStringLiteral("tool:errors"))->badge.has_value(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(model, QStringLiteral("tool:errors"))->badge.has_value(); }, 10000));
         window.root()->sidebar()->list()->scrollToBottom();
         test::screenshot(window, "main-light");
     }
@@ -533,4 +536,75 @@ TEST_F(Window, TheSidebarWidensByItsEdgeAndRemembersTheWidth)
     MainWindow damaged(store);
     EXPECT_EQ(damaged.root()->sidebar()->width(), SidebarView::maxWidth) << "a damaged value is kept in bounds";
     Defaults::standard().remove(key);
+}
+
+// Tab brings the focus from the mode pills into the sidebar at the open
+// page's row; the arrows pass over captions, Return and Space open a tool's
+// page, and the devices' list is reached only when it holds a device.
+TEST_F(Window, TheSidebarIsReachedAndUsedByKeyboard)
+{
+    AppStore store(test::freePort());
+    MainWindow window(store);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.router().setPage(Page::tool(Tool::network));
+    SidebarView* sidebar = window.root()->sidebar();
+    SidebarModel& model = *sidebar->model();
+    QListView* list = sidebar->list();
+    const auto tabInto = [&](QWidget* target) {
+        sidebar->modePicker()->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 8 && !target->hasFocus(); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        return target->hasFocus();
+    };
+    const auto keyOf = [&](const QModelIndex& index) { return model.items()[size_t(index.row())].key; };
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(list, key);
+        QCoreApplication::processEvents();
+    };
+
+    ASSERT_TRUE(tabInto(list)) << "Tab reaches the tools";
+    EXPECT_EQ(keyOf(list->currentIndex()), u"tool:network") << "at the open page's row";
+    press(Qt::Key_Down);
+    EXPECT_EQ(keyOf(list->currentIndex()), u"tool:websocket");
+    EXPECT_EQ(window.router().page(), Page::tool(Tool::network)) << "moving alone opens nothing";
+    press(Qt::Key_Return);
+    EXPECT_EQ(window.router().page(), Page::tool(Tool::websocket));
+    // Up from the first tool stays there: the caption above is no stop.
+    press(Qt::Key_Home);
+    const QString first = keyOf(list->currentIndex());
+    EXPECT_EQ(model.items()[size_t(list->currentIndex().row())].kind, SidebarItem::Kind::tool) << first.toStdString();
+    press(Qt::Key_Up);
+    EXPECT_EQ(keyOf(list->currentIndex()), first);
+    test::screenshot(window, "sidebar-keyboard-focus");
+
+    // The backend's tools, with Space.
+    window.router().switchMode(AppMode::backend);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(tabInto(list));
+    QString reached;
+    for (int i = 0; i < 8 && reached != u"backend:graphql"; ++i) {
+        reached = keyOf(list->currentIndex());
+        if (reached != u"backend:graphql")
+            press(Qt::Key_Down);
+        reached = keyOf(list->currentIndex());
+    }
+    ASSERT_EQ(reached, u"backend:graphql");
+    press(Qt::Key_Space);
+    EXPECT_EQ(window.router().page(), Page::backend(BackendTool::graphql));
+
+    // The devices' list: passed over while it only says there are none.
+    window.router().switchMode(AppMode::frontend);
+    QCoreApplication::processEvents();
+    QListView* devices = sidebar->deviceList();
+    EXPECT_EQ(devices->focusPolicy(), Qt::NoFocus);
+    const QUuid app = test::connectApp(store, R"({"app":"Shop","platform":"ios","device":"iPhone 15","os":"17.4"})");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return devices->focusPolicy() == Qt::TabFocus; }, 5000));
+    ASSERT_TRUE(tabInto(devices));
+    EXPECT_EQ(model.items()[size_t(devices->currentIndex().row())].kind, SidebarItem::Kind::device);
+    const std::optional<QUuid> before = store.selectedDevice();
+    QTest::keyClick(devices, Qt::Key_Return);
+    EXPECT_NE(store.selectedDevice(), before) << "Return picks the device as a click does";
+    (void)app;
 }

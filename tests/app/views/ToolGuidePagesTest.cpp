@@ -56,7 +56,7 @@ TEST(ToolGuidePages, IdleOnTheApiClientShowsItsTipsAndEveryToolPageItsBanner)
     HintBubble* bubble = frame->hints()->bubble();
     ASSERT_NE(bubble, nullptr);
     EXPECT_EQ(bubble->hint().id, u"api.import");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bubble->graphicsEffect() == nullptr; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bubble->isVisible(); }, 5000)) << "the entrance ends";
     EXPECT_EQ(bubble->geometry().bottom() + 1 - HintBubble::shadowMargin, frame->height() - 14) << "at the bottom";
     test::screenshot(window, "api-page-with-tip");
     QTest::mouseClick(bubble->anotherButton(), Qt::LeftButton);

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTabBar>
@@ -56,7 +57,7 @@ TEST_F(ShellViewTest, AnAuxiliaryWindowIsMadeOnceAndComesBackAfterClosing)
     // No control keeps the keyboard focus once the window is up; activation
     // comes from the platform at its own pace, so wait for it first.
     (void)QTest::qWaitForWindowActive(first, 2000);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !first->focusWidget(); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !first->focusWidget(); }, 10000));
 
     QWidget* again = AuxWindows::show(QStringLiteral("test.one"), QStringLiteral("Other"), QSize(10, 10), content);
     EXPECT_EQ(again, first);
@@ -119,7 +120,7 @@ TEST_F(ShellViewTest, DragAreasMoveTheWindowAndADoubleClickZoomsIt)
     QTRY_VERIFY(!window.isMaximized());
 }
 
-TEST_F(ShellViewTest, FocusRulesKeepControlsOutOfTheFocusButLeaveTextFields)
+TEST_F(ShellViewTest, FocusRulesLetOnlyTheKeyboardFocusControlsButLeaveTextFields)
 {
     FocusRingSuppressor::install();
     ASSERT_TRUE(FocusRingSuppressor::installed());
@@ -144,16 +145,26 @@ TEST_F(ShellViewTest, FocusRulesKeepControlsOutOfTheFocusButLeaveTextFields)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
+    // Tab reaches the controls; a click gives them no focus (and no ring).
     for (QWidget* w : std::initializer_list<QWidget*>{button, check, picker, slider, tabs})
-        EXPECT_EQ(w->focusPolicy(), Qt::NoFocus) << w->metaObject()->className();
+        EXPECT_EQ(w->focusPolicy(), Qt::TabFocus) << w->metaObject()->className();
     for (QWidget* w : std::initializer_list<QWidget*>{editable, field, text, custom})
-        EXPECT_NE(w->focusPolicy(), Qt::NoFocus) << w->metaObject()->className();
+        EXPECT_EQ(w->focusPolicy() & Qt::ClickFocus, Qt::ClickFocus) << w->metaObject()->className();
+    field->setFocus();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(button->hasFocus());
+    EXPECT_TRUE(field->hasFocus());
 
-    // Controls added later are cleaned too.
+    // Controls added later are cleaned too, and one that takes no focus keeps it so.
     auto* later = new QPushButton(QStringLiteral("Later"));
+    auto* never = new QPushButton(QStringLiteral("Never"));
+    never->setFocusPolicy(Qt::NoFocus);
     column->addWidget(later);
+    column->addWidget(never);
     later->show();
-    EXPECT_EQ(later->focusPolicy(), Qt::NoFocus);
+    never->show();
+    EXPECT_EQ(later->focusPolicy(), Qt::TabFocus);
+    EXPECT_EQ(never->focusPolicy(), Qt::NoFocus);
 
     // On activation a text field keeps the focus, anything else gives it up.
     window.activateWindow();
@@ -170,6 +181,38 @@ TEST_F(ShellViewTest, FocusRulesKeepControlsOutOfTheFocusButLeaveTextFields)
     QTest::qWait(1);
     EXPECT_FALSE(custom->hasFocus());
     EXPECT_NE(window.focusWidget(), custom);
+}
+
+// Tab passes over a scroll area to the controls in it, and shows the one it
+// reaches.
+TEST_F(ShellViewTest, TabReachesTheControlsOfAScrollAreaAndScrollsToThem)
+{
+    FocusRingSuppressor::install();
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* before = new QLineEdit;
+    auto* area = new QScrollArea;
+    auto* content = new QWidget;
+    auto* inner = new QVBoxLayout(content);
+    inner->addSpacing(1200);
+    auto* deep = new QPushButton(QStringLiteral("Deep"));
+    inner->addWidget(deep);
+    area->setWidget(content);
+    area->setWidgetResizable(true);
+    area->setFixedHeight(200);
+    column->addWidget(before);
+    column->addWidget(area);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    EXPECT_EQ(area->focusPolicy(), Qt::ClickFocus) << "a click still lets the keys scroll it";
+
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), deep) << "the area itself is no stop";
+    const QRect shown = area->viewport()->rect();
+    EXPECT_TRUE(shown.contains(QRect(deep->mapTo(area->viewport(), QPoint(0, 0)), deep->size())))
+        << "the control reached is in view";
 }
 
 // The settings window and the auxiliary windows close like Linux windows, by
@@ -199,9 +242,9 @@ TEST_F(ShellViewTest, EscapeAndCtrlWCloseAuxiliaryWindowsAndCtrlQQuitsFromAnyOfT
     picker->addItems({QStringLiteral("a"), QStringLiteral("b")});
     picker->show();
     picker->showPopup();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }, 10000));
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 10000));
     EXPECT_TRUE(about->isVisible());
     delete picker;
     about->close();

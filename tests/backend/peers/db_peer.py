@@ -247,6 +247,34 @@ def scenario_redis(conn, args):
     wait_for_close(conn)
 
 
+def scenario_hold(conn, args):
+    """A server that never lets a login through: SECURITY ANSWER [CERT KEY].
+    SECURITY is "plain", "tls" (a TLS handshake first) or "pg-tls" (the
+    SSLRequest answered "S", then TLS). ANSWER is "silent" (nothing ever),
+    "pg-error" (an ErrorResponse to the startup) or "redis-error" (an error
+    reply to the first command). Then it prints "HELD", holds the socket and
+    prints "EOF" once the client has closed it."""
+    security, answer = args[0], args[1]
+    if security in ("tls", "pg-tls"):
+        if security == "pg-tls":
+            read_exactly(conn, 8)
+            conn.sendall(b"S")
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args[2], args[3])
+        conn = context.wrap_socket(conn, server_side=True)
+    if answer == "pg-error":
+        pg_read_startup(conn)
+        conn.sendall(pg_error("password authentication failed"))
+    elif answer == "redis-error":
+        redis_read_command(conn)
+        conn.sendall(b"-WRONGPASS invalid username-password pair\r\n")
+    say("HELD")
+    try:
+        wait_for_close(conn)
+    finally:
+        say("EOF")
+
+
 def serve(scenario, args):
     handler = globals()["scenario_" + scenario.replace("-", "_")]
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)

@@ -671,6 +671,42 @@ TEST_F(DBViewTest, TheSidePaneShowsEveryNoticeWhole)
     keyring->setFailure(QString());
 }
 
+// The sheet's note says where the password will be kept: in the keyring, or,
+// without one, only until MirelTo quits, in the side pane's words.
+TEST_F(DBViewTest, TheSheetSaysWhereThePasswordIsKept)
+{
+    const QString stored = QStringLiteral("The password is stored in the system keyring, not in the connections file.");
+    struct Case {
+        const char* name;
+        bool keyring;
+        DBKind opened;
+        DBKind shown;
+        QString note;
+    };
+    const std::vector<Case> cases = {
+        {"a keyring", true, DBKind::postgres, DBKind::postgres, stored},
+        {"no keyring", false, DBKind::postgres, DBKind::postgres, DBKeychain::heldNotice()},
+        {"no keyring, Redis", false, DBKind::redis, DBKind::redis, DBKeychain::heldNotice()},
+        {"no keyring, a SQLite file made a server", false, DBKind::sqlite, DBKind::postgres, DBKeychain::heldNotice()},
+        {"a keyring, a SQLite file made a server", true, DBKind::sqlite, DBKind::redis, stored},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        keyring->setFailure(c.keyring ? QString() : QStringLiteral("no Secret Service on the bus"));
+        DBWorkspace ws(fake());
+        DBConnection connection = network(c.opened, 5432, QStringLiteral("ana"));
+        DBConnectionSheet sheet(ws, connection);
+        sheet.show();
+        sheet.pickKind(c.shown);
+        drainKeyring();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(sheet.keyringNote()->isHidden());
+        EXPECT_EQ(sheet.keyringNote()->text(), c.note);
+        test::screenshot(sheet, QStringLiteral("db-sheet-note-%1").arg(QString::fromLatin1(c.name).replace(u' ', u'-').remove(u',')));
+    }
+    keyring->setFailure(QString());
+}
+
 // Without a Secret Service the password the sheet tested still opens the
 // connection: it is held for this run, the page says so, and no file has it.
 TEST_F(DBViewTest, WithoutASecretServiceTheSavedPasswordConnectsUntilQuit)

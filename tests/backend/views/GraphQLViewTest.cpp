@@ -2,6 +2,7 @@
 
 #include "api/ApiClient.h"
 #include "backend/BackendFiles.h"
+#include "backend/BackendSecrets.h"
 #include "backend/GQLExplorerModel.h"
 #include "backend/GQLRecords.h"
 #include "backend/GQLSchema.h"
@@ -10,6 +11,7 @@
 #include "backend/views/GQLExplorerView.h"
 #include "backend/views/GraphQLView.h"
 #include "network/views/BodyView.h"
+#include "platform/KeychainStore.h"
 #include "store/JSONValue.h"
 #include "support/Screenshot.h"
 #include "ui/Theme.h"
@@ -19,8 +21,10 @@
 #include "ui/views/GlassSearchField.h"
 #include "ui/views/GlassTabs.h"
 #include "ui/views/MiniTag.h"
+#include "ui/views/NoticeList.h"
 #include "ui/views/StyledButton.h"
 #include "ui/views/ViewFixture.h"
+#include "ui/views/WrappedText.h"
 
 #include <gtest/gtest.h>
 
@@ -324,4 +328,68 @@ TEST_F(GraphQLViewTest, RendersInDarkAndLight)
         screenshot(view, QStringLiteral("graphql-error-%1").arg(QLatin1String(theme)));
         page.reset();
     }
+}
+
+// Two files set aside and a missing keyring at one start: the three notices
+// stand whole under the toolbar, the set-aside paths included, at the page's
+// widths in both themes; the keyring's own error only under Details.
+TEST_F(GraphQLViewTest, EveryNoticeShowsWholeUnderTheToolbar)
+{
+    client.reset();
+    for (const QString& file : {GQLFiles::state, GQLFiles::history}) {
+        QFile bad(BackendFiles::path(GQLFiles::folder, file));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write("{\"endpoint\": ");
+    }
+    const QString error = QStringLiteral("Failed to execute child process \u201cdbus-launch\u201d (No such file or directory)");
+    auto keyring = std::make_shared<MemoryKeychain>();
+    keyring->setFailure(error);
+    KeychainStore::setBackend(keyring);
+    BackendSecrets secrets;
+    client = std::make_unique<GraphQLClient>(nullptr, &secrets);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets.isLoaded(); }, 20000));
+    ASSERT_EQ(client->notices().size(), 3u) << client->fileNotice().toStdString();
+    EXPECT_TRUE(client->notices()[0].text.contains(QStringLiteral("state.json.unreadable-")))
+        << client->notices()[0].text.toStdString();
+    EXPECT_TRUE(client->notices()[1].text.contains(QStringLiteral("history.json.unreadable-")));
+    EXPECT_EQ(client->notices()[2].detail, error);
+    EXPECT_FALSE(client->notices()[2].text.contains(error)) << "the system's error is a detail";
+
+    for (const QSize size : {QSize(725, 480), QSize(1030, 840)}) {
+        for (const char* theme : {"midnight", "daylight"}) {
+            SCOPED_TRACE(std::string(theme) + " " + std::to_string(size.width()));
+            settings->setTheme(QString::fromLatin1(theme));
+            GraphQLView& view = open();
+            view.resize(size);
+            QCoreApplication::processEvents();
+            NoticeList* list = view.noticeList();
+            ASSERT_FALSE(list->isHidden());
+            for (int i = 0; i < 3; ++i) {
+                WrappedText* text = list->textView(i);
+                ASSERT_TRUE(text);
+                QString whole = text->text();
+                EXPECT_EQ(whole, client->notices()[size_t(i)].text);
+                EXPECT_EQ(text->shownLines().join(QString()).remove(u' '), whole.remove(u' ')) << "every character is shown";
+                EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "every line has its room";
+                EXPECT_LE(text->geometry().right(), list->width());
+            }
+            EXPECT_EQ(list->detailsButton(0), nullptr) << "a file notice has no system error";
+            QAbstractButton* details = list->detailsButton(2);
+            ASSERT_TRUE(details);
+            EXPECT_TRUE(list->detailLabel(2)->isHidden());
+            details->click();
+            EXPECT_EQ(list->detailLabel(2)->text(), error);
+            QCoreApplication::processEvents();
+            screenshot(view, QStringLiteral("graphql-notices-%1-%2").arg(size.width()).arg(QLatin1String(theme)));
+            page.reset();
+        }
+    }
+    // A click on a notice puts them all away.
+    GraphQLView& view = open();
+    QTest::mouseClick(view.noticeList()->textView(0), Qt::LeftButton);
+    EXPECT_TRUE(client->notices().empty());
+    EXPECT_TRUE(view.noticeList()->isHidden());
+    page.reset();
+    client.reset();
+    KeychainStore::setBackend(std::make_shared<MemoryKeychain>());
 }

@@ -2,13 +2,18 @@
 // event-stream server on loopback, and its log's filter rules over a fixture.
 
 #include "api/ApiClient.h"
+#include "api/views/ApiPairsEditor.h"
+#include "api/views/ApiTextWell.h"
 #include "backend/BackendFiles.h"
+#include "backend/BackendSecrets.h"
 #include "backend/RealtimeClient.h"
 #include "backend/RealtimeLogModel.h"
 #include "backend/RealtimePageRules.h"
 #include "backend/RealtimePeer.h"
+#include "backend/views/HeadersPopover.h"
 #include "backend/views/RealtimeView.h"
 #include "network/views/BodyView.h"
+#include "platform/KeychainStore.h"
 #include "store/AppStore.h"
 #include "support/Screenshot.h"
 #include "support/TestSupport.h"
@@ -389,4 +394,53 @@ TEST_F(RealtimeViewTest, FollowKeepsTheNewestInViewAtTheCap)
     EXPECT_EQ(bar->value(), bar->maximum());
     screenshot(view, "realtime-flood");
     client->disconnect();
+}
+
+// After a relaunch without a keyring, the headers popover's rows whose values
+// the last run held only in memory ask for them again; typed in, they are
+// ordinary rows. The GraphQL page shares the popover.
+TEST_F(RealtimeViewTest, AHeaderLostWithTheLastRunAsksForItsValueAgain)
+{
+    client.reset();
+    auto failing = std::make_shared<MemoryKeychain>();
+    failing->setFailure(QStringLiteral("no Secret Service on the bus"));
+    KeychainStore::setBackend(failing);
+    const ApiPair auth = ApiPair::make(QStringLiteral("Authorization"), QStringLiteral("Bearer in-memory"));
+    const ApiPair plain = ApiPair::make(QStringLiteral("X-Plain"), QString());
+    {
+        BackendSecrets secrets;
+        RealtimeClient first(nullptr, &secrets);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return secrets.isLoaded(); }, 20000));
+        first.setHeaders({auth, plain});
+        first.flush();
+    }
+    BackendSecrets secrets;
+    client = std::make_unique<RealtimeClient>(nullptr, &secrets);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secrets.isLoaded(); }, 20000));
+    RealtimeView& view = open();
+    view.headersButton()->click();
+    auto* popover = qobject_cast<HeadersPopover*>(view.headersPopover());
+    ASSERT_TRUE(popover);
+    auto* lost = qobject_cast<ApiTextWell*>(popover->editor()->valueField(auth.id));
+    auto* empty = qobject_cast<ApiTextWell*>(popover->editor()->valueField(plain.id));
+    ASSERT_TRUE(lost && empty);
+    EXPECT_TRUE(lost->text().isEmpty());
+    EXPECT_TRUE(lost->lost());
+    EXPECT_EQ(lost->placeholderText(), QStringLiteral("Enter it again: it was not kept"));
+    EXPECT_FALSE(lost->toolTip().isEmpty());
+    EXPECT_FALSE(empty->lost()) << "an empty value that no run held is just empty";
+    const QMargins pad = lost->textMargins() + QMargins(4, 0, 4, 0);
+    EXPECT_LE(lost->fontMetrics().horizontalAdvance(lost->placeholderText()),
+              lost->contentsRect().width() - pad.left() - pad.right())
+        << "the request shows whole";
+    screenshot(*popover, "realtime-headers-lost");
+
+    QTest::keyClicks(lost, QStringLiteral("Bearer again"));
+    EXPECT_EQ(client->headers()[0].value, QStringLiteral("Bearer again"));
+    EXPECT_FALSE(lost->lost());
+    EXPECT_EQ(lost->placeholderText(), QStringLiteral("Value"));
+    view.setShowHeaders(false);
+    page.reset();
+    client.reset();
+    KeychainStore::setBackend(std::make_shared<MemoryKeychain>());
 }

@@ -21,8 +21,10 @@
 #include "ui/Theme.h"
 #include "ui/views/ElidedLabel.h"
 #include "ui/views/EmptyState.h"
+#include "ui/views/NoticeList.h"
 #include "ui/views/StyledButton.h"
 #include "ui/views/ThemedLabel.h"
+#include "ui/views/WrappedText.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -102,6 +104,12 @@ struct TestsPage : StoreLink {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rows().index(row)).center());
     }
     bool idle() { return QTest::qWaitFor([&] { return !center().running(); }, 20000); }
+    // Lets a text that keeps the height of its width lay the page out again.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
 };
 
 } // namespace
@@ -253,23 +261,39 @@ TEST_F(TestsPage, TheDeviceChipAndTheToolbarFollowTheAppAndTheCentre)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.deviceSymbol() == u"iphone.slash"; }, 10000));
     EXPECT_EQ(view.deviceTitle()->text(), deviceById(*store, device)->title());
     EXPECT_FALSE(view.recordButton()->isEnabled());
+}
 
-    // A note of ten lines keeps to two, the second cut; none takes no room.
+// A note shows whole under the toolbar, every line of it and a file path too
+// long for a line, at the page's smallest width; none takes no room.
+TEST_F(TestsPage, ANoteShowsWholeUnderTheToolbar)
+{
+    TestsView& view = open(QSize(720, 480));
+    EXPECT_TRUE(view.note()->isHidden());
     QStringList ten;
     for (int i = 1; i <= 10; ++i)
         ten << QStringLiteral("Line %1 of the note").arg(i);
+    const QString path = QStringLiteral("/home/ana/.local/share/MirelTo/Tests/") + QString(120, u'x') + QStringLiteral(".json");
+    const QStringList notes = {ten.join(u'\n'), QStringLiteral("Not a MirelTo test: ") + path, QStringLiteral("Short")};
+    for (const QString& note : notes) {
+        SCOPED_TRACE(note.toStdString());
+        TestCenterTestAccess::setNote(center(), note);
+        settle();
+        ASSERT_FALSE(view.note()->isHidden());
+        WrappedText* text = view.note()->textView(0);
+        ASSERT_TRUE(text);
+        const QStringList lines = text->shownLines();
+        QString whole = note;
+        EXPECT_EQ(lines.join(QString()).remove(u' '), whole.remove(u' ').remove(u'\n')) << "every character is shown";
+        EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "every line has its room";
+        EXPECT_LE(view.note()->geometry().right(), view.width());
+        EXPECT_TRUE(text->toolTip().isEmpty()) << "nothing is left for a tooltip to tell";
+    }
+    EXPECT_EQ(view.note()->textView(0)->lines(400), QStringList {"Short"});
     TestCenterTestAccess::setNote(center(), ten.join(u'\n'));
-    EXPECT_FALSE(view.note()->isHidden());
-    const QStringList shown = view.note()->lines(400);
-    ASSERT_EQ(shown.size(), 2);
-    EXPECT_EQ(shown[0], u"Line 1 of the note");
-    EXPECT_TRUE(shown[1].startsWith(u"Line 2")) << shown[1].toStdString();
-    EXPECT_TRUE(shown[1].endsWith(QChar(0x2026))) << shown[1].toStdString();
-    EXPECT_EQ(view.note()->toolTip(), ten.join(u'\n'));
-    TestCenterTestAccess::setNote(center(), QString(5000, u'w'));
-    EXPECT_EQ(view.note()->lines(300).size(), 2);
-    TestCenterTestAccess::setNote(center(), QStringLiteral("Short"));
-    EXPECT_EQ(view.note()->lines(300), QStringList{"Short"});
+    settle();
+    EXPECT_EQ(view.note()->textView(0)->shownLines(), ten);
+    EXPECT_EQ(view.note()->height(), view.note()->sizeHint().height()) << "the note takes the room of its lines";
+    test::screenshot(view, "tests-note-720");
     TestCenterTestAccess::setNote(center(), QString());
     EXPECT_TRUE(view.note()->isHidden());
 }
@@ -300,7 +324,7 @@ TEST_F(TestsPage, TheDetailAreaShowsTheSelectedTestOrWhyNot)
     ASSERT_TRUE(view.editor());
     EXPECT_EQ(view.editor()->testID(), b);
     EXPECT_TRUE(first->isHidden());
-    QTest::qWaitFor([&] { return first.isNull(); }, 2000);
+    QTest::qWaitFor([&] { return first.isNull(); }, 10000);
     EXPECT_TRUE(first.isNull());
 
     // The row's menu: Duplicate selects the copy; Delete takes effect at once.

@@ -55,7 +55,7 @@ struct GuideViews : mirelto::test::GuideFixture {
     // Waits for the bubble's entrance to end.
     static bool settled(HintBubble* bubble)
     {
-        return QTest::qWaitFor([&] { return bubble->graphicsEffect() == nullptr; }, 5000);
+        return QTest::qWaitFor([&] { return bubble->isVisible(); }, 5000);
     }
     static void save(QWidget& widget, const QString& name)
     {

@@ -91,9 +91,10 @@ TEST_F(TourSheetTest, WelcomePageHasNextOnlyAndEveryPageKeepsFocusOffItsControls
     EXPECT_TRUE(s->art()->hasPicture());
     for (int i = 0; i < 6; ++i) {
         s->setIndex(i);
+        // Tab reaches them; a click leaves no focus behind.
         for (StyledButton* b : buttons(*s))
-            EXPECT_EQ(b->focusPolicy(), Qt::NoFocus) << i << " " << b->text().toStdString();
-        EXPECT_EQ(s->skipButton()->focusPolicy(), Qt::NoFocus);
+            EXPECT_EQ(b->focusPolicy(), Qt::TabFocus) << i << " " << b->text().toStdString();
+        EXPECT_EQ(s->skipButton()->focusPolicy(), Qt::TabFocus);
     }
 
     // Next and Back step through the pages; Return presses the main button.
@@ -256,7 +257,7 @@ TEST_F(TourSheetTest, PointRowsShowTitleLinksKeysAndCodeInTheGuideAccent)
     EXPECT_EQ(row.title()->text(), QStringLiteral("Claude Code"));
     ASSERT_EQ(row.links().size(), 2u);
     EXPECT_EQ(row.links()[0]->toolTip(), QStringLiteral("https://mirelto.dev/docs/x"));
-    EXPECT_EQ(row.links()[0]->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(row.links()[0]->focusPolicy(), Qt::TabFocus);
     ASSERT_EQ(row.keys().size(), 1u);
     ASSERT_NE(row.code(), nullptr);
     EXPECT_EQ(row.code()->lines(), point.code);

@@ -35,9 +35,9 @@ def uri(port):
     return "ws://127.0.0.1:%d/" % port
 
 
-async def closed_code(ws):
+async def closed_code(ws, seconds=10):
     try:
-        await asyncio.wait_for(ws.recv(), 10)
+        await asyncio.wait_for(ws.recv(), seconds)
         return None
     except websockets.ConnectionClosed as e:
         return e.rcvd.code if e.rcvd else -1
@@ -307,6 +307,23 @@ async def secure(port, identity, cert, variant):
             out(ev="closed", code=await closed_code(ws))
 
 
+async def going_away(port, count):
+    """COUNT apps and one that never answers a close frame stay connected
+    until the desktop ends the link; prints the close code each got."""
+    apps = [await websockets.connect(uri(port), compression=None) for _ in range(count)]
+    silent = Raw(port)
+    silent.sock.settimeout(120)
+    for ws in apps:
+        await ws.send(json.dumps({"t": "hello"}))
+    silent.frame(1, b'{"t": "hello"}')
+    out(ev="open", n=count + 1)
+    codes = []
+    for ws in apps:
+        codes.append(await closed_code(ws, 120))
+    codes.append(await asyncio.get_running_loop().run_in_executor(None, silent.closed))
+    out(ev="closed", codes=codes)
+
+
 def hold(port):
     s = socket.socket()
     s.bind(("0.0.0.0", port))
@@ -335,6 +352,8 @@ def main():
         raw_http(port, args[0].replace("\\r\\n", "\r\n"))
     elif scenario == "secure":
         asyncio.run(secure(port, args[0], args[1], args[2]))
+    elif scenario == "goaway":
+        asyncio.run(going_away(port, int(args[0])))
     elif scenario == "hold":
         hold(port)
     else:

@@ -3,6 +3,7 @@
 #include "network/views/BodyView.h"
 #include "network/views/FindResults.h"
 #include "panels/views/JSONTreeView.h"
+#include "ui/views/ElidedLabel.h"
 #include "ui/views/EmptyState.h"
 #include "ui/views/SegmentedPills.h"
 #include "ui/views/StyledButton.h"
@@ -193,6 +194,83 @@ TEST_F(BodyViewer, HostileBodiesAreShownAsText)
         EXPECT_NE(view->shown(), nullptr);
         EXPECT_LE(view->textView()->toPlainText().size(), 200'000);
     }
+}
+
+// While a large body is read the view says so; it never claims the body is
+// empty, neither after an empty one nor on a new identity.
+TEST_F(BodyViewer, ALargeBodyShowsItIsLoadingNotThatItIsEmpty)
+{
+    QString body = QStringLiteral("{\"items\":[");
+    for (int i = 0; body.size() < 2'000'000; ++i)
+        body += QStringLiteral(R"({"id":%1},)").arg(i);
+    body += QStringLiteral("{}]}");
+    show(QString());
+    ASSERT_EQ(view->shown(), view->emptyNote());
+
+    const auto neverEmptyUntilShown = [&](const char* how) {
+        SCOPED_TRACE(how);
+        EXPECT_EQ(view->shown(), view->loadingPage());
+        bool empty = false;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            empty = empty || view->shown() == view->emptyNote();
+            return view->firstScreenReady();
+        }, 20000));
+        EXPECT_FALSE(empty) << "the empty note showed while the body was read";
+        EXPECT_EQ(view->shown(), view->tree());
+        settle();
+    };
+    view->setText(body);
+    neverEmptyUntilShown("after an empty body");
+    view->reset(body + QStringLiteral(" "));
+    neverEmptyUntilShown("on a new identity");
+
+    // The same view given a small body after a large one shows the large one
+    // until the small one is ready, and an empty text shows the note at once.
+    view->setText(QStringLiteral("{}"));
+    EXPECT_NE(view->shown(), view->loadingPage());
+    settle();
+    view->setText(QString());
+    settle();
+    EXPECT_EQ(view->shown(), view->emptyNote());
+}
+
+// The cut note, the kind and Copy keep apart however narrow the pane: side by
+// side, 8 apart, while a line holds them, else on lines of their own, each
+// whole; a part given less than its text elides, whole in the tooltip.
+TEST_F(BodyViewer, TheStatusRowKeepsItsPartsApartInANarrowPane)
+{
+    show(QStringLiteral("a line of the body\n").repeated(15'000));
+    ASSERT_TRUE(view->truncatedNote()->isVisible());
+    const auto* note = static_cast<ElidedLabel*>(view->truncatedNote());
+    const auto* kind = static_cast<ElidedLabel*>(view->kindLabel());
+    for (int width : {700, 420, 300}) {
+        SCOPED_TRACE(width);
+        view->resize(width, 400);
+        QCoreApplication::processEvents();
+        const std::vector<QRect> parts = {note->geometry(), kind->geometry(), view->copyButton()->geometry()};
+        for (size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_GE(parts[i].left(), 14);
+            EXPECT_LE(parts[i].right(), view->width() - 14);
+            for (size_t j = i + 1; j < parts.size(); ++j) {
+                EXPECT_FALSE(parts[i].intersects(parts[j])) << i << " runs into " << j;
+                const bool sameLine = parts[i].top() < parts[j].bottom() && parts[j].top() < parts[i].bottom();
+                if (sameLine)
+                    EXPECT_GE(parts[j].left() - parts[i].right() - 1, 8) << i << " is close to " << j;
+            }
+        }
+        for (const ElidedLabel* part : {note, kind}) {
+            if (part->width() >= part->sizeHint().width()) {
+                EXPECT_EQ(part->shownText(), part->text());
+                EXPECT_TRUE(part->toolTip().isEmpty());
+            } else {
+                EXPECT_NE(part->shownText(), part->text());
+                EXPECT_EQ(part->toolTip(), part->text());
+            }
+        }
+        if (width == 300)
+            EXPECT_EQ(note->shownText(), note->text()) << "a line of its own holds the note";
+    }
+    screenshot(*view, "body-status-narrow");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "network/views/NetTableView.h"
 #include "network/views/NetworkView.h"
 #include "network/views/RuleBadge.h"
+#include "ui/FrameClock.h"
 #include "ui/views/EmptyState.h"
 #include "ui/views/GlassCard.h"
 #include "ui/views/GlassIconMenu.h"
@@ -374,6 +375,94 @@ TEST_F(NetworkPage, OnlyOutOfScopeRequestsSayNothingMatches)
     EXPECT_EQ(view->emptyNote(), nullptr);
 }
 
+TEST_F(NetworkPage, AFloodPaintsEachFramesRowsAndTheRowsReadStayInPlace)
+{
+    FrameClock::setManual(true);
+    struct Ticks {
+        ~Ticks() { FrameClock::setManual(false); }
+    } ticks;
+    struct Sort {
+        const char* name;
+        NetColumn column;
+        // Spread over the statuses, new rows land all over a table sorted by them.
+        std::function<int(int)> status;
+    };
+    const Sort sorts[] = {
+        {"by time", NetColumn::started, [](int) { return 200; }},
+        {"by status", NetColumn::status, [](int n) { return 200 + n * 37 % 400; }},
+    };
+    for (const Sort& sort : sorts) {
+        SCOPED_TRACE(sort.name);
+        view.reset();
+        store.clearAll();
+        int next = 0;
+        const auto flood = [&](int count) {
+            for (int i = 0; i < count; ++i, ++next)
+                request(QString::number(next), QStringLiteral("GET"),
+                        QStringLiteral("https://api.shop.test/items?page=%1").arg(next), next, sort.status(next));
+        };
+        flood(int(AppStore::requestsCap));
+        show();
+        view->model().setSort(sort.column, true);
+        settle();
+        NetTableView* table = view->table();
+        // A row the flood does not drop, with rows above and below it.
+        const std::optional<int> row = view->model().rowOf(idOf(QStringLiteral("1000")));
+        ASSERT_TRUE(row);
+        table->scrollTo(view->model().index(*row), QAbstractItemView::PositionAtTop);
+        const auto top = [&] {
+            const QModelIndex i = table->indexAt(QPoint(1, 1));
+            return i.isValid() ? std::pair(view->model().entry(i.row())->id.section(u':', 1).toStdString(),
+                                           table->visualRect(i).top())
+                               : std::pair(std::string(), 0);
+        };
+        const auto read = top();
+        ASSERT_EQ(read.first, "1000");
+        for (int frame = 0; frame < 3; ++frame) {
+            // Each request pushes the oldest out.
+            flood(40);
+            FrameClock::tickAll();
+            // What the window paints at the end of this frame, before anything else runs.
+            const QImage painted = table->viewport()->grab().toImage();
+            EXPECT_EQ(top(), read) << "frame " << frame;
+            settle();
+            EXPECT_TRUE(painted == table->viewport()->grab().toImage())
+                << "frame " << frame << " painted before its rows were laid out";
+        }
+    }
+}
+
+TEST_F(NetworkPage, AWindowThatPaintsBeforeTheFramesTickShowsTheRowsTheListHolds)
+{
+    FrameClock::setManual(true);
+    struct Ticks {
+        ~Ticks() { FrameClock::setManual(false); }
+    } ticks;
+    int next = 0;
+    const auto flood = [&](int count) {
+        for (int i = 0; i < count; ++i, ++next)
+            request(QString::number(next), QStringLiteral("GET"),
+                    QStringLiteral("https://api.shop.test/items?page=%1").arg(next), next, 200);
+    };
+    flood(int(AppStore::requestsCap));
+    show();
+    NetTableView* table = view->table();
+    // A flood turns the whole list over within one frame, and the window
+    // paints before the frame's tick.
+    flood(int(AppStore::requestsCap) + 100);
+    QEvent paint(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(table->window(), &paint);
+    const QImage painted = table->viewport()->grab().toImage();
+    const QModelIndex top = table->indexAt(QPoint(1, 1));
+    ASSERT_TRUE(top.isValid());
+    const NetEntry* shown = view->model().entry(top.row());
+    ASSERT_NE(shown, nullptr) << "the top row is one the list dropped";
+    EXPECT_EQ(shown->id, store.requests().front().id);
+    FrameClock::tickAll();
+    settle();
+    EXPECT_TRUE(painted == table->viewport()->grab().toImage()) << "the paint showed other rows than the frame";
+}
+
 TEST_F(NetworkPage, InspectorHandleDragsWithinItsLimitsAndHidingKeepsWidthAndSelection)
 {
     request(QStringLiteral("1"), QStringLiteral("GET"), QStringLiteral("https://a.test/one"), 0, 200);
@@ -425,6 +514,37 @@ TEST_F(NetworkPage, UntilARequestIsChosenTheInspectorGivesTheTableRoom)
     settle();
     EXPECT_EQ(view->inspectorPane()->width(), int(NetworkView::kIdleWidth));
     EXPECT_EQ(view->inspectorWidth(), NetworkView::kInspectorWidth) << "the chosen width comes back with a request";
+}
+
+TEST_F(NetworkPage, InANarrowWindowTheInspectorGivesWayBeforeItCoversTheTable)
+{
+    request(QStringLiteral("1"), QStringLiteral("GET"), QStringLiteral("https://api.shop.example.com/v1/checkout"), 0, 200);
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        // The page's width in a window of the least size, where the window's
+        // layout may give the page less than it asks for.
+        QWidget window;
+        window.resize(714, 521);
+        view = std::make_unique<NetworkView>(store, MenuCommands{}, &window);
+        view->setGeometry(0, 0, 714, 521);
+        view->setLayoutDirection(direction);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        settle();
+        ASSERT_EQ(view->width(), 714);
+        view->select(idOf(QStringLiteral("1")));
+        settle();
+        const QRect pane = view->inspectorPane()->geometry();
+        const QRect list = view->resizeHandle()->parentWidget()->rect();
+        EXPECT_GE(pane.width(), 300) << "no narrower than the handle allows";
+        EXPECT_TRUE(list.contains(pane)) << "the pane stays on the page";
+        for (QWidget* w : view->findChildren<QWidget*>()) {
+            if (w->parentWidget() == view.get() && w != view->inspectorPane() && w->isVisible()
+                && qobject_cast<GlassCard*>(w))
+                EXPECT_FALSE(w->geometry().intersects(pane)) << "the list card and the pane do not overlap";
+        }
+        EXPECT_EQ(view->inspectorWidth(), NetworkView::kInspectorWidth) << "the chosen width is kept for a wider window";
+        view.reset();
+    }
 }
 
 TEST_F(NetworkPage, HostileTextsAndNumbersDrawAsPlainElidedText)

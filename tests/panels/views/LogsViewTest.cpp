@@ -2,8 +2,11 @@
 #include "panels/views/LogRowDelegate.h"
 #include "panels/views/LogsView.h"
 
+#include "support/Screenshot.h"
 #include "support/StoreLink.h"
+#include "ui/AppearanceSettings.h"
 #include "ui/Theme.h"
+#include "ui/views/ApplicationTheme.h"
 #include "ui/views/FilterBar.h"
 #include "ui/views/SegmentedPills.h"
 
@@ -11,6 +14,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 
@@ -171,4 +175,63 @@ TEST(LogRowDelegate, LevelColours)
                  {"warning", Theme::text()}};
     for (const Case& c : cases)
         EXPECT_EQ(LogRowDelegate::levelColor(c.level), c.color) << c.level;
+}
+
+// A page made in the dark theme and switched to the light one looks as one
+// made in the light theme: the scroll bar and every other control follow.
+TEST_F(LogsPage, ALiveSwitchOfTheThemeReachesEveryControl)
+{
+    ApplicationTheme::install();
+    AppearanceSettings& appearance = Theme::settings();
+    const QString before = appearance.theme();
+    appearance.setTheme(QStringLiteral("midnight"));
+    ASSERT_TRUE(peer->burst("A", msg(R"({"t":"log","msg":"a line"})"), 200, "msg"));
+    sync("A");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->list()->verticalScrollBar()->isVisible(); }, 10000));
+    view->followBox()->setChecked(false);
+    view->list()->verticalScrollBar()->setValue(0);
+    // Over the page's ground, as the window shows it.
+    const auto picture = [](QWidget& w) {
+        QCoreApplication::processEvents();
+        QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Theme::solidSurface());
+        w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    const QImage dark = picture(*view);
+
+    appearance.setTheme(QStringLiteral("daylight"));
+    QTest::qWait(1);
+    const QImage switched = picture(*view);
+    LogsView fresh(*store);
+    fresh.resize(view->size());
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    fresh.followBox()->setChecked(false);
+    // The fresh page takes its rows in over a few frames.
+    QImage light;
+    const bool settled = QTest::qWaitFor([&] {
+        fresh.list()->verticalScrollBar()->setValue(0);
+        light = picture(fresh);
+        return light == switched;
+    }, 10000);
+
+    ASSERT_NE(dark, light);
+    QScrollBar* bar = view->list()->verticalScrollBar();
+    const QRect barRect(bar->mapTo(view.get(), QPoint(0, 0)), bar->size());
+    EXPECT_EQ(switched.copy(barRect), light.copy(barRect)) << "the scroll bar keeps the dark theme";
+    // Nothing of the light theme's scroll bar is darker than its handle.
+    const QColor ground = Theme::solidSurface();
+    const QColor fg = Theme::fg();
+    const double a = 70 / 255.0;
+    const QColor handle(int(ground.red() + (fg.red() - ground.red()) * a), int(ground.green() + (fg.green() - ground.green()) * a),
+                        int(ground.blue() + (fg.blue() - ground.blue()) * a));
+    int darkest = 255;
+    for (int y = barRect.top(); y <= barRect.bottom(); ++y)
+        for (int x = barRect.left(); x <= barRect.right(); ++x)
+            darkest = std::min(darkest, qGray(light.pixel(x, y)));
+    EXPECT_GE(darkest, qGray(handle.rgb()) - 8) << "a dark scroll bar in the light theme";
+    test::screenshot(*view, "logs-after-a-live-switch-to-light");
+    EXPECT_TRUE(settled) << "the switched page differs from one made in the light theme";
+    appearance.setTheme(before);
 }

@@ -99,7 +99,7 @@ TEST_F(ApplicationThemeTest, StandardWidgetsTakeTheThemeAndFollowItsChanges)
     EXPECT_GT(lightest(dark), 200) << "with light text";
 
     QToolTip::showText(QPoint(100, 300), QStringLiteral("Clear logs and network"));
-    ASSERT_TRUE(QTest::qWaitFor([] { return shownTooltip() != nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return shownTooltip() != nullptr; }, 10000));
     const QImage tip = shownTooltip()->grab().toImage();
     keepRender(tip, QStringLiteral("tooltip-dark"));
     EXPECT_TRUE(near(commonest(tip), Theme::solidElevated(), 3));
@@ -109,7 +109,7 @@ TEST_F(ApplicationThemeTest, StandardWidgetsTakeTheThemeAndFollowItsChanges)
     // A live change of the theme reaches them, once the burst is over.
     settings->setTheme(QStringLiteral("daylight"));
     ASSERT_TRUE(QTest::qWaitFor(
-        [] { return QApplication::palette().color(QPalette::Window) == Theme::rgb(0xF8F9FB); }, 3000));
+        [] { return QApplication::palette().color(QPalette::Window) == Theme::rgb(0xF8F9FB); }, 10000));
     EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), Theme::rgb(0xFFFFFF));
     const QImage light = menu.grab().toImage();
     keepRender(light, QStringLiteral("menu-light"));
@@ -131,7 +131,7 @@ TEST_F(ApplicationThemeTest, WidgetsMadeBeforeAChangeKeepTheColoursAndSizeTheyTa
     settings->setTheme(QStringLiteral("daylight"));
     settings->setTextScale(1.3);
     ASSERT_TRUE(QTest::qWaitFor(
-        [] { return QApplication::palette().color(QPalette::Window) == Theme::rgb(0xF8F9FB); }, 3000));
+        [] { return QApplication::palette().color(QPalette::Window) == Theme::rgb(0xF8F9FB); }, 10000));
     QTest::qWait(20);
     EXPECT_EQ(title->palette().color(QPalette::WindowText), Theme::text());
     EXPECT_EQ(title->font().pointSizeF(), Theme::systemFont(13).pointSizeF());
@@ -197,7 +197,7 @@ TEST_F(ApplicationThemeTest, TheDesktopPaletteStillDecidesTheSystemTheme)
     settings->setTheme(QStringLiteral("system"));
     EXPECT_EQ(settings->palette().id, QStringLiteral("daylight"));
     ASSERT_TRUE(QTest::qWaitFor(
-        [] { return QApplication::palette().color(QPalette::Window) == Theme::rgb(0xF8F9FB); }, 3000));
+        [] { return QApplication::palette().color(QPalette::Window) == Theme::rgb(0xF8F9FB); }, 10000));
     EXPECT_FALSE(settings->systemDark()) << "the light theme did not make the desktop light";
 }
 

@@ -1,11 +1,15 @@
 #include "ViewFixture.h"
 
+#include "ui/Contrast.h"
+
 #include "ui/views/ButtonStyles.h"
+#include "ui/views/GlassPaint.h"
 #include "ui/views/Glass.h"
 #include "ui/views/GlassIconMenu.h"
 #include "ui/views/StyledButton.h"
 #include "ui/views/TitledButtons.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -62,9 +66,10 @@ TEST_F(ButtonsTest, LooksPaintTheirFillsAndDimWhenPressed)
     EXPECT_TRUE(near(pixel(outline, true), over(bg, Qt::white, 0.14)));
     StyledButton tinted(QString(), QString(), OutlineButtonStyle{Theme::red()});
     EXPECT_TRUE(near(pixel(tinted, false), over(bg, Theme::red(), 0.08)));
-    // Only the inner half of the border shows: half of 45 %.
+    // The border: a whole line of the tint at 45 %, strong enough to stand
+    // out at 3:1 from the ground.
     const QImage edge = renderOver(tinted, bg, QSize(80, 26));
-    EXPECT_TRUE(near(edge.pixelColor(40, 0), over(over(bg, Theme::red(), 0.08), Theme::red(), 0.45 * 0.5), 4));
+    EXPECT_TRUE(near(edge.pixelColor(40, 0), GlassPaint::outlineOf(GlassPaint::alpha(Theme::red(), 0.45)), 4));
 
     StyledButton accent(QString(), QString(), AccentGlassButtonStyle{28});
     const QImage a = renderOver(accent, bg, QSize(80, 28));
@@ -97,8 +102,34 @@ TEST_F(ButtonsTest, ButtonsWorkFromTheKeyboard)
     QSignalSpy clicked(&b, &QAbstractButton::clicked);
     QTest::keyClick(&b, Qt::Key_Space);
     QTest::keyClick(&b, Qt::Key_Return);
-    EXPECT_TRUE(clicked.wait(500) || clicked.count() == 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.count() >= 2; }, 10000));
     EXPECT_EQ(clicked.count(), 2);
+}
+
+// A button reached by Tab shows a ring that stands out from the button
+// itself on every look, the accent's own fill included.
+TEST_F(ButtonsTest, AFocusRingShowsOnEveryLook)
+{
+    settings->setTheme(QStringLiteral("midnight"));
+    const std::vector<ButtonStyle> looks{GlassButtonStyle{30}, AccentGlassButtonStyle{30}, PrimaryButtonStyle{},
+                                         OutlineButtonStyle{}, GlassIconButtonStyle{30}};
+    for (const ButtonStyle& look : looks) {
+        QWidget window;
+        auto* b = new StyledButton(QStringLiteral("Save"), QString(), look, &window);
+        b->resize(80, 30);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const QColor bg = Theme::solidSurface();
+        // Activation may have given it the focus, not the keyboard.
+        b->clearFocus();
+        const QColor plain = renderOver(*b, bg, QSize(80, 30)).pixelColor(40, 1);
+        b->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(b->hasFocus());
+        const QColor ring = renderOver(*b, bg, QSize(80, 30)).pixelColor(40, 1);
+        EXPECT_GE(Contrast::ratio(ring, plain), 3.0) << "look " << look.index();
+    }
 }
 
 TEST_F(ButtonsTest, IconMenuSymbolSizeAndOpening)

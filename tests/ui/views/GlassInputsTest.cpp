@@ -4,6 +4,7 @@
 #include <QIcon>
 
 #include "ui/views/AppIconView.h"
+#include "ui/views/ApplicationTheme.h"
 #include "ui/views/GlassField.h"
 #include "ui/views/GlassSearchField.h"
 #include "ui/views/GlassTabs.h"
@@ -16,12 +17,36 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace mirelto::test {
 
 using GlassInputsTest = ViewTest;
+
+// Under the application's style sheet the search field's text runs over its
+// well, not over an opaque panel of its own.
+TEST_F(GlassInputsTest, TheSearchFieldsWellShowsBehindItsText)
+{
+    ApplicationTheme::install();
+    for (const char* theme : {"midnight", "daylight"}) {
+        settings->setTheme(QString::fromLatin1(theme));
+        QWidget window;
+        window.resize(300, 50);
+        window.setAutoFillBackground(true);
+        auto* field = new GlassSearchField(QStringLiteral("Filter"), QStringLiteral("magnifyingglass"), &window);
+        field->setGeometry(10, 10, 280, 30);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.repaint();
+        // Painted through the window, as the screen shows it.
+        const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+        const QColor besideTheIcon = shown.pixelColor(10 + 4, 25);
+        const QColor behindTheText = shown.pixelColor(10 + 250, 25);
+        EXPECT_TRUE(near(behindTheText, besideTheIcon, 3)) << theme;
+    }
+}
 
 TEST_F(GlassInputsTest, SearchFieldShowsItsClearButtonWhileThereIsText)
 {

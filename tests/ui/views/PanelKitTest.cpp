@@ -3,6 +3,7 @@
 #include "support/TestPictures.h"
 
 #include "guide/views/IllustrationView.h"
+#include "ui/FrameClock.h"
 #include "ui/views/Box.h"
 #include "ui/views/CopyButton.h"
 #include "ui/views/EmptyState.h"
@@ -48,14 +49,23 @@ TEST_F(PanelKitTest, CopyButtonPutsItsTextOnTheClipboardAndRevertsAfterOneAndAHa
     EXPECT_EQ(button.toolTip(), QStringLiteral("Copy"));
     EXPECT_EQ(button.focusPolicy(), Qt::TabFocus);
     QSignalSpy changes(&button, &CopyButton::copiedChanged);
+    // The revert timers run on a test clock.
+    struct Manual {
+        Manual() { FrameClock::setManual(true); }
+        ~Manual() { FrameClock::setManual(false); }
+    } manual;
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("curl -X GET https://example.test"));
     EXPECT_TRUE(button.copied());
-    QTest::qWait(1000);
+    FrameClock::advance(1000);
     // A second click starts its own timer, but the first still clears the mark.
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_TRUE(button.copied());
-    QTest::qWait(650);
+    FrameClock::advance(CopyButton::kRevertMs - 1000 - 1);
+    EXPECT_TRUE(button.copied());
+    FrameClock::advance(1);
+    EXPECT_FALSE(button.copied());
+    FrameClock::advance(CopyButton::kRevertMs);
     EXPECT_FALSE(button.copied());
     EXPECT_EQ(changes.count(), 2);
 }

@@ -12,7 +12,9 @@
 #include "ui/views/CopyButton.h"
 #include "ui/views/ElidedLabel.h"
 #include "ui/views/StyledButton.h"
+#include "ui/views/WrappedText.h"
 #include "updater/Telemetry.h"
+#include "updater/UpdateInstall.h"
 #include "updater/Updater.h"
 #include "updater/views/NotesBox.h"
 #include "updater/views/UpdateSheets.h"
@@ -108,6 +110,35 @@ protected:
 };
 
 } // namespace
+
+// The notes are read-only: focused by Tab or a click they are selectable
+// but show no blinking caret.
+TEST_F(UpdateViews, TheNotesOfBothSheetsShowNoCaret)
+{
+    UpdateSheet update(*updater);
+    WhatsNewSheet whatsNew(*updater);
+    const std::pair<QDialog*, NotesBox*> sheets[] = {{&update, update.notes()}, {&whatsNew, whatsNew.notes()}};
+    for (const auto& [sheet, box] : sheets) {
+        SCOPED_TRACE(sheet->metaObject()->className());
+        sheet->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        QApplication::setActiveWindow(sheet);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        QTextBrowser* notes = box->browser();
+        const auto picture = [&] {
+            QCoreApplication::processEvents();
+            return notes->viewport()->grab().toImage();
+        };
+        notes->clearFocus();
+        const QImage unfocused = picture();
+        notes->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(notes->hasFocus());
+        const QImage focused = picture();
+        const QRect caret = notes->cursorRect().adjusted(-2, -2, 2, 2);
+        EXPECT_EQ(focused.copy(caret), unfocused.copy(caret)) << "a caret is drawn";
+        sheet->hide();
+    }
+}
 
 TEST_F(UpdateViews, TheSheetFollowsEveryStateOfAnInstallation)
 {
@@ -293,7 +324,7 @@ TEST_F(UpdateViews, CapsuleAndStatusLineFollowTheCheck)
     page.actionButton()->click();
     ASSERT_TRUE(done.wait(30000));
     EXPECT_EQ(page.statusLine()->text(), "Could not read the update feed (HTTP 500)");
-    EXPECT_EQ(page.statusLine()->palette().color(QPalette::WindowText), Theme::red());
+    EXPECT_EQ(page.statusLine()->colour(), Theme::red());
     EXPECT_EQ(capsule.capsule()->text(), "Check for updates");
 
     // Available: the capsule's update button, "Update…" on Return.
@@ -315,7 +346,7 @@ TEST_F(UpdateViews, CapsuleAndStatusLineFollowTheCheck)
     // A failed installation keeps the offer, in red.
     updater->fail("The update has no app inside.");
     EXPECT_EQ(page.statusLine()->text(), "Version 2.4.0 is available");
-    EXPECT_EQ(page.statusLine()->palette().color(QPalette::WindowText), Theme::red());
+    EXPECT_EQ(page.statusLine()->colour(), Theme::red());
 
     // Last checked, in the system locale.
     const QDateTime when = QDateTime(QDate(2026, 3, 4), QTime(9, 30), Qt::LocalTime);
@@ -323,6 +354,32 @@ TEST_F(UpdateViews, CapsuleAndStatusLineFollowTheCheck)
     EXPECT_TRUE(text.contains(QLocale::system().toString(QTime(9, 30), QLocale::ShortFormat))) << text.toStdString();
     EXPECT_TRUE(text.contains("2026")) << text.toStdString();
     EXPECT_FALSE(text.contains(QLocale::system().dayName(3))) << "no weekday";
+}
+
+// A failure's message, however long, shows whole in the status line, in red,
+// at the page's widths.
+TEST_F(UpdateViews, ALongFailureShowsWholeInTheStatusLine)
+{
+    UpdatesSettingsView page(*updater, Telemetry::shared(), &window);
+    page.show();
+    const QString message = UpdateInstall::folderProblem(QString());
+    ASSERT_GT(message.size(), 80);
+    updater->fail(message);
+    for (const int width : {760, 560}) {
+        SCOPED_TRACE(width);
+        page.resize(width, 600);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        WrappedText* line = page.statusLine();
+        EXPECT_EQ(line->text(), message);
+        QString whole = message;
+        EXPECT_EQ(line->shownLines().join(QString()).remove(u' '), whole.remove(u' ')) << "every character is shown";
+        EXPECT_GT(line->shownLines().size(), 1);
+        EXPECT_GE(line->height(), line->heightForWidth(line->width())) << "every line has its room";
+        EXPECT_LE(line->mapTo(&page, QPoint(line->width(), 0)).x(), page.width());
+        EXPECT_EQ(line->colour(), Theme::red());
+        bothThemes(page, QStringLiteral("updates-page-long-failure-%1").arg(width));
+    }
 }
 
 TEST_F(UpdateViews, SwitchesWriteThroughTheServices)

@@ -238,6 +238,9 @@ TEST(UtilitiesView, TheTimestampToolOpensAtNowAndReadsEveryUnit)
 TEST(UtilitiesView, TheRegexTesterListsAndHighlightsMatches)
 {
     RegexToolView tool;
+    // The runs' time budget is not what this checks, and a loaded machine
+    // may spend half a second before a thousand matches.
+    tool.setBudgetMs(600'000);
     ASSERT_EQ(tool.matchModel()->rowCount(), 2);
     EXPECT_EQ(RegexMatchModel::groupsText(tool.matchModel()->matches()[0]), u"$1=anna  $2=example");
     EXPECT_TRUE(tool.matchModel()->index(1).data().toString().startsWith(QStringLiteral("#2   bob@mail.com")));
