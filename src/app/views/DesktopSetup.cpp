@@ -25,9 +25,10 @@ namespace {
 
 // Qt's raster engine hands the pieces of every large fill to the global
 // pool, as many as it has threads (one per core), and each thread started
-// stays for half a minute: a few do the fills as fast, and keep the window
-// from holding a thread per core for good.
-constexpr int fillThreads = 4;
+// stays for half a minute, with an allocator cache of its own: two do the
+// fills about as fast on a shared machine, and keep the window from holding
+// a thread per core for good.
+constexpr int fillThreads = 2;
 
 } // namespace
 

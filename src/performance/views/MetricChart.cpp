@@ -5,8 +5,8 @@
 #include "ui/BidiText.h"
 #include "ui/Pretty.h"
 #include "ui/Theme.h"
-#include "ui/views/BandedPaint.h"
 #include "ui/views/GlassPaint.h"
+#include "ui/views/PiecedPicture.h"
 #include "ui/views/ThemeFollow.h"
 #include "ui/views/ThemedLabel.h"
 
@@ -14,6 +14,7 @@
 #include <QChartView>
 #include <QDateTimeAxis>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPainter>
@@ -188,7 +189,7 @@ protected:
     {
         {
             QPainter p(viewport());
-            BandedPaint::draw(p, look(false));
+            look(false).draw(p);
         }
         QChartView::paintEvent(event);
         QPainter p(viewport());
@@ -201,7 +202,7 @@ protected:
             p.drawLine(QPointF(at.x(), area.top()), QPointF(at.x(), area.bottom()));
         }
         paintTimeLabels(p);
-        GlassPaint::drawFrame(p, look(true), rimBand_);
+        look(true).draw(p);
     }
     // Four marks over the time range, as the chart's own axis placed them:
     // at both ends and between, each label centred under its mark.
@@ -227,7 +228,7 @@ protected:
     // The well with the axes' lines, and the rim, as pictures kept per
     // size, appearance, plot geometry and value range: curved hairlines and
     // the chart's own line items cost more to draw than the plotted lines.
-    const QPixmap& look(bool rim)
+    const PiecedPicture& look(bool rim)
     {
         const QSize size = viewport()->size();
         const qreal dpr = devicePixelRatioF();
@@ -240,7 +241,7 @@ protected:
         if (key != lookKey_) {
             lookKey_ = key;
             for (int i = 0; i < 2; ++i) {
-                QPixmap pm(size * dpr);
+                QImage pm(size * dpr, QImage::Format_ARGB32_Premultiplied);
                 pm.setDevicePixelRatio(dpr);
                 pm.fill(Qt::transparent);
                 QPainter p(&pm);
@@ -253,9 +254,8 @@ protected:
                     GlassPaint::hairline(p, r, 6, alpha(Theme::fg(), dark() ? 0.08 : 0.1));
                 }
                 p.end();
-                looks_[i] = pm;
+                looks_[i] = PiecedPicture(pm);
             }
-            rimBand_ = GlassPaint::frameBand(looks_[1]);
         }
         return looks_[rim ? 1 : 0];
     }
@@ -310,8 +310,7 @@ private:
     qint64 last_ = 1000;
     qreal labelHeight_ = 16;
     QString lookKey_;
-    QPixmap looks_[2];
-    int rimBand_ = -1;
+    PiecedPicture looks_[2];
 };
 
 } // namespace detail

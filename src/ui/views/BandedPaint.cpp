@@ -39,4 +39,30 @@ void draw(QPainter& painter, const QPixmap& picture)
     draw(painter, picture, picture.rect());
 }
 
+void draw(QPainter& painter, const QPixmap& picture, const QRect& source, const QRect& target)
+{
+    const qreal dpr = picture.devicePixelRatio();
+    // A source as high as its target is cut into the same bands; a
+    // stretched one is drawn whole into each band.
+    const bool even = source.height() == target.height();
+    for (int y = 0; y < target.height(); y += bandRows) {
+        const int rows = std::min(bandRows, target.height() - y);
+        const QRect to(target.x(), target.y() + y, target.width(), rows);
+        const QRect from = even ? QRect(source.x(), source.y() + y, source.width(), rows) : source;
+        painter.drawPixmap(QRectF(to.x() / dpr, to.y() / dpr, to.width() / dpr, to.height() / dpr), picture,
+                           QRectF(from));
+    }
+}
+
+void tile(QPainter& painter, const QPixmap& picture, const QRect& target)
+{
+    const qreal dpr = picture.devicePixelRatio();
+    const int step = picture.height();
+    for (int y = 0; y < target.height(); y += bandRows) {
+        const int rows = std::min(bandRows, target.height() - y);
+        painter.drawTiledPixmap(QRectF(target.x() / dpr, (target.y() + y) / dpr, target.width() / dpr, rows / dpr),
+                                picture, QPointF(0, (y % step) / dpr));
+    }
+}
+
 } // namespace mirelto::BandedPaint

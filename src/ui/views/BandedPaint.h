@@ -17,5 +17,10 @@ void fill(QPainter& painter, const QRect& rect, const QColor& color);
 // when the picture is drawn at the origin.
 void draw(QPainter& painter, const QPixmap& picture, const QRect& source);
 void draw(QPainter& painter, const QPixmap& picture);
+// `source` of the picture drawn into `target`, stretched when their sizes
+// differ.
+void draw(QPainter& painter, const QPixmap& picture, const QRect& source, const QRect& target);
+// The picture repeated across `target` from its top left.
+void tile(QPainter& painter, const QPixmap& picture, const QRect& target);
 
 } // namespace mirelto::BandedPaint

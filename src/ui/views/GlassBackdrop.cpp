@@ -5,6 +5,7 @@
 #include "ui/views/Atmosphere.h"
 #include "ui/views/GlassPaint.h"
 
+
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -36,17 +37,20 @@ void GlassBackdrop::paintEvent(QPaintEvent* event)
     const QString key = QString::number(width()) + u'x' + QString::number(height()) + u'@' + QString::number(dpr)
         + u'|' + Theme::settings().revision();
     if (key != pictureKey_) {
-        picture_ = QPixmap(QSize(std::max(1, int(std::ceil(width() * dpr))), std::max(1, int(std::ceil(height() * dpr)))));
-        picture_.setDevicePixelRatio(dpr);
-        QPainter draw(&picture_);
-        paint(draw, QRectF(rect()), grid_);
-        draw.end();
+        // The glows and the grid apart, so that the picture keeps only the
+        // glows' pixels and the grid's lines: most of a window is of one
+        // colour beneath its grid.
+        const QRectF area(rect());
+        const QSize pixels(std::max(1, int(std::ceil(width() * dpr))), std::max(1, int(std::ceil(height() * dpr))));
+        PiecedPicture::Paint grid;
+        if (grid_)
+            grid = [size = area.size()](QPainter& p) { Atmosphere::paintGrid(p, size); };
+        picture_ = PiecedPicture::layered(
+            pixels, dpr, [area](QPainter& p) { paint(p, area, false); }, grid, Atmosphere::gridOpacity);
         pictureKey_ = key;
     }
     QPainter p(this);
-    const QRect area = event->rect();
-    p.drawPixmap(area, picture_,
-                 QRectF(area.x() * dpr, area.y() * dpr, area.width() * dpr, area.height() * dpr).toAlignedRect());
+    picture_.draw(p, event->rect());
 }
 
 } // namespace mirelto

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QPixmap>
+#include "ui/views/PiecedPicture.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -34,7 +35,7 @@ private:
     // The backdrop as a picture, made again only when the size or the
     // appearance changes: what repaints above it (a live list over a
     // translucent card) costs a copy of the part it covers.
-    QPixmap picture_;
+    PiecedPicture picture_;
     QString pictureKey_;
 };
 

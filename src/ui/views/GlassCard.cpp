@@ -4,6 +4,7 @@
 #include "ui/Theme.h"
 #include "ui/views/Glass.h"
 #include "ui/views/GlassPaint.h"
+#include "ui/views/PiecedPicture.h"
 #include "ui/views/ShapeShadowEffect.h"
 
 #include <QEvent>
@@ -86,25 +87,25 @@ protected:
         const QRegion clear = QRegion(inner.adjusted(r, 0, -r, 0)) + QRegion(inner.adjusted(0, r, 0, -r));
         QPainter p(this);
         p.setOpacity(color.alphaF());
-        for (const QRect& part : event->region() - clear)
-            p.drawImage(part, picture_,
-                        QRectF(part.x() * dpr, part.y() * dpr, part.width() * dpr, part.height() * dpr).toAlignedRect());
+        p.setClipRegion(event->region() - clear);
+        picture_.draw(p);
     }
 
 private:
     // The shadow of a card of `size`. Away from its corners a rounded
     // rectangle's shadow is the same all along each side, so a large one is
-    // pieced together from the shadow of a small card, blurred once per
+    // drawn in pieces of the shadow of a small card, blurred once per
     // appearance: its corners as they are, its middle row and column
-    // stretched. A resize costs no blur.
-    static QImage picture(QSize size, qreal dpr, double radius, const QColor& color)
+    // stretched. A resize costs no blur, and no picture as large as the card
+    // is kept.
+    static PiecedPicture picture(QSize size, qreal dpr, double radius, const QColor& color)
     {
         // Beyond the corner's radius, the blur's reach and the offset from
         // the middle, the small card's sides are straight and even.
         const int half = int(std::ceil(radius + shadowBlur * 1.5 + std::abs(shadowOffset.y()) + std::abs(shadowOffset.x())));
         const int small = 2 * half + 1;
         if (size.width() <= small || size.height() <= small)
-            return ShapeShadowEffect::shapeShadow(size, dpr, radius, color, shadowBlur, shadowOffset, true);
+            return PiecedPicture(ShapeShadowEffect::shapeShadow(size, dpr, radius, color, shadowBlur, shadowOffset, true));
         static QImage tile;
         static QString tileKey;
         const QString key = QString::number(dpr) + u'|' + QString::number(radius) + u'|' + QString::number(color.rgb());
@@ -113,37 +114,13 @@ private:
             tileKey = key;
         }
         const int m = margin();
-        const QSize whole = (size + QSize(2 * m, 2 * m)) * dpr;
-        QImage out(whole, QImage::Format_ARGB32_Premultiplied);
-        out.fill(Qt::transparent);
-        // In device pixels: the small picture's middle line and what lies
-        // before and after it.
-        const int t = tile.width();
-        const int mid = (t - int(dpr)) / 2;
-        const int step = std::max(1, int(dpr));
-        const int after = t - mid - step;
-        const int xs[3] = {0, mid, whole.width() - after};
-        const int ws[3] = {mid, whole.width() - mid - after, after};
-        const int ys[3] = {0, mid, whole.height() - after};
-        const int hs[3] = {mid, whole.height() - mid - after, after};
-        const int sx[3] = {0, mid, mid + step};
-        const int sw[3] = {mid, step, after};
-        {
-            QPainter p(&out);
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            QImage plain = tile;
-            plain.setDevicePixelRatio(1);
-            for (int row = 0; row < 3; ++row) {
-                for (int col = 0; col < 3; ++col)
-                    p.drawImage(QRect(xs[col], ys[row], ws[col], hs[row]), plain, QRect(sx[col], sx[row], sw[col], sw[row]));
-            }
-        }
-        out.setDevicePixelRatio(dpr);
-        return out;
+        // In device pixels: the small picture's middle line.
+        const int mid = (tile.width() - int(dpr)) / 2;
+        return PiecedPicture::grown(tile, (size + QSize(2 * m, 2 * m)) * dpr, mid);
     }
 
     QPointer<GlassCard> card_;
-    QImage picture_;
+    PiecedPicture picture_;
     QString key_;
 };
 

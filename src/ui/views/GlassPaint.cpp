@@ -1,7 +1,5 @@
 #include "ui/views/GlassPaint.h"
 
-#include "ui/views/BandedPaint.h"
-
 #include "ui/AppearanceSettings.h"
 #include "ui/Contrast.h"
 #include "ui/Shapes.h"
@@ -9,7 +7,6 @@
 #include "ui/Theme.h"
 #include "ui/views/ThemeFollow.h"
 
-#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QPaintDevice>
@@ -215,41 +212,6 @@ QString thinScrollBarStyle(Qt::Orientation orientation)
         .arg(fg.green())
         .arg(fg.blue())
         .arg(vertical ? QStringLiteral("height") : QStringLiteral("width"));
-}
-
-int frameBand(const QPixmap& picture)
-{
-    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int w = image.width();
-    const int h = image.height();
-    int band = 0;
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        const int edge = std::min(y, h - 1 - y);
-        // Only pixels deeper than the band found so far can widen it.
-        for (int x = band; x < w - band; ++x) {
-            if (qAlpha(row[x]) != 0)
-                band = std::max(band, std::min({edge, x, w - 1 - x}) + 1);
-        }
-    }
-    // A band over a quarter of the picture saves too little to split it.
-    return band * 4 > std::min(w, h) ? -1 : band;
-}
-
-void drawFrame(QPainter& painter, const QPixmap& picture, int band)
-{
-    const int w = picture.width();
-    const int h = picture.height();
-    if (band < 0 || w <= 2 * band || h <= 2 * band) {
-        BandedPaint::draw(painter, picture);
-        return;
-    }
-    const QRect parts[] = {{0, 0, w, band}, {0, h - band, w, band}, {0, band, band, h - 2 * band},
-                           {w - band, band, band, h - 2 * band}};
-    for (const QRect& part : parts) {
-        if (!part.isEmpty())
-            BandedPaint::draw(painter, picture, part);
-    }
 }
 
 } // namespace mirelto::GlassPaint

@@ -6,7 +6,6 @@
 #include <QRectF>
 
 class QPainter;
-class QPixmap;
 class QWidget;
 
 namespace mirelto::GlassPaint {
@@ -29,14 +28,6 @@ QPainterPath capsule(const QRectF& rect);
 void fill(QPainter& painter, const QRectF& rect, double radius, const QBrush& brush);
 // A one-point border drawn inside the shape's edge.
 void hairline(QPainter& painter, const QRectF& rect, double radius, const QBrush& brush);
-
-// A picture of a frame (a rim, a border) is clear inside but for a band
-// along its edges: the band's width in device pixels, found once when the
-// picture is made, or -1 when the inside is not clear.
-int frameBand(const QPixmap& picture);
-// Draws such a picture at the origin, only its edge band when `band` >= 0:
-// blending the clear inside costs as much as the rest of a card.
-void drawFrame(QPainter& painter, const QPixmap& picture, int band);
 
 // The recessed well behind a field or a row of segments.
 void well(QPainter& painter, const QRectF& rect, double radius);

@@ -2,10 +2,9 @@
 
 #include "ui/AppearanceSettings.h"
 #include "ui/Theme.h"
-#include "ui/views/BandedPaint.h"
-#include "ui/views/GlassPaint.h"
 
 #include <QChildEvent>
+#include <QImage>
 #include <QPainter>
 #include <QTimer>
 
@@ -66,23 +65,22 @@ void SurfaceFrame::paintLook(QPainter& painter, QWidget* on, bool rim)
         + QString::number(dpr) + u'|' + Theme::settings().revision();
     Picture& picture = rim ? rim_ : surface_;
     if (picture.key != key) {
-        picture.pixmap = QPixmap(QSize(std::max(1, int(std::ceil(area.width() * dpr))),
-                                       std::max(1, int(std::ceil(area.height() * dpr)))));
-        picture.pixmap.setDevicePixelRatio(dpr);
-        picture.pixmap.fill(Qt::transparent);
-        QPainter draw(&picture.pixmap);
+        // Drawn whole once, then kept in pieces: a frame's rim is clear but
+        // for its edges, a card's surface alike across its middle.
+        QImage whole(std::max(1, int(std::ceil(area.width() * dpr))), std::max(1, int(std::ceil(area.height() * dpr))),
+                     QImage::Format_ARGB32_Premultiplied);
+        whole.setDevicePixelRatio(dpr);
+        whole.fill(Qt::transparent);
+        QPainter draw(&whole);
         if (rim)
             paintRim(draw, area);
         else
             paintSurface(draw, area);
         draw.end();
+        picture.pieces = PiecedPicture(whole);
         picture.key = key;
-        picture.band = rim ? GlassPaint::frameBand(picture.pixmap) : -1;
     }
-    if (rim)
-        GlassPaint::drawFrame(painter, picture.pixmap, picture.band);
-    else
-        BandedPaint::draw(painter, picture.pixmap);
+    picture.pieces.draw(painter);
 }
 
 void SurfaceFrame::resizeEvent(QResizeEvent* event)

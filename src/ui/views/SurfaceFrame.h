@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QPixmap>
+#include "ui/views/PiecedPicture.h"
+
 #include <QString>
 
 #include <QWidget>
@@ -43,10 +44,8 @@ private:
     detail::SurfaceOverlay* overlay_ = nullptr;
     bool cachedLook_ = false;
     struct Picture {
-        QPixmap pixmap;
+        PiecedPicture pieces;
         QString key;
-        // The rim's edge band (GlassPaint::frameBand).
-        int band = -1;
     };
     Picture surface_;
     Picture rim_;

@@ -11,12 +11,15 @@
 #include "ui/views/GlassControl.h"
 #include "ui/views/GlassDivider.h"
 #include "ui/views/BandedPaint.h"
+#include "ui/views/Glass.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/InsetBox.h"
+#include "ui/views/PiecedPicture.h"
 #include "ui/views/SelectionPlate.h"
 #include "ui/views/ShapeShadowEffect.h"
 
 #include <QImage>
+#include <QLinearGradient>
 
 #include <algorithm>
 #include <cstdlib>
@@ -95,42 +98,69 @@ TEST_F(SurfacesTest, RimsLieInsideTheEdgeAndCornersFollowTheRadius)
     EXPECT_TRUE(near(img.pixelColor(20, 1), over(kGray, Qt::black, 0.25)));
 }
 
+// Frames and surfaces are kept in pieces; drawn, the pieces show exactly what
+// the whole picture shows, also where only a part of it is drawn again and
+// on a screen of twice the pixels.
 TEST_F(SurfacesTest, PicturesAndFillsDrawnInPartsLookTheSame)
 {
     struct Case {
         const char* what;
         std::function<void(QPainter&, const QRectF&)> paint;
-        bool banded;
+        bool smaller;
     };
+    settings->setTheme(QStringLiteral("midnight"));
     const Case cases[] = {
         {"a rounded hairline",
          [](QPainter& p, const QRectF& r) { GlassPaint::hairline(p, r, 6, QColor(255, 255, 255, 40)); }, true},
         {"a square hairline", [](QPainter& p, const QRectF& r) { GlassPaint::hairline(p, r, 0, Qt::white); }, true},
+        {"a card's rims", [](QPainter& p, const QRectF& r) { Glass::cardRims(p, r, 14); }, true},
+        {"a card's surface", [](QPainter& p, const QRectF& r) { Glass::cardFill(p, r, 14); }, true},
+        {"a flat rounded fill", [](QPainter& p, const QRectF& r) { GlassPaint::fill(p, r, 8, QColor(0, 0, 0, 70)); },
+         true},
         {"a dot inside", [](QPainter& p, const QRectF&) { p.fillRect(QRect(100, 60, 1, 1), Qt::red); }, false},
+        {"a diagonal gradient",
+         [](QPainter& p, const QRectF& r) {
+             QLinearGradient g(r.topLeft(), r.bottomRight());
+             g.setColorAt(0, QColor(255, 0, 0, 200));
+             g.setColorAt(1, QColor(0, 0, 255, 40));
+             p.fillRect(r, g);
+         },
+         false},
         {"nothing", [](QPainter&, const QRectF&) {}, true},
     };
-    for (const Case& c : cases) {
-        QPixmap picture(240, 130);
-        picture.fill(Qt::transparent);
-        {
-            QPainter p(&picture);
-            p.setRenderHint(QPainter::Antialiasing);
-            c.paint(p, QRectF(0, 0, 240, 130));
+    const QSize size(340, 230);
+    for (const qreal dpr : {1.0, 2.0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (dpr > 1 ? " at 2x" : ""));
+            QImage picture(size * dpr, QImage::Format_ARGB32_Premultiplied);
+            picture.setDevicePixelRatio(dpr);
+            picture.fill(Qt::transparent);
+            {
+                QPainter p(&picture);
+                p.setRenderHint(QPainter::Antialiasing);
+                c.paint(p, QRectF(QPointF(0, 0), size));
+            }
+            const PiecedPicture pieces(picture);
+            EXPECT_EQ(pieces.size(), picture.size());
+            EXPECT_EQ(pieces.bytes() * 4 < picture.sizeInBytes(), c.smaller) << pieces.bytes();
+            for (const QRect clip : {QRect(QPoint(0, 0), size), QRect(50, 3, 200, 120), QRect(300, 200, 40, 30)}) {
+                QImage whole(size * dpr, QImage::Format_ARGB32_Premultiplied);
+                whole.setDevicePixelRatio(dpr);
+                whole.fill(QColor(40, 80, 120));
+                QImage parts = whole;
+                {
+                    QPainter p(&whole);
+                    p.setClipRect(clip);
+                    p.drawImage(QPoint(0, 0), picture);
+                }
+                {
+                    QPainter p(&parts);
+                    p.setClipRect(clip);
+                    pieces.draw(p);
+                }
+                EXPECT_EQ(parts, whole) << clip.x() << "," << clip.y();
+            }
         }
-        const int band = GlassPaint::frameBand(picture);
-        EXPECT_EQ(band >= 0, c.banded) << c.what;
-        QImage whole(240, 130, QImage::Format_ARGB32_Premultiplied);
-        whole.fill(QColor(40, 80, 120));
-        QImage parts = whole;
-        {
-            QPainter p(&whole);
-            p.drawPixmap(0, 0, picture);
-        }
-        {
-            QPainter p(&parts);
-            GlassPaint::drawFrame(p, picture, band);
-        }
-        EXPECT_EQ(parts, whole) << c.what;
     }
     // A translucent fill in bands blends each row once, as one fill does.
     QImage one(50, 300, QImage::Format_ARGB32_Premultiplied);
@@ -328,6 +358,59 @@ TEST_F(SurfacesTest, ABackdropDrawnAgainAfterAnotherThemeOrSizeLooksAsAtFirst)
     grid.render(&part, shown.topLeft(), QRegion(shown));
     const QImage whole = renderOver(grid, QColor(255, 0, 255), QSize(900, 600));
     EXPECT_EQ(part.copy(QRect(shown.topLeft(), shown.size())), whole.copy(shown));
+}
+
+// The backdrop keeps its glows in tiles, of one colour where it can, and its
+// grid in strips: drawn, in whole or in part, in either theme and at either
+// pixel ratio, they show what one picture of the whole shows, for a fraction
+// of its memory.
+TEST_F(SurfacesTest, ABackdropKeptInPiecesLooksAsOnePictureOfIt)
+{
+    for (const char* theme : {"midnight", "daylight"}) {
+        settings->setTheme(QString::fromLatin1(theme));
+        for (const qreal dpr : {1.0, 2.0}) {
+            for (const QSize size : {QSize(1280, 940), QSize(430, 250)}) {
+                SCOPED_TRACE(std::string(theme) + " " + std::to_string(size.width()) + (dpr > 1 ? " at 2x" : ""));
+                auto picture = [&](bool grid) {
+                    QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+                    image.setDevicePixelRatio(dpr);
+                    QPainter p(&image);
+                    GlassBackdrop::paint(p, QRectF(QPointF(0, 0), size), grid);
+                    return image;
+                };
+                const QImage whole = picture(true);
+                const QRectF rect(QPointF(0, 0), size);
+                const PiecedPicture pieces = PiecedPicture::layered(
+                    size * dpr, dpr, [rect](QPainter& p) { GlassBackdrop::paint(p, rect, false); },
+                    [rect](QPainter& p) { Atmosphere::paintGrid(p, rect.size()); }, Atmosphere::gridOpacity);
+                EXPECT_EQ(pieces.size(), whole.size());
+                if (size.width() > 1000) {
+                    EXPECT_LT(pieces.bytes() * 3, whole.sizeInBytes() * 2) << pieces.bytes();
+                }
+                for (const QRect area : {QRect(QPoint(0, 0), size), QRect(size.width() / 3, 41, 120, 97)}) {
+                    QImage expected(size * dpr, QImage::Format_ARGB32_Premultiplied);
+                    expected.setDevicePixelRatio(dpr);
+                    expected.fill(QColor(255, 0, 255));
+                    QImage drawn = expected;
+                    {
+                        QPainter p(&expected);
+                        p.setClipRect(area);
+                        p.drawImage(QPoint(0, 0), whole);
+                    }
+                    {
+                        QPainter p(&drawn);
+                        p.setClipRect(area);
+                        pieces.draw(p, area);
+                    }
+                    EXPECT_EQ(drawn, expected) << area.x();
+                }
+                if (dpr == 1) {
+                    GlassBackdrop widget(GlassMaterial::underWindowBackground, true);
+                    EXPECT_EQ(renderOver(widget, QColor(255, 0, 255), size), whole);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(SurfacesTest, DividerIsOnePointHighInEveryLayout)
