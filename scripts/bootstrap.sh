@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git
+  # the release link places the start-up code together (lld reads the list)
+  lld-16
   # Qt 6
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-charts-dev qt6-svg-dev
   qt6-qpa-plugins libqt6opengl6-dev libgl-dev
@@ -28,6 +30,8 @@ packages=(
   # trying the application by keyboard under Xvfb: a window manager, and keys
   # and clicks sent from a script
   openbox xdotool
+  # scripts/startup-order.sh records the code the start runs
+  valgrind
   # scripts/render-tour-art.sh renders the tour pictures from their sources
   librsvg2-bin
   # the generated Java models are compiled and decoded with Jackson
