@@ -5,6 +5,7 @@
 #include "ui/BidiText.h"
 #include "ui/Theme.h"
 #include "ui/views/Pill.h"
+#include "ui/views/RowMirror.h"
 #include "ui/views/SelectionPlate.h"
 
 #include <QFontMetricsF>
@@ -81,7 +82,9 @@ void paint(QPainter& painter, const QRectF& rect, const ApiHistoryEntry& entry, 
 {
     painter.save();
     SelectionPlate::paint(painter, rect, false, hover, 8);
-    const Parts at = parts(rect, entry);
+    Parts at = parts(rect, entry);
+    for (QRectF* part : {&at.tag, &at.title, &at.pill, &at.time, &at.duration})
+        *part = RowMirror::place(*part, rect, painter.layoutDirection());
     ApiMethodTag::paint(painter, at.tag, entry.request.method);
 
     const QFont font = titleFont();

@@ -4,6 +4,7 @@
 #include "localisation/L10n.h"
 #include "ui/BidiText.h"
 #include "ui/Theme.h"
+#include "ui/views/RowMirror.h"
 #include "ui/views/SelectionPlate.h"
 #include "ui/views/Spinner.h"
 
@@ -70,7 +71,9 @@ void paint(QPainter& painter, const QRectF& rect, const Look& look)
 {
     painter.save();
     SelectionPlate::paint(painter, rect, look.selected, look.hover, 8);
-    const Parts at = parts(rect, look);
+    Parts at = parts(rect, look);
+    for (QRectF* part : {&at.tag, &at.title, &at.mark, &at.unsaved})
+        *part = RowMirror::place(*part, rect, painter.layoutDirection());
     ApiMethodTag::paint(painter, at.tag, look.method);
 
     const QFont font = titleFont(look.selected, look.draft);

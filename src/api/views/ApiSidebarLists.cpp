@@ -12,6 +12,7 @@
 #include "ui/Theme.h"
 #include "ui/views/ApplicationTheme.h"
 #include "ui/views/GlassPaint.h"
+#include "ui/views/RowMirror.h"
 #include "ui/views/Spinner.h"
 #include "ui/views/ThemeFollow.h"
 
@@ -57,15 +58,18 @@ void setUp(QListView& list)
 
 void paintHeader(QPainter& p, const QRectF& rect, const ApiCollection& c)
 {
+    const auto at = [&](const QRectF& logical) { return RowMirror::place(logical, rect, p.layoutDirection()); };
+    const bool rtl = p.layoutDirection() == Qt::RightToLeft;
     const double cy = rect.center().y();
     double x = rect.left() + 8;
     const double right = rect.right() - 8;
-    GlassPaint::symbol(p, QRectF(x, cy - 6, 12, 12),
-                       c.open ? Symbols::name("chevron.down") : Symbols::name("chevron.right"), 9,
-                       Theme::secondaryText());
+    // A closed collection's chevron points the way the row reads.
+    GlassPaint::symbol(p, at(QRectF(x, cy - 6, 12, 12)),
+                       c.open ? Symbols::name("chevron.down") : Symbols::name(rtl ? "chevron.left" : "chevron.right"),
+                       9, Theme::secondaryText());
     x += 12 + 6;
     const double folder = GlassPaint::symbolPixels(12);
-    GlassPaint::symbol(p, QRectF(x, cy - folder / 2, folder, folder), Symbols::name("folder"), 12,
+    GlassPaint::symbol(p, at(QRectF(x, cy - folder / 2, folder, folder)), Symbols::name("folder"), 12,
                        ApiTextWell::accentInk());
     x += folder + 6;
 
@@ -74,7 +78,7 @@ void paintHeader(QPainter& p, const QRectF& rect, const ApiCollection& c)
     const double cw = QFontMetricsF(countFont).horizontalAdvance(count);
     p.setFont(countFont);
     p.setPen(Theme::secondaryText());
-    p.drawText(QRectF(right - cw, rect.top(), cw, rect.height()), Qt::AlignRight | Qt::AlignVCenter,
+    p.drawText(at(QRectF(right - cw, rect.top(), cw, rect.height())), Qt::AlignRight | Qt::AlignVCenter,
                BidiText::shown(count, p.layoutDirection()));
 
     const QFont nameFont = Theme::systemFont(12.5, QFont::DemiBold);
@@ -84,7 +88,7 @@ void paintHeader(QPainter& p, const QRectF& rect, const ApiCollection& c)
     p.setPen(Theme::text());
     const QString name = QFontMetricsF(nameFont).elidedText(
         ApiSidebarLogic::rowText(ApiSidebarLogic::collectionTitle(c.name)), Qt::ElideMiddle, nameRect.width());
-    p.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    p.drawText(at(nameRect), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                BidiText::shown(name, p.layoutDirection()));
 }
 
@@ -94,10 +98,12 @@ void paintAddRequest(QPainter& p, const QRectF& rect)
     const double icon = GlassPaint::symbolPixels(11.5);
     const double x = rect.left() + 30;
     const QColor ink = Theme::secondaryText();
-    GlassPaint::symbol(p, QRectF(x, rect.center().y() - icon / 2, icon, icon), Symbols::name("plus"), 11.5, ink);
+    const auto at = [&](const QRectF& logical) { return RowMirror::place(logical, rect, p.layoutDirection()); };
+    GlassPaint::symbol(p, at(QRectF(x, rect.center().y() - icon / 2, icon, icon)), Symbols::name("plus"), 11.5,
+                       ink);
     p.setFont(font);
     p.setPen(ink);
-    p.drawText(QRectF(x + icon + 4, rect.top(), std::max(0.0, rect.right() - x - icon - 4), rect.height()),
+    p.drawText(at(QRectF(x + icon + 4, rect.top(), std::max(0.0, rect.right() - x - icon - 4), rect.height())),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                BidiText::shown(L10n::tr("Add request", "Добавить запрос"), p.layoutDirection()));
 }
@@ -118,6 +124,8 @@ public:
             return;
         QPainter& p = *painter;
         p.save();
+        // The view's direction: a painter's own follows the application's.
+        p.setLayoutDirection(option.direction);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF rect = paintRect(option.rect);
         switch (row->kind) {
@@ -166,6 +174,7 @@ public:
         if (!e)
             return;
         painter->save();
+        painter->setLayoutDirection(option.direction);
         painter->setRenderHint(QPainter::Antialiasing);
         ApiHistoryRow::paint(*painter, paintRect(option.rect), *e, option.state & QStyle::State_MouseOver);
         painter->restore();

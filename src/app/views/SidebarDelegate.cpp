@@ -8,6 +8,7 @@
 #include "ui/Theme.h"
 #include "ui/views/Glass.h"
 #include "ui/views/GlassPaint.h"
+#include "ui/views/RowMirror.h"
 #include "ui/views/SelectionPlate.h"
 
 #include <QAbstractItemView>
@@ -37,14 +38,6 @@ QColor withAlpha(QColor c, double alpha)
 constexpr int rowHeight = 30;
 constexpr int padX = 9;
 
-// Rows are laid out left to right, then mirrored in a right-to-left layout.
-QRectF mirrored(const QRectF& logical, const QRectF& row, Qt::LayoutDirection direction)
-{
-    if (direction != Qt::RightToLeft)
-        return logical;
-    return {2 * row.left() + row.width() - logical.left() - logical.width(), logical.top(), logical.width(),
-            logical.height()};
-}
 
 void drawSymbol(QPainter& p, const QString& name, const QRectF& frame, int size, const QColor& tint)
 {
@@ -165,7 +158,7 @@ void SidebarDelegate::paintNavigation(QPainter& p, const QRect& full, const QMod
 
     const Qt::LayoutDirection direction = p.layoutDirection();
     const QRectF iconFrame(r.x() + padX, r.y(), 20, r.height());
-    drawSymbol(p, index.data(SidebarModel::IconRole).toString(), mirrored(iconFrame, r, direction), 15,
+    drawSymbol(p, index.data(SidebarModel::IconRole).toString(), RowMirror::place(iconFrame, r, direction), 15,
                selected ? Glass::selectedIcon() : Theme::secondaryText());
 
     const QVariant badge = index.data(SidebarModel::BadgeRole);
@@ -173,7 +166,7 @@ void SidebarDelegate::paintNavigation(QPainter& p, const QRect& full, const QMod
         const QString text = badge.toString();
         const bool alert = index.data(SidebarModel::AlertRole).toBool();
         const QFont font = Theme::monoFont(10, QFont::DemiBold);
-        const QRectF pill = mirrored(badgeRect(full, index), r, direction);
+        const QRectF pill = RowMirror::place(badgeRect(full, index), r, direction);
         const qreal h = pill.height();
         QColor fill;
         QColor ink;
@@ -198,7 +191,7 @@ void SidebarDelegate::paintNavigation(QPainter& p, const QRect& full, const QMod
     p.setFont(titleFont(selected));
     p.setPen(selected ? Theme::text() : withAlpha(Theme::text(), 0.85));
     const QRectF titleRect = navigationTitleRect(full, index);
-    p.drawText(mirrored(titleRect, r, direction), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(RowMirror::place(titleRect, r, direction), Qt::AlignLeft | Qt::AlignVCenter,
                BidiText::shown(p.fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
                                           int(titleRect.width())), p.layoutDirection()));
 }
@@ -219,7 +212,7 @@ void SidebarDelegate::paintDevice(QPainter& p, const QRect& full, const QModelIn
 
     const Qt::LayoutDirection direction = p.layoutDirection();
     const QRectF iconFrame(r.x() + padX, r.y(), 20, r.height());
-    drawSymbol(p, index.data(SidebarModel::IconRole).toString(), mirrored(iconFrame, r, direction), 16,
+    drawSymbol(p, index.data(SidebarModel::IconRole).toString(), RowMirror::place(iconFrame, r, direction), 16,
                Theme::secondaryText());
 
     // Status dot, then the open lock of a link without encryption.
@@ -227,11 +220,11 @@ void SidebarDelegate::paintDevice(QPainter& p, const QRect& full, const QModelIn
     const QRectF dotRect(r.right() - padX - dot, r.center().y() - dot / 2, dot, dot);
     p.setPen(Qt::NoPen);
     p.setBrush(index.data(SidebarModel::ConnectedRole).toBool() ? Theme::green() : withAlpha(Theme::gray(), 0.6));
-    p.drawEllipse(mirrored(dotRect, r, direction));
+    p.drawEllipse(RowMirror::place(dotRect, r, direction));
     qreal right = dotRect.left() - 10;
     if (!index.data(SidebarModel::SecureRole).toBool()) {
         const QRect lock = lockRect(full);
-        drawSymbol(p, Symbols::name("lock.open"), mirrored(lock, r, direction), 11, Theme::orange());
+        drawSymbol(p, Symbols::name("lock.open"), RowMirror::place(lock, r, direction), 11, Theme::orange());
         right = lock.left() - 4;
     }
 
@@ -245,13 +238,13 @@ void SidebarDelegate::paintDevice(QPainter& p, const QRect& full, const QModelIn
     qreal y = r.center().y() - block / 2;
     p.setFont(deviceTitleFont());
     p.setPen(Theme::text());
-    p.drawText(mirrored(QRectF(left, y, width, tm.height()), r, direction), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(RowMirror::place(QRectF(left, y, width, tm.height()), r, direction), Qt::AlignLeft | Qt::AlignVCenter,
                BidiText::shown(tm.elidedText(title, Qt::ElideRight, width), p.layoutDirection()));
     if (!detail.isEmpty()) {
         y += tm.height() + 1;
         p.setFont(deviceDetailFont());
         p.setPen(Theme::secondaryText());
-        p.drawText(mirrored(QRectF(left, y, width, dm.height()), r, direction), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(RowMirror::place(QRectF(left, y, width, dm.height()), r, direction), Qt::AlignLeft | Qt::AlignVCenter,
                    BidiText::shown(dm.elidedText(detail, Qt::ElideRight, width), p.layoutDirection()));
     }
 }

@@ -45,6 +45,8 @@ public:
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         p->save();
+        // The view's direction: a painter's own follows the application's.
+        p->setLayoutDirection(option.direction);
         const QString kind = index.data(DBTreeModel::KindRole).toString();
         QRect r = option.rect.adjusted(2, 0, -8, 0);
         if (option.state.testFlag(QStyle::State_MouseOver) && kind == u"row")
@@ -63,9 +65,12 @@ public:
         const QString icon = index.data(DBTreeModel::IconRole).toString();
         const QColor tint = group ? Theme::secondaryText() : rowIconTint();
         const int side = group ? 13 : 12;
+        // Laid out left to right, each part in its mirrored place right to left.
+        const QRect row = option.rect;
+        const auto at = [&](const QRect& logical) { return QStyle::visualRect(p->layoutDirection(), row, logical); };
         const QPixmap pix = Symbols::pixmap(icon, side, tint, p->device()->devicePixelRatioF());
         if (!pix.isNull())
-            p->drawPixmap(QPoint(r.left() + (16 - side) / 2, r.center().y() - side / 2), pix);
+            p->drawPixmap(at(QRect(r.left() + (16 - side) / 2, r.center().y() - side / 2, side, side)).topLeft(), pix);
         r.setLeft(r.left() + 16 + 6);
         const QString detail = index.data(DBTreeModel::DetailRole).toString();
         const QFont detailFont = group ? Theme::monoFont(10.5) : Theme::monoFont(10);
@@ -75,7 +80,7 @@ public:
             detailWidth = std::min(m.horizontalAdvance(detail), r.width() / 2);
             p->setFont(detailFont);
             p->setPen(Theme::secondaryText());
-            p->drawText(QRect(r.right() - detailWidth, r.top(), detailWidth, r.height()),
+            p->drawText(at(QRect(r.right() - detailWidth, r.top(), detailWidth, r.height())),
                         Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
                         BidiText::shown(m.elidedText(detail, Qt::ElideRight, detailWidth), p->layoutDirection()));
             detailWidth += 4;
@@ -87,7 +92,7 @@ public:
         QString line = name.left(1000);
         line.replace(QLatin1Char('\n'), QChar(0x21B5)).replace(QLatin1Char('\r'), QChar(0x21B5));
         const QRect nameRect(r.left(), r.top(), std::max(0, r.width() - detailWidth), r.height());
-        p->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        p->drawText(at(nameRect), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                     BidiText::shown(QFontMetrics(nameFont).elidedText(line, Qt::ElideRight, nameRect.width()),
                                     p->layoutDirection()));
         p->restore();

@@ -7,6 +7,7 @@
 #include "ui/Theme.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/Pill.h"
+#include "ui/views/RowMirror.h"
 
 #include <QPainter>
 
@@ -22,10 +23,7 @@ int lineHeight()
 // Rows are laid out left to right, then mirrored in a right-to-left layout.
 QRectF mirrored(const QPainter* p, const QRect& row, const QRectF& logical)
 {
-    if (p->layoutDirection() != Qt::RightToLeft)
-        return logical;
-    return {2 * row.left() + row.width() - logical.left() - logical.width(), logical.top(), logical.width(),
-            logical.height()};
+    return RowMirror::place(logical, row, p->layoutDirection());
 }
 
 // Draws `text` on one line from `x`, cut to `right`; returns where it ends.

@@ -12,6 +12,7 @@
 #include "platform/FilePanels.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
+#include "ui/Theme.h"
 #include "ui/views/EmptyState.h"
 #include "ui/views/GlassPaint.h"
 #include "ui/views/GlassSearchField.h"
@@ -260,6 +261,51 @@ TEST_F(ApiSidebarViewTest, FolderSymbolTakesTheBrightCyanOnlyForTheDefaultAccent
     settings->setAccent("#FF2D55");
     EXPECT_GT(folderPixels(QColor(0xFF, 0x2D, 0x55)), 4);
     EXPECT_EQ(folderPixels(QColor(0x6F, 0xF0, 0xFF)), 0);
+}
+
+TEST_F(ApiSidebarViewTest, CollectionRowsMirrorRightToLeft)
+{
+    client->setCollections({collectionOf("A", {ApiRequest::make("Drop", "DELETE", "https://api.example.test/v1/me")})});
+    settings->setTheme("midnight");
+    settings->setAccent("");
+    const QColor folder(0x6F, 0xF0, 0xFF);
+    const QColor method = Theme::method("DELETE");
+    // The columns of a row where a pixel has (nearly) the colour.
+    auto columns = [](const QImage& image, const QRect& row, const QColor& ink) {
+        std::pair<int, int> span {-1, -1};
+        for (int x = row.left(); x <= row.right(); ++x)
+            for (int y = row.top(); y <= row.bottom(); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - ink.red()) < 12 && std::abs(c.green() - ink.green()) < 12
+                    && std::abs(c.blue() - ink.blue()) < 12) {
+                    span = {span.first < 0 ? x : span.first, x};
+                    break;
+                }
+            }
+        return span;
+    };
+    for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        auto s = sidebar();
+        s->setLayoutDirection(direction);
+        QCoreApplication::processEvents();
+        const QImage image = renderOver(*s->collectionsList(), QColor(30, 30, 34));
+        ApiSidebarModel& m = s->collectionsModel();
+        const QRect header = s->collectionsList()->visualRect(m.index(0));
+        const QRect request = s->collectionsList()->visualRect(m.index(1));
+        const auto [f0, f1] = columns(image, header, folder);
+        const auto [m0, m1] = columns(image, request, method);
+        ASSERT_GE(f0, 0) << "the folder shows";
+        ASSERT_GE(m0, 0) << "the method tag shows";
+        const int third = header.width() / 3;
+        if (direction == Qt::LeftToRight) {
+            EXPECT_LT(f1, header.left() + third);
+            EXPECT_LT(m1, request.left() + third);
+        } else {
+            EXPECT_GT(f0, header.right() - third) << "the folder leads the header at the right";
+            EXPECT_GT(m0, request.right() - third) << "the method tag leads the request at the right";
+        }
+    }
 }
 
 TEST_F(ApiSidebarViewTest, MenusOpenAsMenus)

@@ -10,6 +10,7 @@
 #include "platform/KeychainStore.h"
 #include "json/JSONValue.h"
 #include "support/TestSupport.h"
+#include "ui/Theme.h"
 #include "ui/views/CodeBox.h"
 #include "ui/views/CodeTextView.h"
 #include "ui/views/EmptyState.h"
@@ -352,6 +353,57 @@ TEST_F(DBSessionViewTest, TheRedisTreeIsOneSectionOfKeys)
         settings->setTheme(QString::fromLatin1(theme));
         pane.resize(280, 220);
         render(pane, QStringLiteral("tree-redis-%1").arg(QString::fromLatin1(theme)));
+    }
+}
+
+TEST_F(DBSessionViewTest, TheTreesRowsMirrorRightToLeft)
+{
+    DBTreeNode key;
+    key.id = key.name = QStringLiteral("user:1");
+    key.icon = QStringLiteral("textformat");
+    key.detail = QStringLiteral("string");
+    key.query = QStringLiteral("GET user:1");
+    script->nodes = {key};
+    DBWorkspace ws(fake());
+    ws.connectTo(named(DBKind::redis, "cache"));
+    DBSession* s = ws.session();
+    settings->setTheme("midnight");
+    settings->setAccent("");
+    for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        DBTreePane pane(*s, {});
+        pane.setLayoutDirection(direction);
+        pane.resize(280, 220);
+        pane.show();
+        settle(s);
+        QTreeView* tree = pane.tree();
+        tree->expandAll();
+        QCoreApplication::processEvents();
+        const QModelIndex row = pane.model()->index(0, 0, pane.model()->index(0, 0));
+        ASSERT_TRUE(row.isValid());
+        const QRect r = tree->visualRect(row);
+        QImage image(tree->viewport()->size(), QImage::Format_ARGB32);
+        image.fill(QColor(30, 30, 34));
+        tree->viewport()->render(&image, {}, {}, QWidget::DrawChildren);
+        // The key's icon, in the tint only row icons take.
+        const QColor ink = Theme::brightCyan();
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - ink.red()) < 24 && std::abs(c.green() - ink.green()) < 24
+                    && std::abs(c.blue() - ink.blue()) < 24) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+            }
+        ASSERT_GE(first, 0) << "the icon shows";
+        if (direction == Qt::LeftToRight)
+            EXPECT_LT(last, image.width() / 3);
+        else
+            EXPECT_GT(first, image.width() * 2 / 3) << "the icon leads the row at the right";
     }
 }
 

@@ -2,6 +2,9 @@
 // leading part moves to the right end, in the mirrored place of where it
 // stands left to right.
 
+#include "api/ApiHistoryEntry.h"
+#include "api/views/ApiHistoryRow.h"
+#include "api/views/ApiRequestRow.h"
 #include "share/ShareLists.h"
 #include "share/views/ShareRowDelegate.h"
 #include "realtime/RealtimeLogModel.h"
@@ -38,6 +41,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QUuid>
 
 #include <functional>
@@ -47,6 +51,20 @@ using namespace mirelto;
 namespace {
 
 class RowDelegatesMirrorTest : public test::ViewTest {};
+
+// A row painted by a function of the painter and the row's rectangle.
+class PaintedRow : public QStyledItemDelegate {
+public:
+    using Paint = std::function<void(QPainter&, const QRectF&)>;
+    PaintedRow(Paint paint, QObject* parent) : QStyledItemDelegate(parent), paint_(std::move(paint)) {}
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        paint_(*p, option.rect);
+    }
+
+private:
+    Paint paint_;
+};
 
 struct Row {
     const char* name;
@@ -217,6 +235,36 @@ TEST_F(RowDelegatesMirrorTest, RowsLaidOutByDelegatesMirrorRightToLeft)
           {NavRoutesModel::DepthRole, 0},
           {NavRoutesModel::FocusedRole, true}},
          [] { return Theme::accent(); }},
+        {"API collection request",
+         [](QListView* v) {
+             return new PaintedRow(
+                 [](QPainter& p, const QRectF& r) {
+                     ApiRequestRow::Look look;
+                     look.method = QStringLiteral("DELETE");
+                     look.title = QStringLiteral("Delete account");
+                     look.mark = ApiSidebarLogic::Mark::passed;
+                     ApiRequestRow::paint(p, r, look);
+                 },
+                 v);
+         },
+         {},
+         [] { return Theme::method(QStringLiteral("DELETE")); }},
+        {"API history",
+         [&](QListView* v) {
+             return new PaintedRow(
+                 [&](QPainter& p, const QRectF& r) {
+                     ApiHistoryEntry e;
+                     e.date = at;
+                     e.request = ApiRequest::make(QStringLiteral("Delete account"), QStringLiteral("DELETE"),
+                                                  QStringLiteral("https://api.shop.example/v1/me"));
+                     e.status = 204;
+                     e.ms = 120;
+                     ApiHistoryRow::paint(p, r, e, false);
+                 },
+                 v);
+         },
+         {},
+         [] { return Theme::method(QStringLiteral("DELETE")); }},
         {"panel table cells",
          [](QListView* v) { return new PanelLists::CellDelegate([](const QModelIndex&) { return Theme::red(); }, v); },
          {{Qt::DisplayRole, QStringLiteral("1.2 KB")}},
