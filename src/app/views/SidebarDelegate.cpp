@@ -38,7 +38,6 @@ QColor withAlpha(QColor c, double alpha)
 constexpr int rowHeight = 30;
 constexpr int padX = 9;
 
-
 void drawSymbol(QPainter& p, const QString& name, const QRectF& frame, int size, const QColor& tint)
 {
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
@@ -238,13 +237,15 @@ void SidebarDelegate::paintDevice(QPainter& p, const QRect& full, const QModelIn
     qreal y = r.center().y() - block / 2;
     p.setFont(deviceTitleFont());
     p.setPen(Theme::text());
-    p.drawText(RowMirror::place(QRectF(left, y, width, tm.height()), r, direction), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(RowMirror::place(QRectF(left, y, width, tm.height()), r, direction),
+               Qt::AlignLeft | Qt::AlignVCenter,
                BidiText::shown(tm.elidedText(title, Qt::ElideRight, width), p.layoutDirection()));
     if (!detail.isEmpty()) {
         y += tm.height() + 1;
         p.setFont(deviceDetailFont());
         p.setPen(Theme::secondaryText());
-        p.drawText(RowMirror::place(QRectF(left, y, width, dm.height()), r, direction), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(RowMirror::place(QRectF(left, y, width, dm.height()), r, direction),
+                   Qt::AlignLeft | Qt::AlignVCenter,
                    BidiText::shown(dm.elidedText(detail, Qt::ElideRight, width), p.layoutDirection()));
     }
 }

@@ -49,6 +49,10 @@ public:
         p->setLayoutDirection(option.direction);
         const QString kind = index.data(DBTreeModel::KindRole).toString();
         QRect r = option.rect.adjusted(2, 0, -8, 0);
+        // Laid out left to right, each part in its mirrored place right to left.
+        const auto at = [&](const QRect& logical) {
+            return QStyle::visualRect(option.direction, option.rect, logical);
+        };
         if (option.state.testFlag(QStyle::State_MouseOver) && kind == u"row")
             p->fillRect(option.rect, GlassPaint::alpha(Theme::fg(), 0.04));
         const QString name = index.data().toString();
@@ -56,7 +60,7 @@ public:
             QFont f = SectionLabel::captionFont();
             p->setFont(f);
             p->setPen(Theme::secondaryText());
-            p->drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            p->drawText(at(r), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                         BidiText::shown(Capitals::of(name), p->layoutDirection()));
             p->restore();
             return;
@@ -65,12 +69,10 @@ public:
         const QString icon = index.data(DBTreeModel::IconRole).toString();
         const QColor tint = group ? Theme::secondaryText() : rowIconTint();
         const int side = group ? 13 : 12;
-        // Laid out left to right, each part in its mirrored place right to left.
-        const QRect row = option.rect;
-        const auto at = [&](const QRect& logical) { return QStyle::visualRect(p->layoutDirection(), row, logical); };
         const QPixmap pix = Symbols::pixmap(icon, side, tint, p->device()->devicePixelRatioF());
         if (!pix.isNull())
-            p->drawPixmap(at(QRect(r.left() + (16 - side) / 2, r.center().y() - side / 2, side, side)).topLeft(), pix);
+            p->drawPixmap(at(QRect(r.left() + (16 - side) / 2, r.center().y() - side / 2, side, side)).topLeft(),
+                          pix);
         r.setLeft(r.left() + 16 + 6);
         const QString detail = index.data(DBTreeModel::DetailRole).toString();
         const QFont detailFont = group ? Theme::monoFont(10.5) : Theme::monoFont(10);
