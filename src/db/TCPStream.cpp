@@ -497,6 +497,10 @@ DBResult<qsizetype> TCPStream::receiveRaw(char* into, qsizetype max, std::option
     for (;;) {
         if (cancel_ && cancel_->fired())
             return DBError {cancelledText()};
+        // Checked before every read, not only before a wait: a server that
+        // never stops sending would otherwise never let the limit come.
+        if (deadline && Clock::now() >= *deadline)
+            return DBError {timedOutText()};
         const ssize_t n = ::recv(fd_, into, size_t(max), 0);
         if (n >= 0)
             return qsizetype(n);

@@ -217,6 +217,21 @@ TEST(TCPStream, DeadlinesEndSilentPeersStalledHandshakesAndHangingConnects)
     s->setDeadline(TCPStream::Clock::now() + std::chrono::milliseconds(200));
     EXPECT_EQ(s->read(1).error().message, QStringLiteral("Connection timed out"));
 
+    // Bytes there to read do not hold the limit off: a server that never
+    // stops sending still meets it.
+    LoopbackPeer flood([](int fd, const auto& stopping) {
+        LoopbackPeer::sendAll(fd, QByteArray(2 << 20, 'x'));
+        LoopbackPeer::idle(stopping);
+    });
+    auto flooded = stream(flood.port());
+    ASSERT_TRUE(flooded->open(10).ok());
+    ASSERT_TRUE(flooded->read(1 << 20).ok());
+    flooded->setDeadline(TCPStream::Clock::now());
+    const auto late = flooded->read(flooded->buffer().size() + 1);
+    ASSERT_FALSE(late.ok()) << "read on past the limit";
+    EXPECT_EQ(late.error().message, TCPStream::timedOutText());
+    flooded.reset();
+
     LoopbackPeer silentToo([](int, const auto& stopping) { LoopbackPeer::idle(stopping); });
     EXPECT_EQ(failure(stream(silentToo.port(), sslRequest)->open(0.2)), TCPStream::timedOutText()) << "no SSL answer";
 
